@@ -1,0 +1,184 @@
+// The console scenes on a real context: the boot scene and the console model show the picture of
+// the named buffer on their screens, and pictures that cannot be read are reported once while the
+// effects play on.
+#include "EffectGLTest.h"
+#include "RenderHelpers.h"
+
+#include "Sequencer/rvSequence.h"
+#include "effects/fxBackCircuit/fxBackCircuit.h"
+#include "effects/fxBootSequence/fxBootSequence.h"
+#include "effects/fxBootText/fxBootText.h"
+#include "effects/fxBufferDisplay/fxBufferDisplay.h"
+#include "effects/fxObjVectrex/fxObjVectrex.h"
+#include "effects/fxObjVectrexCard/fxObjVectrexCard.h"
+#include "rvSceneDisplay.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kW = 128, kH = 72;
+
+class ConsoleScenesTest : public rvTest::EffectGLTest<kW, kH>
+{
+protected:
+    // A started buffer effect of the timeline, its picture cleared to a colour.
+    fxBufferDisplay* AddBuffer(const char* pszName, const glm::vec4& colour)
+    {
+        _pBuffer.reset(static_cast<fxBufferDisplay*>(fxBufferDisplay::Create(fxBufferDisplay::RegisterAttributes())));
+        _pBuffer->_sName = pszName;
+        _pBuffer->_vBackColor = colour;
+        _pBuffer->_pSequence = &_Sequence;
+        _Sequence._apEffects.push_back(_pBuffer.get());
+        _pBuffer->SetState(State_EffectStarted);
+        _pBuffer->Render();
+        rvSceneDisplay::SetCurrentBuffer(nullptr);
+        return _pBuffer.get();
+    }
+    void Release() override
+    {
+        _Sequence._apEffects.clear();
+        if (_pBuffer) _pBuffer->SetState(State_DemoStoped);
+        _pBuffer.reset();
+    }
+    static rvTest::RGBA At(const std::vector<rvTest::RGBA>& px, float fx, float fyFromTop)
+    {
+        const int x = int(fx * kW), y = kH - 1 - int(fyFromTop * kH);
+        return px[size_t(y) * kW + size_t(x)];
+    }
+    rvSequence _Sequence{false};
+    std::unique_ptr<fxBufferDisplay> _pBuffer;
+};
+
+// Without the console picture (no archive here) the screen and the status strip are still drawn:
+// the screen's centre lies at (0.5, (1 - 0.333) / 2) of the target, the strip's at
+// ((1 + 0.064 UnitScl.x) / 2, (1 + 0.558) / 2).
+TEST_F(ConsoleScenesTest, BootSceneLightsTheScreenThenShowsTheNamedBuffer)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    AddBuffer("BootScreen", glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    auto fx = rvTest::NewEffect<fxBootSequence>();
+    fx->_sScreenFxBuffer = "BootScreen";
+    fx->_pSequence = &_Sequence;
+    fx->_fFadeIn = fx->_fFadeOut = 0.0f;
+    fx->_vUnitScl = glm::vec2(0.5f, 1.0f);
+    fx->_vScreenBack0 = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    fx->_vScreenBack1 = glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    fx->_vLoadingBack0 = glm::vec4(1.0f, 1.0f, 0.0f, 1.0f);
+    fx->_vLoadingBack1 = glm::vec4(0.0f, 1.0f, 1.0f, 1.0f);
+    testing::internal::CaptureStderr();
+    fx->SetState(State_EffectStarted);
+    struct Case
+    {
+        float t;
+        bool bBufferRuns;
+        rvTest::RGBA screen, strip;
+    };
+    const Case cases[] = {
+        {0.5f, false, {0, 0, 255, 255}, {255, 255, 0, 255}}, // before "ScreenTime": ScreenBack0
+        {1.5f, false, {0, 255, 0, 255}, {255, 255, 0, 255}}, // until "UnitTime": ScreenBack1
+        {2.5f, false, {0, 0, 0, 255}, {0, 255, 255, 255}},   // then nothing of its own; LoadingBack1
+        {0.5f, true, {255, 0, 0, 255}, {255, 255, 0, 255}},  // the running buffer covers the screen
+        {2.5f, true, {255, 0, 0, 255}, {0, 255, 255, 255}},  //
+    };
+    for (const Case& c : cases)
+    {
+        _pBuffer->SetState(c.bBufferRuns ? State_EffectStarted : State_SequenceStarted);
+        rvSceneDisplay::SetCurrentBuffer(nullptr);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fx->_fTime = c.t;
+        fx->Render();
+        const std::vector<rvTest::RGBA> px = rvTest::ReadDefault();
+        const rvTest::RGBA screen = At(px, 0.5f, (1.0f - 0.333f) / 2.0f);
+        const rvTest::RGBA strip = At(px, (1.0f + 0.064f * 0.5f) / 2.0f, (1.0f + 0.558f) / 2.0f);
+        for (const auto& [got, want] : {std::pair<rvTest::RGBA, rvTest::RGBA>{screen, c.screen}, {strip, c.strip}})
+        {
+            EXPECT_NEAR(got.r, want.r, 2) << c.t;
+            EXPECT_NEAR(got.g, want.g, 2) << c.t;
+            EXPECT_NEAR(got.b, want.b, 2) << c.t;
+        }
+    }
+    fx->SetState(State_DemoStoped);
+    // The two missing pictures were named once each, at Init; the frames added nothing.
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Data/img/ZQ4-Unit.png"), std::string::npos);
+    EXPECT_NE(err.find("Data/img/ZQ4-UnitButton.png"), std::string::npos);
+    size_t nLines = 0;
+    for (char ch : err)
+        nLines += ch == '\n';
+    EXPECT_EQ(nLines, 2u) << err;
+}
+
+// The console model seen from the front (turned half a turn to face the default camera), its
+// body front mapped with the named buffer's picture when untextured: the front's centre is red
+// while the buffer runs; once it stops, the front is an outlined quad again (its pixels are not
+// checked: the display's decay keeps the earlier frame).
+TEST_F(ConsoleScenesTest, ConsoleScreenShowsTheNamedBuffer)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    AddBuffer("ConsoleScreen", glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    auto fx = rvTest::NewEffect<fxObjVectrex>();
+    fx->_pSequence = &_Sequence;
+    fx->_sScreenFxBuffer = "ConsoleScreen";
+    fx->_bTextured = false;
+    fx->_Transform._vScale = glm::vec3(0.05f);
+    fx->_Transform._vRotation = glm::vec3(0.0f, 180.0f, 0.0f);
+    fx->_Transform._vPosition = glm::vec3(0.0f, -35.0f, 0.0f);
+    fx->SetState(State_DemoStarted);
+    for (const bool bRuns : {true, false})
+    {
+        _pBuffer->SetState(bRuns ? State_EffectStarted : State_SequenceStarted);
+        rvSceneDisplay::SetCurrentBuffer(nullptr);
+        fx->SetState(State_EffectStarted);
+        fx->_fPendingDelta = 1.0f / 60.0f;
+        fx->Update();
+        fx->SetState(State_DemoStarted);
+        EXPECT_EQ(rvSceneDisplay::_pCurrentDisplay->nquadmaps, bRuns ? 1 : 0);
+        rvSceneDisplay::PresentFrame(false);
+        if (!bRuns) continue;
+        const std::vector<rvTest::RGBA> px = rvTest::ReadDefault();
+        // The body front's centre, (0, 700, -500) in model units.
+        const glm::vec4 centre = fx->_Transform._mMatrix * glm::vec4(0.0f, 700.0f, -500.0f, 1.0f);
+        const glm::vec2 at = rvTest::ProjectToDefault(glm::vec3(centre));
+        const rvTest::RGBA p = px[size_t(at.y) * kW + size_t(at.x)];
+        EXPECT_GT(p.r, 150);
+        EXPECT_LT(p.g, 60);
+    }
+    fx->SetState(State_DemoStoped);
+}
+
+// Every class of this family plays without its files: each missing file is named once, nothing
+// is drawn from it, nothing stops.
+TEST_F(ConsoleScenesTest, MissingFilesAreReportedOnceAndTheEffectsPlayOn)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    std::vector<std::unique_ptr<fxBase>> effects;
+    effects.emplace_back(rvTest::NewEffect<fxBackCircuit>());
+    effects.emplace_back(rvTest::NewEffect<fxBootText>());
+    effects.emplace_back(rvTest::NewEffect<fxObjVectrex>());
+    effects.emplace_back(rvTest::NewEffect<fxObjVectrexCard>());
+    testing::internal::CaptureStderr();
+    for (auto& fx : effects)
+    {
+        fx->SetState(State_EffectStarted);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            fx->_fPendingDelta = 1.0f / 60.0f;
+            fx->Update();
+        }
+        fx->SetState(State_DemoStoped);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* pszFile : {"Data/img/circuitPath.png", "Data/img/circuitBack.png", "Data/img/ZQ4-EpromCart.png"})
+    {
+        const size_t first = err.find(pszFile);
+        EXPECT_NE(first, std::string::npos) << pszFile;
+        EXPECT_EQ(err.find(pszFile, first + 1), std::string::npos) << pszFile << " named twice";
+    }
+}
+} // namespace
