@@ -197,3 +197,52 @@ TEST(PackData, ModelEffectsCountTheirFixedAndNamedFiles)
     ASSERT_EQ(std::system(kPack.c_str()), 0);
     EXPECT_EQ(TableTotal(), named + 2 * 1000);
 }
+
+// Thirteen timelines, each including the next four times: the player reads the last one 4^12
+// times, and the table counts every read, one line per timeline. The packer walks each timeline
+// once; a walk per inclusion would open the files millions of times, so the run is stopped at
+// the first timeline opened a fourth time (once each to walk it, for the digest, into the archive).
+TEST(PackData, SharedNestedTimelinesAreWalkedOnce)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    const int levels = 13;
+    long long expected = 0, times = 1;
+    for (int k = 0; k < levels; ++k, times *= 4)
+    {
+        const std::string name = k ? "Data/seq/t" + std::to_string(k) + ".seq" : "Data/seq/_DemoFull_.seq";
+        std::string items;
+        for (int i = 0; k + 1 < levels && i < 4; ++i)
+            items += std::string(i ? ",\n" : "") + "{ \"Class\" : \"fxSequence\", \"Properties\" : { "
+                     "\"Sequence File\" : \"Data/seq/t" + std::to_string(k + 1) + ".seq\" } }";
+        const std::string text = "{ \"Items\" : [ " + items + " ] }\n";
+        dir.WriteFile(name, text);
+        expected += times * static_cast<long long>(text.size());
+    }
+    dir.WriteFile("count-opens.py", "import builtins, collections, runpy, sys\n"
+                                    "opened = collections.Counter()\n"
+                                    "real_open = builtins.open\n"
+                                    "def counting_open(path, *args, **kwargs):\n"
+                                    "    if str(path).endswith('.seq'):\n"
+                                    "        opened[str(path)] += 1\n"
+                                    "        if opened[str(path)] > 3:\n"
+                                    "            sys.exit('opened a fourth time: ' + str(path))\n"
+                                    "    return real_open(path, *args, **kwargs)\n"
+                                    "builtins.open = counting_open\n"
+                                    "sys.argv = sys.argv[1:]\n"
+                                    "runpy.run_path(sys.argv[0], run_name='__main__')\n");
+    ASSERT_EQ(std::system(("python3 count-opens.py '" + rvTest::SourcePath("tools/pack-data") +
+                           "' --root . --no-assets")
+                              .c_str()),
+              0);
+
+    const std::string table = Output(
+        "unzip -p -P 'Nine grey herons wait beside the river.' Data/Morvane-ZQ4.sts Data/csv/zq4out.csv");
+    std::istringstream lines(table);
+    long long total = 0;
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        if (count) total += std::stoll(line.substr(line.find(';') + 1));
+    EXPECT_EQ(count, 1 + levels);
+    EXPECT_EQ(total, expected);
+}
