@@ -492,19 +492,25 @@ static void Shutdown(rvSequence& timeline)
 // Data
 
 // The player reads "Data/..." from its working directory; started from another folder, it
-// moves to the repository root of its executable (rvPlatform::FindDataRoot). False, with one
-// line saying where it looked, when there is none.
+// moves to the repository root of its executable or to the source tree of its build
+// (rvPlatform::FindDataRoot). False, with one line naming the folders it tried, when there is none.
 static bool GoToDataRoot()
 {
     const std::string here = rvPlatform::WorkingDirectory();
     const std::string executable = rvPlatform::ExecutablePath();
-    const std::string root = rvPlatform::FindDataRoot(here, executable);
+    std::vector<std::string> tried;
+    const std::string root =
+        rvPlatform::FindDataRoot(here, executable, rvPlatform::BuildSourceTree(executable), &tried);
     if (root.empty())
     {
+        std::string folders;
+        for (const std::string& folder : tried)
+            folders += (folders.empty() ? "" : ", ") + folder;
         rvReport(rvMessageKind::Error,
-                 "cannot find the data archive \"%s\" in %s nor in a folder above %s; run ./run.sh in the "
-                 "repository, or build/morvane from the repository root\n",
-                 rvDataPack::ArchivePath(), here.c_str(), executable.c_str());
+                 "cannot find the data archive \"%s\" in any of %s (the working folder, the folders above "
+                 "%s, the source tree of the build); run ./run.sh in the repository, or build/morvane from "
+                 "the repository root\n",
+                 rvDataPack::ArchivePath(), folders.c_str(), executable.c_str());
         return false;
     }
     if (root != here && chdir(root.c_str()) != 0)

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -19,6 +20,9 @@ namespace
 {
 std::string g_commandLine;
 std::atomic<int64_t> g_uniqueId{0};
+// What makes a folder the data root: the archive, or the demo timeline beside it on disk.
+const char* const kDataArchive = "Data/Morvane-ZQ4.sts";
+const char* const kDemoTimeline = "Data/seq/_DemoFull_.seq";
 } // namespace
 
 void AssertFailed(const char* expr, const char* file, int line)
@@ -85,26 +89,42 @@ bool IsFile(const std::string& path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 } // namespace
 
-std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable)
+std::string BuildSourceTree(const std::string& executable)
 {
-    const char* const kArchive = "/Data/Morvane-ZQ4.sts";
-    if (!workingDirectory.empty() &&
-        (IsFile(workingDirectory + kArchive) || IsFolder(workingDirectory + "/Data")))
-        return workingDirectory;
-    // The folders above the executable, nearest first ("/a/b/morvane": "/a/b", "/a", "").
+#if defined(MORVANE_SOURCE_DIR) && defined(MORVANE_BINARY_DIR)
+    // Only for the program in its own build folder: a copy elsewhere, or an installed one, does
+    // not read the tree of the machine it was built on.
+    char resolved[PATH_MAX];
+    const std::string build = std::string(realpath(MORVANE_BINARY_DIR, resolved) ? resolved : MORVANE_BINARY_DIR) + "/";
+    if (executable.compare(0, build.size(), build) == 0) return MORVANE_SOURCE_DIR;
+#else
+    (void)executable;
+#endif
+    return std::string();
+}
+
+std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable,
+                         const std::string& sourceTree, std::vector<std::string>* tried)
+{
+    // The working directory, the folders above the executable nearest first ("/a/b/morvane":
+    // "/a/b", "/a", "/"), then the source tree of the build.
+    std::vector<std::string> candidates;
+    if (!workingDirectory.empty()) candidates.push_back(workingDirectory);
     std::string folder = executable;
     for (size_t slash = folder.rfind('/'); slash != std::string::npos; slash = folder.rfind('/'))
     {
         folder.resize(slash);
-        if (IsFile(folder + kArchive)) return folder.empty() ? "/" : folder;
+        candidates.push_back(folder.empty() ? "/" : folder);
+    }
+    if (!sourceTree.empty()) candidates.push_back(sourceTree);
+    if (tried) tried->clear();
+    for (const std::string& root : candidates)
+    {
+        const std::string base = root == "/" ? std::string() : root;
+        if (IsFile(base + "/" + kDataArchive) || IsFile(base + "/" + kDemoTimeline)) return root;
+        if (tried) tried->push_back(root);
     }
     return std::string();
 }

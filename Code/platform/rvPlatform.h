@@ -2,6 +2,7 @@
 // Small stand-ins for the operating-system services the program uses.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rvPlatform
 {
@@ -20,9 +21,15 @@ int64_t NextUniqueId();
 // The running program's file (/proc/self/exe), and the working directory; empty when unknown.
 std::string ExecutablePath();
 std::string WorkingDirectory();
-// The folder the player reads its data from ("Data/..." paths are relative to it): the working
-// directory when it holds the data archive "Data/Morvane-ZQ4.sts" or at least a "Data" folder
-// (then a missing archive is named there); else the nearest folder above the executable that
-// holds the archive (build/morvane: the repository root); else empty.
-std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable);
+// The source tree this program was configured from, when executable is the program in its own
+// build folder (a build outside the repository reads the repository's data); else empty.
+std::string BuildSourceTree(const std::string& executable);
+// The folder the player reads its data from ("Data/..." paths are relative to it): the first of
+// the working directory, the folders above the executable (nearest first; build/morvane: the
+// repository root) and sourceTree that holds the data archive or the demo timeline; a "Data"
+// folder holding neither does not count. Empty when none does; tried, when given, then lists
+// the folders looked at, in order.
+std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable,
+                         const std::string& sourceTree = std::string(),
+                         std::vector<std::string>* tried = nullptr);
 } // namespace rvPlatform

@@ -179,11 +179,13 @@ def display_size():
 # ------------------------------------------------------------------------------ runs
 
 class Run:
-    def __init__(self, morvane, files, args=("720p",), prepare=None, hook=None):
+    def __init__(self, morvane, files, args=("720p",), prepare=None, hook=None, copy=False):
         self.dir = tempfile.mkdtemp(prefix="morvane-e2e-")
         build_archive(self.dir, files)
         if prepare:
             prepare(os.path.join(self.dir, "Data", "Morvane-ZQ4.sts"))
+        if copy:  # a copy of the program, far from the repository's data
+            morvane = shutil.copy(morvane, os.path.join(self.dir, "morvane"))
         env = dict(os.environ)
         if hook:
             env["MORVANE_TEST_HOOK"] = hook
@@ -305,13 +307,15 @@ def unreadable_demo(morvane):
     def cut(archive):
         with open(archive, "r+b") as f:
             f.truncate(os.path.getsize(archive) // 2)
+    # Without its archive the folder is not a data root: a program found nowhere else says so.
     runs = [
-        ("missing archive", demo_lasting(2.0), os.remove, "Morvane-ZQ4.sts"),
-        ("cut archive", demo_lasting(2.0), cut, "_DemoFull_.seq"),
-        ("demo timeline not JSON", {DEMO: '{"Items": [', "Data/seq/part.seq": timeline()}, None, "_DemoFull_.seq"),
+        ("missing archive", demo_lasting(2.0), os.remove, True, "Morvane-ZQ4.sts"),
+        ("cut archive", demo_lasting(2.0), cut, False, "_DemoFull_.seq"),
+        ("demo timeline not JSON", {DEMO: '{"Items": [', "Data/seq/part.seq": timeline()}, None, False,
+         "_DemoFull_.seq"),
     ]
-    for what, files, prepare, named in runs:
-        run = Run(morvane, files, prepare=prepare)
+    for what, files, prepare, copy, named in runs:
+        run = Run(morvane, files, prepare=prepare, copy=copy)
         rc = run.finish(timeout=60)
         assert rc != 0, "%s: exit code 0" % what
         assert "morvane: error: " in run.err and named in run.err, "%s: no message naming %s" % (what, named)

@@ -24,7 +24,7 @@ TEST(Platform, UniqueIdsIncrease)
     EXPECT_GT(b, a);
 }
 
-TEST(Platform, DataRootIsTheWorkingFolderOrTheRepositoryAboveTheProgram)
+TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
 {
     rvTest::TempWorkDir dir;
     const std::string t = dir.Path();
@@ -32,26 +32,50 @@ TEST(Platform, DataRootIsTheWorkingFolderOrTheRepositoryAboveTheProgram)
     dir.WriteFile("repo/build/morvane", "program");
     dir.WriteFile("elsewhere/morvane", "a copy of the program");
     dir.WriteFile("other/notes.txt", "");
-    dir.WriteFile("fixture/Data/Audio/e2e.mp3", ""); // a data folder without its archive
-    dir.WriteFile("fake/Data/Morvane-ZQ4.sts/x", "");  // a folder, not the archive
+    dir.WriteFile("unrelated/Data/Audio/e2e.mp3", ""); // a data folder without the demo
+    dir.WriteFile("empty/Data/.keep", "");
+    dir.WriteFile("loose/Data/seq/_DemoFull_.seq", "{}"); // the demo timeline on disk, no archive
+    dir.WriteFile("fake/Data/Morvane-ZQ4.sts/x", "");      // a folder, not the archive
     dir.WriteFile("fake/build/morvane", "");
+    const std::string none;
     struct Case
     {
-        std::string cwd, exe, root;
+        std::string cwd, exe, source, root;
     } cases[] = {
-        {t + "/repo", t + "/repo/build/morvane", t + "/repo"},       // from the root, as ./run.sh runs it
-        {t + "/other", t + "/repo/build/morvane", t + "/repo"},      // from another folder
-        {t + "/repo/build", t + "/repo/build/morvane", t + "/repo"}, // from the build folder
-        {t + "/other", t + "/repo/morvane", t + "/repo"},            // built into the root itself
-        {t + "/fixture", t + "/repo/build/morvane", t + "/fixture"}, // a data folder: its archive is missing
-        {t + "/other", t + "/elsewhere/morvane", ""},                // nowhere
-        {t + "/other", t + "/fake/build/morvane", ""},
-        {"", t + "/repo/build/morvane", t + "/repo"}, // working folder unknown
+        {t + "/repo", t + "/repo/build/morvane", none, t + "/repo"},       // from the root, as ./run.sh runs it
+        {t + "/other", t + "/repo/build/morvane", none, t + "/repo"},      // from another folder
+        {t + "/repo/build", t + "/repo/build/morvane", none, t + "/repo"}, // from the build folder
+        {t + "/other", t + "/repo/morvane", none, t + "/repo"},            // built into the root itself
+        {t + "/unrelated", t + "/repo/build/morvane", none, t + "/repo"},  // a Data folder of something else
+        {t + "/empty", t + "/repo/build/morvane", none, t + "/repo"},
+        {t + "/loose", t + "/repo/build/morvane", none, t + "/loose"},
+        {t + "/other", t + "/elsewhere/morvane", none, ""},                // nowhere
+        {t + "/other", t + "/fake/build/morvane", none, ""},
+        {"", t + "/repo/build/morvane", none, t + "/repo"}, // working folder unknown
+        // Built outside the repository (cmake -B elsewhere): the tree it was configured from.
+        {t + "/other", t + "/elsewhere/morvane", t + "/repo", t + "/repo"},
+        {t + "/unrelated", t + "/elsewhere/morvane", t + "/repo", t + "/repo"},
+        {t + "/other", t + "/elsewhere/morvane", t + "/fake", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rvPlatform::FindDataRoot(c.cwd, c.exe), c.root) << c.cwd << " " << c.exe;
+        EXPECT_EQ(rvPlatform::FindDataRoot(c.cwd, c.exe, c.source), c.root) << c.cwd << " " << c.exe;
+
+    // Found nowhere: every folder looked at, in order.
+    std::vector<std::string> tried;
+    EXPECT_EQ(rvPlatform::FindDataRoot(t + "/unrelated", t + "/elsewhere/morvane", t + "/fake", &tried), "");
+    std::vector<std::string> expected = {t + "/unrelated", t + "/elsewhere"};
+    for (std::string up = t; up.size() > 1; up.resize(up.rfind('/')))
+        expected.push_back(up);
+    expected.push_back("/");
+    expected.push_back(t + "/fake");
+    EXPECT_EQ(tried, expected);
+
     EXPECT_EQ(rvPlatform::WorkingDirectory(), t);
     EXPECT_NE(rvPlatform::ExecutablePath().find("unit_tests"), std::string::npos);
+    // This test program lies in its build folder: the tree it was configured from, which holds
+    // the demo; a program elsewhere gets none.
+    EXPECT_EQ(rvPlatform::BuildSourceTree(rvPlatform::ExecutablePath()), MORVANE_SOURCE_DIR);
+    EXPECT_EQ(rvPlatform::BuildSourceTree(t + "/elsewhere/morvane"), "");
 }
 
 TEST(PlatformDeathTest, AssertionReportsExpressionFileAndLine)
