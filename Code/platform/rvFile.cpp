@@ -16,16 +16,18 @@ namespace
 {
 // The file a save writes: the path itself, or the file a symbolic link at the path leads to
 // (through a chain of links, each relative one read from the folder of its link). The link
-// stays a link.
-std::string ResolveLinks(std::string path)
+// stays a link. False, errno ELOOP, for links that lead round in a loop or through more links
+// than the system follows.
+bool ResolveLinks(std::string& path)
 {
-    for (int depth = 0; depth < 40; ++depth)
+    for (int depth = 0;; ++depth)
     {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (depth == 40) break; // as many as the system follows
         char buf[4096];
         const ssize_t n = readlink(path.c_str(), buf, sizeof(buf) - 1);
-        if (n <= 0) return path;
+        if (n <= 0) return true;
         std::string link(buf, static_cast<size_t>(n));
         if (link[0] != '/')
         {
@@ -34,7 +36,8 @@ std::string ResolveLinks(std::string path)
         }
         path = link;
     }
-    return path; // a loop: the rename below fails on it, and says so
+    errno = ELOOP;
+    return false;
 }
 
 // Creates a temporary file of a name no other save (of this or another process) uses, beside
@@ -85,13 +88,19 @@ bool Fail(const std::string& path, const char* cause)
 
 bool rvSaveFile(const std::string& path, const std::string& bytes)
 {
-    const std::string target = ResolveLinks(path);
+    std::string target = path;
+    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno));
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
     // A read-only file is not replaced behind its owner's back (root's access() ignores the
-    // mode bits, hence both tests).
-    if (exists && S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
-        return Fail(path, "the file is read-only");
+    // mode bits, hence both tests). access() names other causes itself: a read-only file
+    // system (EROFS) is not a read-only file.
+    if (exists && S_ISREG(st.st_mode))
+    {
+        if ((st.st_mode & 0222) == 0) return Fail(path, "the file is read-only");
+        if (access(target.c_str(), W_OK) != 0)
+            return Fail(path, errno == EACCES ? "the file is read-only" : std::strerror(errno));
+    }
 
     std::string temp;
     const int fd = CreateUniqueTemp(target, temp);

@@ -9,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,12 +141,67 @@ TEST(SaveFile, KeepsModeLinksAndReadOnlyFiles)
               "morvane: error: cannot save \"ro.txt\": the file is read-only\n");
     EXPECT_EQ(dir.ReadFile("ro.txt"), kOld);
 
+    // Links that lead round in a loop: refused with the system's reason, both left as they were.
+    std::filesystem::create_symlink("loop-b.lnk", "loop-a.lnk");
+    std::filesystem::create_symlink("loop-a.lnk", "loop-b.lnk");
+    const std::set<std::string> before = DirNames(".");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(rvSaveFile("loop-a.lnk", "new"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: error: cannot save \"loop-a.lnk\": " + std::string(std::strerror(ELOOP)) + "\n");
+    EXPECT_EQ(std::filesystem::read_symlink("loop-a.lnk"), "loop-b.lnk");
+    EXPECT_EQ(std::filesystem::read_symlink("loop-b.lnk"), "loop-a.lnk");
+    EXPECT_EQ(DirNames("."), before);
+
     // A link planted where an older save put its temporary file.
     dir.WriteFile("victim.txt", kOld);
     std::filesystem::create_symlink("victim.txt", "t.txt.saving");
     EXPECT_TRUE(rvSaveFile("t.txt", "new"));
     EXPECT_EQ(dir.ReadFile("victim.txt"), kOld);
     EXPECT_EQ(dir.ReadFile("t.txt"), "new");
+}
+
+// A file on a read-only file system is refused with that cause, not as a read-only file. The
+// file system is a tmpfs remounted read-only in a child with a mount namespace of its own (and a
+// user namespace when not root), so nothing of it is seen outside; skipped where the system
+// allows no namespaces.
+TEST(SaveFile, ReadOnlyFileSystemIsNamedAsSuch)
+{
+    rvTest::TempWorkDir dir;
+    std::filesystem::create_directory("rofs");
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        auto write = [](const char* file, const std::string& text) {
+            FILE* f = std::fopen(file, "w");
+            const bool ok = f && std::fputs(text.c_str(), f) >= 0;
+            return f && std::fclose(f) == 0 && ok;
+        };
+        if (uid != 0 && (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny") ||
+                         !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                         !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+            _exit(77);
+        if (uid == 0 && unshare(CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "rofs", "tmpfs", 0, nullptr) != 0 || !write("rofs/f.txt", kOld) ||
+            mount(nullptr, "rofs", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+        const int err = open("rofs.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        const bool saved = rvSaveFile("rofs/f.txt", "new");
+        std::ifstream in("rofs/f.txt");
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        _exit(!saved && kept == kOld ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a read-only file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saved, or the old bytes lost";
+    EXPECT_EQ(dir.ReadFile("rofs.err"),
+              "morvane: error: cannot save \"rofs/f.txt\": " + std::string(std::strerror(EROFS)) + "\n");
 }
 
 // Two processes saving the same file over and over while a third reads it: every read finds
