@@ -54,7 +54,26 @@ struct FileShape
     bool bTrustInfo = true; // the encoder's "Info" frame can be used for gapless decoding
     long nRate = 0;         // the first frame's sample rate
     long nOtherRate = 0;    // a later frame's other sample rate (0: one rate throughout)
+    int nPreFrames = 4;     // frames decoded ahead of a seek target (see PreFramesFor)
 };
+
+// Frames decoded ahead of a seek target so that the target frame decodes as in a decode from
+// the start. Layer III takes a frame's bits from up to main_data_begin bytes of the main data of
+// the frames before it (the bit reservoir: at most 511 bytes in MPEG-1, 255 in MPEG-2 and 2.5),
+// so a frame with little main data of its own (8 kbit/s at 22.05 kHz: 13 bytes) reaches twenty
+// frames back; one frame more for the overlap of the transform, one for the synthesis history.
+int PreFramesFor(const mpg123_frameinfo& info)
+{
+    if (info.layer != 3) return 2;
+    const bool bMpeg1 = info.version == MPG123_1_0;
+    const bool bMono = info.mode == MPG123_M_MONO;
+    const int nSideInfo = bMpeg1 ? (bMono ? 17 : 32) : (bMono ? 9 : 17);
+    // Whether or not mpg123 counts the header in the frame's size, this is never more than the
+    // main data a frame carries.
+    const int nMain = info.framesize - 4 - nSideInfo - ((info.flags & MPG123_CRC) ? 2 : 0);
+    const int nReservoir = bMpeg1 ? 511 : 255;
+    return (nReservoir + std::max(nMain, 1) - 1) / std::max(nMain, 1) + 2;
+}
 
 // The frame count an encoder's "Info" (or "Xing") frame announces must fit the file: every frame
 // takes more than 4 bytes. The resampler walks every announced frame to find the length in output
@@ -91,8 +110,9 @@ FileShape WalkFrames(const char* sPath, int64_t nBytes)
         for (int nRead; (nRead = mpg123_framebyframe_next(pProbe)) == MPG123_OK || nRead == MPG123_NEW_FORMAT;)
         {
             ++nWalked;
-            if (mpg123_info(pProbe, &info) == MPG123_OK && info.rate != nRate && !shape.nOtherRate)
-                shape.nOtherRate = info.rate;
+            if (mpg123_info(pProbe, &info) != MPG123_OK) continue;
+            if (info.rate != nRate && !shape.nOtherRate) shape.nOtherRate = info.rate;
+            shape.nPreFrames = std::max(shape.nPreFrames, PreFramesFor(info));
             if (nWalked > nBytes / 4) break;
         }
         if (shape.bTrustInfo && nAnnounced > 0 && nWalked > nAnnounced + 1) shape.bTrustInfo = false;
@@ -147,11 +167,9 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     int nErr = MPG123_OK;
     _pHandle = mpg123_new(nullptr, &nErr);
     if (!_pHandle) return rvAudio::Error_Memory;
-    // Frames decoded ahead of a seek target so that layer III's bit reservoir and the synthesis
-    // history are those of a decode from the start: seeks are sample-exact. Four are enough for
-    // MPEG-1 at high rates, not for the half-size frames of MPEG-2 at low bit rates, which reach
-    // further back. Gapless decoding (the default) removes the encoder delay and padding.
-    mpg123_param(_pHandle, MPG123_PREFRAMES, 16, 0.);
+    // Enough frames decoded ahead of a seek target for the file's smallest frame: seeks are
+    // sample-exact. Gapless decoding (the default) removes the encoder delay and padding.
+    mpg123_param(_pHandle, MPG123_PREFRAMES, shape.nPreFrames, 0.);
     mpg123_param(_pHandle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | (bTrustInfo ? 0 : MPG123_IGNORE_INFOFRAME), 0.);
     // Float samples at the output rate: mpg123 resamples files made at another rate.
     mpg123_format_none(_pHandle);

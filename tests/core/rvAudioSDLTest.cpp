@@ -10,6 +10,12 @@
 // (sox -n -r 44100 -c 1 -b 16 p1.wav synth 0.6 sine 200-3000 gain -6; lame -b 48 --tt part1
 // --add-id3v2; the second likewise from 3000-200). tests/data/joined-rate-change.mp3 = the first
 // of those encoded at 22050 Hz (lame --resample 22.05 -b 32), then the second part at 32 kHz.
+// tests/data/vbr22k.mp3 = four times 0.25 s of a sweep then 0.75 s of silence, mono, MPEG-2 at
+// 22050 Hz, VBR (sox -n -r 22050 -c 1 -b 16 a.wav synth 0.25 sine 300-2500 gain -6 pad 0 0.75;
+// sox a.wav a.wav a.wav a.wav s.wav; lame -V 9 -b 8 -B 64 -m m): each sweep starts with frames of
+// up to 64 kbit/s that take their bits from the runs of 8 kbit/s frames of the silence before.
+// tests/data/vbr32k.mp3 = the same, twice, MPEG-1 at 32 kHz (the sweep made at 32000 Hz;
+// lame -V 9 -b 32 -B 128 -m m): runs of 32 kbit/s frames.
 // Real-time checks are short and tolerant: they show that time moves, never how fast code runs.
 #include "rvAudioSDL.h"
 #include "rvMp3Source.h"
@@ -45,6 +51,11 @@ std::string SweepPath()
 
 // Two files of one rate joined end to end (cat), each with its own encoder delay, padding and
 // "Info" frame (see the table at the top).
+std::string VbrPath(int nRate)
+{
+    return rvTest::SourcePath(nRate == 32000 ? "tests/data/vbr32k.mp3" : "tests/data/vbr22k.mp3");
+}
+
 std::string JoinedPath()
 {
     return rvTest::SourcePath("tests/data/joined-same-rate.mp3");
@@ -125,6 +136,10 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
                  {TonePath(), 48000},
                  {SweepPath(), RATE},
                  {SweepPath(), 22050},
+                 {VbrPath(22050), RATE},
+                 {VbrPath(22050), 22050},
+                 {VbrPath(32000), RATE},
+                 {VbrPath(32000), 32000},
                  {JoinedPath(), RATE},
                  {JoinedPath(), 48000}};
     for (const Case& c : cases)
@@ -142,9 +157,11 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
             ASSERT_LE(MaxDiff(aBlock.data(), aWhole, nAt, n), SAME_SAMPLE) << "in order, at " << nAt;
         EXPECT_EQ(source.Position(), nFrames);
 
+        // Also the starts of the VBR file's sweeps, after its runs of small frames.
         for (int64_t nAt : {nFrames / 2, int64_t(1), int64_t(1152), int64_t(22050), nFrames - 700, int64_t(12345),
-                            nFrames - 1, int64_t(0)})
+                            nFrames - 1, int64_t(0), int64_t(c.nRate), int64_t(2 * c.nRate), int64_t(3 * c.nRate)})
         {
+            if (nAt >= nFrames) continue; // a shorter file
             ASSERT_TRUE(source.Seek(nAt)) << nAt;
             const int64_t n = source.Read(aBlock.data(), 1000);
             EXPECT_EQ(n, std::min<int64_t>(1000, nFrames - nAt)) << nAt;
