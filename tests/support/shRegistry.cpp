@@ -20,7 +20,7 @@
 #include "effects/fxTunnelPattern3d/shTunnelPattern3d.h"
 #include "effects/patterns/shPostTint.h"
 #include "effects/patterns/shWireBlock3d.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 #include "shOccludingShader.h"
 
 const std::vector<shRegistryRow>& shRegistry::All()

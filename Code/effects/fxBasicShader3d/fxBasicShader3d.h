@@ -3,7 +3,7 @@
 // shaded wire-frame program, so its twelve faces show split into triangles, diagonals included,
 // seen through the camera of the current render buffer. No attributes, no fade.
 #include "Factory/fxBase.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 
 #include <epoxy/gl.h>
 

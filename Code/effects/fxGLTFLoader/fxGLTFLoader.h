@@ -4,7 +4,7 @@
 // no skinning, no animation), faces in the wire program's fill colour, edges in its line colour.
 #include "Factory/fxBase.h"
 #include "gltf/rvGLTFModel.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 
 #include <string>
 

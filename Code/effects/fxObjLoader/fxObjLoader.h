@@ -5,7 +5,7 @@
 #include "Factory/fxBase.h"
 #include "OBJ_Loader.h"
 #include "gltf/rvGLTFModel.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 
 #include <glm/glm.hpp>
 

@@ -4,7 +4,7 @@
 // occluder, so that only the band of the scaled figure outside its own silhouette shows.
 #include "Factory/fxBase.h"
 #include "gltf/rvGLTFModel.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 
 #include <glm/glm.hpp>
 

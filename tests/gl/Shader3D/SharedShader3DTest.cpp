@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "rvSceneDisplay.h"
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 #include "shOccludingShader.h"
 
 using rvTest::GLTest;

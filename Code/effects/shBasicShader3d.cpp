@@ -1,4 +1,4 @@
-#include "shBasicShader3d.h"
+#include "effects/shBasicShader3d.h"
 
 #include "effects/shEffectProgram.h"
 
