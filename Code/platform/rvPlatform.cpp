@@ -2,6 +2,7 @@
 #include "rvAssert.h"
 #include "rvMessage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -120,8 +121,10 @@ std::string FindDataRoot(const std::string& workingDirectory, const std::string&
     }
     if (!sourceTree.empty()) candidates.push_back(sourceTree);
     if (tried) tried->clear();
-    for (const std::string& root : candidates)
+    for (size_t i = 0; i < candidates.size(); ++i)
     {
+        const std::string& root = candidates[i];
+        if (std::find(candidates.begin(), candidates.begin() + i, root) != candidates.begin() + i) continue;
         const std::string base = root == "/" ? std::string() : root;
         if (IsFile(base + "/" + kDataArchive) || IsFile(base + "/" + kDemoTimeline)) return root;
         if (tried) tried->push_back(root);

@@ -69,6 +69,11 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
     expected.push_back("/");
     expected.push_back(t + "/fake");
     EXPECT_EQ(tried, expected);
+    // Each folder once: started from the program's own folder.
+    EXPECT_EQ(rvPlatform::FindDataRoot(t + "/elsewhere", t + "/elsewhere/morvane", t + "/elsewhere", &tried), "");
+    expected.erase(expected.begin());
+    expected.pop_back();
+    EXPECT_EQ(tried, expected);
 
     EXPECT_EQ(rvPlatform::WorkingDirectory(), t);
     EXPECT_NE(rvPlatform::ExecutablePath().find("unit_tests"), std::string::npos);
