@@ -211,6 +211,12 @@ TEST_F(LayeredEffectsTest, MantaRayWingsWaveAndIgnoreDriversWithoutAValue)
     FrameAt(*m, 1.f);
     EXPECT_EQ(_pDisplay->npoints - without, 99 * (without / std::max(1, m->_SVG._nEdges)));
     EXPECT_EQ(_pDisplay->points[0].b, 0.f);
+
+    // A colour of NaN (a driver's, a file's) reaches the display as 0: glm::clamp lets NaN through.
+    m->_vColor = glm::vec4(std::numeric_limits<float>::quiet_NaN(), 2.f, -1.f, 1.f);
+    FrameAt(*m, 1.f);
+    for (const fxMantaRay::OutlinePoint& o : m->_aOutline)
+        ASSERT_EQ(glm::vec3(o._Point.r, o._Point.g, o._Point.b), glm::vec3(0.f, 1.f, 0.f)) << o._vSvg.x;
 }
 
 TEST_F(LayeredEffectsTest, LogoCirclesGrowRetractAndMorphIntoTheLogo)
