@@ -204,11 +204,11 @@ TEST_F(TextEffectsTest, CutTextIsBuiltOnceAndItsEditsAreFollowed)
     t->_sText = std::string(32768 + 5, 'y');
     t->SetState(State_DemoStarted);
     ASSERT_EQ(t->_VectorScene._apChildren.size(), 32768u);
-    VectorScene* pFirst = t->_VectorScene._apChildren[0];
+    // A node of the test's own: a rebuild would clear it.
+    t->_VectorScene.AddChild();
     Frame(*t, 0.f);
     Frame(*t, 0.f);
-    EXPECT_EQ(t->_VectorScene._apChildren[0], pFirst);
-    EXPECT_EQ(t->_VectorScene._apChildren.size(), 32768u);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), 32769u);
     t->_sText = "ab";
     Frame(*t, 0.f);
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 2u);
