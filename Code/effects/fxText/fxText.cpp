@@ -54,7 +54,7 @@ void fxText::SelectFont()
 size_t fxText::CharacterBytes(std::string*) const
 {
     // Each TrueType mode makes its own scene of every glyph; the stroke font makes one.
-    const bool bSimplex = !_pFont || _pFont->_bSimplex;
+    const bool bSimplex = _pFont && _pFont->_bSimplex;
     const int nModes = bSimplex ? 1 : int(_Params._bRenderOutline) + int(_Params._bRenderDot) + int(_Params._bRenderLines);
     return kGlyphBytes * size_t(std::max(nModes, 1));
 }
@@ -122,9 +122,9 @@ void fxText::BuildGlyphScene()
         _Params._bRenderLines == _bPrevLines && _Params._fSize == _fPrevSize && fEpsilon == _VectorScene._fEpsilon)
         return;
     _VectorScene.Clear();
-    BoundText();
     if (_pFont)
     {
+        BoundText();
         if (_pFont->_bSimplex)
             BuildTextSimplex(_Params, &_VectorScene, _vColor);
         else
