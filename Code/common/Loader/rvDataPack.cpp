@@ -35,7 +35,6 @@ struct PhysFile
         if (f) PHYSFS_close(f);
     }
 };
-
 } // namespace
 
 int64_t rvDataPack::MaxEntryBytes(int64_t archiveBytes)
