@@ -1,6 +1,7 @@
 #include "OBJ_Loader.h"
 
 #include "Loader/rvDataPack.h"
+#include "rvMessage.h"
 
 #include <cerrno>
 #include <climits>
@@ -48,6 +49,15 @@ std::vector<std::string> Words(const std::string& text)
     for (std::string& p : pieces)
         if (!p.empty()) words.push_back(std::move(p));
     return words;
+}
+
+// Blank-separated pieces of a line, counted without making them.
+size_t CountWords(const std::string& line)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (!IsBlank(line[i]) && (i == 0 || IsBlank(line[i - 1]))) ++n;
+    return n;
 }
 
 // Reads the first count pieces as floats; false when there are fewer or one is not a number.
@@ -332,6 +342,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     std::string currentMaterial;
     std::string name;
     bool objectSeen = false;
+    bool bLongFaceSaid = false;
 
     auto complete = [&](const std::string& meshName)
     {
@@ -380,6 +391,16 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     }
                     else if (key == "f")
                     {
+                        const size_t nCorners = CountWords(line) - 1; // the keyword is a word
+                        if (nCorners > kMaxFaceCorners)
+                        {
+                            if (!bLongFaceSaid)
+                                rvReport(rvMessageKind::Warning,
+                                         "\"%s\": a face of %zu corners, more than %zu; it is skipped",
+                                         sPath.c_str(), nCorners, kMaxFaceCorners);
+                            bLongFaceSaid = true;
+                            return;
+                        }
                         std::vector<OBJ_Vertex> corners;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line)) return;
                         const uint32_t n = uint32_t(corners.size());

@@ -59,6 +59,11 @@ struct OBJ_Mesh
 class OBJ_Loader
 {
 public:
+    // The most corners one face may have: a face is one fan of the vector display, and every
+    // corner costs a vertex and a point in three lists (one "f" line of 3,000,000 corners, 6 MB,
+    // took 1.3 GB). A longer face is skipped, and said once for the file.
+    static constexpr size_t kMaxFaceCorners = 4096;
+
     // Replaces the previous result with the meshes of an ".obj" file and the materials of the
     // libraries it names. False (and nothing changed) for a path not ending in ".obj"; false with
     // every list emptied when the file is missing or holds nothing.

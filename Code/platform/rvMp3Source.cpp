@@ -1,9 +1,11 @@
 #include "rvMp3Source.h"
 #include "rvAudio.h"
+#include "rvReadFile.h"
 
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <sys/stat.h>
@@ -42,7 +44,7 @@ bool OpenBuffered(mpg123_handle* pHandle, const char* sPath)
 {
     if (mpg123_replace_reader_handle(pHandle, &ReadBuffered, &SeekBuffered, &CloseBuffered) != MPG123_OK)
         return false;
-    FILE* f = std::fopen(sPath, "rb");
+    FILE* f = rvOpenRegularFile(sPath, UINT64_MAX, nullptr);
     if (!f) return false;
     // From here the handle owns the file: mpg123_close closes it.
     return mpg123_open_handle(pHandle, f) == MPG123_OK;
@@ -151,12 +153,13 @@ int rvMp3Source::Open(const char* sPath, int nRate)
 {
     Close();
     _sWhy[0] = 0;
-    struct stat info{};
-    if (!sPath || nRate <= 0 || stat(sPath, &info) != 0 || !S_ISREG(info.st_mode) || access(sPath, R_OK) != 0)
-        return rvAudio::Error_FileOpen;
+    uint64_t nBytes = 0;
+    FILE* pProbe = sPath && nRate > 0 ? rvOpenRegularFile(sPath, UINT64_MAX, &nBytes) : nullptr;
+    if (!pProbe) return rvAudio::Error_FileOpen;
+    std::fclose(pProbe);
 
     InitMpg123Once();
-    const FileShape shape = WalkFrames(sPath, int64_t(info.st_size));
+    const FileShape shape = WalkFrames(sPath, int64_t(std::min<uint64_t>(nBytes, INT64_MAX)));
     if (shape.nOtherRate)
     {
         std::snprintf(_sWhy, sizeof(_sWhy), "its sample rate changes from %ld to %ld Hz inside the file",
@@ -184,7 +187,7 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     }
     // The whole file's frame headers are read once (no decoding): the exact length, and the
     // index that makes seeks direct.
-    const int64_t nLimit = (int64_t(info.st_size) / MIN_BYTES_PER_SECOND + 1) * 2 * nRate;
+    const int64_t nLimit = (int64_t(std::min<uint64_t>(nBytes, INT64_MAX)) / MIN_BYTES_PER_SECOND + 1) * 2 * nRate;
     if (mpg123_getformat(_pHandle, &nFileRate, &_nChannels, &nEncoding) != MPG123_OK || _nChannels < 1 ||
         _nChannels > 2 || nFileRate != nRate || nEncoding != MPG123_ENC_FLOAT_32 || mpg123_scan(_pHandle) != MPG123_OK)
     {

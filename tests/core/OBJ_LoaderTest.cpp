@@ -183,3 +183,30 @@ TEST(OBJ_Loader, ObjectLinesNameMeshes)
     EXPECT_EQ(loader._aMeshes[1]._sName, "B");
     EXPECT_EQ(loader._aMeshes[2]._sName, "C");
 }
+
+// One face is one fan of the display, and every corner costs a vertex and a point in three lists
+// (one face of 3,000,000 corners took 1.3 GB): a face of more corners than the bound is skipped
+// and said once for the file; one at the bound is kept whole.
+TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
+{
+    auto face = [](size_t n)
+    {
+        std::string f = "f";
+        for (size_t i = 0; i < n; ++i)
+            f += " " + std::to_string(i % 3 + 1);
+        return f + "\n";
+    };
+    const size_t bound = OBJ_Loader::kMaxFaceCorners;
+    ASSERT_EQ(bound, 4096u);
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + face(bound) + face(bound + 1) + face(100000) + "f 3 2 1\n";
+    OBJ_Loader loader;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loader.ReadObjText(text, "Data/meshes/long.obj", kColor, 1.f));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loader._aMeshes.size(), 1u);
+    EXPECT_EQ(loader._aVertices.size(), bound + 3);
+    EXPECT_EQ(loader._aIndices.size(), bound + 1 + 4);
+    EXPECT_EQ(loader._aIndices[bound + 1], 3u); // the last face follows the first
+    EXPECT_EQ(err, "morvane: warning: \"Data/meshes/long.obj\": a face of 4097 corners, more than 4096; it is "
+                   "skipped\n");
+}

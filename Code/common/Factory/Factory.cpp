@@ -1,5 +1,6 @@
 #include "Factory/Factory.h"
 #include "rvMessage.h"
+#include "rvReadFile.h"
 
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/NoneDriver.h"
@@ -8,7 +9,7 @@
 #include "Factory/rvJson.h"
 #include "rvAssert.h"
 
-#include <fstream>
+#include <sstream>
 
 Factory* Factory::_pInstance = nullptr;
 
@@ -110,8 +111,9 @@ bool Factory::EffectToJson(fxBase* pEffect, Json::Value& json)
 
 fxBase* Factory::LoadPreset(const std::string& sPath)
 {
-    std::ifstream in(sPath);
-    if (!in.is_open()) return nullptr;
+    std::string text;
+    if (!rvReadRegularFile(sPath, kMaxDiskFileBytes, text)) return nullptr;
+    std::istringstream in(text);
     // The whole document or nothing: a cut file must not make a half-loaded effect.
     Json::Value root;
     if (!rvJson::Parse(in, &root))

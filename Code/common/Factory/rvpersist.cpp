@@ -1,10 +1,11 @@
 #include "rvpersist.h"
 #include "rvMessage.h"
+#include "rvReadFile.h"
 
 #include "rvJson.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 void rvpersist::AddRecord(const std::string& sName, int eKind, void* pAddress, int nCount)
 {
@@ -268,8 +269,9 @@ bool rvpersist::SaveFile()
 
 void rvpersist::LoadFile()
 {
-    std::ifstream in(FilePath());
-    if (!in.is_open()) return;
+    std::string text;
+    if (!rvReadRegularFile(FilePath(), kMaxDiskFileBytes, text)) return;
+    std::istringstream in(text);
     // The whole document or nothing: a cut file leaves every member as it was.
     Json::Value root;
     if (!rvJson::Parse(in, &root))

@@ -1,11 +1,13 @@
 #include "Loader/rvDataPack.h"
 
+#include "rvReadFile.h"
+
 #include <physfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
 
 namespace
 {
@@ -33,15 +35,6 @@ struct PhysFile
         if (f) PHYSFS_close(f);
     }
 };
-
-struct StdFile
-{
-    FILE* f;
-    ~StdFile()
-    {
-        if (f) std::fclose(f);
-    }
-};
 } // namespace
 
 int64_t rvDataPack::MaxEntryBytes(int64_t archiveBytes)
@@ -62,13 +55,23 @@ rvDataPack* rvDataPack::GetInstance()
     {
         rvDataPack* pack = new rvDataPack();
         if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
-        if (PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
+        // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
+        // it is given a regular file only.
+        std::string sNotRegular;
+        uint64_t nArchiveBytes = 0;
+        FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
+        const int nErr = errno;
+        if (archive)
+            std::fclose(archive);
+        else if (nErr != ENODEV && nErr != EISDIR)
+            sNotRegular.clear(); // PhysicsFS names these itself
+        if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
         {
             pack->_sPassword = kArchivePassword;
-            std::error_code error;
-            const auto size = std::filesystem::file_size(kArchivePath, error);
-            if (!error) pack->_nArchiveBytes = static_cast<int64_t>(size);
+            pack->_nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
         }
+        else if (!sNotRegular.empty())
+            pack->_sMountError = sNotRegular;
         else
         {
             // Kept for the caller that cannot go on without the archive (the player names it).
@@ -93,7 +96,7 @@ void rvDataPack::NormalizePath(std::string& path)
         if (c == '\\') c = '/';
 }
 
-template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes)
+template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes)
 {
     std::string name = path;
     NormalizePath(name);
@@ -107,6 +110,11 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
     // so a lying entry costs what its data holds, not what it says.
     const PHYSFS_sint64 length = PHYSFS_fileLength(file.f);
     if (length < 0 || length > INT_MAX || length > MaxEntryBytes(_nArchiveBytes)) return false;
+    if (uint64_t(length) > nMaxBytes)
+    {
+        _sWhy = "is larger than " + std::to_string(nMaxBytes) + " bytes";
+        return false;
+    }
     const size_t total = static_cast<size_t>(length);
     Vec read;
     read.reserve(std::min(total, kReadChunk));
@@ -123,24 +131,17 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
     return true;
 }
 
-template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes)
+template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes)
 {
-    StdFile file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) return false;
-    if (std::fseek(file.f, 0, SEEK_END) != 0) return false;
-    long length = std::ftell(file.f);
-    if (length < 0 || length > INT_MAX || std::fseek(file.f, 0, SEEK_SET) != 0) return false;
-    Vec read(static_cast<size_t>(length));
-    if (length > 0 &&
-        std::fread(read.data(), 1, static_cast<size_t>(length), file.f) != static_cast<size_t>(length))
-        return false;
-    bytes.swap(read);
-    return true;
+    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on.
+    const uint64_t nBound = std::min<uint64_t>(std::min<uint64_t>(kMaxDiskFileBytes, INT_MAX), nMaxBytes);
+    return rvReadRegularFile(path, nBound, bytes, &_sWhy);
 }
 
-template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS)
+template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes)
 {
-    return forceOS ? ReadDisk(path, bytes) : ReadArchive(path, bytes);
+    _sWhy.clear();
+    return forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
 }
 
 uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS)
@@ -168,7 +169,12 @@ bool rvDataPack::ReadInto(const std::string& path, std::vector<uint8_t>& data, b
 
 bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool forceOS)
 {
-    bool ok = Read(path, data, forceOS);
+    return ReadBounded(path, data, SIZE_MAX, forceOS);
+}
+
+bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS)
+{
+    bool ok = Read(path, data, forceOS, nMaxBytes);
     Report(path, forceOS, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }

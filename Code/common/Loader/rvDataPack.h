@@ -6,6 +6,7 @@
 // or, on request, from the disk. Each read is reported through _pfnReport (set by the
 // loading bar while it counts a loading pass); the reader itself knows nothing of GL.
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,13 +20,23 @@ public:
     // Reads a whole file into a new array (the caller frees it with delete[]).
     // size is set to 0 first and to the file's length on success. Returns null when
     // the file is missing, cannot be read whole, or the path is empty. forceOS reads
-    // the path exactly as given from the disk; otherwise from the archive only.
+    // the path exactly as given from the disk (a regular file of at most
+    // kMaxDiskFileBytes only: a FIFO or a device is never waited on); otherwise from the
+    // archive only.
     uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false);
 
     // Same, into the caller's vector (resized to the file's length). When nothing
     // could be read the vector is left as it was and false is returned.
     bool ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS = false);
     bool ReadInto(const std::string& path, std::vector<char>& data, bool forceOS = false);
+
+    // Same as ReadInto, for a file of at most nMaxBytes: a longer one is refused (false, the
+    // vector left as it was, _sWhy says so) before any of its bytes is read.
+    bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false);
+
+    // Why the last read failed, when the reader can tell more than "missing" (a disk path that
+    // is not a regular file, a file longer than its bound); empty otherwise.
+    std::string _sWhy;
 
     // An archive file copied into a temporary stream positioned at its start, or null.
     // The caller closes it.
@@ -61,8 +72,9 @@ private:
     rvDataPack(const rvDataPack&) = delete;
     rvDataPack& operator=(const rvDataPack&) = delete;
 
-    // Reads an archive entry whole into bytes; false (bytes untouched) on any failure.
-    template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes);
-    template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes);
-    template <class Vec> bool Read(const std::string& path, Vec& bytes, bool forceOS);
+    // Reads an archive entry (a disk file) of at most nMaxBytes whole into bytes; false (bytes
+    // untouched) on any failure.
+    template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes = SIZE_MAX);
+    template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes);
+    template <class Vec> bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes = SIZE_MAX);
 };

@@ -1,6 +1,7 @@
 #include "rvGLTFModel.h"
 
 #include "Loader/rvLoader.h"
+#include "rvReadFile.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,28 +17,13 @@
 
 namespace
 {
-// The largest model file or external buffer read: a size a data file may not ask past.
-constexpr uintmax_t kMaxFileBytes = uintmax_t(256) << 20;
-
-// Reads a whole regular file of at most kMaxFileBytes with stdio; false (and nothing read)
-// otherwise: a device such as /dev/zero would be read until memory runs out.
+// A model file or external buffer is read from the disk when it is a regular file of at most
+// kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
+// waited on for ever); otherwise nothing is read.
 bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& out)
 {
     out.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char chunk[65536];
-    size_t n = 0;
-    while (out.size() <= kMaxFileBytes && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
-    bool ok = !std::ferror(f) && out.size() <= kMaxFileBytes;
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
+    return rvReadRegularFile(path, kMaxDiskFileBytes, out);
 }
 
 // External buffers are read only from inside the model's folder (user data: that folder, made

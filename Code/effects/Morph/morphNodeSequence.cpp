@@ -79,17 +79,14 @@ void morphNodeSequence::MatchNodes()
 
     int count = 1;
     _nEdgeCurrent = Es;
-    int capacity = Ns;
     if (Ns < Nd)
     {
         count = Ed / Es + 1;
         _nEdgeCurrent = Es * count;
-        capacity = 2 * Ed * count;
     }
-    // The repeats need two new nodes each after the source's own; a destination with more nodes
-    // than twice its edges would otherwise overrun the node array.
-    const int needed = Ns + 2 * Es * (count - 1);
-    if (capacity < needed) capacity = needed + 1;
+    // The source's own nodes, then two new nodes for each repeat of an edge: no more (a room of
+    // twice the destination's edges per repeat took gigabytes for a single source edge).
+    const int capacity = Ns + 2 * Es * (count - 1) + 1;
     _nNodeCurrent = capacity;
 
     _aMorphNodes.assign(size_t(capacity), MorphNode());

@@ -1,6 +1,7 @@
 #include "effects/fxAnimation/fxAnimation.h"
 
 #include "Factory/fxDescriptor.h"
+#include "Factory/rvBound.h"
 #include "Factory/rvEditorHook.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
@@ -350,11 +351,13 @@ void fxAnimation::BuildContourScene()
 
     if (_bLOD)
     {
+        // The editor's field takes any number: NaN, a negative or a huge tolerance is bounded.
+        const float fEpsilon = rvBoundFloat(this, "LOD Epsilon", _fLODEpsilon, 0.f, VectorScene::kMaxEpsilon, 0.f);
         for (VectorScene* pNode : _VectorScene._apChildren)
-            pNode->Simplify(_fLODEpsilon);
+            pNode->Simplify(fEpsilon);
         for (VectorSceneLine* pLine : _VectorScene._apLines)
-            pLine->Simplify(_fLODEpsilon);
-        _VectorScene._fEpsilon = _fLODEpsilon;
+            pLine->Simplify(fEpsilon);
+        _VectorScene._fEpsilon = fEpsilon;
         _VectorScene.DrawSimplified();
     }
     else

@@ -3,6 +3,7 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
+#include "effects/Morph/morphEdgeSequence.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -56,6 +57,8 @@ void fxBBC::Init()
     _Morph._paSourceEdges = &_aMorphEdges;
     _Morph._SVGDest.Release();
     _Morph._SVGDest.Load(_sFile.c_str());
+    // The logo is bounded as every morphed shape is (a drawing of 400,000 segments took gigabytes).
+    morphEdgeSequence::LimitEdges(_Morph._SVGDest, _sFile.c_str(), 2.f * nanoSVG2Edge::PIECE_GAP);
 }
 
 void fxBBC::Kill()

@@ -133,10 +133,13 @@ void fxExtruder::Init()
 {
     _aFrames.clear();
     _aData.clear();
-    rvDataPack::GetInstance()->ReadInto(_sFile, _aData, true);
+    rvDataPack* pPack = rvDataPack::GetInstance();
+    pPack->ReadInto(_sFile, _aData, true);
     if (_aData.empty())
     {
-        rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" is missing or empty", _sFile.c_str());
+        // The reader says why when it refused the file (a FIFO, a device, a file past its bound).
+        rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" %s", _sFile.c_str(),
+                 pPack->_sWhy.empty() ? "is missing or empty" : pPack->_sWhy.c_str());
         return;
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");

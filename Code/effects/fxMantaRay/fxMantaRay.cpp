@@ -4,6 +4,7 @@
 #include "Factory/Drivers/NoneDriver.h"
 #include "Factory/fxDescriptor.h"
 #include "rvAssert.h"
+#include "rvNumeric.h"
 #include "rvSceneDisplay.h"
 
 #include <algorithm>
@@ -102,8 +103,10 @@ void fxMantaRay::BuildSpine()
 void fxMantaRay::PlaceOutline()
 {
     const float f = GetFade();
-    // Faded, and kept inside 0..1 for the display's colour check.
-    const glm::vec3 c = glm::clamp(glm::vec3(_vColor) * f, glm::vec3(0.f), glm::vec3(1.f));
+    // Faded, and kept inside 0..1 for the display's colour check; NaN (which glm::clamp lets
+    // through to GL) gives 0.
+    const glm::vec3 faded = glm::vec3(_vColor) * f;
+    const glm::vec3 c(rvClampUnit(faded.r), rvClampUnit(faded.g), rvClampUnit(faded.b));
     const int n = SPINE_SAMPLES;
     for (OutlinePoint& o : _aOutline)
     {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 fxText::fxText(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _vColor(0.f, 0.5f, 1.f, 1.f), _fThickness(0.35f), _sFont("Data/Font/Rudovadov.ttf"),
@@ -50,31 +51,60 @@ void fxText::SelectFont()
     }
 }
 
+size_t fxText::CharacterBytes(std::string*) const
+{
+    // Each TrueType mode makes its own scene of every glyph; the stroke font makes one.
+    const bool bSimplex = _pFont && _pFont->_bSimplex;
+    const int nModes = bSimplex ? 1 : int(_Params._bRenderOutline) + int(_Params._bRenderDot) + int(_Params._bRenderLines);
+    return kGlyphBytes * size_t(std::max(nModes, 1));
+}
+
+size_t fxText::MaxCharacters() const
+{
+    return kMaxTextCostBytes / std::max<size_t>(CharacterBytes(), 1);
+}
+
+void fxText::BoundText()
+{
+    const size_t n = _Params._sText.size(), nMax = MaxCharacters();
+    if (n <= nMax) return;
+    if (rvFirstBoundWarning(this, "Text"))
+    {
+        std::string sNote;
+        const size_t nBytes = CharacterBytes(&sNote);
+        rvReport(rvMessageKind::Warning,
+                 "%s \"%s\": %s has %zu characters; at %zu bytes a character%s it would take %zu MB, more "
+                 "than %zu MB: the first %zu are shown",
+                 _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", _sName.c_str(), _sTextWhat.c_str(), n,
+                 nBytes, sNote.c_str(), size_t(double(n) * double(nBytes) / double(1 << 20)),
+                 kMaxTextCostBytes >> 20, nMax);
+    }
+    _Params._sText.resize(nMax);
+}
+
 void fxText::TakeText()
 {
     _bTextFromFile = false;
-    int nSize = 0;
-    uint8_t* pData = _sTextFile.empty() ? nullptr : rvDataPack::GetInstance()->ReadAll(_sTextFile, nSize, false);
-    if (pData && size_t(nSize) > rvDataPack::kMaxTextBytes)
-    {
-        // Every character becomes a glyph scene: a text of megabytes would take gigabytes.
-        rvReport(rvMessageKind::Warning, "fxText: \"%s\" is larger than %u bytes; \"Text\" is shown instead",
-                 _sTextFile.c_str(), unsigned(rvDataPack::kMaxTextBytes));
-        delete[] pData;
-        pData = nullptr;
-    }
-    if (pData)
+    std::vector<char> bytes;
+    rvDataPack* pPack = rvDataPack::GetInstance();
+    // A file past the bound is refused before it is read.
+    if (!_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes))
     {
         // The file's bytes up to the first zero byte, if any; "Text" keeps its own value so that
         // saving the effect does not lose it.
-        const char* p = reinterpret_cast<const char*>(pData);
-        const size_t n = size_t(std::max(nSize, 0));
-        _Params._sText.assign(p, std::find(p, p + n, '\0'));
-        delete[] pData;
+        const char* p = bytes.data();
+        _Params._sText.assign(p, std::find(p, p + bytes.size(), '\0'));
+        _sTextWhat = '"' + _sTextFile + '"';
         _bTextFromFile = true;
     }
     else
-        _Params._sText = _sText;
+    {
+        if (!_sTextFile.empty() && !pPack->_sWhy.empty())
+            rvReport(rvMessageKind::Warning, "fxText: \"%s\" %s; \"Text\" is shown instead", _sTextFile.c_str(),
+                     pPack->_sWhy.c_str());
+        _sTakenText = _Params._sText = _sText;
+        _sTextWhat = "\"Text\"";
+    }
     _bDirty = true;
 }
 
@@ -94,6 +124,7 @@ void fxText::BuildGlyphScene()
     _VectorScene.Clear();
     if (_pFont)
     {
+        BoundText();
         if (_pFont->_bSimplex)
             BuildTextSimplex(_Params, &_VectorScene, _vColor);
         else
@@ -129,9 +160,9 @@ void fxText::Render()
         SelectFont();
     if (_Params._fSize <= 0.f || !_pFont) return;
     // The content is compared, not only its length, so that any edit of "Text" shows.
-    if (!_bTextFromFile && _sText != _Params._sText)
+    if (!_bTextFromFile && _sText != _sTakenText)
     {
-        _Params._sText = _sText;
+        _sTakenText = _Params._sText = _sText;
         _bDirty = true;
     }
     BuildGlyphScene();

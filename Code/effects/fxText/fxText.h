@@ -30,6 +30,21 @@ public:
     void SelectFont();
     // The text to lay out: the file of "TextFile" when it can be read, else "Text".
     void TakeText();
+
+    // Every character becomes a glyph scene in each TrueType mode that is on (one for the stroke
+    // font), so a text costs memory (and loading time) by its length: about kGlyphBytes a
+    // character and scene, plus what a derived effect keeps per character (CharacterBytes). A
+    // text costs at most kMaxTextCostBytes: BoundText cuts a longer one to its first
+    // MaxCharacters() characters before the scene is built, and the first cut of a class is said
+    // once on stderr, naming the effect and the value. A few thousand characters load whole in
+    // every effect and mode.
+    static constexpr size_t kGlyphBytes = 4096;
+    static constexpr size_t kMaxTextCostBytes = size_t(128) << 20;
+    // Bytes one character costs; psNote (when given) names the values other than the modes that
+    // make the cost.
+    virtual size_t CharacterBytes(std::string* psNote = nullptr) const;
+    size_t MaxCharacters() const;
+    void BoundText();
     // "Color" times the fade factor, each channel kept inside 0..1.
     glm::vec4 FadedColor() const;
 
@@ -57,4 +72,8 @@ public:
     std::string _sUnusableFont;
     // Whether _Params._sText came from "TextFile" (then "Text" is not followed).
     bool _bTextFromFile = false;
+    // The "Text" last laid out, before BoundText cut it: an edit of "Text" is seen against it.
+    std::string _sTakenText;
+    // What the text came from, for the message of a cut: "\"Text\"" or the file's name quoted.
+    std::string _sTextWhat;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 fxTextNeon::fxTextNeon(fxDescriptor* pDescriptor) : fxText(pDescriptor) {}
 
@@ -25,6 +26,13 @@ float fxTextNeon::NextJump()
     std::memcpy(&F, &bits, sizeof F);
     const float v = _fEvalVariation;
     return (F - 2.f) * 0.5f * 2.f * v - v;
+}
+
+size_t fxTextNeon::CharacterBytes(std::string* psNote) const
+{
+    const int nSteps = rvBoundInt(this, "EvalSteps", _nEvalSteps, 1, kMaxEvalSteps);
+    if (psNote) *psNote = " (\"EvalSteps\" " + std::to_string(nSteps) + ")";
+    return fxText::CharacterBytes() + size_t(nSteps + 1) * sizeof(glm::vec4);
 }
 
 void fxTextNeon::BuildNeonTable()

@@ -20,6 +20,8 @@ public:
     // One step of the generator: a jump in [-"EvalVariation", "EvalVariation").
     float NextJump();
     void BuildNeonTable();
+    // A glyph's scene and its column of the look table ("EvalSteps" + 1 looks).
+    size_t CharacterBytes(std::string* psNote = nullptr) const override;
     // The step "Neon" picks, inside 0.._nSteps.
     int CurrentStep() const;
 

@@ -6,6 +6,8 @@
 
 #include <physfs.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -229,6 +231,65 @@ TEST(DataPackMount, ForceOSReadsTheDiskAndNeverFallsBack)
     EXPECT_EQ(v, std::vector<uint8_t>{1});
     EXPECT_TRUE(pack->ReadInto("Data/only-in-archive.txt", v, false));
     EXPECT_EQ(std::string(v.begin(), v.end()), "archive");
+}
+
+// A disk read takes a regular file of at most kMaxDiskFileBytes only, and says why it took none:
+// a FIFO is not waited on (its open would block until a writer came; should it, the alarm ends
+// the test instead of hanging the suite), a device is not read until memory runs out, a sparse
+// file past the bound costs nothing.
+TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/x.data", "disk");
+    ASSERT_EQ(mkfifo("Data/fifo.data", 0600), 0);
+    ASSERT_EQ(mkdir("Data/folder.data", 0700), 0);
+    dir.WriteFile("Data/big.data", "");
+    ASSERT_EQ(truncate("Data/big.data", off_t(256 << 20) + 1), 0); // sparse: no block written
+    rvDataPack* pack = rvDataPack::GetInstance();
+    struct Case
+    {
+        const char* path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Data/fifo.data", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {"Data/folder.data", "is a folder"},
+        {"Data/big.data", "is larger than 268435456 bytes"},
+    };
+    alarm(60);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> v = {7};
+        EXPECT_FALSE(pack->ReadInto(c.path, v, true));
+        EXPECT_EQ(v, std::vector<uint8_t>{7});
+        EXPECT_EQ(pack->_sWhy, c.why);
+        int size = -1;
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true));
+        EXPECT_FALSE(bytes);
+        EXPECT_EQ(size, 0);
+    }
+    alarm(0);
+    std::vector<uint8_t> v;
+    EXPECT_TRUE(pack->ReadInto("Data/x.data", v, true));
+    EXPECT_EQ(std::string(v.begin(), v.end()), "disk");
+    EXPECT_EQ(pack->_sWhy, "");
+}
+
+// The archive is opened by PhysicsFS, whose open of a FIFO would wait for a writer for ever.
+TEST(DataPackMount, ArchiveThatIsAFifoIsNotWaitedOn)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    ASSERT_EQ(mkdir("Data", 0700), 0);
+    ASSERT_EQ(mkfifo(rvDataPack::ArchivePath(), 0600), 0);
+    alarm(60);
+    rvDataPack* pack = rvDataPack::GetInstance();
+    alarm(0);
+    EXPECT_FALSE(pack->IsMounted());
+    EXPECT_EQ(pack->_sMountError, "is not a regular file");
 }
 
 TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)

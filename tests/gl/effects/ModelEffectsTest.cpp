@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -193,6 +194,25 @@ TEST_F(ModelEffectsTest, RunnerIsTracedAndItsOutlineMovesBetweenTwoTimes)
     EXPECT_GE(lit, probed * 9 / 10) << lit << " of " << probed;
     // Far from the figure and off the ground line the picture stays dark.
     EXPECT_LT(shot.Pixel(10, kH - 10).g, 30);
+}
+
+// The LOD tolerance comes from the editor's field, which takes any number: NaN, a negative or a
+// huge one reaches the simplifier inside 0..kMaxEpsilon (NaN as 0: the outline kept whole).
+TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
+{
+    fxAnimation* anim = Add<fxAnimation>("fxAnimation");
+    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", kRunner.c_str());
+    anim->SetState(State_DemoStarted);
+    ASSERT_TRUE(anim->_Model._bLoaded);
+    anim->_bLOD = true;
+    const float cases[][2] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.f}, {-1.f, 0.f}, {1e30f, VectorScene::kMaxEpsilon}, {0.5f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        anim->_fLODEpsilon = c[0];
+        Frame(1.0f / 60.0f);
+        EXPECT_EQ(anim->_VectorScene._fEpsilon, c[1]) << c[0];
+    }
 }
 
 TEST_F(ModelEffectsTest, RunnerTraceFollowsTheBufferSizeAndRefusesHugeBuffers)

@@ -10,6 +10,7 @@
 #include "Factory/Drivers/NoneDriver.h"
 #include "Factory/fxDescriptor.h"
 #include "effects/fxBBC/fxBBC.h"
+#include "effects/Morph/morphEdgeSequence.h"
 #include "effects/fxMantaRay/fxMantaRay.h"
 #include "effects/nanoSVGScene/nanoSVGScene.h"
 #include "effects/rvEyesUniverse/rvEyesUniverse.h"
@@ -210,6 +211,12 @@ TEST_F(LayeredEffectsTest, MantaRayWingsWaveAndIgnoreDriversWithoutAValue)
     FrameAt(*m, 1.f);
     EXPECT_EQ(_pDisplay->npoints - without, 99 * (without / std::max(1, m->_SVG._nEdges)));
     EXPECT_EQ(_pDisplay->points[0].b, 0.f);
+
+    // A colour of NaN (a driver's, a file's) reaches the display as 0: glm::clamp lets NaN through.
+    m->_vColor = glm::vec4(std::numeric_limits<float>::quiet_NaN(), 2.f, -1.f, 1.f);
+    FrameAt(*m, 1.f);
+    for (const fxMantaRay::OutlinePoint& o : m->_aOutline)
+        ASSERT_EQ(glm::vec3(o._Point.r, o._Point.g, o._Point.b), glm::vec3(0.f, 1.f, 0.f)) << o._vSvg.x;
 }
 
 TEST_F(LayeredEffectsTest, LogoCirclesGrowRetractAndMorphIntoTheLogo)
@@ -283,6 +290,36 @@ TEST_F(LayeredEffectsTest, LogoCirclesGrowRetractAndMorphIntoTheLogo)
     Frame(*b, 0.1f);
     ui.EndFrame();
     EXPECT_GT(_pDisplay->npoints, 0);
+}
+
+// The logo goes through the edge bound every morphed shape goes through: 20,000 separate
+// segments are morphed simplified to MAX_EDGES, said once naming the file (400,000 took 6 GB and
+// a minute past Escape). The morph then holds nodes for what it moves, not twice the logo's edges
+// for every repeat of a source edge.
+TEST_F(LayeredEffectsTest, LogoPastTheEdgeBoundIsMorphedSimplified)
+{
+    std::string d;
+    for (int i = 0; i < 20000; ++i)
+        d += "M" + std::to_string(i % 200 * 5) + " " + std::to_string(i / 200 * 10) + "l3 4";
+    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg",
+                          "<svg width=\"1000\" height=\"1000\"><path d=\"" + d + "\" stroke=\"#fff\"/></svg>"}}));
+    auto b = New<fxBBC>();
+    b->_fLenghtSpeed = 10.f;
+    testing::internal::CaptureStderr();
+    b->SetState(State_DemoStarted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const int bound = morphEdgeSequence::MAX_EDGES;
+    EXPECT_EQ(b->_Morph._SVGDest._nEdges, bound);
+    EXPECT_EQ(b->_Morph._SVGDest._aEdges.size(), size_t(bound));
+    EXPECT_EQ(err, "morvane: warning: morph: \"Data/svg/ZQ4_logo_v1_low.svg\" has 20000 edges, more than 8192; it "
+                   "is morphed simplified to 8192\n");
+    for (int frames = 0; b->_nPhase < 2 && frames < 1000; ++frames)
+        Frame(*b, 0.1f);
+    ASSERT_EQ(b->_nPhase, 2);
+    const morphNodeSequence& m = b->_Morph;
+    const int Es = m._SVGSource._nEdges;
+    ASSERT_GT(Es, 0);
+    EXPECT_EQ(m._aMorphNodes.size(), size_t(m._SVGSource._nNodes + 2 * Es * (bound / Es) + 1));
 }
 
 TEST_F(LayeredEffectsTest, MachineGearsFollowTheirElementsByPosition)

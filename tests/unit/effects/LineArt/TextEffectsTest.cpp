@@ -8,7 +8,10 @@
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using rvTest::EffectPtr;
 using rvTest::Strip;
@@ -103,11 +106,16 @@ TEST_F(TextEffectsTest, TextFileKeepsTheTextAttributeAndEveryEditOfTextIsSeen)
 }
 
 // A text file past the reader's bound (every character would become a glyph scene: 9.6 MB took
-// 8.3 GB) is refused with a warning naming it, and "Text" is shown instead.
-TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByName)
+// 8.3 GB) is refused with a warning naming it, before any of its bytes is read, and "Text" is
+// shown instead.
+TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
 {
     const size_t bound = rvDataPack::kMaxTextBytes;
     ASSERT_TRUE(ArchiveWithFont({{"Data/txt/huge.txt", std::string(bound + 1, 'x')}}));
+    static std::vector<std::pair<std::string, int>> s_aReads;
+    s_aReads.clear();
+    auto* pfnOld = rvDataPack::_pfnReport;
+    rvDataPack::_pfnReport = [](const std::string& path, int bytes, bool) { s_aReads.emplace_back(path, bytes); };
     auto t = New<fxText>();
     t->_bRenderSimplex = true;
     t->_sText = "abc";
@@ -115,9 +123,95 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByName)
     testing::internal::CaptureStderr();
     t->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("morvane: warning: fxText: \"Data/txt/huge.txt\""), std::string::npos) << err;
+    rvDataPack::_pfnReport = pfnOld;
+    EXPECT_NE(err.find("morvane: warning: fxText: \"Data/txt/huge.txt\" is larger than 1048576 bytes"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(t->_Params._sText, "abc");
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 3u);
+    // Nothing was read: the entry's length was looked at first.
+    ASSERT_EQ(s_aReads.size(), 1u);
+    EXPECT_EQ(s_aReads[0], std::make_pair(std::string("Data/txt/huge.txt"), 0));
+}
+
+// Every character becomes a glyph scene in each TrueType mode that is on (one for the stroke
+// font), and fxTextNeon keeps "EvalSteps" + 1 looks of 16 bytes per character besides: a text may
+// cost 128 MB at 4 KB a glyph scene. A longer text, inline or from a file, is cut to what it may
+// cost and the cut said once per class, naming the effect and the value; a few thousand
+// characters load whole, whatever the steps.
+TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
+{
+    const size_t nFile = 40000;
+    ASSERT_TRUE(ArchiveWithFont({{"Data/txt/long.txt", std::string(nFile, 'y')}}));
+    struct Case
+    {
+        bool neon;
+        int steps;
+        bool trueType; // outline, dots and lines of the TrueType font, else the stroke font
+        size_t chars;
+        bool file;
+        size_t shown; // 128 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
+        const char* said;
+    };
+    const Case cases[] = {
+        {false, 0, false, 700000, false, 32768,
+         "fxText \"fxText\": \"Text\" has 700000 characters; at 4096 bytes a character it would take 2734 MB"},
+        {false, 0, false, 32768, false, 32768, nullptr},
+        {false, 0, false, nFile, true, 32768, nullptr}, // said once for the class already
+        {false, 0, true, 12000, false, 10922, nullptr},
+        {true, 100, false, 700000, false, 23497,
+         "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 characters; at 5712 bytes a character (\"EvalSteps\" 100)"},
+        {true, 1000, false, 40000, false, 6673, nullptr},
+        {true, 1000, false, nFile, true, 6673, nullptr},
+        {true, 1000, false, 5000, false, 5000, nullptr},
+        {true, 100000, false, 40000, false, 6673, nullptr}, // the steps' own bound counts
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.neon ? "fxTextNeon" : "fxText") << " steps " << c.steps
+                                        << (c.trueType ? " TrueType, " : ", ") << c.chars
+                                        << (c.file ? " characters from a file" : " characters"));
+        EffectPtr<fxText> t = c.neon ? EffectPtr<fxText>(New<fxTextNeon>()) : New<fxText>();
+        if (c.neon) static_cast<fxTextNeon*>(t.get())->_nEvalSteps = c.steps;
+        t->_bRenderSimplex = !c.trueType;
+        t->_Params._bRenderDot = t->_Params._bRenderLines = c.trueType;
+        t->_Params._fSize = 4.f; // small glyphs: few dots and lines
+        (c.file ? t->_sTextFile : t->_sText) = c.file ? "Data/txt/long.txt" : std::string(c.chars, 'y');
+        testing::internal::CaptureStderr();
+        t->SetState(State_DemoStarted);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t->_Params._sText.size(), c.shown);
+        EXPECT_EQ(t->_VectorScene._apChildren.size(), c.shown * (c.trueType ? 3 : 1));
+        if (c.neon)
+            EXPECT_EQ(static_cast<fxTextNeon*>(t.get())->_aNeonLooks.size(),
+                      c.shown * size_t(std::min(c.steps, fxTextNeon::kMaxEvalSteps) + 1));
+        if (c.said)
+        {
+            EXPECT_NE(err.find(std::string("morvane: warning: ") + c.said), std::string::npos) << err;
+            EXPECT_NE(err.find("the first " + std::to_string(c.shown) + " are shown"), std::string::npos) << err;
+        }
+        else
+            EXPECT_EQ(err.find("characters;"), std::string::npos) << err;
+    }
+}
+
+// A cut "Text" is not taken again every frame (it differs from what is shown), and an edit of it
+// is still followed.
+TEST_F(TextEffectsTest, CutTextIsBuiltOnceAndItsEditsAreFollowed)
+{
+    auto t = New<fxText>();
+    t->_bRenderSimplex = true;
+    t->_sText = std::string(32768 + 5, 'y');
+    t->SetState(State_DemoStarted);
+    ASSERT_EQ(t->_VectorScene._apChildren.size(), 32768u);
+    // A node of the test's own: a rebuild would clear it.
+    t->_VectorScene.AddChild();
+    Frame(*t, 0.f);
+    Frame(*t, 0.f);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), 32769u);
+    t->_sText = "ab";
+    Frame(*t, 0.f);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), 2u);
 }
 
 TEST_F(TextEffectsTest, TrueTypeModesFollowEachOtherAndRebuildOnlyWhenTheShapeChanges)

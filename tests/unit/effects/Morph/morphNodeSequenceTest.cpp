@@ -74,7 +74,7 @@ TEST(morphNodeSequence, SmallSourcesAreRepeatedToCoverTheDrawing)
     EXPECT_EQ(m._nNodeSource, 10);
     EXPECT_EQ(m._nNodeDest, 40);
     EXPECT_EQ(m._nEdgeCurrent, 27);
-    EXPECT_EQ(m._aMorphNodes.size(), 120u);
+    EXPECT_EQ(m._aMorphNodes.size(), 47u); // the source's 10 nodes and 2 x 9 x 2 repeats, no more
     EXPECT_EQ(m._nNodeCurrent, 46);
     // Edge j's copies: itself, then two new duplicate nodes per repeat at its nodes' positions.
     EXPECT_EQ(m._aMorphEdges[3], glm::vec3(1, 2, 0));

@@ -1,0 +1,30 @@
+#pragma once
+// Reading a file from the disk when, and only when, it is a regular file of a bounded size.
+//
+// A path a data file names may lead anywhere: to a FIFO (whose open blocks until some writer
+// comes, so the loading pass would never see Escape or a signal), to a device such as /dev/zero
+// (read until memory runs out), to a folder, or to a sparse file of gigabytes. Every read from
+// the disk goes through here: the path is opened without waiting, looked at through the open
+// descriptor (so it cannot be swapped between the check and the read), and read only when it is
+// a regular file of at most the caller's bound.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The largest file read whole from the disk (a model, an effect's data, a preset, a settings file).
+constexpr uint64_t kMaxDiskFileBytes = uint64_t(256) << 20;
+
+// Opens path for reading when it is a regular file of at most nMaxBytes bytes; *pnSize is set to
+// its size. Returns the stream (the caller closes it), or null and why not in *psWhy (a phrase
+// such as "is not a regular file" or "is larger than 268435456 bytes", or the system's reason)
+// and errno (ENODEV: not a regular file, EISDIR, EFBIG: too large, or the system's error).
+FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* pnSize, std::string* psWhy = nullptr);
+
+// Reads such a file whole into bytes; false (bytes untouched, the reason in *psWhy) otherwise,
+// also when it does not read whole (cut while read).
+bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<uint8_t>& bytes,
+                       std::string* psWhy = nullptr);
+bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<char>& bytes,
+                       std::string* psWhy = nullptr);
+bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::string& bytes, std::string* psWhy = nullptr);
