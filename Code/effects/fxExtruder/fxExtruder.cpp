@@ -133,14 +133,19 @@ void fxExtruder::Init()
 {
     _aFrames.clear();
     _aData.clear();
-    rvDataPack::GetInstance()->ReadInto(_sFile, _aData, true);
+    if (!EndsWith(_sFile, ".data"))
+    {
+        ReportUnusableFile("Data", _sFile, "is not a \".data\" file", "nothing is drawn");
+        return;
+    }
+    rvDataPack* pack = rvDataPack::GetInstance();
+    pack->ReadInto(_sFile, _aData, true);
     if (_aData.empty())
     {
-        rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" is missing or empty", _sFile.c_str());
+        ReportUnusableFile("Data", _sFile, pack->WhyUnusable(_sFile, true), "nothing is drawn");
         return;
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");
-    if (!bClip && !EndsWith(_sFile, ".data")) return;
     const char* pszWhy = nullptr;
     if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy))
         rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" cannot be used: %s", _sFile.c_str(), pszWhy);

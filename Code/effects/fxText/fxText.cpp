@@ -63,6 +63,9 @@ void fxText::TakeText()
         delete[] pData;
         pData = nullptr;
     }
+    else if (!_sTextFile.empty() && (!pData || nSize == 0))
+        ReportUnusableFile("TextFile", _sTextFile, rvDataPack::GetInstance()->WhyUnusable(_sTextFile),
+                           pData ? "no text is shown" : "\"Text\" is shown instead");
     if (pData)
     {
         // The file's bytes up to the first zero byte, if any; "Text" keeps its own value so that
