@@ -120,6 +120,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
                        "[{\"samplers\":[],\"channels\":[{\"sampler\":5,\"target\":{\"node\":0,\"path\":"
                        "\"translation\"}}]}]"));
     dir.WriteFile("Data/dir.data/.keep", "");
+    dir.WriteFile("Data/cut.data", "not frames");
 
     const auto svg = [](const char* file)
     { return [file](rvSequence& seq, NamedInputsTest& t) { t.Add<fxSVG>(seq, "Logo")->_sFile = file; }; };
@@ -142,7 +143,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
             fx->_sTextFile = file;
         };
     };
-    const auto extruder = [](const char* file)
+    const auto extruder = [](std::string file)
     {
         return [file](rvSequence& seq, NamedInputsTest& t)
         { t.Add<fxExtruder>(seq, "Extruder")->_sFile = file; };
@@ -226,6 +227,9 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         {"extruder file missing",
          extruder("Data/none.data"),
          {"fxExtruder \"Extruder\": \"Data\" file \"Data/none.data\" is missing; nothing is drawn"}},
+        {"extruder file name with a zero byte",
+         extruder(std::string("Data/cut.data\0x.data", 20)),
+         {"\"Data\" file \"Data/cut.data\" has a zero byte in its name; nothing is drawn"}},
         {"extruder file a folder",
          extruder("Data/dir.data"),
          {"\"Data\" file \"Data/dir.data\" is a folder; nothing is drawn"}},
@@ -309,6 +313,19 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
           "fxParticleEmitter \"Sparks\": \"Source\" names \"Attractor\", which takes its shape back from "
           "this "
           "effect (a loop); not used"}},
+        {"morph, emitter and lorenz in a loop",
+         [](rvSequence& seq, NamedInputsTest& t)
+         {
+             fxMorph* morph = t.Add<fxMorph>(seq, "Morph");
+             morph->_sSourceSVG = "Data/svg/good.svg";
+             morph->_sDestinationSVG = "Data/svg/good.svg";
+             morph->_sDestinationFX = "Sparks";
+             t.Add<fxParticleEmitter>(seq, "Sparks")->_sSource = "Attractor";
+             t.Add<fxLorenz>(seq, "Attractor")->_aInputs[2]._sFxName = "Morph";
+         },
+         {"fxMorph \"Morph\": \"Destination/FX\" names \"Sparks\", which takes its shape back",
+          "fxParticleEmitter \"Sparks\": \"Source\" names \"Attractor\", which takes its shape back",
+          "fxLorenz \"Attractor\": \"Input2/FxName\" names \"Morph\", which takes its shape back"}},
         {"lorenz input missing",
          [](rvSequence& seq, NamedInputsTest& t)
          { t.Add<fxLorenz>(seq, "Attractor")->_aInputs[0]._sFxName = "Nowhere"; },
