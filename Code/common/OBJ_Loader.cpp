@@ -4,8 +4,10 @@
 #include "rvMessage.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <glm/geometric.hpp>
 #include <memory>
 
 namespace
@@ -244,10 +246,19 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
 
 bool OBJ_Loader::ReadMaterialLibrary(const std::string& sPath)
 {
-    if (!EndsWith(sPath, ".mtl")) return false;
+    if (!EndsWith(sPath, ".mtl"))
+    {
+        rvReport(rvMessageKind::Warning, "material library \"%s\" is not a \".mtl\" file; not read",
+                 sPath.c_str());
+        return false;
+    }
     std::string text;
     // A library that cannot be read adds nothing.
-    if (ReadText(sPath, text)) ReadMaterialText(text);
+    if (ReadText(sPath, text))
+        ReadMaterialText(text);
+    else
+        rvReport(rvMessageKind::Warning, "material library \"%s\" %s; its materials are not used",
+                 sPath.c_str(), rvDataPack::GetInstance()->WhyUnusable(sPath));
     return true;
 }
 
@@ -343,6 +354,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     std::string name;
     bool objectSeen = false;
     bool bLongFaceSaid = false;
+    int nNotFinite = 0; // vertices and normals with a coordinate that is not a finite number
+    std::string sFirstNotFinite;
 
     auto complete = [&](const std::string& meshName)
     {
@@ -379,6 +392,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         float xyz[3];
                         if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz)) return;
+                        if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]) && nNotFinite++ == 0)
+                            sFirstNotFinite = line;
                         (key == "v" ? positions : normals).emplace_back(xyz[0], xyz[1], xyz[2]);
                     }
                     else if (key == "vt")
@@ -403,6 +418,11 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         }
                         std::vector<OBJ_Vertex> corners;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line)) return;
+                        // A corner at no place would draw from or to anywhere: its face is left out.
+                        for (const OBJ_Vertex& corner : corners)
+                            if (!std::isfinite(glm::dot(corner._vPosition, corner._vPosition) +
+                                               glm::dot(corner._vNormal, corner._vNormal)))
+                                return;
                         const uint32_t n = uint32_t(corners.size());
                         const uint32_t meshBase = uint32_t(meshVertices.size());
                         const uint32_t fileBase = uint32_t(_aVertices.size());
@@ -432,6 +452,12 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     }
                 });
     if (hasFaces()) complete(name);
+    if (nNotFinite > 0)
+        rvReport(
+            rvMessageKind::Warning,
+            "OBJ \"%s\": %d vertices or normals are not finite numbers (the first: \"%.40s\"); the faces "
+            "that use them are left out",
+            sPath.c_str(), nNotFinite, sFirstNotFinite.c_str());
 
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {

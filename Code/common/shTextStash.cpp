@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Loader/rvDataPack.h"
 #include "TextStashGL.h"
 #include "rvAssert.h"
+#include "rvMessage.h"
 
 namespace
 {
@@ -51,24 +54,23 @@ bool shTextStash::LoadFont(const char* path)
     rvAssert(_fs);
     _nFontIndex = -1;
     if (!path) return false;
-    FILE* file = rvDataPack::GetInstance()->OpenAsFILE(path);
-    if (!file) return false;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size <= 0 || size > 0x7fffffffL || std::fseek(file, 0, SEEK_SET) != 0)
+    rvDataPack* pack = rvDataPack::GetInstance();
+    std::vector<unsigned char> bytes;
+    if (!pack->ReadInto(path, bytes) || bytes.empty())
     {
-        std::fclose(file);
+        rvReport(rvMessageKind::Warning, "font \"%s\" %s; its text is not drawn", path,
+                 pack->WhyUnusable(path));
         return false;
     }
-    unsigned char* data = static_cast<unsigned char*>(std::malloc(size_t(size)));
-    const size_t read = data ? std::fread(data, 1, size_t(size), file) : 0;
-    std::fclose(file);
-    if (read != size_t(size))
-    {
-        std::free(data);
-        return false;
-    }
-    _nFontIndex = TextStashAddFontMem(_fs, path, data, int(size));
+    // The stash owns the bytes it is given (freed with free()).
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    if (!data) return false;
+    std::memcpy(data, bytes.data(), bytes.size());
+    _nFontIndex = TextStashAddFontMem(_fs, path, data, int(bytes.size()));
+    if (_nFontIndex == -1)
+        rvReport(rvMessageKind::Warning,
+                 "font \"%s\" is not a usable TrueType font (cut short or corrupt); its text is not drawn",
+                 path);
     return _nFontIndex != -1;
 }
 

@@ -67,6 +67,14 @@ std::string ReadFileBytes(const std::string& path)
 
 std::string ReadFixture(const std::string& rel) { return ReadFileBytes(SourcePath(rel)); }
 
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 std::string SourcePath(const std::string& rel) { return std::string(MORVANE_SOURCE_DIR) + "/" + rel; }
 std::string BinaryPath(const std::string& rel) { return std::string(MORVANE_BINARY_DIR) + "/" + rel; }
 

@@ -46,6 +46,8 @@ std::string SourcePath(const std::string& rel);
 std::string ReadFileBytes(const std::string& path);
 // A committed fixture's bytes (ReadFileBytes(SourcePath(rel))).
 std::string ReadFixture(const std::string& rel);
+// How many times part occurs in text (overlaps counted): a message said once is found once.
+size_t CountOf(const std::string& text, const std::string& part);
 // Path in the build directory (where tests leave screenshots and reports).
 std::string BinaryPath(const std::string& rel);
 // Links the generated assets of the source tree (drawings, fonts, pictures, texts, models, the

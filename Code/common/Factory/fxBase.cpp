@@ -7,6 +7,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Factory/rvJson.h"
+#include "Sequencer/rvSequence.h"
 #include "Sequencer/rvTimelineClock.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
@@ -159,10 +160,55 @@ float fxBase::GetFade() const
 
 void fxBase::ReportNoEffectNamed(const char* pszAttrib, const std::string& sName, const char* pszClass) const
 {
-    rvReport(rvMessageKind::Warning,
-             "%s \"%s\": \"%s\" names \"%s\", but its timeline has no %s of that name; not used",
+    const fxBase* pFound = _pSequence ? _pSequence->FindEffect(sName) : nullptr;
+    std::string why;
+    if (pFound == this)
+        why = "the effect itself";
+    else if (pFound && pszClass)
+        why = "which is " +
+              (pFound->_pDescriptor ? pFound->_pDescriptor->_sClassName : std::string("another class")) +
+              ", not " + pszClass;
+    else
+        why = std::string("but its timeline has no ") + (pszClass ? pszClass : "effect") + " of that name";
+    ReportUnusableEffectName(pszAttrib, sName, why.c_str());
+}
+
+void fxBase::ReportUnusableEffectName(const char* pszAttrib, const std::string& sName,
+                                      const char* pszWhy) const
+{
+    rvReport(rvMessageKind::Warning, "%s \"%s\": \"%s\" names \"%s\", %s; not used",
              _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", _sName.c_str(), pszAttrib,
-             sName.c_str(), pszClass ? pszClass : "effect");
+             sName.c_str(), pszWhy);
+}
+
+const char* fxBase::WhyNotASource(const fxBase* pOther) const
+{
+    if (pOther == this) return "the effect itself";
+    if (!pOther || !_pSequence) return nullptr;
+    // Every effect reached from pOther by names, each once (a loop that does not pass here ends).
+    std::vector<const fxBase*> reached{pOther};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < reached.size(); ++i)
+    {
+        names.clear();
+        reached[i]->SourceNames(names);
+        for (const std::string& name : names)
+        {
+            const fxBase* pNext = name.empty() ? nullptr : _pSequence->FindEffect(name);
+            if (pNext == this) return "which takes its shape back from this effect (a loop)";
+            if (pNext && std::find(reached.begin(), reached.end(), pNext) == reached.end())
+                reached.push_back(pNext);
+        }
+    }
+    return nullptr;
+}
+
+void fxBase::ReportUnusableFile(const char* pszAttrib, const std::string& sPath, const char* pszWhy,
+                                const char* pszThen) const
+{
+    rvReport(rvMessageKind::Warning, "%s \"%s\": \"%s\" file \"%s\" %s; %s",
+             _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", _sName.c_str(), pszAttrib,
+             sPath.c_str(), pszWhy, pszThen);
 }
 
 VectorScene* fxBase::EvaluateAt(float fTime)

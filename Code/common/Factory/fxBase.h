@@ -41,6 +41,9 @@ public:
     virtual void Render() {}
     virtual void Seek(float /*fDelta*/, float /*fNewTime*/, float /*fRequestedTime*/) {}
     virtual void OnAttribChanged(AttribDesc* /*pAttrib*/) {}
+    // The names of the effects of its timeline this effect takes a shape from ("Source"); none by
+    // default. Followed to find a reference that leads back to the effect that makes it.
+    virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
 
     // Instances are zero-filled before their constructor runs, so members a derived
     // constructor does not set start at zero.
@@ -59,9 +62,22 @@ public:
     // step would break an explicit integration, and a clamped one would fall behind the music.
     rvTimelineClock::SimulationSteps SimulationSteps() const;
     // Names on stderr an attribute of this effect ("Source", "ScreenFxBuffer") whose value names no
-    // effect of the right class (pszClass, or any effect when null) in its timeline. Called where
-    // the name is looked up at Init, so once per load.
+    // effect of the right class (pszClass, or any effect when null) in its timeline, and why: none of
+    // that name, this effect itself, or one of another class. Called where the name is looked up at
+    // Init, so once per load.
     void ReportNoEffectNamed(const char* pszAttrib, const std::string& sName, const char* pszClass) const;
+    // The same for a name this effect cannot use for another reason (pszWhy: "the effect itself",
+    // "an fxText, not an fxBufferDisplay").
+    void ReportUnusableEffectName(const char* pszAttrib, const std::string& sName, const char* pszWhy) const;
+    // Why this effect cannot take a shape from pOther, found by a name of its own: "the effect
+    // itself", or one that names this effect back through its SourceNames (directly or through
+    // others), whose shape would be made from this effect's; null when it can.
+    const char* WhyNotASource(const fxBase* pOther) const;
+    // Names on stderr a file an attribute of this effect names ("File", "TextFile") that gives it
+    // nothing to use, why ("is missing", rvDataPack::WhyUnusable) and what it does instead
+    // (pszThen: "nothing is drawn"). Called where the file is read, so once per load or start.
+    void ReportUnusableFile(const char* pszAttrib, const std::string& sPath, const char* pszWhy,
+                            const char* pszThen) const;
     // The vector scene with attribute values of local time t (t < 0: scene only).
     VectorScene* EvaluateAt(float fTime);
     // Local end: (End - Start) / 60 seconds.

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -141,6 +144,8 @@ template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& byt
 template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes)
 {
     _sWhy.clear();
+    // A name with a zero byte would be opened cut short, as another file.
+    if (path.find('\0') != std::string::npos) return false;
     return forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
 }
 
@@ -179,11 +184,35 @@ bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, s
     return ok;
 }
 
+const char* rvDataPack::WhyUnusable(const std::string& path, bool forceOS)
+{
+    if (path.find('\0') != std::string::npos) return "has a zero byte in its name";
+    if (path.empty()) return "is missing";
+    if (forceOS)
+    {
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status)) return "is missing";
+        if (std::filesystem::is_directory(status)) return "is a folder";
+        if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+        const auto size = std::filesystem::file_size(path, error);
+        static const std::string sTooLarge = "is larger than " + std::to_string(kMaxDiskFileBytes) + " bytes";
+        if (!error && size > kMaxDiskFileBytes) return sTooLarge.c_str();
+        return !error && size == 0 ? "is empty" : "cannot be read";
+    }
+    std::string name = path;
+    NormalizePath(name);
+    PHYSFS_Stat stat;
+    if (!PHYSFS_isInit() || name.empty() || !PHYSFS_stat(name.c_str(), &stat)) return "is missing";
+    if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY) return "is a folder";
+    return stat.filesize == 0 ? "is empty" : "cannot be read";
+}
+
 FILE* rvDataPack::OpenAsFILE(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     FILE* out = nullptr;
-    if (ReadArchive(path, bytes))
+    if (path.find('\0') == std::string::npos && ReadArchive(path, bytes))
     {
         out = std::tmpfile();
         // A temporary file that cannot be made or filled is a failed read.

@@ -38,6 +38,12 @@ public:
     // is not a regular file, a file longer than its bound); empty otherwise.
     std::string _sWhy;
 
+    // Why a file gives an effect nothing to use, for its message: "has a zero byte in its name",
+    // "is missing", "is a folder", "is empty" or "cannot be read" (what is left: corrupt in the
+    // archive, unreadable on disk). Asked after a read that failed or came back empty; reads
+    // nothing itself.
+    static const char* WhyUnusable(const std::string& path, bool forceOS = false);
+
     // An archive file copied into a temporary stream positioned at its start, or null.
     // The caller closes it.
     FILE* OpenAsFILE(const std::string& path);

@@ -1,6 +1,8 @@
 #include "rvGLTFModel.h"
 
+#include "Loader/rvDataPack.h"
 #include "Loader/rvLoader.h"
+#include "rvMessage.h"
 #include "rvReadFile.h"
 
 #include <epoxy/gl.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace
@@ -64,9 +67,11 @@ bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
-bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const std::string& dir)
+// Parses a model; false with the parser's reason in err.
+bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const std::string& dir,
+                std::string& err)
 {
-    if (bytes.empty() || bytes.size() > 0x7fffffffu) return false;
+    if (bytes.size() > 0x7fffffffu) return false;
     try
     {
         tinygltf::TinyGLTF loader;
@@ -76,7 +81,7 @@ bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
         if (ec) folder.clear();
         if (!folder.empty() && folder.back() != '/') folder += '/';
         loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &folder});
-        std::string err, warn;
+        std::string warn;
         const unsigned int size = static_cast<unsigned int>(bytes.size());
         if (size >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0)
             return loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), size, dir);
@@ -85,9 +90,13 @@ bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
     }
     catch (...)
     {
+        err = "the parser gave up";
         return false;
     }
 }
+
+// Why ViewOf gives no window, for a message.
+const char* const kBadAccessor = "is out of range, or reaches past its buffer view or buffer";
 
 // A checked window on an accessor's elements inside its buffer.
 struct AccessorView
@@ -295,9 +304,18 @@ void rvGLTFModel::Release()
     _bLoaded = false;
 }
 
+void rvGLTFModel::Unusable(const char* pszWhat, int nIndex, const char* pszWhy)
+{
+    if (_nUnusable++ == 0)
+        _sFirstUnusable = std::string(pszWhat) + " " + std::to_string(nIndex) + " " + pszWhy;
+}
+
 bool rvGLTFModel::Load(const char* path)
 {
     Release();
+    _sError.clear();
+    _nUnusable = 0;
+    _sFirstUnusable.clear();
     const std::string sPath = path ? path : "";
     std::vector<unsigned char> bytes;
     ReadDiskFile(sPath, bytes);
@@ -306,15 +324,25 @@ bool rvGLTFModel::Load(const char* path)
     const size_t slash = sPath.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
     tinygltf::Model* model = new tinygltf::Model;
-    if (!ParseModel(*model, bytes, dir))
+    std::string err;
+    if (bytes.empty() || !ParseModel(*model, bytes, dir, err))
     {
         delete model;
+        if (bytes.empty())
+            _sError = rvDataPack::WhyUnusable(sPath, true);
+        else
+        {
+            while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+                err.pop_back();
+            _sError = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
+        }
         return false;
     }
     _pData = model;
     _bLoaded = true;
 
     int scene = model->defaultScene;
+    if (scene >= 0 && size_t(scene) >= model->scenes.size()) Unusable("scene", scene, "is out of range");
     if (scene < 0 || size_t(scene) >= model->scenes.size()) scene = model->scenes.empty() ? -1 : 0;
     if (scene >= 0)
     {
@@ -329,6 +357,10 @@ bool rvGLTFModel::Load(const char* path)
 
     SampleAnimation(0, 1.0f);
     UpdatePose();
+    if (_nUnusable > 0)
+        rvReport(rvMessageKind::Warning, "glTF \"%s\": %s%s; drawn without it", sPath.c_str(),
+                 _sFirstUnusable.c_str(),
+                 _nUnusable > 1 ? (" (and " + std::to_string(_nUnusable - 1) + " more)").c_str() : "");
     return true;
 }
 
@@ -344,7 +376,16 @@ void rvGLTFModel::UpdatePose()
 void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
 {
     // A node listed twice (or a cycle in the children) is built once.
-    if (index < 0 || size_t(index) >= built.size() || built[size_t(index)]) return;
+    if (index < 0 || size_t(index) >= built.size())
+    {
+        Unusable("node", index, "is out of range");
+        return;
+    }
+    if (built[size_t(index)])
+    {
+        Unusable("node", index, "is reached twice (a cycle, or a child of two parents)");
+        return;
+    }
     built[size_t(index)] = true;
     const tinygltf::Node& src = _pData->nodes[size_t(index)];
 
@@ -375,6 +416,8 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     for (int child : src.children)
         BuildNode(child, node, built);
 
+    if (src.mesh >= 0 && size_t(src.mesh) >= _pData->meshes.size())
+        Unusable("mesh", src.mesh, "is out of range");
     if (src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
     {
         Mesh* mesh = new Mesh;
@@ -403,6 +446,8 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
     auto position = src.attributes.find("POSITION");
     AccessorView positions;
     if (position != src.attributes.end()) positions = ViewOf(*_pData, position->second);
+    if (position != src.attributes.end() && !positions.ok)
+        Unusable("accessor", position->second, kBadAccessor);
     if (positions.ok && positions.components == 3) prim->_nVertexCount = int32_t(positions.count);
 
     AccessorView indices;
@@ -421,6 +466,7 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
         }
         else
         {
+            Unusable("accessor", src.indices, kBadAccessor);
             indices.ok = false;
             prim->_nVertexCount = 0; // indices that cannot be read: nothing to draw
         }
@@ -506,6 +552,7 @@ void rvGLTFModel::LoadAnimations()
             anim._aSamplers.emplace_back();
             Sampler& s = anim._aSamplers.back();
             const AccessorView in = ViewOf(*_pData, ss.input);
+            if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
             if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
                 for (size_t i = 0; i < in.count; ++i)
                 {
@@ -517,6 +564,7 @@ void rvGLTFModel::LoadAnimations()
             if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
             if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
             const AccessorView out = ViewOf(*_pData, ss.output);
+            if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
             if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
                 (out.components != 3 && out.components != 4))
                 continue;
@@ -534,6 +582,10 @@ void rvGLTFModel::LoadAnimations()
         for (const tinygltf::AnimationChannel& sc : src.channels)
         {
             Node* target = FindNode(sc.target_node);
+            if (sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size())
+                Unusable("animation sampler", sc.sampler, "is out of range");
+            else if (!target && sc.target_node >= 0)
+                Unusable("animated node", sc.target_node, "is out of range or in no scene");
             if (!target || sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size()) continue;
             Channel ch;
             ch._ePath = PathOf(sc.target_path);

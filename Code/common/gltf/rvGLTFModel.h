@@ -137,6 +137,7 @@ public:
     std::vector<Skin> _aSkins;
     std::vector<Animation> _aAnimations;
     bool _bLoaded = false;
+    std::string _sError; // why the last Load failed ("is missing", the parser's words), for a message
     float _fBlend = 0.0f;
     // When clear, Load builds the scene, skins and animations but makes no GL call
     // (primitives keep GL names 0 and Draw draws nothing); set by default.
@@ -148,6 +149,12 @@ public:
     int32_t _nTexCoordLocation = -1;
 
 private:
+    // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
+    // named on stderr when the load ends, with the count of the others.
+    void Unusable(const char* pszWhat, int nIndex, const char* pszWhy);
+    int _nUnusable = 0;
+    std::string _sFirstUnusable;
+
     void Release();
     void BuildNode(int index, Node* parent, std::vector<bool>& built);
     Primitive* BuildPrimitive(int meshIndex, int primitiveIndex);

@@ -2,11 +2,14 @@
 
 #include "Loader/rvDataPack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -99,6 +102,9 @@ struct SvgGradientData
     SvgGradientStop* stops;
     SvgGradientData* next;
 };
+
+// The end of a whole drawing.
+const char* const kSvgEnd = "</svg";
 
 struct SvgParser
 {
@@ -2345,32 +2351,27 @@ SvgImage* SvgParse(char* sInput, float fDpi)
 SvgImage* SvgParseFile(const char* sPath, float fDpi)
 {
     if (!sPath) return nullptr;
-    FILE* fp = rvDataPack::GetInstance()->OpenAsFILE(sPath);
-    if (!fp) return nullptr;
-    std::fseek(fp, 0, SEEK_END);
-    const long size = std::ftell(fp);
-    std::fseek(fp, 0, SEEK_SET);
-    if (size < 0)
+    std::string why;
+    return SvgParseFile(std::string(sPath), fDpi, why);
+}
+
+SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy)
+{
+    sWhy.clear();
+    rvDataPack* pack = rvDataPack::GetInstance();
+    std::vector<char> data;
+    if (!pack->ReadInto(sPath, data))
     {
-        std::fclose(fp);
+        sWhy = pack->WhyUnusable(sPath);
         return nullptr;
     }
-    char* data = static_cast<char*>(std::malloc(size_t(size) + 1));
-    if (!data)
-    {
-        std::fclose(fp);
-        return nullptr;
-    }
-    if (std::fread(data, 1, size_t(size), fp) != size_t(size))
-    {
-        std::free(data);
-        std::fclose(fp);
-        return nullptr;
-    }
-    data[size] = 0;
-    std::fclose(fp);
-    SvgImage* image = SvgParse(data, fDpi);
-    std::free(data);
+    if (data.empty()) sWhy = "is empty";
+    const bool whole =
+        std::search(data.begin(), data.end(), kSvgEnd, kSvgEnd + std::strlen(kSvgEnd)) != data.end();
+    data.push_back(0);
+    SvgImage* image = SvgParse(data.data(), fDpi);
+    if (image && sWhy.empty() && !whole) sWhy = "is cut short (no closing </svg>)";
+    if (image && sWhy.empty() && !image->_pShapes) sWhy = "has no path";
     return image;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The SVG reader: turns a drawing into a flat, ordered list of shapes whose outlines are chains
 // of cubic Bezier segments in image pixels. It reads a fixed subset of SVG 1.1: basic shapes,
 // path data, groups with inherited presentation attributes, transforms, the viewport ("viewBox",
@@ -122,6 +123,10 @@ struct SvgImage
 // Reads a drawing through the data file reader and parses it; null when the file is missing,
 // cannot be read whole, or memory runs out. Lengths in pt, pc, mm, cm and in use the dpi.
 SvgImage* SvgParseFile(const char* sPath, float fDpi);
+// The same, and why the drawing gives nothing (or not all) to draw: sWhy is set to "is missing",
+// "is empty", "is cut short (no closing </svg>)", "has no path" (rvDataPack::WhyUnusable for a file
+// that cannot be read), or cleared when the drawing is whole and holds a path.
+SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy);
 
 // Parses a zero-terminated text, which is cut in place (pass a private copy). Null only when
 // memory runs out.

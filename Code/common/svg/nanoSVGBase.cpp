@@ -150,12 +150,14 @@ int nanoSVGBase::Load(const char* sPath)
     if (!sPath) return -1;
     // Callers release first; a forgotten Release must not leak the previous drawing.
     if (_pImage) Release();
-    _pImage = SvgParseFile(sPath, 96.f);
+    std::string why;
+    _pImage = SvgParseFile(std::string(sPath), 96.f, why);
     if (!_pImage)
     {
-        rvReport(rvMessageKind::Error, "Could not open SVG image.\n");
+        rvReport(rvMessageKind::Error, "Could not open SVG image. \"%s\" %s\n", sPath, why.c_str());
         return -1;
     }
+    if (!why.empty()) rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s\n", sPath, why.c_str());
     rvBufferDisplay* buffer = rvSceneDisplay::BindedBuffer();
     PrepareImage(float(buffer->_nWidth), float(buffer->_nHeight), true);
     return 1;

@@ -72,8 +72,24 @@ void fxBootText::Parse(const uint8_t* pBytes, size_t nSize, std::string& sText, 
 
 bool fxBootText::LoadText(const std::string& sPath)
 {
+    rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<uint8_t> bytes;
-    if (!rvDataPack::GetInstance()->ReadInto(sPath, bytes)) return false;
+    const bool read = pack->ReadInto(sPath, bytes);
+    const char* why = nullptr;
+    if (!read || bytes.empty())
+        why = pack->WhyUnusable(sPath);
+    else if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end())
+        why = "is not a text (it holds a zero byte)";
+    if (why)
+    {
+        // Each start reads the file again: the same file is named once.
+        if (!sPath.empty() && _sUnusableText != sPath)
+            ReportUnusableFile("Text", sPath, why, "no text is shown");
+        _sUnusableText = sPath;
+        if (!read || !bytes.empty()) return false; // an empty file shows its nothing
+    }
+    else
+        _sUnusableText.clear();
     if (bytes.size() > MAX_TEXT_BYTES)
     {
         rvReport(rvMessageKind::Warning, "fxBootText: \"%s\" is larger than %u bytes; not shown", sPath.c_str(),

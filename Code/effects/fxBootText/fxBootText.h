@@ -75,6 +75,7 @@ public:
     int _nRenderPass = 1;
 
     std::string _text;
+    std::string _sUnusableText; // the text file last named as unusable (once per file)
     std::vector<int> _lineToText;
     std::vector<STATE> _states;
     shTextStash _shText;

@@ -133,17 +133,19 @@ void fxExtruder::Init()
 {
     _aFrames.clear();
     _aData.clear();
-    rvDataPack* pPack = rvDataPack::GetInstance();
-    pPack->ReadInto(_sFile, _aData, true);
+    if (!EndsWith(_sFile, ".data"))
+    {
+        ReportUnusableFile("Data", _sFile, "is not a \".data\" file", "nothing is drawn");
+        return;
+    }
+    rvDataPack* pack = rvDataPack::GetInstance();
+    pack->ReadInto(_sFile, _aData, true);
     if (_aData.empty())
     {
-        // The reader says why when it refused the file (a FIFO, a device, a file past its bound).
-        rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" %s", _sFile.c_str(),
-                 pPack->_sWhy.empty() ? "is missing or empty" : pPack->_sWhy.c_str());
+        ReportUnusableFile("Data", _sFile, pack->WhyUnusable(_sFile, true), "nothing is drawn");
         return;
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");
-    if (!bClip && !EndsWith(_sFile, ".data")) return;
     const char* pszWhy = nullptr;
     if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy))
         rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" cannot be used: %s", _sFile.c_str(), pszWhy);

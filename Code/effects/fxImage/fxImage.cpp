@@ -36,11 +36,7 @@ fxImage::~fxImage() = default;
 
 fxBase* fxImage::FindBufferEffect() const
 {
-    if (_sFxBuffer.empty() || !_pSequence) return nullptr;
-    fxBase* pEffect = _pSequence->FindEffect(_sFxBuffer);
-    if (pEffect && pEffect->_pDescriptor && pEffect->_pDescriptor->_sClassName == "fxBufferDisplay")
-        return pEffect;
-    return nullptr;
+    return fxBufferDisplay::FindNamed(this, _sFxBuffer);
 }
 
 void fxImage::Init()
@@ -51,6 +47,7 @@ void fxImage::Init()
     if (!_sFxBuffer.empty() && _pSequence)
     {
         _pFxBuffer = FindBufferEffect();
+        if (!_pFxBuffer) ReportNoEffectNamed("FX Buffer", _sFxBuffer, "fxBufferDisplay");
         return; // a named buffer: no image file is tried
     }
     if (_sPngFile == s_pszNoFile) return;

@@ -82,11 +82,20 @@ void fxLorenz::PrepareInput(Input& input)
 {
     FreeInput(input);
     if (!_pSequence) return;
-    fxBase* pOther = _pSequence->FindEffect(input._sFxName);
-    if (!pOther) return;
-    VectorScene* pScene = pOther->EvaluateAt(pOther->GetDuration());
+    static const char* const s_apszNames[] = {"Input0/FxName", "Input1/FxName", "Input2/FxName"};
     static const char* const s_apszPoints[] = {"Input0/Points", "Input1/Points", "Input2/Points"};
     static_assert(sizeof(s_apszPoints) / sizeof(*s_apszPoints) == INPUT_COUNT, "one name per input");
+    static_assert(sizeof(s_apszNames) / sizeof(*s_apszNames) == INPUT_COUNT, "one name per input");
+    const char* pszName = s_apszNames[&input - _aInputs];
+    if (input._sFxName.empty()) return;
+    fxBase* pOther = _pSequence->FindEffect(input._sFxName);
+    const char* pszWhy = pOther ? WhyNotASource(pOther) : nullptr;
+    if (!pOther)
+        ReportNoEffectNamed(pszName, input._sFxName, nullptr);
+    else if (pszWhy)
+        ReportUnusableEffectName(pszName, input._sFxName, pszWhy);
+    if (!pOther || pszWhy) return; // the input releases no dots
+    VectorScene* pScene = pOther->EvaluateAt(pOther->GetDuration());
     const int n = rvBoundInt(this, s_apszPoints[&input - _aInputs], input._nPoints, 0, kMaxInputPoints);
     if (!pScene || n <= 0) return;
     const float fStep = pScene->GetLength() / float(n);
@@ -107,6 +116,12 @@ void fxLorenz::PrepareInput(Input& input)
     }
     _aDots.reserve(_aDots.capacity() + size_t(n));
     input._nNext = 0;
+}
+
+void fxLorenz::SourceNames(std::vector<std::string>& aNames) const
+{
+    for (const Input& input : _aInputs)
+        aNames.push_back(input._sFxName);
 }
 
 void fxLorenz::Kill()

@@ -46,6 +46,7 @@ public:
     ~fxLorenz() override;
 
     void Init() override;
+    void SourceNames(std::vector<std::string>& aNames) const override;
     void Kill() override;
     void Render() override;
 

@@ -19,7 +19,11 @@ bool fxMorph::TakeShape(bool bSource, const std::string& sFX, const std::string&
 {
     nanoSVG2Edge& shape = bSource ? _Morph._SVGSource : _Morph._SVGDest;
     fxBase* pOther = _pSequence && !sFX.empty() ? _pSequence->FindEffect(sFX) : nullptr;
-    if (pOther && pOther != this)
+    const char* pszAttrib = bSource ? "Source/FX" : "Destination/FX";
+    const char* pszWhy = pOther ? WhyNotASource(pOther) : nullptr;
+    if (pszWhy) ReportUnusableEffectName(pszAttrib, sFX, pszWhy); // the drawing is taken instead
+    if (!pOther && !sFX.empty() && _pSequence) ReportNoEffectNamed(pszAttrib, sFX, nullptr);
+    if (pOther && !pszWhy)
     {
         shape.Release();
         (bSource ? _Morph._vSourcePos : _Morph._vDestPos) = glm::vec2(0.f);
@@ -38,6 +42,12 @@ void fxMorph::Init()
     if (!TakeShape(true, _sSourceFX, _sSourceSVG, _vSourcePos, _fSourceSize)) return;
     if (!TakeShape(false, _sDestinationFX, _sDestinationSVG, _vDestinationPos, _fDestinationSize)) return;
     _Morph.Init();
+}
+
+void fxMorph::SourceNames(std::vector<std::string>& aNames) const
+{
+    aNames.push_back(_sSourceFX);
+    aNames.push_back(_sDestinationFX);
 }
 
 void fxMorph::Kill()

@@ -18,6 +18,7 @@ public:
     ~fxMorph() override;
 
     void Init() override;
+    void SourceNames(std::vector<std::string>& aNames) const override;
     void Kill() override;
     void Render() override;
 

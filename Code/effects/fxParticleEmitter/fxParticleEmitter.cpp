@@ -37,13 +37,21 @@ void fxParticleEmitter::Init()
 {
     _bSourceFound = false;
     if (_sSource.empty() || !_pSequence) return;
-    if (fxBase* pSource = _pSequence->FindEffect(_sSource))
+    fxBase* pSource = _pSequence->FindEffect(_sSource);
+    if (!pSource)
+        ReportNoEffectNamed("Source", _sSource, nullptr); // the particles start around "Pos"
+    else if (const char* pszWhy = WhyNotASource(pSource))
+        ReportUnusableEffectName("Source", _sSource, pszWhy); // around "Pos" too
+    else
     {
         _pSourceScene = pSource->EvaluateAt(-1.0f);
         _bSourceFound = true;
     }
-    else
-        ReportNoEffectNamed("Source", _sSource, nullptr); // the particles start around "Pos"
+}
+
+void fxParticleEmitter::SourceNames(std::vector<std::string>& aNames) const
+{
+    aNames.push_back(_sSource);
 }
 
 bool fxParticleEmitter::RefreshSource()
@@ -51,6 +59,7 @@ bool fxParticleEmitter::RefreshSource()
     // Owners that hand a scene over directly name no source.
     if (_sSource.empty() || !_pSequence) return true;
     fxBase* pSource = _pSequence->FindEffect(_sSource);
+    if (pSource && WhyNotASource(pSource)) pSource = nullptr; // said at Init
     if (pSource)
     {
         _pSourceScene = pSource->EvaluateAt(-1.0f);

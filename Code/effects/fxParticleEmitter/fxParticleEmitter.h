@@ -32,6 +32,7 @@ public:
     ~fxParticleEmitter() override;
 
     void Init() override;
+    void SourceNames(std::vector<std::string>& aNames) const override;
     void OnEffectStart() override;
     void Render() override;
 

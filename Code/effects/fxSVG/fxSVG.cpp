@@ -103,7 +103,11 @@ void fxSVG::Init()
     _VectorScene.Clear();
     // Lengths in physical units are read at the reader's usual resolution: at 0 dots per inch
     // they would measure nothing and the drawing would scale to infinity.
-    SvgImage* pImage = SvgParseFile(_sFile.c_str(), kDpi);
+    std::string why;
+    SvgImage* pImage = SvgParseFile(_sFile, kDpi, why);
+    if (!why.empty())
+        ReportUnusableFile("SVG", _sFile, why.c_str(),
+                           pImage && pImage->_pShapes ? "what it holds is drawn" : "nothing is drawn");
     if (!pImage) return;
     BuildScene(pImage);
     SvgDelete(pImage);

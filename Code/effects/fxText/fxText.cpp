@@ -88,7 +88,14 @@ void fxText::TakeText()
     std::vector<char> bytes;
     rvDataPack* pPack = rvDataPack::GetInstance();
     // A file past the bound is refused before it is read.
-    if (!_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes))
+    const bool bRead = !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes);
+    if (!_sTextFile.empty() && !pPack->_sWhy.empty())
+        rvReport(rvMessageKind::Warning, "fxText: \"%s\" %s; \"Text\" is shown instead", _sTextFile.c_str(),
+                 pPack->_sWhy.c_str());
+    else if (!_sTextFile.empty() && (!bRead || bytes.empty()))
+        ReportUnusableFile("TextFile", _sTextFile, rvDataPack::WhyUnusable(_sTextFile),
+                           bRead ? "no text is shown" : "\"Text\" is shown instead");
+    if (bRead)
     {
         // The file's bytes up to the first zero byte, if any; "Text" keeps its own value so that
         // saving the effect does not lose it.
@@ -99,9 +106,6 @@ void fxText::TakeText()
     }
     else
     {
-        if (!_sTextFile.empty() && !pPack->_sWhy.empty())
-            rvReport(rvMessageKind::Warning, "fxText: \"%s\" %s; \"Text\" is shown instead", _sTextFile.c_str(),
-                     pPack->_sWhy.c_str());
         _sTakenText = _Params._sText = _sText;
         _sTextWhat = "\"Text\"";
     }

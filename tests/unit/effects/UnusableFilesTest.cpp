@@ -22,14 +22,6 @@
 
 namespace
 {
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // A text effect with the font, started, stopped, started again and drawn a few frames (each
 // frame without a font tries it again).
 void ShowText(const char* pszFont)
@@ -122,7 +114,7 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
          "fxObjVectrex \"Console\": \"ScreenFxBuffer\" names \"Nowhere\", but its timeline has no "
          "fxBufferDisplay"},
         {"screen buffer of another class", [] { StartTimeline("Title", "Title"); },
-         "\"ScreenFxBuffer\" names \"Title\", but its timeline has no fxBufferDisplay"},
+         "\"ScreenFxBuffer\" names \"Title\", which is fxText, not fxBufferDisplay; not used"},
         {"source unknown", [] { StartTimeline("Screen", "Nowhere"); },
          "fxParticleEmitter \"Sparks\": \"Source\" names \"Nowhere\", but its timeline has no effect"},
         {"names known", [] { StartTimeline("Screen", "Title"); }, nullptr},
@@ -139,8 +131,8 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.said)
         {
-            EXPECT_EQ(Count(err, c.said), 1u) << c.what << ":\n" << err;
-            EXPECT_EQ(Count(err, "\n"), 1u) << c.what << ":\n" << err;
+            EXPECT_EQ(rvTest::CountOf(err, c.said), 1u) << c.what << ":\n" << err;
+            EXPECT_EQ(rvTest::CountOf(err, "\n"), 1u) << c.what << ":\n" << err;
         }
         else
             EXPECT_EQ(err, "") << c.what;
