@@ -387,6 +387,10 @@ std::string fxBase::LoadLabel(const std::string& sWhere) const
 
 void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere)
 {
+    if (!properties.isNull() && !properties.isObject())
+        rvReport(rvMessageKind::Warning,
+                 "%s: \"Properties\" is not an object; every attribute keeps its value\n",
+                 LoadLabel(sWhere).c_str());
     if (!properties.isObject() || !_pDescriptor) return;
     // Said once the whole object is read, under the item's name (which is one of the values).
     std::vector<std::string> asProblems;

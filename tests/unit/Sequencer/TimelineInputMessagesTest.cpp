@@ -81,6 +81,12 @@ std::vector<Case> Cases()
          Part("\"FadeIn\" : 0.5, \"End\" : \"900\"", false),
          {kItem, "attribute \"End\": \"900\" is not an integer; the attribute keeps its value"},
          2},
+        {"properties not an object",
+         SeqJson({"{ \"Class\" : \"fxProbe\", \"Properties\" : [ \"bad\" ] }", ProbeJson("good", 0, 60)}),
+         {"timeline \"Data/seq/case.seq\": item 0 (\"fxProbe\", fxProbe): \"Properties\" is not an object; "
+          "every "
+          "attribute keeps its value"},
+         2},
         {"no such attribute",
          Part("\"Radius\" : 3"),
          {kItem, "the class has no attribute \"Radius\"; its value is skipped"},
