@@ -139,7 +139,9 @@ std::vector<Case> Cases()
          2},
         {"unknown function",
          DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"foo(x)\""),
-         {kItem, "driver 0 on \"FadeIn\": expression \"foo(x)\" does not compile: "},
+         {kItem,
+          "driver 0 on \"FadeIn\": expression \"foo(x)\" does not compile: Unexpected token \"foo\" found at "
+          "position 0; the attribute keeps its value"},
          2},
         {"unknown variable",
          DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"gain * x\", "

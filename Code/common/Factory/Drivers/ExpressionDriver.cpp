@@ -118,8 +118,10 @@ void ExpressionDriver::Load(const Json::Value& json)
     Compile();
     if (!_pCompiled->_expression.IsCompiled())
     {
-        _asLoadProblems.push_back("expression \"" + _sExpression + "\" does not compile: " +
-                                  _pCompiled->_expression.GetError() + "; the attribute keeps its value");
+        std::string sReason = _pCompiled->_expression.GetError();
+        if (!sReason.empty() && sReason.back() == '.') sReason.pop_back(); // the sentence goes on
+        _asLoadProblems.push_back("expression \"" + _sExpression + "\" does not compile: " + sReason +
+                                  "; the attribute keeps its value");
         return;
     }
     for (const UserVar& v : _aUserVars)
