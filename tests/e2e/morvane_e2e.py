@@ -11,7 +11,8 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         a close request ends it with -1 and Escape with 0, soon after
   signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it within
                         2 s through its own shutdown, with 128 + the signal's number
-  quiet_good_run        the first seconds of the real demo write no error on stderr
+  quiet_good_run        the first seconds of the real demo write no error on stderr, and the
+                        loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
                         repository; a copy of it far from any archive says so in one line
   unreadable_demo       a missing or cut archive, or a demo timeline that does not parse, ends
@@ -368,7 +369,9 @@ def music_keeps_step(morvane):
 
 def quiet_good_run(morvane):
     """Four seconds of the real demo (the repository's archive and music): stderr holds no error,
-    and every line on it is one of the program's own (rvReport's form)."""
+    no line about a timeline (every item, value and driver of the demo's timelines, which are all
+    loaded before the first frame, is usable), and every line on it is one of the program's own
+    (rvReport's form)."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     assert os.path.exists(os.path.join(root, "Data/Morvane-ZQ4.sts")), "build and pack the data first"
     env = dict(os.environ)
@@ -380,6 +383,8 @@ def quiet_good_run(morvane):
     lines = proc.stderr.splitlines()
     errors = [line for line in lines if "error" in line.lower()]  # a sanitizer's report too
     assert not errors, "error lines on stderr: %r" % errors
+    timelines = [line for line in lines if "timeline \"" in line]
+    assert not timelines, "the demo's timelines are not clean: %r" % timelines
     # The live spectrum's own line has its owner elsewhere; every other line is the program's.
     foreign = [line for line in lines if not line.startswith("morvane: ") and not line.startswith("fxLiveSpec: ")]
     assert not foreign, "lines not written by the program: %r" % foreign

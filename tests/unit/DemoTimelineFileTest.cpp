@@ -1,6 +1,6 @@
-// The committed demo timelines as files: every item is of a registered class, every stored value
-// and every driver names an attribute of that class (the loader drops the others silently, so a
-// misspelt name would only show as a missing animation), every driver gives a usable value over
+// The committed demo timelines as files: every item is of a registered class and loads without a
+// word on stderr (every stored value of its attribute's type and naming an attribute of that
+// class, no start after its end, every driver usable), every driver gives a usable value over
 // its effect's window, key frames sit on whole frames, and the nested parts the demo names exist.
 #include "TestSupport.h"
 #include "rvAudio.h"
@@ -54,7 +54,12 @@ std::vector<std::string> CheckTimeline(const std::string& rel)
         const std::string cls = item["Class"].asString();
         const Json::Value& props = item["Properties"];
         SCOPED_TRACE(cls + " " + props["Name"].asString());
-        std::unique_ptr<fxBase, EffectDeleter> fx(Factory::EffectFromJson(item));
+        // The loader names the timeline in each of its messages (the effects may say other
+        // things here, away from the data archive).
+        testing::internal::CaptureStderr();
+        std::unique_ptr<fxBase, EffectDeleter> fx(Factory::EffectFromJson(item, "timeline \"" + rel + "\""));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(rel), std::string::npos) << said;
         EXPECT_NE(fx, nullptr) << "class not registered";
         if (!fx) continue;
         for (const std::string& key : props.getMemberNames())

@@ -67,7 +67,7 @@ uint32_t Factory::TimelineColor(int nId)
     return TIMELINE_COLORS[i < 0 ? i + TIMELINE_COLOR_COUNT : i];
 }
 
-fxBase* Factory::EffectFromJson(const Json::Value& json)
+fxBase* Factory::EffectFromJson(const Json::Value& json, const std::string& sWhere)
 {
     if (!_pInstance) return nullptr;
     std::string sClassName;
@@ -77,8 +77,8 @@ fxBase* Factory::EffectFromJson(const Json::Value& json)
     fxBase* pEffect = pDescriptor->_pfnCreate(pDescriptor);
     if (!pEffect) return nullptr;
     const Json::Value& properties = rvJson::Member(json, "Properties");
-    pEffect->LoadValues(properties);
-    pEffect->LoadDrivers(properties);
+    pEffect->LoadValues(properties, sWhere);
+    pEffect->LoadDrivers(properties, sWhere);
     return pEffect;
 }
 
@@ -116,12 +116,14 @@ fxBase* Factory::LoadPreset(const std::string& sPath)
     std::istringstream in(text);
     // The whole document or nothing: a cut file must not make a half-loaded effect.
     Json::Value root;
-    if (!rvJson::Parse(in, &root))
+    std::string sReason;
+    if (!rvJson::Parse(in, &root, &sReason))
     {
-        rvReport(rvMessageKind::Error, "preset \"%s\" is not a whole JSON document\n", sPath.c_str());
+        rvReport(rvMessageKind::Error, "preset \"%s\" is not a whole JSON document: %s\n", sPath.c_str(),
+                 sReason.c_str());
         return nullptr;
     }
-    return EffectFromJson(root);
+    return EffectFromJson(root, "preset \"" + sPath + "\"");
 }
 
 bool Factory::SavePreset(fxBase* pEffect, const std::string& sPath)

@@ -55,8 +55,9 @@ public:
     fxDescriptor* GetDescriptor(int nId) const;
 
     // Effect JSON. From JSON: null when the class is unknown or cannot be created; the
-    // effect is returned in State_DemoStoped and belongs to the caller.
-    static fxBase* EffectFromJson(const Json::Value& json);
+    // effect is returned in State_DemoStoped and belongs to the caller. sWhere names the
+    // source in the messages about unusable values and drivers (fxBase::LoadValues).
+    static fxBase* EffectFromJson(const Json::Value& json, const std::string& sWhere = std::string());
     static bool EffectToJson(fxBase* pEffect, Json::Value& json);
     // ".fx" presets on the disk.
     static fxBase* LoadPreset(const std::string& sPath);

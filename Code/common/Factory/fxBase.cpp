@@ -404,65 +404,146 @@ void fxBase::OffsetKeys(float fDelta)
 // ---------------------------------------------------------------------------------------
 // JSON
 
-void fxBase::LoadValues(const Json::Value& properties)
+namespace
 {
+// What a leaf attribute of this type is stored as.
+const char* StoredKind(int eType)
+{
+    switch (eType)
+    {
+    case TYPE_BOOL:
+        return "a boolean";
+    case TYPE_INT:
+    case TYPE_TIME:
+    case TYPE_ENUM:
+        return "an integer";
+    case TYPE_FLOAT:
+        return "a number";
+    default:
+        return "a string";
+    }
+}
+} // namespace
+
+std::string fxBase::LoadLabel(const std::string& sWhere) const
+{
+    return (sWhere.empty() ? std::string("effect") : sWhere) + " (\"" + _sName + "\", " +
+           (_pDescriptor ? _pDescriptor->_sClassName : std::string()) + ")";
+}
+
+void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere)
+{
+    if (!properties.isNull() && !properties.isObject())
+        rvReport(rvMessageKind::Warning,
+                 "%s: \"Properties\" is not an object; every attribute keeps its value\n",
+                 LoadLabel(sWhere).c_str());
     if (!properties.isObject() || !_pDescriptor) return;
+    // Said once the whole object is read, under the item's name (which is one of the values).
+    std::vector<std::string> asProblems;
     for (const std::string& sKey : properties.getMemberNames())
     {
-        AttribDesc* pAttrib = _pDescriptor->FindAttrib(sKey);
-        if (!pAttrib) continue; // "_apAttribDrivers" and names of attributes that no longer exist
+        if (sKey == "_apAttribDrivers") continue;
         const Json::Value& v = properties[sKey];
+        AttribDesc* pAttrib = _pDescriptor->FindAttrib(sKey);
+        if (!pAttrib)
+        {
+            asProblems.push_back("the class has no attribute \"" + sKey + "\"; its value is skipped");
+            continue;
+        }
         // A value of another JSON type than the attribute's is skipped: the attribute keeps
         // its own value.
+        bool bTaken = false;
         switch (pAttrib->_eType)
         {
         case TYPE_BOOL:
-            if (v.isBool()) pAttrib->SetBool(this, v.asBool());
+            if ((bTaken = v.isBool())) pAttrib->SetBool(this, v.asBool());
             break;
         case TYPE_INT:
         case TYPE_TIME:
         case TYPE_ENUM:
-            if (v.isInt()) pAttrib->SetInt(this, v.asInt());
+            if ((bTaken = v.isInt())) pAttrib->SetInt(this, v.asInt());
             break;
         case TYPE_FLOAT:
         {
             float f;
-            if (rvJson::ReadFloat(v, &f)) pAttrib->SetFloat(this, f);
+            if ((bTaken = rvJson::ReadFloat(v, &f))) pAttrib->SetFloat(this, f);
             break;
         }
         case TYPE_STRING:
         case TYPE_FILE:
-            if (v.isString()) pAttrib->SetString(this, v.asString());
+            if ((bTaken = v.isString())) pAttrib->SetString(this, v.asString());
             break;
         default:
-            break;
+            asProblems.push_back("attribute \"" + sKey +
+                                 "\" holds no value of its own (its parts are stored under their own names); "
+                                 "skipped");
+            continue;
         }
+        if (!bTaken)
+            asProblems.push_back("attribute \"" + sKey + "\": " + rvJson::Shown(v) + " is not " +
+                                 StoredKind(pAttrib->_eType) + "; the attribute keeps its value");
     }
+    if (_nStart > _nEnd)
+        asProblems.push_back("starts after it ends (Start " + std::to_string(_nStart) + ", End " +
+                             std::to_string(_nEnd) + " frames); it never plays");
+    for (const std::string& sProblem : asProblems)
+        rvReport(rvMessageKind::Warning, "%s: %s\n", LoadLabel(sWhere).c_str(), sProblem.c_str());
 }
 
-void fxBase::LoadDrivers(const Json::Value& properties)
+void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWhere)
 {
     ClearDrivers();
     const Json::Value& drivers = rvJson::Member(properties, "_apAttribDrivers");
+    if (!drivers.isNull() && !drivers.isArray())
+        rvReport(rvMessageKind::Warning, "%s: \"_apAttribDrivers\" is not a list; no drivers\n",
+                 LoadLabel(sWhere).c_str());
     if (drivers.isArray() && _pDescriptor)
     {
+        int nIndex = 0;
         for (const Json::Value& element : drivers)
         {
+            const std::string sDriver = "driver " + std::to_string(nIndex++);
             std::string sAttribName;
             int eType = NoneDriver::DRIVER_NONE;
-            if (!rvJson::ReadString(rvJson::Member(element, "_attribName"), &sAttribName) ||
-                !rvJson::ReadInt(rvJson::Member(element, "_eType"), &eType))
+            // Each refusal names the driver and the attribute; the driver is dropped and the
+            // attribute keeps its own value.
+            std::string sRefused;
+            AttribDesc* pAttrib = nullptr;
+            if (!rvJson::ReadString(rvJson::Member(element, "_attribName"), &sAttribName))
+                sRefused = sDriver + " names no attribute (\"_attribName\" is not a string)";
+            else
+            {
+                const std::string sOn = sDriver + " on \"" + sAttribName + "\": ";
+                const Json::Value& type = rvJson::Member(element, "_eType");
+                pAttrib = _pDescriptor->FindAttrib(sAttribName);
+                if (!pAttrib)
+                    sRefused = sOn + "the class has no such attribute";
+                else if (!pAttrib->IsDrivable())
+                    sRefused = sOn + "only a boolean, integer or number attribute can be driven";
+                else if (FindDriver(pAttrib))
+                    sRefused = sOn + "the attribute has a driver already";
+                else if (!type.isInt() || !rvJson::ReadInt(type, &eType) ||
+                         eType <= NoneDriver::DRIVER_NONE || eType >= NoneDriver::DRIVER_MAX)
+                    sRefused = sOn + "driver type " + rvJson::Shown(type) + " is unknown (1 to 7 are)";
+            }
+            NoneDriver* pDriver = sRefused.empty() ? CreateDriver(this, eType, pAttrib) : nullptr;
+            if (!pDriver)
+            {
+                if (sRefused.empty())
+                    sRefused = sDriver + ": driver type " + std::to_string(eType) + " makes no driver";
+                rvReport(rvMessageKind::Warning, "%s: %s; dropped\n", LoadLabel(sWhere).c_str(),
+                         sRefused.c_str());
                 continue;
-            AttribDesc* pAttrib = _pDescriptor->FindAttrib(sAttribName);
-            // Only bool, int, time, float and enum values can be driven; a file naming any
-            // other attribute, or a second driver for one attribute, is skipped.
-            if (!pAttrib || !pAttrib->IsDrivable() || FindDriver(pAttrib)) continue;
-            NoneDriver* pDriver = CreateDriver(this, eType, pAttrib);
-            if (!pDriver) continue;
+            }
+            pDriver->_asLoadProblems.clear();
             pDriver->Load(element);
             pDriver->_eType = eType;
             pDriver->_eRequestedType = eType;
             _apAttribDrivers.push_back(pDriver);
+            for (const std::string& sProblem : pDriver->_asLoadProblems)
+                rvReport(rvMessageKind::Warning, "%s: %s on \"%s\": %s\n", LoadLabel(sWhere).c_str(),
+                         sDriver.c_str(), sAttribName.c_str(), sProblem.c_str());
+            pDriver->_asLoadProblems.clear();
         }
     }
     if (_eState > State_DemoStoped) _bReInit = true;

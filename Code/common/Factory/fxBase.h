@@ -96,9 +96,14 @@ public:
     static float PrevKeyTime(fxBase* pEffect, bool* pbFound);
     void OffsetKeys(float fDelta);
 
-    // JSON ("Properties" object of the effect JSON).
-    void LoadValues(const Json::Value& properties);
-    void LoadDrivers(const Json::Value& properties);
+    // JSON ("Properties" object of the effect JSON). What cannot be used (a value of the wrong
+    // JSON type, a name the class does not have, a start after the end, a driver that cannot be
+    // made or whose settings are malformed) is skipped or mended and said once each through
+    // rvReport, led by LoadLabel(sWhere): sWhere names the source ("timeline \"x.seq\": item 3").
+    void LoadValues(const Json::Value& properties, const std::string& sWhere = std::string());
+    void LoadDrivers(const Json::Value& properties, const std::string& sWhere = std::string());
+    // sWhere (or "effect"), then the effect's name and class: `timeline "x.seq": item 3 ("Ring", fxCircle)`.
+    std::string LoadLabel(const std::string& sWhere) const;
     static void SaveValue(fxBase* pEffect, Json::Value& properties, AttribDesc* pAttrib);
 
     // Editor functions (inside an ImGui window): the action buttons of the descriptor and its

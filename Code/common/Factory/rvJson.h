@@ -24,6 +24,9 @@ bool ReadBool(const Json::Value& v, bool* pOut);
 bool ReadInt(const Json::Value& v, int* pOut);
 bool ReadString(const Json::Value& v, std::string* pOut);
 
+// A value as compact JSON text of at most 40 characters (cut with "..."), for messages.
+std::string Shown(const Json::Value& v);
+
 // Member of an object, or a null value when v is not an object or has no such member
 // (Json::Value::operator[] const asserts on non-objects).
 const Json::Value& Member(const Json::Value& v, const char* pszKey);
@@ -34,7 +37,10 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex);
 // any failure, which is reported; returns whether the file was saved.
 bool SaveFile(const std::string& path, const Json::Value& root);
 
-// Parses a stream with comments not collected. Whatever was parsed before an error is kept
-// in root; returns whether the whole document parsed.
-bool Parse(std::istream& in, Json::Value* pRoot);
+// Parses a stream with comments not collected. Anything but blanks after the document, and
+// nesting deeper than 1000 levels, are errors. Whatever was parsed before an error is kept in
+// root; returns whether the whole document parsed, and otherwise puts the reader's reason,
+// led by its place ("line 3, column 14: Missing ',' or '}' in object declaration"), in
+// *pError when it is given.
+bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
 } // namespace rvJson

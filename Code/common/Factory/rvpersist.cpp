@@ -274,9 +274,11 @@ void rvpersist::LoadFile()
     std::istringstream in(text);
     // The whole document or nothing: a cut file leaves every member as it was.
     Json::Value root;
-    if (!rvJson::Parse(in, &root))
+    std::string sReason;
+    if (!rvJson::Parse(in, &root, &sReason))
     {
-        rvReport(rvMessageKind::Error, "\"%s\" is not a whole JSON document\n", FilePath().c_str());
+        rvReport(rvMessageKind::Error, "\"%s\" is not a whole JSON document: %s\n", FilePath().c_str(),
+                 sReason.c_str());
         return;
     }
     Load(rvJson::Member(root, _sName.c_str()));

@@ -169,7 +169,14 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     // overwrite it with a half-read timeline.
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     Json::Value root;
-    if (!rvJson::Parse(text, &root) || !root.isObject())
+    std::string sReason;
+    if (!rvJson::Parse(text, &root, &sReason))
+    {
+        rvReport(rvMessageKind::Error, "timeline \"%s\" is not valid JSON: %s\n", path.c_str(),
+                 sReason.c_str());
+        return false;
+    }
+    if (!root.isObject())
     {
         rvReport(rvMessageKind::Error, "timeline \"%s\" is not a JSON object\n", path.c_str());
         return false;
@@ -186,13 +193,17 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
     if (root.isObject())
     {
         const Json::Value& items = root["Items"];
-        if (items.isArray() || items.isObject())
+        if (!items.isArray() && !items.isObject())
+            rvReport(rvMessageKind::Warning,
+                     "timeline \"%s\": \"Items\" is not a list; the timeline is empty\n", _sFile.c_str());
+        else
         {
             int index = 0;
             for (const Json::Value& item : items)
             {
                 Json::Value copy = item;
-                if (fxBase* fx = Factory::EffectFromJson(copy))
+                const std::string sWhere = "timeline \"" + _sFile + "\": item " + std::to_string(index);
+                if (fxBase* fx = Factory::EffectFromJson(copy, sWhere))
                     AddEffect(fx);
                 else
                 {

@@ -109,9 +109,25 @@ void ExpressionDriver::Load(const Json::Value& json)
         rvJson::ReadString(rvJson::Member(var, "name"), &u._sName);
         rvJson::ReadFloat(rvJson::Member(var, "value"), &u._fValue);
     }
-    // The variables may have changed under the compiled formula: bind them again.
-    delete _pCompiled;
-    _pCompiled = nullptr;
+    // The variables may have changed under the compiled formula: bind them again, now, so
+    // that a formula that does not compile, or reads a name that is none of its stored
+    // variables (it gets a slider at 0), is said while the file is read.
+    std::vector<std::string> aStored;
+    for (const UserVar& v : _aUserVars)
+        aStored.push_back(v._sName);
+    Compile();
+    if (!_pCompiled->_expression.IsCompiled())
+    {
+        std::string sReason = _pCompiled->_expression.GetError();
+        if (!sReason.empty() && sReason.back() == '.') sReason.pop_back(); // the sentence goes on
+        _asLoadProblems.push_back("expression \"" + _sExpression + "\" does not compile: " + sReason +
+                                  "; the attribute keeps its value");
+        return;
+    }
+    for (const UserVar& v : _aUserVars)
+        if (std::find(aStored.begin(), aStored.end(), v._sName) == aStored.end())
+            _asLoadProblems.push_back("expression \"" + _sExpression + "\" reads \"" + v._sName +
+                                      "\", which is not one of its variables; it reads as 0");
 }
 
 void ExpressionDriver::DrawSettings()

@@ -29,7 +29,9 @@ public:
     ExpressionDriver(fxBase* pEffect, AttribDesc* pAttribDesc);
     ~ExpressionDriver() override;
 
-    // Registered members, then "nVarCount" and "Vars": [{"name", "value"}, ...].
+    // Registered members, then "nVarCount" and "Vars": [{"name", "value"}, ...]; the formula is
+    // compiled at once, and one that does not compile or reads a name none of the stored
+    // variables has is put in _asLoadProblems.
     void Load(const Json::Value& json) override;
     void Save(Json::Value& json) override;
     // The formula at x = fTime; compiled only when its text has changed. A formula that does

@@ -3,6 +3,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxBase.h"
+#include "Factory/rvJson.h"
 #include "Factory/rvKeyTimeMode.h"
 #include "rvAssert.h"
 #include "rvPlatform.h"
@@ -33,11 +34,33 @@ KeyFrameDriver::KeyFrameDriver(fxBase* pEffect, AttribDesc* pAttribDesc) : NoneD
 void KeyFrameDriver::Load(const Json::Value& json)
 {
     NoneDriver::Load(json);
+    const Json::Value& interpolation = rvJson::Member(json, "_eInterpolation");
+    const int eStored = _eInterpolation;
     _eInterpolation = std::min(std::max(_eInterpolation, 0), INTERPOLATION_MAX - 1);
-    // A key without a usable time cannot be ordered; drop it.
-    _aKeys.erase(
-        std::remove_if(_aKeys.begin(), _aKeys.end(), [](const Key& k) { return !std::isfinite(k._fTime); }),
-        _aKeys.end());
+    if (!interpolation.isNull() && (!interpolation.isInt() || eStored != _eInterpolation))
+        _asLoadProblems.push_back("interpolation " + rvJson::Shown(interpolation) +
+                                  " is not one of 0 to 7; " + GetInterpolationName(_eInterpolation) +
+                                  " is used");
+
+    // A key is an object whose time is a finite number and whose value is a number; one
+    // without a usable time cannot be ordered, one without a value has nothing to give: drop
+    // them. The list was read element by element, so key i is element i.
+    const Json::Value& keys = rvJson::Member(json, "_aKeys");
+    if (!keys.isNull() && !keys.isArray()) _asLoadProblems.push_back("\"_aKeys\" is not a list; no keys");
+    std::vector<Key> aKept;
+    aKept.reserve(_aKeys.size());
+    for (size_t i = 0; i < _aKeys.size(); ++i)
+    {
+        const Json::Value& key = rvJson::Element(keys, unsigned(i));
+        float fTime = 0.0f, fValue = 0.0f;
+        if (rvJson::ReadFloat(rvJson::Member(key, "x"), &fTime) && std::isfinite(fTime) &&
+            rvJson::ReadFloat(rvJson::Member(key, "y"), &fValue) && !std::isnan(fValue))
+            aKept.push_back(_aKeys[i]);
+        else
+            _asLoadProblems.push_back("key " + std::to_string(i) + " " + rvJson::Shown(key) +
+                                      " has no finite time \"x\" and value \"y\"; dropped");
+    }
+    _aKeys.swap(aKept);
     // Ids stored as float bits can come back as 0 (NaN bits are written as null) or as
     // duplicates of keys of other drivers: every loaded key gets a fresh one.
     for (Key& k : _aKeys)

@@ -32,8 +32,9 @@ public:
     // Registers "_eInterpolation", "_aKeys", "_fParams" after the base members.
     KeyFrameDriver(fxBase* pEffect, AttribDesc* pAttribDesc);
 
-    // After the stored members are read: interpolation outside 0..7 and NaN times are
-    // mended, the keys sorted, and every key given a fresh unique id.
+    // After the stored members are read: an interpolation outside 0..7 is clamped, keys
+    // without a finite time or a number for a value are dropped (each said in
+    // _asLoadProblems), the keys sorted, and every key given a fresh unique id.
     void Load(const Json::Value& json) override;
 
     float GetValue(float fTime, bool bHistory) override;

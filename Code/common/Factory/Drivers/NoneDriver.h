@@ -5,6 +5,7 @@
 #include "Factory/rvpersist.h"
 
 #include <string>
+#include <vector>
 
 class AttribDesc;
 class fxBase;
@@ -72,4 +73,7 @@ public:
     float _fMax = 1.0f;
     float _fPeriod = 2.0f;
     float _fPhase = 0.0f;
+    // What a Load found unusable in its JSON and mended or dropped, a few words each; the
+    // effect's driver loader says them, naming the item and the attribute, and empties the list.
+    std::vector<std::string> _asLoadProblems;
 };

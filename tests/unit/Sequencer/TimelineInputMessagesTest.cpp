@@ -1,0 +1,218 @@
+// A timeline part that cannot be read, a stored value the item cannot take and a driver that
+// cannot be made or is malformed: each is said once on stderr, naming the file, the item, the
+// attribute and the reason, and the demo around it plays on.
+#include "ArchiveFixture.h"
+#include "DataPackGuard.h"
+#include "Sequencer/rvSequence.h"
+#include "TestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A probe item named "bad" with the given members of "Properties" (after Name, Start and End
+// unless they are given), followed by a good probe: a part holding one case.
+std::string Part(const std::string& properties, bool bTimes = true)
+{
+    return SeqJson({"{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"bad\"" +
+                        std::string(bTimes ? ", \"Start\" : 0, \"End\" : 60" : "") + ", " + properties +
+                        " } }",
+                    ProbeJson("good", 0, 60)});
+}
+
+// The same with one driver of the given members.
+std::string DriverPart(const std::string& driver)
+{
+    return Part("\"_apAttribDrivers\" : [ { " + driver + " } ]");
+}
+
+struct Case
+{
+    const char* pszWhat;
+    std::string sPart;               // content of the part "Data/seq/case.seq"
+    std::vector<std::string> asSaid; // pieces of the one message it must give
+    int nItems;                      // items the part keeps
+};
+
+const char* const kNoun = "timeline \"Data/seq/case.seq\"";
+const char* const kItem = "timeline \"Data/seq/case.seq\": item 0 (\"bad\", fxProbe): ";
+
+std::vector<Case> Cases()
+{
+    const std::string valid = SeqJson({ProbeJson("good", 0, 60)});
+    std::string utf16 = "\xff\xfe";
+    for (char c : valid)
+        utf16 += std::string(1, c) + '\0';
+    return {
+        // The JSON reader: the reader's reason and place; the part is refused whole.
+        {"syntax error",
+         "{\n  \"Items\" : [\n    { \"Class\" : \"fxProbe\" \"Properties\" : {} }\n  ]\n}\n",
+         {kNoun, " is not valid JSON: line 3, column 27: Missing ',' or '}' in object declaration"},
+         0},
+        {"NaN literal",
+         Part("\"FadeIn\" : NaN"),
+         {kNoun, " is not valid JSON: line 3, column 93: Syntax error: value, object or array expected."},
+         0},
+        {"1e999 literal",
+         Part("\"FadeIn\" : 1e999"),
+         {kNoun, " is not valid JSON: line 3, column 93: '1e999' is not a number."},
+         0},
+        {"too deep",
+         "{ \"Items\" :\n" + std::string(1200, '[') + std::string(1200, ']') + "}",
+         {kNoun, " is not valid JSON: line 2, column 999: more than 1000 levels of nesting"},
+         0},
+        {"UTF-16", utf16, {kNoun, " is not valid JSON: line 1, column 1: "}, 0},
+        {"trailing garbage",
+         valid + "garbage\n",
+         {kNoun, " is not valid JSON: line 6, column 1: Extra non-whitespace after JSON value."},
+         0},
+        {"not an object", "[ 1, 2 ]\n", {kNoun, " is not a JSON object"}, 0},
+        {"Items not a list",
+         "{ \"Items\" : 5 }\n",
+         {kNoun, ": \"Items\" is not a list; the timeline is empty"},
+         0},
+
+        // The attribute loader: the value is skipped, the item kept.
+        {"wrong JSON type",
+         Part("\"FadeIn\" : 0.5, \"End\" : \"900\"", false),
+         {kItem, "attribute \"End\": \"900\" is not an integer; the attribute keeps its value"},
+         2},
+        {"properties not an object",
+         SeqJson({"{ \"Class\" : \"fxProbe\", \"Properties\" : [ \"bad\" ] }", ProbeJson("good", 0, 60)}),
+         {"timeline \"Data/seq/case.seq\": item 0 (\"fxProbe\", fxProbe): \"Properties\" is not an object; "
+          "every "
+          "attribute keeps its value"},
+         2},
+        {"no such attribute",
+         Part("\"Radius\" : 3"),
+         {kItem, "the class has no attribute \"Radius\"; its value is skipped"},
+         2},
+        {"start after end",
+         Part("\"Start\" : 300, \"End\" : 100", false),
+         {kItem, "starts after it ends (Start 300, End 100 frames); it never plays"},
+         2},
+
+        // The driver loader: the driver is dropped or mended, the item kept.
+        {"unknown driver type",
+         DriverPart("\"_eType\" : 99, \"_attribName\" : \"FadeIn\""),
+         {kItem, "driver 0 on \"FadeIn\": driver type 99 is unknown (1 to 7 are); dropped"},
+         2},
+        {"driver type past the last",
+         DriverPart("\"_eType\" : 8, \"_attribName\" : \"FadeIn\""),
+         {kItem, "driver 0 on \"FadeIn\": driver type 8 is unknown (1 to 7 are); dropped"},
+         2},
+        {"driver type none",
+         DriverPart("\"_eType\" : 0, \"_attribName\" : \"FadeIn\""),
+         {kItem, "driver 0 on \"FadeIn\": driver type 0 is unknown (1 to 7 are); dropped"},
+         2},
+        {"driver on a string",
+         DriverPart("\"_eType\" : 2, \"_attribName\" : \"Name\""),
+         {kItem, "driver 0 on \"Name\": only a boolean, integer or number attribute can be driven; dropped"},
+         2},
+        {"driver on no attribute",
+         DriverPart("\"_eType\" : 2, \"_attribName\" : \"Radius\""),
+         {kItem, "driver 0 on \"Radius\": the class has no such attribute; dropped"},
+         2},
+        {"driver naming nothing",
+         DriverPart("\"_eType\" : 2"),
+         {kItem, "driver 0 names no attribute (\"_attribName\" is not a string); dropped"},
+         2},
+        {"bad interpolation",
+         DriverPart("\"_eType\" : 1, \"_attribName\" : \"FadeIn\", \"_eInterpolation\" : 9, "
+                    "\"_aKeys\" : [ { \"x\" : 0, \"y\" : 1 } ]"),
+         {kItem, "driver 0 on \"FadeIn\": interpolation 9 is not one of 0 to 7; EasyInOut is used"},
+         2},
+        {"malformed key",
+         DriverPart("\"_eType\" : 1, \"_attribName\" : \"FadeIn\", "
+                    "\"_aKeys\" : [ { \"x\" : 0, \"y\" : 1 }, { \"x\" : \"soon\", \"y\" : 2 } ]"),
+         {kItem, "driver 0 on \"FadeIn\": key 1 {\"x\":\"soon\",\"y\":2} has no finite time \"x\" and value "
+                 "\"y\"; dropped"},
+         2},
+        {"expression that does not parse",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"((((1+\""),
+         {kItem, "driver 0 on \"FadeIn\": expression \"((((1+\" does not compile: ",
+          "; the attribute keeps its value"},
+         2},
+        {"unknown function",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"foo(x)\""),
+         {kItem,
+          "driver 0 on \"FadeIn\": expression \"foo(x)\" does not compile: Unexpected token \"foo\" found at "
+          "position 0; the attribute keeps its value"},
+         2},
+        {"unknown variable",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"gain * x\", "
+                    "\"nVarCount\" : 1, \"Vars\" : [ { \"name\" : \"gian\", \"value\" : 2 } ]"),
+         {kItem, "driver 0 on \"FadeIn\": expression \"gain * x\" reads \"gain\", which is not one of its "
+                 "variables; it reads as 0"},
+         2},
+    };
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+TEST(TimelineInputMessages, EachCaseIsSaidOnceAndTheDemoPlaysOn)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    RegisterTestClasses();
+    const std::vector<Case> cases = Cases();
+    // One archive for the process: case i is the part "case<i>.seq" of the demo "main<i>.seq",
+    // renamed in the messages to the one name the table expects.
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const std::string n = std::to_string(i);
+        files["Data/seq/main" + n + ".seq"] =
+            SeqJson({NestedJson("part", "Data/seq/case" + n + ".seq", 0, 600), ProbeJson("after", 0, 600)});
+        files["Data/seq/case" + n + ".seq"] = cases[i].sPart;
+    }
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, files));
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.pszWhat);
+        const std::string n = std::to_string(i);
+        testing::internal::CaptureStderr();
+        {
+            rvSequence main(false);
+            ASSERT_TRUE(main.LoadSequence("Data/seq/main" + n + ".seq", true));
+            fxSequence* part = static_cast<fxSequence*>(main._apEffects[0]);
+            fxProbe* after = static_cast<fxProbe*>(main._apEffects[1]);
+            EXPECT_EQ(part->_Sequence.ItemCount(), c.nItems);
+            main._bPlaying = true;
+            for (fxBase* fx : main._apEffects)
+                fx->SetState(State_SequenceStarted);
+            for (int frame = 0; frame < 30; ++frame)
+                main.Update(1.f / 60.f);
+            EXPECT_EQ(after->_nRenders, 30); // the demo plays on
+            if (c.nItems > 0)
+            {
+                fxProbe* good = static_cast<fxProbe*>(part->_Sequence._apEffects[c.nItems - 1]);
+                EXPECT_STREQ(good->_sName.c_str(), "good");
+                EXPECT_GT(good->_nRenders, 0);
+            }
+            main.Clear();
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        for (size_t at; (at = err.find("case" + n + ".seq")) != std::string::npos;)
+            err.replace(at, 4 + n.size() + 4, "case.seq");
+        const std::vector<std::string> lines = Lines(err);
+        ASSERT_EQ(lines.size(), 1u) << err;
+        for (const std::string& piece : c.asSaid)
+            EXPECT_NE(lines[0].find(piece), std::string::npos) << "\"" << piece << "\" not in: " << lines[0];
+        EXPECT_EQ(lines[0].rfind("morvane: ", 0), 0u) << lines[0];
+    }
+}
