@@ -224,7 +224,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     EXPECT_GT(rvLoader::_nTotal, 0);
     EXPECT_EQ(rvLoader::_nLoaded, rvLoader::_nTotal);
 
-    // The demo uses every class and lasts the 110 bars of the music at 125 BPM (211.2 s), the
+    // The demo uses every class but the two test pictures (the shaded test cube and the atlas
+    // text's fixed serif face do not fit it) and lasts the 110 bars of the music at 125 BPM (211.2 s), the
     // closing picture under its last chord.
     EXPECT_EQ(_Sequence.LastFrame(), 12672);
     std::map<std::string, int> classes;
@@ -233,10 +234,10 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     for (const char* cls : {"fxMusic", "fxDemoGlobalParams", "fxVectorDisplay", "fxBackGrid", "fxCamera",
                             "fxCircle", "fxSequence", "fxBufferDisplay", "fxBufferDefault", "fxImage", "fxSea",
                             "fxLinePath", "fxJellyFish", "rvCardoid", "fxFractal", "fxBasicScene", "fxObjArrow",
-                            "fxLiveSpec", "fxTextStash", "fxText", "fxTextNeon", "fxSVG", "nanoSVGScene",
+                            "fxLiveSpec", "fxText", "fxTextNeon", "fxSVG", "nanoSVGScene",
                             "rvEyesUniverse", "fxMorph", "fxBBC", "fxMantaRay", "fxBootSequence", "fxBootText",
                             "fxObjVectrex", "fxObjVectrexCard", "fxBackCircuit", "fxTunnelPattern3d", "fxOcean", "fxPostVHS",
-                            "fxPostDistortion", "fxAmbientParticles", "fxBasicShader2d", "fxBasicShader3d",
+                            "fxPostDistortion", "fxAmbientParticles", "fxBasicShader2d",
                             "fxStarField", "fxHorizonBorealis", "fxJoyDivision", "fxLorenz", "fxECG",
                             "fxSwarm", "fxAsteroid", "fxMetaBallSystem", "fxParticleEmitter", "fxAnimation",
                             "fxGLTFLoader", "fxStencilTest", "fxObjLoader", "fxExtruder", "fxDepthLine"})
@@ -262,11 +263,11 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     // console (bar 56), the rings (bar 60.7).
     const int kConsoleShift = 1152;
     const int kConsole = 146 * 30 - kConsoleShift, kRings = 155 * 30 - kConsoleShift;
-    // The tape, written on bars 56-66.5 and placed 8 bars later (461 steps): bar 66.5, bar 68.9 (the
-    // camera climbing over the wire cube), bar 74.46 (the fill).
+    // The tape, written on bars 56-66 and placed 8 bars later (461 steps): bar 66.5, bar 68.9 (the
+    // camera climbing over the wire cube), bar 73.96 (the fill, just before the crash).
     const int kTapeShift = 461;
-    const int kTapeSea = 3370 + kTapeShift, kTapeCube = 3508 + kTapeShift, kTapeFill = 3684 + 144 + kTapeShift;
-    // The archive, written on bars 75.5-87 and placed a bar earlier (115 frames; 58 steps keep the
+    const int kTapeSea = 3370 + kTapeShift, kTapeCube = 3508 + kTapeShift, kTapeFill = 3684 + 115 + kTapeShift;
+    // The archive, written on bars 75-87 and placed a bar earlier (115 frames; 58 steps keep the
     // checks just before a beat, as written): the stars (bar 75.5, the kick's flare gone), the
     // aurora (bar 78), the waveform lines (bar 81), the heart trace (bar 85).
     const int kArchiveShift = 58;
@@ -512,8 +513,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_GT(sky.r + sky.g + sky.b, water.r + water.g + water.b + 150.f);
             if (at == kTapeCube)
             {
-                // Over the wire cube the camera has climbed: the lower half is lit water, neither the
-                // cube's black faces nor a white slab of them seen from too close.
+                // Over the wire cube the camera has climbed: the lower half is lit water, not hidden
+                // behind the cube's edges nor a white slab of them seen from too close.
                 const int half = kW * kH / 2;
                 int dark = 0, white = 0;
                 for (int i = 0; i < half; ++i)
