@@ -306,8 +306,15 @@ def tunnel_part():
         effect("fxMusicReference", "MusicRef", 0, e, **{
             "MP3 File": MUSIC, "Sequence File": DEMO, "Volume": 1.0, "Radius Left": 1.0, "Radius Right": 0.0,
             "TempoBpm": 125.0, "TempoShift": 0.0, "TempoMesures": 4, "TempoMarkers": True}),
-        look("LookTunnel", 0, e, fade_in=1.0, steps=5.0, initial=0.3, final=0.1, factor=2.0, intensity=1.4,
-             brightness=1.0, fog=(30.0, 135.0), fog_power=1.6),
+        # The part is drawn at 1280x720 and scaled to the window: its grid's lines are a fixed count
+        # of pixels wide and its rings' glow spreads over a fixed count of texels, so drawn at the
+        # window's size the tunnel would grow darker on a larger window.
+        effect("fxBufferDisplay", "TunnelScreen", 0, e, **{
+            "KeepRatio": False, "RepeatUV": False, "Clear": True, "Debug Color": 0, "Debug Alpha": 0,
+            "Debug Depth": 0, **vec("SizePixel", (1280.0, 720.0)), **vec("SizeUnit", (0.0, 0.0)),
+            **rgba("BackColor", (0.0, 0.0, 0.0, 1.0))}),
+        look("LookTunnel", 0, e, fade_in=1.0, steps=5.0, initial=0.3, final=0.1, factor=1.5, intensity=1.4,
+             brightness=1.2, fog=(30.0, 135.0), fog_power=1.6),
         grid("GridTunnel", 0, e, back=(0.0, 0.015, 0.05), line=CYAN, alphas=(0.05, 0.08, 0.25), scale=(2.0, 2.0),
              drivers=[
                  expr("UvPos.y", "x*0.35"),
@@ -334,6 +341,9 @@ def tunnel_part():
             noise("Pos.x", -14.0, 14.0, 3.0, 0.35 * k),
             noise("Pos.y", -10.0, 10.0, 3.5, 5.0 + 0.35 * k),
         ]))
+    items += [effect("fxBufferDefault", "TunnelBack", 0, e, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
+              image_of("TunnelOnScreen", 0, e, "TunnelScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.0,
+                       fade_out=0.0)]
     return items
 
 
