@@ -283,6 +283,12 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     // The closing picture, written on bars 108-112 and placed 2 bars earlier: bar 107.4, the logo
     // and the title under it.
     const int kFinale = 206 * 30 + 5;
+    // The cuts on the music. The second chorus's crash (bar 74, 142.08 s): by 143 s the stars
+    // have cut in (the tape was held half a bar past it, the stars arriving at 143.04 s). Bars
+    // 86, 96 and 106 (the game, the runner, the closing picture), two steps after the bar line:
+    // the section's first hit lands on a lit picture, not on the black end of the fade before.
+    const int kCrash = 143 * 30;
+    const int kGameCut = 4956, kRunnerCut = 5532, kFinaleCut = 6108;
     fxBase* runner = _Sequence.FindEffect("Runner");
     ASSERT_NE(runner, nullptr);
     RenderTarget shot(kW, kH);
@@ -310,7 +316,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             at != kHall && at != kSpectrum && at != kTitle && at != kMachine && at != kLogo && at != kConsole &&
             at != kRings && at != kTapeSea && at != kTapeCube &&
             at != kTapeFill && at != kStars && at != kAurora && at != kLines && at != kHeart &&
-            at != kSparks && at != kVerse2 && at != kRunner && at != kStreet && at != kFinale)
+            at != kSparks && at != kVerse2 && at != kRunner && at != kStreet && at != kFinale && at != kCrash &&
+            at != kGameCut && at != kRunnerCut && at != kFinaleCut)
             continue;
 
         Grab(shot);
@@ -533,7 +540,14 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_GT(Count(px, [](const RGBA& p) { return p.r + p.g + p.b > 450; }), kW * kH / 10);
             EXPECT_GT(Count(px, [](const RGBA& p) { return p.r + p.g + p.b < 60; }), kW * kH / 10);
         }
-        else if (at == kStars)
+        else if (at == kGameCut || at == kRunnerCut || at == kFinaleCut)
+        {
+            const char* first = at == kGameCut ? "Asteroids" : at == kRunnerCut ? "Runner" : "FinaleLogo";
+            EXPECT_EQ(_Sequence.FindEffect(first)->_eState, State_EffectStarted) << first;
+            const glm::vec3 mean = Mean(px, 0, 0, kW - 1, kH - 1);
+            EXPECT_GT(mean.r + mean.g + mean.b, 10.f);
+        }
+        else if (at == kStars || at == kCrash)
         {
             // The star field, scaled up from its small buffer: bright stars over a dark sky.
             EXPECT_EQ(_Sequence.FindEffect("StarField")->_eState, State_EffectStarted);
