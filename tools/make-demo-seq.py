@@ -604,10 +604,10 @@ def chorus_tail():
         effect("fxLiveSpec", "LiveSpectrum", a, b, 0.0, 0.0),
         effect("fxBufferDefault", "SpectrumBack", a, b, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
         # Behind the fans a violet grid drifting down, ticking with the kick.
-        grid("GridSpectrum", a, b, back=(0.015, 0.0, 0.035), line=MAGENTA, alphas=(0.03, 0.05, 0.14),
+        grid("GridSpectrum", a, b, back=(0.025, 0.0, 0.05), line=MAGENTA, alphas=(0.03, 0.05, 0.14),
              scale=(2.0, 2.0), drivers=[expr("UvPos.y", "-x*0.08"), expr("ColorGrid3.a", kick(a, 0.08, 0.16, 6.0))]),
-        image_of("SpectrumScreen", a, b, "Spectrum", fullscreen=True, mul=(1.45, 1.1, 1.5), fade_in=0.3,
-                 fade_out=0.6, keep_ratio=False, drivers=[expr("ColorMul.g", kick(a, 0.95, 0.4, 5.0))]),
+        image_of("SpectrumScreen", a, b, "Spectrum", fullscreen=True, mul=(1.6, 1.2, 1.65), fade_in=0.3,
+                 fade_out=0.6, keep_ratio=False, drivers=[expr("ColorMul.g", kick(a, 1.05, 0.4, 5.0))]),
         # The caption, in the lines and the face of the demo's other titles, brightening on the kick.
         camera("CamCaption", a, b, pos=(0.0, 0.0, -100.0)),
         effect("fxText", "SpectrumCaption", a + beat(2), b, 0.5, 0.6, drivers=[
@@ -899,12 +899,12 @@ def phosphor_archive():
                      ">>HblLines": 0.2, ">>WhiteLines": 0.15, ">>NoiseLines": 0.3, ">>Wobble": 0.2})
     # Dots spawned close to the attractor and moving fast enough that its two lobes show within the
     # first bar.
-    lorenz = {"Dot/CountStart": 2000, "Dot/CountMax": 12000, "Dot/SpawnPerSec": 3000, "Dot/SpawnRange": 20.0,
-              "Dot/Thickness": 1.2, "Lorentz/Speed": 90.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
+    lorenz = {"Dot/CountStart": 5000, "Dot/CountMax": 12000, "Dot/SpawnPerSec": 600, "Dot/SpawnRange": 20.0,
+              "Dot/Thickness": 1.0, "Lorentz/Speed": 60.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
               "Lorentz/Beta": 8.0 / 3.0, "Lorentz/DefaultZ": -200.0}
     lorenz.update(rgba("Dot/Color", (0.7, 1.0, 0.9, 1.0)))
-    lorenz.update(vec("Lorentz/Pos", (0.0, -12.0)))
-    lorenz.update(vec("Lorentz/Size", (3.0, 3.0)))
+    lorenz.update(vec("Lorentz/Pos", (0.0, 0.0)))
+    lorenz.update(vec("Lorentz/Size", (1.8, 1.8)))
     items = [
         # -- 75-77.5 Stars, in the small buffer "ArchiveStars".
         effect("fxBufferDisplay", "ArchiveStars", stars, aurora, **small),
@@ -925,10 +925,11 @@ def phosphor_archive():
         image_of("SkyOnScreen", aurora, lines, "ArchiveSky", size=1.0, blend=0, fullscreen=True,
                  fade_in=0.1, fade_out=0.2),
         look("LookAurora", aurora, lines, steps=6.0, initial=0.3, final=0.05, factor=1.0, intensity=1.2),
-        camera("CamAurora", aurora, lines, pos=(0.0, 0.0, -100.0), drivers=[
-            sine("CamQuaternion.y", -0.06, 0.06, 4 * 1.92),
-            expr("CamPosition.y", kick(aurora, 0.0, -2.0, 6.0)),
-        ]),
+        # The attractor's wings stand across the depth (the effect draws its z as depth): the camera
+        # faces them, 150 units from the attractor's centre (0, 0, -175), its two lobes side by side
+        # and a little below the middle of the picture, dipping on the kick.
+        camera("CamAurora", aurora, lines, pos=(106.07, 106.07, 163.0), quat=(-0.6533, 0.2706, 0.2706, 0.6533),
+               drivers=[expr("CamPosition.y", kick(aurora, 106.07, -2.0, 6.0))]),
         effect("fxLorenz", "Attractor", aurora + beat(2), lines, 0.96, 0.48, **lorenz),
         # -- 80-84 Lines, the tape over them.
         effect("fxBufferDisplay", "ArchiveLines", lines, heart, **tape_lines),
