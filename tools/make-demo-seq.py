@@ -899,8 +899,8 @@ def phosphor_archive():
                      ">>HblLines": 0.2, ">>WhiteLines": 0.15, ">>NoiseLines": 0.3, ">>Wobble": 0.2})
     # Dots spawned close to the attractor and moving fast enough that its two lobes show within the
     # first bar.
-    lorenz = {"Dot/CountStart": 5000, "Dot/CountMax": 12000, "Dot/SpawnPerSec": 600, "Dot/SpawnRange": 20.0,
-              "Dot/Thickness": 1.0, "Lorentz/Speed": 60.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
+    lorenz = {"Dot/CountStart": 1500, "Dot/CountMax": 6000, "Dot/SpawnPerSec": 600, "Dot/SpawnRange": 20.0,
+              "Dot/Thickness": 0.6, "Lorentz/Speed": 60.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
               "Lorentz/Beta": 8.0 / 3.0, "Lorentz/DefaultZ": -200.0}
     lorenz.update(rgba("Dot/Color", (0.7, 1.0, 0.9, 1.0)))
     lorenz.update(vec("Lorentz/Pos", (0.0, 0.0)))
