@@ -207,10 +207,10 @@ def look(name, start, end, fade_in=0.0, steps=10.0, initial=0.2, final=0.2, thic
     """Vector-display settings; the fade-in is the transition from the look before.
 
     The display's widths grow with the window's height between the bounds of `thick` (a unit is
-    ten pixels), while its glow spreads over a fixed count of glow texels
-    and so narrows on a larger window: a wide upper bound keeps the near lines growing with the
-    window, and wide cores (the factor) with a moderate glow (the brightness) keep a section as
-    light at 1920x1080 as at 1280x720."""
+    ten pixels), while its glow spreads over a fixed count of glow texels and so narrows on a
+    larger window: a wide upper bound keeps the near lines growing with the window, and wide
+    cores (the factor) with a moderate glow (the brightness) keep a section as light at 1920x1080
+    as at 1280x720."""
     props = {"Decay Camera": False, "Decay Steps": float(steps), "Decay Initial": float(initial),
              "Decay Final": float(final), "Thickness Factor": float(factor), "Color Intensity": float(intensity),
              "Color Brightness": float(brightness), "Fog Power": float(fog_power), "Triangle Culling": culling,
