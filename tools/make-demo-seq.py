@@ -29,12 +29,12 @@ sections, a section placed longer than written holding its last scene:
                         head turning into the ZQ4 logo, rays gathering into the logo.
   bars 52-64  Console   the drop: the console boots over a circuit board, its text types on the screen of
                         the turning 3D console, the cartridge spins in, then the tunnel of rings.
-  bars 64-74.5 Tape     the second verse's second half: a dusk sea flown over towards a low sun, as
+  bars 64-74  Tape      the second verse's second half: a dusk sea flown over towards a low sun, as
                         if played from a worn video tape: a glowing grid on the water ahead,
-                        spray drifting past, a wire cube half sunk in the waves; the picture
+                        spray drifting past, a wire cube riding the waves; the picture
                         swells on every snare, the storm rises, and in the last bar's fill the
                         tape rolls over a turning test spiral.
-  bars 74.5-86 Archive  the second chorus: a star field rushes in,
+  bars 74-86  Archive   the second chorus: a star field cuts in on its crash,
                         flaring on the kick; an aurora wavers over the horizon, the dots of a
                         Lorenz attractor drifting before it; waveform lines bulge with the
                         kick as if played from a worn tape; a heart trace sweeps a green
@@ -202,9 +202,15 @@ def camera(name, start, end, pos=(0.0, 0.0, -100.0), quat=(0.0, 0.0, 0.0, 1.0), 
     return effect("fxCamera", name, start, end, drivers=drivers, **props)
 
 
-def look(name, start, end, fade_in=0.0, steps=10.0, initial=0.2, final=0.2, thick=(0.1, 2.0), factor=1.0,
+def look(name, start, end, fade_in=0.0, steps=10.0, initial=0.2, final=0.2, thick=(0.1, 5.0), factor=1.0,
          intensity=1.0, brightness=1.0, fog=(500.0, 1000.0), fog_power=3.0, culling=True, drivers=()):
-    """Vector-display settings; the fade-in is the transition from the look before."""
+    """Vector-display settings; the fade-in is the transition from the look before.
+
+    The display's widths grow with the window's height between the bounds of `thick` (a unit is
+    ten pixels), while its glow spreads over a fixed count of glow texels and so narrows on a
+    larger window: a wide upper bound keeps the near lines growing with the window, and wide
+    cores (the factor) with a moderate glow (the brightness) keep a section as light at 1920x1080
+    as at 1280x720."""
     props = {"Decay Camera": False, "Decay Steps": float(steps), "Decay Initial": float(initial),
              "Decay Final": float(final), "Thickness Factor": float(factor), "Color Intensity": float(intensity),
              "Color Brightness": float(brightness), "Fog Power": float(fog_power), "Triangle Culling": culling,
@@ -300,6 +306,13 @@ def tunnel_part():
         effect("fxMusicReference", "MusicRef", 0, e, **{
             "MP3 File": MUSIC, "Sequence File": DEMO, "Volume": 1.0, "Radius Left": 1.0, "Radius Right": 0.0,
             "TempoBpm": 125.0, "TempoShift": 0.0, "TempoMesures": 4, "TempoMarkers": True}),
+        # The part is drawn at 1280x720 and scaled to the window: its grid's lines are a fixed count
+        # of pixels wide and its rings' glow spreads over a fixed count of texels, so drawn at the
+        # window's size the tunnel would grow darker on a larger window.
+        effect("fxBufferDisplay", "TunnelScreen", 0, e, **{
+            "KeepRatio": False, "RepeatUV": False, "Clear": True, "Debug Color": 0, "Debug Alpha": 0,
+            "Debug Depth": 0, **vec("SizePixel", (1280.0, 720.0)), **vec("SizeUnit", (0.0, 0.0)),
+            **rgba("BackColor", (0.0, 0.0, 0.0, 1.0))}),
         look("LookTunnel", 0, e, fade_in=1.0, steps=5.0, initial=0.3, final=0.1, factor=1.5, intensity=1.4,
              brightness=1.2, fog=(30.0, 135.0), fog_power=1.6),
         grid("GridTunnel", 0, e, back=(0.0, 0.015, 0.05), line=CYAN, alphas=(0.05, 0.08, 0.25), scale=(2.0, 2.0),
@@ -328,6 +341,9 @@ def tunnel_part():
             noise("Pos.x", -14.0, 14.0, 3.0, 0.35 * k),
             noise("Pos.y", -10.0, 10.0, 3.5, 5.0 + 0.35 * k),
         ]))
+    items += [effect("fxBufferDefault", "TunnelBack", 0, e, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
+              image_of("TunnelOnScreen", 0, e, "TunnelScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.0,
+                       fade_out=0.0)]
     return items
 
 
@@ -477,7 +493,7 @@ def chorus_tail():
                        level per beat beside it.
       36-38  Corridor  the basic scene's hall with four arrows spinning round it on the beat.
       38-40  Spectrum  the music's spectrum in an off-screen buffer, composited full screen,
-                       under a glowing atlas-text caption.
+                       under a glowing caption.
     """
     s, e = bar(32), bar(40)
     items = [
@@ -514,17 +530,23 @@ def chorus_tail():
               **rgba("Color 0 End", (0.25, 0.0, 0.45, 1.0)), **rgba("Color 1 End", (0.0, 0.2, 0.4, 1.0))}),
     ]
 
-    # -- 34-36 Growth: the cardioid turns the view (no camera effect here: it writes the rotation
-    # itself and hands it back at 0); the fractal grows a level per beat.
+    # -- 34-36 Growth: the cardioid turns the view (the camera only places it: the cardioid writes
+    # the view's rotation itself and hands it back at 0); the fractal grows a level per beat. Both
+    # fill the picture over a green grid that ticks with the kick, in wide bright lines.
     a, b = bar(34), bar(36)
     d = (b - a) / FPS
     fade = "(1 - smoothstep(%g, %g, x))" % (d - 0.48, d)
     items += [
+        look("LookGrowth", a, b, steps=10.0, initial=0.4, final=0.08, factor=2.2, intensity=1.35,
+             brightness=1.0, fog=(150.0, 420.0), fog_power=2.0),
+        grid("GridGrowth", a, b, back=(0.0, 0.03, 0.025), line=mix(GREEN, CYAN, 0.5), alphas=(0.05, 0.08, 0.2),
+             scale=(1.5, 1.5), drivers=[expr("UvPos.y", "x*0.06"), expr("ColorGrid3.a", kick(a, 0.14, 0.3, 6.0))]),
+        camera("CamGrowth", a, b, pos=(-18.0, 4.0, -105.0)),
         effect("rvCardoid", "Cardioid", a, b, 0.0, 0.0, drivers=[
             expr("Cam.y", "0.5*sin(x*pi/1.92)*%s" % fade),
             expr("Cam.x", "(0.25 + 0.1*exp(-5*%s))*%s" % (snare_phase(a), fade)),
-            expr("A", "22 + 3*exp(-6*fract(%s/%g))" % (music_time(a), BEAT_S)),
-        ], **{"Total": 10.0, "Factor": 10.0, "Radius": 50.0, "A": 22.0, "B": 7.0, "Step": 0.02,
+            expr("A", "30 + 4*exp(-6*fract(%s/%g))" % (music_time(a), BEAT_S)),
+        ], **{"Total": 10.0, "Factor": 10.0, "Radius": 50.0, "A": 30.0, "B": 9.0, "Step": 0.02,
               **vec3("Cam", (0.0, 0.0, 0.0))}),
         effect("fxFractal", "Tree", a, b, 0.3, 0.96, drivers=[
             keys("DepthMax", [(i * BEAT_S, min(i, 5)) for i in range(8)], interp=0),
@@ -532,7 +554,7 @@ def chorus_tail():
         ], **{"DepthMin": 0, "DepthMax": 0, "ShowModel": False, "ShowFractal": True, "BaseSize": 1.0,
               "BaseThickness": 1.0, "LeafThickness": 0.15, "BrancheCount": 3,
               **rgb("BaseColor", (0.8, 0.42, 0.08)), **rgb("LeafColor", (0.08, 0.45, 0.25)),
-              **transform3("Transform", pos=(34.0, -46.0, 0.0), scale=(19.0, 19.0, 19.0)),
+              **transform3("Transform", pos=(44.0, -50.0, 0.0), scale=(24.0, 24.0, 24.0)),
               **vec3("Branche[0].v0", (0.0, 1.0, 0.0)), **vec3("Branche[0].v1", (-0.5, 1.55, 0.15)),
               **vec3("Branche[1].v0", (0.0, 1.0, 0.0)), **vec3("Branche[1].v1", (0.55, 1.5, -0.1)),
               **vec3("Branche[2].v0", (0.0, 0.7, 0.0)), **vec3("Branche[2].v1", (0.05, 1.2, 0.5)),
@@ -582,17 +604,21 @@ def chorus_tail():
         effect("fxLiveSpec", "LiveSpectrum", a, b, 0.0, 0.0),
         effect("fxBufferDefault", "SpectrumBack", a, b, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
         # Behind the fans a violet grid drifting down, ticking with the kick.
-        grid("GridSpectrum", a, b, back=(0.015, 0.0, 0.035), line=MAGENTA, alphas=(0.03, 0.05, 0.14),
+        grid("GridSpectrum", a, b, back=(0.025, 0.0, 0.05), line=MAGENTA, alphas=(0.03, 0.05, 0.14),
              scale=(2.0, 2.0), drivers=[expr("UvPos.y", "-x*0.08"), expr("ColorGrid3.a", kick(a, 0.08, 0.16, 6.0))]),
-        image_of("SpectrumScreen", a, b, "Spectrum", fullscreen=True, mul=(1.45, 1.1, 1.5), fade_in=0.3,
-                 fade_out=0.6, keep_ratio=False, drivers=[expr("ColorMul.g", kick(a, 0.95, 0.4, 5.0))]),
-        # The caption: the atlas text's alpha is its coverage, so the kick brightens its colour.
-        effect("fxTextStash", "Caption", a + beat(2), b, 0.5, 0.6, drivers=[
-            expr("Color.r", kick(a, 0.8, 0.2, 4.0)),
-            expr("Color.g", kick(a, 0.6, 0.3, 4.0)),
-            expr("Color.b", kick(a, 0.35, 0.25, 4.0)),
-        ], **{"Size": 0.035, "Glow": True, "Text": "MORVANE ZQ4  -  NIGHT VECTOR", **vec("Pos", (0.23, 0.47)),
-              **rgba("Color", (1.0, 0.85, 0.55, 1.0))}),
+        image_of("SpectrumScreen", a, b, "Spectrum", fullscreen=True, mul=(1.6, 1.2, 1.65), fade_in=0.3,
+                 fade_out=0.6, keep_ratio=False, drivers=[expr("ColorMul.g", kick(a, 1.05, 0.4, 5.0))]),
+        # The caption, in the lines and the face of the demo's other titles, brightening on the kick.
+        camera("CamCaption", a, b, pos=(0.0, 0.0, -100.0)),
+        effect("fxText", "SpectrumCaption", a + beat(2), b, 0.5, 0.6, drivers=[
+            expr("Color.r", kick(a, 0.7, 0.25, 4.0)),
+            expr("Color.g", kick(a, 0.45, 0.25, 4.0)),
+            expr("Color.b", kick(a, 0.22, 0.15, 4.0)),
+        ], **{"Font": "Data/Font/Rudovadov.ttf", "Text": "MORVANE ZQ4  -  NIGHT VECTOR", "TextFile": "",
+              "StartChar": 0.0, "EndChar": -1.0, "LOD Epsilon": 0.05, "Size": 5.0, "Scale": 1.0, "Dot Size": 0.1,
+              "Thickness": 0.3, "Render Dot": False, "Render Outline": True, "Render Lines": False,
+              "Render Simplex": False, **rgba("Color", (1.0, 0.85, 0.55, 1.0)),
+              **transform3("Transform", pos=(-36.0, 3.0, 0.0))}),
     ]
     return items
 
@@ -715,11 +741,35 @@ def worn_tape(changes=None):
     return vhs
 
 
+# A wire cube as one closed walk over its edges (the four upright edges twice): the bottom and
+# top corners of a cube of side 2 round the origin, in the order a line through all twelve edges
+# takes without lifting.
+CUBE_WALK = ((-1, -1, -1), (1, -1, -1), (1, 1, -1), (1, 1, 1), (1, -1, 1), (-1, -1, 1), (-1, 1, 1), (-1, 1, -1),
+             (-1, -1, -1), (-1, 1, -1), (1, 1, -1), (1, -1, -1), (1, -1, 1), (1, 1, 1), (-1, 1, 1), (-1, -1, 1),
+             (-1, -1, -1))
+
+
+def walk_drivers(walk, centre, half, period):
+    """Pos drivers of an fxLinePath whose trail (`period` seconds long) is the whole closed walk
+    at every moment: the point goes round it once a period, along each step at an even pace."""
+    n = len(walk) - 1
+    u = "%d*fract(x/%g)" % (n, period)
+    drivers = []
+    for axis, c in enumerate("xyz"):
+        terms = ["%g" % (centre[axis] + half * walk[0][axis])]
+        for k in range(n):
+            dv = half * (walk[k + 1][axis] - walk[k][axis])
+            if dv:
+                terms.append("%g*clamp(%s - %d, 0, 1)" % (dv, u, k))
+        drivers.append(expr("Pos." + c, " + ".join(terms)))
+    return drivers
+
+
 def tape():
-    """Bars 56-66.5 (written so; placed after the console), the sea through a video tape."""
-    s, e = bar(56), bar(66.5)
+    """Bars 56-66 (written so; placed after the console), the sea through a video tape."""
+    s, e = bar(56), bar(66)
     d = (e - s) / FPS
-    fill = bar(65.5) - s  # the last bar, with the snare fill
+    fill = bar(65) - s  # the last bar, with the snare fill
     # The sea is marched in a small buffer (a quarter of the screen's height) and scaled up: the
     # ray march is the costly part, and the tape hides the softness.
     sea_props = {"KeepRatio": True, "RepeatUV": False, "Clear": True, "Debug Color": 0, "Debug Alpha": 0,
@@ -730,6 +780,15 @@ def tape():
     # Flying towards the sun (+z), pitched down by 0.1 rad, 14 units above the mean level, 12 units
     # a second: over the wire cube at the origin a little after bar 61.
     pitch = 0.1
+    cam_quat = (0.0, math.cos(pitch / 2), math.sin(pitch / 2), 0.0)
+
+    def cam_drivers():
+        return [
+            expr("CamPosition.z", "-(z0 + v*x)", z0=-120.0, v=12.0),
+            # 14 units over the waves, swaying on the bar, climbing 40 units higher while it
+            # passes over the wire cube (at the origin, a little after bar 61).
+            expr("CamPosition.y", "-14 + 1.5*sin(x*pi/1.92) - 40*exp(-((x - 10)/2.6)^2)"),
+        ]
     ocean = {"TimeSeek": 0.0, "TimeSpeed": 1.0, "Weather": 0.55, "Height": 0.0, "Scale": 25.0, "Waves": 1.0,
              "FarClip": 900.0, "MaxSteps": 64.0, "ColorRadius": 0.0, "VectorRadius": 70.0, "VectorWidth": 6.0,
              "VectorThickness": 0.12, "VectorAlpha": 1.6}
@@ -755,13 +814,7 @@ def tape():
         # Everything up to "BackFromSea" draws into the small buffer "TapeSea".
         effect("fxBufferDisplay", "TapeSea", s, e, **sea_props),
         # Turned half round (towards +z), then pitched down.
-        camera("CamTape", s, e, quat=(0.0, math.cos(pitch / 2), math.sin(pitch / 2), 0.0), fov=70.0, drivers=[
-            expr("CamPosition.z", "-(z0 + v*x)", z0=-120.0, v=12.0),
-            # 14 units over the waves, swaying on the bar, climbing 40 units higher while it
-            # passes over the wire cube (at the origin, a little after bar 61): seen from closer
-            # the cube's faces would fill the picture.
-            expr("CamPosition.y", "-14 + 1.5*sin(x*pi/1.92) - 40*exp(-((x - 10)/2.6)^2)"),
-        ]),
+        camera("CamTape", s, e, quat=cam_quat, fov=70.0, drivers=cam_drivers()),
         effect("fxOcean", "Ocean", s, e, drivers=[
             # Calm dusk, the storm rising over the last bars: rougher, greyer, the waves quicker.
             keys("Weather", [(0.0, 0.55), (7.68, 0.55), (last, 0.85), (d, 0.9)], SMOOTH),
@@ -770,13 +823,19 @@ def tape():
             expr("SpotPosition.z", "z0 + v*x + 50", z0=-120.0, v=12.0),
             expr("VectorAlpha", kick(s, 1.1, 0.9, 6.0)),
         ], **ocean),
-        # Half sunk in the waves: the sea's depth hides what lies under the water.
-        effect("fxBasicShader3d", "WireCube", s + bar(3), e),
         # Spray in the small buffer too (soft when scaled up, and a sixteenth of the cost): the
         # flight carries it towards the viewer, a tenth as fast as the camera moves.
         effect("fxAmbientParticles", "Spray", s + beat(2), e, fade_in=1.92, fade_out=0.96, **spray),
         effect("fxBufferDefault", "BackFromSea", s, e, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
         image_of("SeaOnScreen", s, e, "TapeSea", size=1.0, blend=0, fullscreen=True, fade_in=0.25, fade_out=1.92),
+        # The wire cube riding the waves, drawn sharp over the scaled-up sea through the same
+        # flight (the look of the rings before, so the sea's picture keeps its light).
+        look("LookTape", s, e, steps=4.0, initial=0.3, final=0.05, factor=1.2, intensity=1.2),
+        camera("CamTapeCube", s, e, quat=cam_quat, fov=70.0, drivers=cam_drivers()),
+        effect("fxLinePath", "WireCube", s + bar(3), e, 0.96, 1.92, drivers=walk_drivers(
+            CUBE_WALK, (0.0, -4.0, 0.0), 10.0, 0.08), **{
+            "LineLenght": 0.08, "StepCount": 640, "Thickness": 0.9, **rgba("Color", (0.7, 0.95, 1.0, 1.0)),
+            **transform3("Transform")}),
         # The test spiral flashes through the tape on the fill's last two sixteenths.
         effect("fxBasicShader2d", "TestSpiral", s + fill + int(round(14 * BAR_F / 16)), e),
         # On every snare the picture swells and rings.
@@ -793,10 +852,11 @@ def tape():
 
 
 def phosphor_archive():
-    """Bars 75.5-87, the end of the second chorus into the bridge (kick, hats, snare, bass): the
+    """Bars 75-87, the end of the second chorus into the bridge (kick, hats, snare, bass): the
     archive of old phosphor pictures, cut on the bars.
 
-      75.5-77.5  Stars    a star field rushes at the viewer, flaring on every kick, turning slowly.
+      75-77.5    Stars    a star field cuts in on the crash and rushes at the viewer, flaring on
+                          every kick, turning slowly.
       77.5-80    Aurora   an aurora wavers over a dark horizon; the dots of a Lorenz attractor
                           drift in front of it, the camera swaying on the beat.
       80-84      Lines    the stacked waveform lines as if played from a worn tape: the lines bulge
@@ -807,7 +867,7 @@ def phosphor_archive():
     they are the costly part. The stars take 480x270; the aurora 960x540, so that its horizon is not
     stair-stepped (its horizon is placed in the buffer's pixels).
     """
-    s, e = bar(75.5), bar(87)
+    s, e = bar(75), bar(87)
     stars, aurora, lines, heart = s, bar(77.5), bar(80), bar(84)
     small = {"KeepRatio": False, "RepeatUV": False, "Clear": True, "Debug Color": 0, "Debug Alpha": 0,
              "Debug Depth": 0}
@@ -815,6 +875,9 @@ def phosphor_archive():
     small.update(vec("SizeUnit", (0.0, 0.0)))
     small.update(rgba("BackColor", (0.0, 0.0, 0.0, 1.0)))
     sky = dict(small, **vec("SizePixel", (960.0, 540.0)))
+    # The waveform lines' strokes are a fixed count of pixels wide: drawn at 1280x720 and scaled to
+    # the window, they keep their weight at every size.
+    tape_lines = dict(small, **vec("SizePixel", (1280.0, 720.0)))
     back = {"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}
     star_props = {"Main/Speed": 60.0, "Main/Density": 0.9, "Main/Spiral": 0.0, "Main/Rotation": 0.0,
                   "Main/Roll": 0.0, "Hole/Size": 0.0, "Hole/Opacity": 0.0, "Hole/Debug": False,
@@ -828,20 +891,22 @@ def phosphor_archive():
            "Line/Persp": 0.3, "Line/Count": 48.0, "Line/Bold": 1.0, "Line/Offsety": 0.0,
            "Color/LineVariation": 0.3, "Polar/Enable": 0.0, "Polar/ScaleX": 0.5, "Polar/ScaleY": 0.2}
     joy.update(vec("Waves/Motion", (0.0, 0.05)))
-    joy.update(rgba("Color/Back", (0.01, 0.01, 0.03, 1.0)))
-    joy.update(rgba("Color/Line", (0.45, 1.0, 0.85, 1.0)))
-    # Every line lit, every fifth brighter, every tenth at full strength.
-    joy.update(rgba("Color/Linealphas", (0.8, 0.9, 1.0, 1.0)))
+    # A dim teal ground under bright lines, every line at full strength.
+    joy.update(rgba("Color/Back", (0.0, 0.035, 0.045, 1.0)))
+    joy.update(rgba("Color/Line", (0.55, 1.0, 0.9, 1.0)))
+    joy.update(rgba("Color/Linealphas", (1.0, 1.0, 1.0, 1.0)))
     vhs = worn_tape({">>ScreenDistortion": 0.2, ">>Vignette": 0.4, "  VignetteOscillation": 0.2, ">>Noise": 0.2,
                      ">>HblLines": 0.2, ">>WhiteLines": 0.15, ">>NoiseLines": 0.3, ">>Wobble": 0.2})
-    lorenz = {"Dot/CountStart": 300, "Dot/CountMax": 12000, "Dot/SpawnPerSec": 2500, "Dot/SpawnRange": 120.0,
-              "Dot/Thickness": 0.9, "Lorentz/Speed": 40.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
+    # Dots spawned close to the attractor and moving fast enough that its two lobes show within the
+    # first bar.
+    lorenz = {"Dot/CountStart": 1500, "Dot/CountMax": 6000, "Dot/SpawnPerSec": 600, "Dot/SpawnRange": 20.0,
+              "Dot/Thickness": 0.6, "Lorentz/Speed": 60.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
               "Lorentz/Beta": 8.0 / 3.0, "Lorentz/DefaultZ": -200.0}
     lorenz.update(rgba("Dot/Color", (0.7, 1.0, 0.9, 1.0)))
-    lorenz.update(vec("Lorentz/Pos", (0.0, -12.0)))
-    lorenz.update(vec("Lorentz/Size", (3.0, 3.0)))
+    lorenz.update(vec("Lorentz/Pos", (0.0, 0.0)))
+    lorenz.update(vec("Lorentz/Size", (1.8, 1.8)))
     items = [
-        # -- 75.5-77.5 Stars, in the small buffer "ArchiveStars".
+        # -- 75-77.5 Stars, in the small buffer "ArchiveStars".
         effect("fxBufferDisplay", "ArchiveStars", stars, aurora, **small),
         effect("fxStarField", "StarField", stars, aurora, drivers=[
             expr("Color/Luminosity", kick(stars, 0.2, 0.25, 6.0)),
@@ -849,7 +914,7 @@ def phosphor_archive():
         ], **star_props),
         effect("fxBufferDefault", "StarsBack", stars, aurora, **back),
         image_of("StarsOnScreen", stars, aurora, "ArchiveStars", size=1.0, blend=0, fullscreen=True,
-                 fade_in=0.96, fade_out=0.1),
+                 fade_in=0.0, fade_out=0.1),
         # -- 77.5-80 Aurora, in the small buffer "ArchiveSky", the attractor drawn full size over it.
         effect("fxBufferDisplay", "ArchiveSky", aurora, lines, **sky),
         effect("fxHorizonBorealis", "Aurora", aurora, lines, drivers=[
@@ -860,16 +925,21 @@ def phosphor_archive():
         image_of("SkyOnScreen", aurora, lines, "ArchiveSky", size=1.0, blend=0, fullscreen=True,
                  fade_in=0.1, fade_out=0.2),
         look("LookAurora", aurora, lines, steps=6.0, initial=0.3, final=0.05, factor=1.0, intensity=1.2),
-        camera("CamAurora", aurora, lines, pos=(0.0, 0.0, -100.0), drivers=[
-            sine("CamQuaternion.y", -0.06, 0.06, 4 * 1.92),
-            expr("CamPosition.y", kick(aurora, 0.0, -2.0, 6.0)),
-        ]),
+        # The attractor's wings stand across the depth (the effect draws its z as depth): the camera
+        # faces them, 150 units from the attractor's centre (0, 0, -175), its two lobes side by side
+        # and a little below the middle of the picture, dipping on the kick.
+        camera("CamAurora", aurora, lines, pos=(106.07, 106.07, 163.0), quat=(-0.6533, 0.2706, 0.2706, 0.6533),
+               drivers=[expr("CamPosition.y", kick(aurora, 106.07, -2.0, 6.0))]),
         effect("fxLorenz", "Attractor", aurora + beat(2), lines, 0.96, 0.48, **lorenz),
         # -- 80-84 Lines, the tape over them.
+        effect("fxBufferDisplay", "ArchiveLines", lines, heart, **tape_lines),
         effect("fxJoyDivision", "WaveLines", lines, heart, 0.2, 0.3, drivers=[
             expr("Waves/Height", kick(lines, 0.35, 0.35, 5.0)),
             expr("Line/Offsety", "0.02*sin(x*pi/1.92)"),
         ], **joy),
+        effect("fxBufferDefault", "LinesBack", lines, heart, **back),
+        image_of("LinesOnScreen", lines, heart, "ArchiveLines", size=1.0, blend=0, fullscreen=True,
+                 fade_in=0.1, fade_out=0.2),
         effect("fxPostVHS", "ArchiveTape", lines, heart, drivers=[
             expr(">>JumpsH", snare(lines, 0.03, 0.45, 10.0)),
             keys(">>Noise", [(0.0, 0.45), (0.96, 0.2), (6.72, 0.2), (7.68, 0.5)], LINEAR),
@@ -879,10 +949,11 @@ def phosphor_archive():
         # start, so the trace starts 13 frames late to put it on the second snare.
         # The heart is drawn in a buffer of its own: its picture fades out over the last bar.
         off_screen("HeartScreen", heart, e, (16 / 9, 1.0)),
-        look("LookHeart", heart, e, fade_in=0.2, steps=10.0, initial=0.5, final=0.05, factor=1.2, intensity=1.3),
-        grid("GridHeart", heart, e, back=(0.0, 0.025, 0.01), line=GREEN, alphas=(0.05, 0.08, 0.25),
-             scale=(2.0, 2.0), drivers=[expr("ColorGrid3.a", kick(heart, 0.15, 0.2, 6.0)),
-                                        keys("ColorBack.g", [(0.0, 0.025), (3.84, 0.025), (5.76, 0.0)], LINEAR)]),
+        look("LookHeart", heart, e, fade_in=0.2, steps=10.0, initial=0.5, final=0.05, factor=2.4, intensity=1.6,
+             brightness=1.2),
+        grid("GridHeart", heart, e, back=(0.0, 0.05, 0.02), line=GREEN, alphas=(0.08, 0.12, 0.35),
+             scale=(2.0, 2.0), drivers=[expr("ColorGrid3.a", kick(heart, 0.22, 0.2, 6.0)),
+                                        keys("ColorBack.g", [(0.0, 0.05), (3.84, 0.05), (5.76, 0.0)], LINEAR)]),
         camera("CamHeart", heart, e, pos=(0.0, 0.0, -100.0), drivers=[sine("CamQuaternion.z", -0.02, 0.02, 7.68)]),
         # The trace alone for a bar, then the heart's outline lights and the trace bends over it;
         # in the last bar the heart alone.
@@ -915,7 +986,7 @@ def machine_break():
     b = 1.92  # one bar in seconds
     VIOLET = (0.55, 0.35, 1.0)
     items = [
-        look("LookBreak", s, e, fade_in=0.5, steps=14.0, initial=0.45, final=0.05, factor=1.2, intensity=1.2,
+        look("LookBreak", s, e, fade_in=0.5, steps=14.0, initial=0.45, final=0.05, factor=2.0, intensity=1.4,
              brightness=0.9),
         grid("GridBreak", s, e, back=(0.02, 0.0, 0.05), line=VIOLET, alphas=(0.03, 0.05, 0.16), scale=(1.2, 1.2),
              drivers=[expr("UvPos.y", "x*0.05"),
@@ -929,13 +1000,16 @@ def machine_break():
     w = 0.012
     speeds = (w, -1.5 * w, -w * 24 / 18, 2 * w, -1.2 * w, 2 * w, -w * 24 / 14, 2.4 * w, 2 * w)
     colors = [mix(CYAN, MAGENTA, i / 8) for i in range(9)]
+    # The fourth ("ENG2.1-2") turns below the lower lid, where only a fragment of it would show
+    # outside the eye: it turns unseen, in black.
+    colors[3] = (0.0, 0.0, 0.0)
     machine = {"Auto Transform": True, "Rendering Mode": 0, "SVG File": "Data/svg/EyesUniverse/Eyes_Universe_PRW4C.svg"}
     machine.update(rgba("Color", (0.8, 0.9, 1.0, 1.0)))
     machine.update(vec("Transform.Rot", (180.0, 0.0, 0.0)))
     machine.update(vec("Transform.Pos", (0.0, -4.0, 0.0)))
     machine.update(gear_props(speeds, colors))
     # Init sets the scale to 0.06; the drivers then push in slowly over the three bars.
-    zoom = [(0.0, 0.065), (3 * b, 0.09)]
+    zoom = [(0.0, 0.08), (3 * b, 0.105)]
     items.append(effect("nanoSVGScene", "EyeMachine", bar(42), bar(45), 0.96, 0.96, drivers=[
         keys("Transform.Scale.x", zoom, EASEINOUT), keys("Transform.Scale.y", zoom, EASEINOUT)], **machine))
     # Bars 40-43: the clockwork plate behind the title.
@@ -944,7 +1018,8 @@ def machine_break():
     plate.update(rgba("Color", (0.25, 0.2, 0.6, 1.0)))
     plate.update(vec("Transform.Rot", (180.0, 0.0, 0.0)))
     plate.update(vec("Transform.Pos", (0.0, -6.0, 10.0)))
-    items.append(effect("fxSVG", "Clockwork", s, bar(43), 1.5, 0.96, drivers=[
+    # The plate, the title and the caption have faded out by the bar on which the eye opens.
+    items.append(effect("fxSVG", "Clockwork", s, bar(42), 1.5, 0.96, drivers=[
         expr("Transform.Rot.z", "2*sin(x*0.4)")], **plate))
     # The title, one letter per beat from the first beat, then the neon caption.
     title = {"Font": "Data/Font/Rudovadov.ttf", "Text": "MORVANE", "TextFile": "", "StartChar": 0.0,
@@ -952,7 +1027,7 @@ def machine_break():
              "Render Dot": False, "Render Outline": True, "Render Lines": False, "Render Simplex": False}
     title.update(rgba("Color", (1.0, 0.85, 0.5, 1.0)))
     title.update(vec("Transform.Pos", (-42.0, 14.0, 0.0)))
-    items.append(effect("fxText", "Title", s, bar(42) + beat(2), 0.0, 0.96, drivers=[
+    items.append(effect("fxText", "Title", s, bar(42), 0.0, 0.96, drivers=[
         keys("EndChar", [(0.0, 0.0), (7 * BEAT_S, 7.0)], LINEAR)], **title))
     caption = {"Font": "Data/Font/Rudovadov.ttf", "Text": "ZQ4  NIGHT VECTOR", "TextFile": "", "StartChar": 0.0,
                "EndChar": -1.0, "LOD Epsilon": 0.1, "Size": 4.0, "Scale": 1.0, "Dot Size": 0.1, "Thickness": 0.45,
@@ -963,7 +1038,7 @@ def machine_break():
     caption.update(rgba("ColorOff", (0.05, 0.0, 0.2, 1.0)))
     caption.update(rgba("ColorMid", (0.4, 0.1, 0.5, 1.0)))
     caption.update(vec("Transform.Pos", (-30.0, 2.0, 0.0)))
-    items.append(effect("fxTextNeon", "Caption", bar(41), bar(42) + beat(2), 0.0, 0.96, drivers=[
+    items.append(effect("fxTextNeon", "Caption", bar(41), bar(42), 0.0, 0.96, drivers=[
         keys("Neon", [(0.0, 0.0), (b, 1.0)], LINEAR)], **caption))
     # Bars 45-48: the eye universe behind the logo: orbits turning and the rays of an iris coming
     # closer.
@@ -1027,9 +1102,9 @@ def verse_two():
     items = [
         # Drawn in a buffer of its own: the picture fades in and out (the game applies no fade).
         off_screen("VerseScreen", s, e, (16 / 9, 1.0)),
-        look("LookVerse2", s, e, fade_in=0.5, steps=10.0, initial=0.45, final=0.08, factor=1.2, intensity=1.25,
+        look("LookVerse2", s, e, fade_in=0.5, steps=10.0, initial=0.45, final=0.08, factor=2.0, intensity=1.5,
              brightness=0.9, fog=(200.0, 420.0), fog_power=2.0),
-        grid("GridVerse2", s, e, back=(0.0, 0.012, 0.03), line=CYAN, alphas=(0.03, 0.05, 0.16), scale=(1.5, 1.5),
+        grid("GridVerse2", s, e, back=(0.0, 0.025, 0.05), line=CYAN, alphas=(0.05, 0.08, 0.22), scale=(1.5, 1.5),
              drivers=[expr("UvPos.y", "x*0.05"),
                       expr("ColorGrid3.a", "(%s)*(1 - smoothstep(%g, %g, x))" % (kick(s, 0.08, 0.2, 7.0), d - 1.0, d))]),
         camera("CamVerse2", s, e, pos=(0.0, 0.0, -105.0), drivers=[
@@ -1037,7 +1112,7 @@ def verse_two():
             noise("CamPosition.x", -3.0, 3.0, 3.0, 2.2),
         ]),
         # The flock, far behind the play field, dim teal to deep blue; its trails thicken on the kick.
-        effect("fxSwarm", "Swarm", s, e, 1.92, 1.0, drivers=[expr("Thickness", kick(s, 0.12, 0.12, 6.0))], **dict(
+        effect("fxSwarm", "Swarm", s, e, 1.92, 1.0, drivers=[expr("Thickness", kick(s, 0.25, 0.2, 6.0))], **dict(
             {"RandomSeed": 7, "SkipFrames": 120, "BoidCount": 90, "SpawnCount": 8, "Thickness": 0.15,
              "DrawLength": 14, "WallForce": 0.1, "PerceptionRadius": 20.0, "SeparationWeight": 3.0,
              "AlignmentWeight": 0.2, "CohesionWeight": 1.0, "SteeringWeight": 1.0, "BlindspotAngleDeg": 40.0,
@@ -1046,8 +1121,8 @@ def verse_two():
             **rgba("ColorMin", (0.04, 0.25, 0.22, 1.0)), **rgba("ColorMax", (0.05, 0.1, 0.32, 1.0)))),
         # The game replays "Data/input/Asteroid.input" (recorded by tools/record-asteroid.cpp with the
         # game's default attributes: only the look may differ here, or the replay would not match).
-        effect("fxAsteroid", "Asteroids", s, e, 0.48, 0.96, **dict(
-            {"RecordInputs": False, "RecordFile": "Data/input/Asteroid.input", "Draw/Thickness": 0.35},
+        effect("fxAsteroid", "Asteroids", s, e, 0.0, 0.96, **dict(
+            {"RecordInputs": False, "RecordFile": "Data/input/Asteroid.input", "Draw/Thickness": 0.6},
             **rgba("Draw/Ship Color", (0.35, 0.55, 1.0, 1.0)), **rgba("Score/Color", (0.35, 0.55, 1.0, 1.0)))),
         # From bar 52 the metaballs, in magenta; their inner outlines swell on the snare.
         effect("fxMetaBallSystem", "MetaBalls", half, e, 0.96, 0.96, drivers=[
@@ -1062,7 +1137,7 @@ def verse_two():
              "Render Dot": False, "Render Outline": True, "Render Lines": False, "Render Simplex": False}
     title.update(rgba("Color", (1.0, 0.85, 0.5, 1.0)))
     title.update(vec("Transform.Pos", (-42.0, 14.0, 0.0)))
-    items.append(effect("fxText", "VerseTitle", s, s + bar(1) + beat(2), 0.2, 1.92, **title))
+    items.append(effect("fxText", "VerseTitle", s, s + bar(1) + beat(2), 0.0, 1.92, **title))
     items.append(effect("fxParticleEmitter", "TitleSparks", s, s + bar(2) + beat(2), 0.0, 1.44, drivers=[
         expr("Emission", "floor(%s)" % kick(s, 60.0, 900.0, 7.0)),
     ], **dict({"Source": "VerseTitle", "Radius": 0.3, "InitialCount": 400, "Emission": 60, "Particle Max": 3000,
@@ -1087,7 +1162,7 @@ def verse_two():
                   **vec("Pos", (0.0, 0.0, 0.0)), **rgba("ColorStart", list(col[0]) + [1.0]),
                   **rgba("ColorEnd", list(col[1]) + [0.0]))))
     items += [effect("fxBufferDefault", "VerseBack", s, e, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
-              image_of("VerseOnScreen", s, e, "VerseScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.48,
+              image_of("VerseOnScreen", s, e, "VerseScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.0,
                        fade_out=0.96)]
     return items
 
@@ -1148,7 +1223,7 @@ def runner():
         off_screen("RunnerScreen", s, e, (16 / 9, 1.0)),
         # "Default": the relief as a dim teal scan picture pulsing with the kick, the street over it.
         image_of("ReliefBack", s, e, "Relief", size=1.0, mul=(0.25, 0.9, 0.75), blend=0, fullscreen=True,
-                 fade_in=1.0, fade_out=0.0, drivers=[
+                 fade_in=0.0, fade_out=0.0, drivers=[
                      expr("ColorMul.g", "(%s)*(1 - 0.7*smoothstep(%g, %g, x))" % (
                          kick(s, 0.75, 0.3, 6.0), (half - s) / FPS, (half - s) / FPS + 1.92)),
                      expr("ColorMul.b", "0.7*(1 - 0.7*smoothstep(%g, %g, x))" % (
@@ -1159,12 +1234,12 @@ def runner():
         camera("CamRunner", s, e, pos=(0.0, -16.0, -100.0)),
         # The runner: idle, walk x5, run x5, jump (six bars: he runs from bar 67 to 69.5 and lands
         # his jump on bar 70), seen from his side, head up.
-        effect("fxAnimation", "Runner", s, e, 0.5, 1.0, drivers=[keys("Camera.Yaw", [(0.0, 1.5707964)], 0)],
+        effect("fxAnimation", "Runner", s, e, 0.0, 1.0, drivers=[keys("Camera.Yaw", [(0.0, 1.5707964)], 0)],
                **{"Animation": 0, "Camera.Pitch": 0.0, "Camera.Roll": 0.0, "Camera.Dist": 360.0,
                   "Camera.Pan.x": 0.0, "Camera.Pan.y": 0.0, "Scale": 0.1}),
         # The scanned bust turning once a bar on the left, breathing with the snare, until the
         # street corner takes its place.
-        effect("fxExtruder", "Bust", s, half + bar(1), 1.0, 1.92, drivers=[
+        effect("fxExtruder", "Bust", s, half + bar(1), 0.24, 1.92, drivers=[
             expr("Scale", snare(s, 0.17, 0.02, 6.0))], **{
             "Data": "./Data/filtered.data", "Speed": 1.0, "Loop": True, "PingPong": False, "TimeStart": 0.0,
             "Scale": 0.17, "Thickness": 0.2, "Color.r": 0.1, "Color.g": 0.5, "Color.b": 0.42,
@@ -1176,14 +1251,14 @@ def runner():
                  fade_in=1.0, fade_out=1.0, drivers=[expr("ScreenSize", kick(s, 0.6, 0.04, 6.0))]),
     ]
     # A ring on the ground under the runner on every kick.
-    items.append(circle("Footfall", s, e, (0.0, 0.0, 0.0), 10.0, GREEN, 0.5, 1.0, drivers=[
+    items.append(circle("Footfall", s, e, (0.0, 0.0, 0.0), 10.0, GREEN, 0.0, 1.0, drivers=[
         expr("Radius", "6 + 10*fract(%s/%g)" % (music_time(s), BEAT_S)),
         expr("Color.g", "1 - fract(%s/%g)" % (music_time(s), BEAT_S)),
         expr("Color.r", "0.35*(1 - fract(%s/%g))" % (music_time(s), BEAT_S)),
         expr("Color.b", "0.45*(1 - fract(%s/%g))" % (music_time(s), BEAT_S)),
     ]))
     items += [effect("fxBufferDefault", "RunnerBack", s, e, **back_to_default),
-              image_of("RunnerOnScreen", s, e, "RunnerScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.48,
+              image_of("RunnerOnScreen", s, e, "RunnerScreen", size=1.0, blend=0, fullscreen=True, fade_in=0.0,
                        fade_out=1.92)]
     return items
 
@@ -1211,15 +1286,15 @@ def finale():
         grid("GridFinale", s, e, back=(0.015, 0.0, 0.035), line=(0.55, 0.35, 1.0), alphas=(0.03, 0.05, 0.14),
              scale=(1.2, 1.2), drivers=[
                  expr("UvPos.y", "x*0.03"),
-                 keys("ColorGrid3.a", [(0.0, 0.0), (1.0, 0.14), (d - fade, 0.14), (d, 0.0)], LINEAR),
-                 keys("ColorGrid2.a", [(0.0, 0.0), (1.0, 0.05), (d - fade, 0.05), (d, 0.0)], LINEAR),
-                 keys("ColorGrid1.a", [(0.0, 0.0), (1.0, 0.03), (d - fade, 0.03), (d, 0.0)], LINEAR),
-                 keys("ColorBack.b", [(0.0, 0.0), (1.0, 0.035), (d - fade, 0.035), (d, 0.0)], LINEAR),
-                 keys("ColorBack.r", [(0.0, 0.0), (1.0, 0.015), (d - fade, 0.015), (d, 0.0)], LINEAR)]),
+                 keys("ColorGrid3.a", [(0.0, 0.14), (d - fade, 0.14), (d, 0.0)], LINEAR),
+                 keys("ColorGrid2.a", [(0.0, 0.05), (d - fade, 0.05), (d, 0.0)], LINEAR),
+                 keys("ColorGrid1.a", [(0.0, 0.03), (d - fade, 0.03), (d, 0.0)], LINEAR),
+                 keys("ColorBack.b", [(0.0, 0.035), (d - fade, 0.035), (d, 0.0)], LINEAR),
+                 keys("ColorBack.r", [(0.0, 0.015), (d - fade, 0.015), (d, 0.0)], LINEAR)]),
         camera("CamFinale", s, e, pos=(0.0, 0.0, -120.0), drivers=[
             keys("CamPosition.z", [(0.0, -150.0), (d, -128.0)], EASEOUT, 0.3),
             sine("CamQuaternion.z", -0.01, 0.01, 7.68)]),
-        effect("fxSVG", "FinaleLogo", s, e, 1.44, fade, **logo),
+        effect("fxSVG", "FinaleLogo", s, e, 0.0, fade, **logo),
         effect("fxText", "FinaleTitle", s + bar(1), e, 0.0, fade, drivers=[
             keys("EndChar", [(0.0, 0.0), (7 * BEAT_S / 2, 7.0)], LINEAR)], **title),
     ]
@@ -1244,14 +1319,14 @@ def place(items, written_at, written_bars, at, bars):
 
 # The placed sections: (section, written at bar, written bars, placed at bar, placed bars). The
 # cuts are the music's: 32 chorus's second half, 42 break (its build from bar 50), 52 second verse,
-# 64 its second half with the storm and the fill on bar 73, 74 second chorus (the archive from
-# 74.5), 86 third verse, 96 last chorus, 106 the last chord, 110 the end of the music.
+# 64 its second half with the storm and the fill on bar 73, 74 second chorus (the archive, cut
+# in on its crash), 86 third verse, 96 last chorus, 106 the last chord, 110 the end of the music.
 PLACEMENT = (
     (chorus_tail, 32, 8, 32, 10),
     (machine_break, 40, 8, 42, 10),
     (console_boot, 72, 12, 52, 12),
-    (tape, 56, 10.5, 64, 10.5),
-    (phosphor_archive, 75.5, 11.5, 74.5, 11.5),
+    (tape, 56, 10, 64, 10),
+    (phosphor_archive, 75, 12, 74, 12),
     (verse_two, 48, 8, 86, 10),
     (runner, 64, 8, 96, 10),
 )
@@ -1259,6 +1334,10 @@ PLACEMENT = (
 # sections), placed on the last chord: the music ends with it at bar 110 (211.2 s).
 FINALE_WRITTEN_AT, FINALE_AT, FINALE_BARS = 108, 106, 4
 END_BAR = FINALE_AT + FINALE_BARS
+# The pictures that fade to black into the next section (the heart into the game, the game into
+# the runner, the runner into the closing picture): black an eighth before the bar line, so that
+# the next section, cut in on the bar, lands its first hit on a lit picture.
+FADES_BEFORE_THE_BAR = ("HeartOnScreen", "VerseOnScreen", "RunnerOnScreen")
 
 
 def demo():
@@ -1280,9 +1359,8 @@ def demo():
     # From bar 32 on, each section was written on bars of its own and is placed here on the
     # music's sections (tools/gen-music): where a section is placed longer than written, its
     # last scene is held. The chorus's second half and the break are held two bars (the break's
-    # last two are the music's build); the tape's last bar (its storm and test spiral) runs over
-    # the music's fill into the second chorus, which the archive plays from its second beat
-    # pair on; the game plays over the driving third verse, the runner over the last chorus.
+    # last two are the music's build); the tape's last bar (its storm and test spiral) is the
+    # music's fill, and the archive cuts in on the second chorus's crash; the game plays over the driving third verse, the runner over the last chorus.
     for section, written_at, written_bars, at, bars in PLACEMENT:
         items += place(section(), written_at, written_bars, at, bars)
     # The closing picture while the last chord rings out (bars 106-110): finale(), when the
@@ -1290,6 +1368,9 @@ def demo():
     finale = globals().get("finale")
     if finale is not None:
         items += place(finale(), FINALE_WRITTEN_AT, FINALE_BARS, FINALE_AT, FINALE_BARS)
+    for item in items:
+        if item["Properties"]["Name"] in FADES_BEFORE_THE_BAR:
+            item["Properties"]["End"] -= beat(0.5)
     # The music and the tint run to the end of the music, on which the timeline ends: nothing
     # may run past it (the player would hold a silent picture).
     last = max(item["Properties"]["End"] for item in items)

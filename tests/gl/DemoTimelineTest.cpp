@@ -224,7 +224,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     EXPECT_GT(rvLoader::_nTotal, 0);
     EXPECT_EQ(rvLoader::_nLoaded, rvLoader::_nTotal);
 
-    // The demo uses every class and lasts the 110 bars of the music at 125 BPM (211.2 s), the
+    // The demo uses every class but the two test pictures (the shaded test cube and the atlas
+    // text's fixed serif face do not fit it) and lasts the 110 bars of the music at 125 BPM (211.2 s), the
     // closing picture under its last chord.
     EXPECT_EQ(_Sequence.LastFrame(), 12672);
     std::map<std::string, int> classes;
@@ -233,10 +234,10 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     for (const char* cls : {"fxMusic", "fxDemoGlobalParams", "fxVectorDisplay", "fxBackGrid", "fxCamera",
                             "fxCircle", "fxSequence", "fxBufferDisplay", "fxBufferDefault", "fxImage", "fxSea",
                             "fxLinePath", "fxJellyFish", "rvCardoid", "fxFractal", "fxBasicScene", "fxObjArrow",
-                            "fxLiveSpec", "fxTextStash", "fxText", "fxTextNeon", "fxSVG", "nanoSVGScene",
+                            "fxLiveSpec", "fxText", "fxTextNeon", "fxSVG", "nanoSVGScene",
                             "rvEyesUniverse", "fxMorph", "fxBBC", "fxMantaRay", "fxBootSequence", "fxBootText",
                             "fxObjVectrex", "fxObjVectrexCard", "fxBackCircuit", "fxTunnelPattern3d", "fxOcean", "fxPostVHS",
-                            "fxPostDistortion", "fxAmbientParticles", "fxBasicShader2d", "fxBasicShader3d",
+                            "fxPostDistortion", "fxAmbientParticles", "fxBasicShader2d",
                             "fxStarField", "fxHorizonBorealis", "fxJoyDivision", "fxLorenz", "fxECG",
                             "fxSwarm", "fxAsteroid", "fxMetaBallSystem", "fxParticleEmitter", "fxAnimation",
                             "fxGLTFLoader", "fxStencilTest", "fxObjLoader", "fxExtruder", "fxDepthLine"})
@@ -262,11 +263,11 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     // console (bar 56), the rings (bar 60.7).
     const int kConsoleShift = 1152;
     const int kConsole = 146 * 30 - kConsoleShift, kRings = 155 * 30 - kConsoleShift;
-    // The tape, written on bars 56-66.5 and placed 8 bars later (461 steps): bar 66.5, bar 68.9 (the
-    // camera climbing over the wire cube), bar 74.46 (the fill).
+    // The tape, written on bars 56-66 and placed 8 bars later (461 steps): bar 66.5, bar 68.9 (the
+    // camera climbing over the wire cube), bar 73.96 (the fill, just before the crash).
     const int kTapeShift = 461;
-    const int kTapeSea = 3370 + kTapeShift, kTapeCube = 3508 + kTapeShift, kTapeFill = 3684 + 144 + kTapeShift;
-    // The archive, written on bars 75.5-87 and placed a bar earlier (115 frames; 58 steps keep the
+    const int kTapeSea = 3370 + kTapeShift, kTapeCube = 3508 + kTapeShift, kTapeFill = 3684 + 115 + kTapeShift;
+    // The archive, written on bars 75-87 and placed a bar earlier (115 frames; 58 steps keep the
     // checks just before a beat, as written): the stars (bar 75.5, the kick's flare gone), the
     // aurora (bar 78), the waveform lines (bar 81), the heart trace (bar 85).
     const int kArchiveShift = 58;
@@ -282,6 +283,12 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     // The closing picture, written on bars 108-112 and placed 2 bars earlier: bar 107.4, the logo
     // and the title under it.
     const int kFinale = 206 * 30 + 5;
+    // The cuts on the music. The second chorus's crash (bar 74, 142.08 s): by 143 s the stars
+    // have cut in (the tape was held half a bar past it, the stars arriving at 143.04 s). Bars
+    // 86, 96 and 106 (the game, the runner, the closing picture), two steps after the bar line:
+    // the section's first hit lands on a lit picture, not on the black end of the fade before.
+    const int kCrash = 143 * 30;
+    const int kGameCut = 4956, kRunnerCut = 5532, kFinaleCut = 6108;
     fxBase* runner = _Sequence.FindEffect("Runner");
     ASSERT_NE(runner, nullptr);
     RenderTarget shot(kW, kH);
@@ -309,7 +316,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             at != kHall && at != kSpectrum && at != kTitle && at != kMachine && at != kLogo && at != kConsole &&
             at != kRings && at != kTapeSea && at != kTapeCube &&
             at != kTapeFill && at != kStars && at != kAurora && at != kLines && at != kHeart &&
-            at != kSparks && at != kVerse2 && at != kRunner && at != kStreet && at != kFinale)
+            at != kSparks && at != kVerse2 && at != kRunner && at != kStreet && at != kFinale && at != kCrash &&
+            at != kGameCut && at != kRunnerCut && at != kFinaleCut)
             continue;
 
         Grab(shot);
@@ -512,8 +520,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_GT(sky.r + sky.g + sky.b, water.r + water.g + water.b + 150.f);
             if (at == kTapeCube)
             {
-                // Over the wire cube the camera has climbed: the lower half is lit water, neither the
-                // cube's black faces nor a white slab of them seen from too close.
+                // Over the wire cube the camera has climbed: the lower half is lit water, not hidden
+                // behind the cube's edges nor a white slab of them seen from too close.
                 const int half = kW * kH / 2;
                 int dark = 0, white = 0;
                 for (int i = 0; i < half; ++i)
@@ -532,7 +540,14 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_GT(Count(px, [](const RGBA& p) { return p.r + p.g + p.b > 450; }), kW * kH / 10);
             EXPECT_GT(Count(px, [](const RGBA& p) { return p.r + p.g + p.b < 60; }), kW * kH / 10);
         }
-        else if (at == kStars)
+        else if (at == kGameCut || at == kRunnerCut || at == kFinaleCut)
+        {
+            const char* first = at == kGameCut ? "Asteroids" : at == kRunnerCut ? "Runner" : "FinaleLogo";
+            EXPECT_EQ(_Sequence.FindEffect(first)->_eState, State_EffectStarted) << first;
+            const glm::vec3 mean = Mean(px, 0, 0, kW - 1, kH - 1);
+            EXPECT_GT(mean.r + mean.g + mean.b, 10.f);
+        }
+        else if (at == kStars || at == kCrash)
         {
             // The star field, scaled up from its small buffer: bright stars over a dark sky.
             EXPECT_EQ(_Sequence.FindEffect("StarField")->_eState, State_EffectStarted);
