@@ -157,11 +157,39 @@ void rvLoader::Progress(int bytes)
     glfwSwapBuffers(_window);
 }
 
+namespace
+{
+double s_fLastBar = 0.0;
+
+// Between two programs of the warm-up: the bar redrawn at most ten times a second (each redraw
+// swaps the window), and the pass's stop check.
+bool WarmUpStep()
+{
+    const double now = glfwGetTime();
+    if (now - s_fLastBar >= 0.1)
+    {
+        s_fLastBar = now;
+        rvLoader::Progress(0);
+    }
+    return !rvStop::Requested();
+}
+} // namespace
+
 void rvLoader::End()
 {
     const bool armed = _window != nullptr;
-    _window = nullptr;
     const char* record = std::getenv(kRecordVariable);
+    // The pass's last step: every program the effects built is drawn once off-screen, so that
+    // the driver's first-draw compiles happen behind the bar (a recording run measures reads only).
+    if (armed && !record && !rvStop::Requested())
+    {
+        // The copy a post effect samples "Default" through is made (with its vector buffer) on the
+        // first copy: made here, its content replaced by every copy in play.
+        if (rvSceneDisplay::_DefaultBuffer._nWidth > 0) rvSceneDisplay::_DefaultBuffer.Copy();
+        s_fLastBar = glfwGetTime();
+        rvProgram::WarmUpAll(&WarmUpStep);
+    }
+    _window = nullptr;
     if (!armed || !record) return;
     // Saved whole or not at all: a failed write keeps the previous recording (and says why).
     std::string text;
