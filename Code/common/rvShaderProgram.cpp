@@ -963,32 +963,34 @@ public:
         glDisable(GL_CULL_FACE);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
-        if (dynamic_cast<rvProgram2D*>(&program))
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_BLEND);
+        // A 2D program that writes no depth draws untested: as a pass that writes all four
+        // channels, with the fade's blending, and at full strength with the alpha kept.
+        const bool tested = !dynamic_cast<rvProgram2D*>(&program) ||
+                            (program._pFragmentSource && std::strstr(program._pFragmentSource, "gl_FragDepth"));
+        if (!tested)
         {
-            // As a shader effect draws at full strength (alpha kept), while it fades in or out,
-            // and as a pass that writes all four channels.
             glDisable(GL_DEPTH_TEST);
             UseDepth(false);
-            glDisable(GL_BLEND);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-            DrawOnce(program);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             DrawOnce(program);
             glBlendEquation(GL_FUNC_ADD);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glEnable(GL_BLEND);
             DrawOnce(program);
             glDisable(GL_BLEND);
-        }
-        // Depth-tested (as rvProgram3D::Use sets it, and as a 2D program that writes a depth
-        // does), into either depth format.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        for (bool stencil : {true, false})
-        {
-            UseDepth(true, stencil);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
             DrawOnce(program);
+        }
+        else
+        {
+            // Depth-tested (as rvProgram3D::Use sets it), into either depth format.
+            glEnable(GL_DEPTH_TEST);
+            for (bool stencil : {true, false})
+            {
+                UseDepth(true, stencil);
+                DrawOnce(program);
+            }
         }
         for (GLint unit : units)
         {
@@ -1057,12 +1059,13 @@ private:
         return bound;
     }
 
-    // One draw: a 2D program the quad of rvProgram2D (its two attributes); any other program
-    // the primitive its geometry stage takes (triangles without one), from zero vertices whose
-    // attributes have the types the program reads.
+    // One draw: a 2D program the quad of rvProgram2D (its two attributes); any other program, or
+    // one with a geometry stage, the primitive that stage takes (triangles without one), from
+    // zero vertices whose attributes have the types the program reads.
     void DrawOnce(rvProgram& program)
     {
-        if (auto* p2d = dynamic_cast<rvProgram2D*>(&program))
+        auto* p2d = dynamic_cast<rvProgram2D*>(&program);
+        if (p2d && !program.geometryshaderID)
         {
             // Its members as they were: only the draw is wanted.
             int viewport[4];
@@ -1139,7 +1142,8 @@ int rvProgram::WarmUpAll(bool (*pfnStep)())
     for (size_t i = 0; i < Registry().size(); ++i)
     {
         rvProgram* program = Registry()[i];
-        if (!program->programID) continue;
+        // A program of another context (a test's window made and gone) is not one of this one's.
+        if (!program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
         target.Draw(*program);
         ++drawn;
         if (pfnStep && !pfnStep()) break;

@@ -103,9 +103,10 @@ struct rvProgram
     static int _nLinkCount;
 
     // Draws every built program once into a small target of its own, under the states its first
-    // frames draw with (a 2D program with and without the fade's blending, a 3D one with depth
-    // test into either depth format of the render buffers), with a texture on each sampler and
-    // vertex attributes of the types the program reads. A software driver compiles a program's
+    // frames draw with (a 2D program with and without the fade's blending, the alpha written or
+    // kept; a 3D one, or a 2D one that writes its depth, depth-tested into either depth format of
+    // the render buffers), with a texture on each sampler and vertex attributes of the types the
+    // program reads. A software driver compiles a program's
     // machine code on its first draw under a given state: the loading pass ends with this, so
     // that no frame waits for it. Nothing is written to any buffer the demo shows; the GL state
     // it touches is restored. `pfnStep` (may be null) runs after each program (the loading bar

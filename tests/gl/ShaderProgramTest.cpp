@@ -572,6 +572,11 @@ const char* const kCountingFragment = "SHADER_HEADER\n"
                                       "uniform sampler2D iChannel0;\n"
                                       "out vec4 fragColor;\n"
                                       "void main() { atomicAdd(nHits, 1u); fragColor = texture(iChannel0, vec2(0.5)) + 1.0; }\n";
+// The same for a 2D program that writes its depth.
+const char* const kCountingDepthFragment = "SHADER_HEADER\n"
+                                           "layout(std430, binding = 5) buffer Hits { uint nHits; };\n"
+                                           "out vec4 fragColor;\n"
+                                           "void main() { atomicAdd(nHits, 1u); gl_FragDepth = 0.5; fragColor = vec4(1.0); }\n";
 // A 3D program with an integer attribute and a geometry stage that takes points.
 const char* const kPointsVertex = "SHADER_HEADER\n"
                                   "in vec3 inPos;\n"
@@ -595,8 +600,8 @@ GLint Integer(GLenum what)
 }
 } // namespace
 
-// The loading pass's warm-up draws every built program once, off-screen: a 2D program and a 3D
-// one with a geometry stage and an integer attribute shade fragments, while the target in use keeps
+// The loading pass's warm-up draws every built program once, off-screen: 2D programs (one writing
+// its depth) and a 3D one with a geometry stage and an integer attribute shade fragments, while the target in use keeps
 // its pixels and every binding and state the warm-up touches is as it was. A program that is not
 // built is skipped; a step that says stop ends the pass; a program that is gone is not drawn.
 TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
@@ -630,7 +635,10 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     points.AddAttribLocation("inPos", 0);
     points.AddAttribLocation("inSlot", 1);
     points.Create(kPointsVertex, kCountingFragment, kPointsGeometry);
+    rvProgram2D deep;
+    deep.Create(nullptr, kCountingDepthFragment);
     rvFillColorProgram2D unbuilt;
+    ASSERT_TRUE(deep.IsBuilt());
     ASSERT_TRUE(flat.IsBuilt());
     ASSERT_TRUE(points.IsBuilt());
 
@@ -647,13 +655,13 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     s_nSteps = 0;
     int built = 0;
     for (const rvProgram* p : rvProgram::AllPrograms())
-        built += p->IsBuilt() ? 1 : 0;
+        built += p->IsBuilt() && glIsProgram(p->programID) ? 1 : 0;
     EXPECT_EQ(rvProgram::WarmUpAll([] { return ++s_nSteps > 0; }), built);
     EXPECT_EQ(s_nSteps, built);
     // Each program drawn over the whole 8x8 target: the 2D one with and without the fade's
-    // blending, with the alpha kept and written, and depth-tested into both depth formats; the 3D
-    // one into both depth formats.
-    EXPECT_EQ(Hits(), 5u * 64u + 2u * 64u);
+    // blending and with the alpha kept; the 2D one that writes its depth and the 3D one
+    // depth-tested into both depth formats.
+    EXPECT_EQ(Hits(), 3u * 64u + 2u * 64u + 2u * 64u);
 
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(rt.Framebuffer()));
     GLint viewport[4];
@@ -699,7 +707,7 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     const std::vector<rvProgram*>& all = rvProgram::AllPrograms();
     EXPECT_EQ(std::find(all.begin(), all.end(), gonePointer), all.end());
     rvProgram::WarmUpAll(nullptr);
-    EXPECT_EQ(Hits(), 5u * 64u + 2u * 64u);
+    EXPECT_EQ(Hits(), 3u * 64u + 2u * 64u + 2u * 64u);
 
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, 0);
     glDeleteBuffers(1, &hits);

@@ -1,10 +1,12 @@
 #include "Loader/rvLoader.h"
 
+#include "Display/rvBufferDisplay.h"
 #include "rvAssert.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
 #include "rvStop.h"
+#include "vector_display/vector_display.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -173,6 +175,28 @@ bool WarmUpStep()
     }
     return !rvStop::Requested();
 }
+
+// The vector display's line, dot and triangle programs first draw when a frame draws a line (the
+// bar draws none): a display of its own, 8x8, takes those first draws and a glow here, and goes.
+void WarmUpVectorDisplay()
+{
+    rvBufferDisplay buffer;
+    buffer.Create("WarmUp", 8, 8, BUFFER_COLOR | BUFFER_DEPTH | BUFFER_DEPTH_STENCIL | BUFFER_VECTOR);
+    vector_display* display = buffer._pVectorDisplay;
+    if (!display) return;
+    buffer.Bind();
+    vector_display_strip_begin(display, -1.f, 0.f, 0.f);
+    vector_display_strip_to(display, 1.f, 0.f, 0.f);
+    vector_display_strip_to(display, 1.f, 1.f, 0.f);
+    vector_display_strip_end(display);
+    const vector_display_point dot(0.f, 0.f, 0.f);
+    vector_display_add_dot(display, &dot);
+    const glm::vec3 a(-1.f, -1.f, 0.f), b(1.f, -1.f, 0.f), c(0.f, 1.f, 0.f);
+    vector_display_add_triangle(display, &a, &b, &c);
+    buffer.Unbind(); // the lines are drawn into the buffer they were added to
+    vector_display_glow(display, buffer._glFrameBuffer);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+}
 } // namespace
 
 void rvLoader::End()
@@ -185,7 +209,11 @@ void rvLoader::End()
     {
         // The copy a post effect samples "Default" through is made (with its vector buffer) on the
         // first copy: made here, its content replaced by every copy in play.
-        if (rvSceneDisplay::_DefaultBuffer._nWidth > 0) rvSceneDisplay::_DefaultBuffer.Copy();
+        if (rvSceneDisplay::_DefaultBuffer._nWidth > 0)
+        {
+            rvSceneDisplay::_DefaultBuffer.Copy();
+            WarmUpVectorDisplay();
+        }
         s_fLastBar = glfwGetTime();
         rvProgram::WarmUpAll(&WarmUpStep);
     }
