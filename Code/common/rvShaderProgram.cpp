@@ -965,8 +965,8 @@ public:
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_BLEND);
-        // A 2D program that writes no depth draws untested: as a pass that writes all four
-        // channels, with the fade's blending, and at full strength with the alpha kept.
+        // A 2D program that writes no depth draws untested, writing all four channels; one that
+        // fades also with the fade's blending and at full strength with the alpha kept.
         const bool tested = !dynamic_cast<rvProgram2D*>(&program) ||
                             (program._pFragmentSource && std::strstr(program._pFragmentSource, "gl_FragDepth"));
         if (!tested)
@@ -974,13 +974,16 @@ public:
             glDisable(GL_DEPTH_TEST);
             UseDepth(false);
             DrawOnce(program);
-            glBlendEquation(GL_FUNC_ADD);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glEnable(GL_BLEND);
-            DrawOnce(program);
-            glDisable(GL_BLEND);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-            DrawOnce(program);
+            if (program._bFadeBlend)
+            {
+                glBlendEquation(GL_FUNC_ADD);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glEnable(GL_BLEND);
+                DrawOnce(program);
+                glDisable(GL_BLEND);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+                DrawOnce(program);
+            }
         }
         else
         {

@@ -635,6 +635,9 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     points.AddAttribLocation("inPos", 0);
     points.AddAttribLocation("inSlot", 1);
     points.Create(kPointsVertex, kCountingFragment, kPointsGeometry);
+    rvProgram2D fading;
+    fading._bFadeBlend = true;
+    fading.Create(nullptr, kCountingFragment);
     rvProgram2D deep;
     deep.Create(nullptr, kCountingDepthFragment);
     rvFillColorProgram2D unbuilt;
@@ -658,10 +661,10 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
         built += p->IsBuilt() && glIsProgram(p->programID) ? 1 : 0;
     EXPECT_EQ(rvProgram::WarmUpAll([] { return ++s_nSteps > 0; }), built);
     EXPECT_EQ(s_nSteps, built);
-    // Each program drawn over the whole 8x8 target: the 2D one with and without the fade's
-    // blending and with the alpha kept; the 2D one that writes its depth and the 3D one
-    // depth-tested into both depth formats.
-    EXPECT_EQ(Hits(), 3u * 64u + 2u * 64u + 2u * 64u);
+    // Each program drawn over the whole 8x8 target: a 2D one once, untested; one that fades also
+    // with the fade's blending and with the alpha kept; the 2D one that writes its depth and the
+    // 3D one depth-tested into both depth formats.
+    EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
 
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(rt.Framebuffer()));
     GLint viewport[4];
@@ -707,7 +710,7 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     const std::vector<rvProgram*>& all = rvProgram::AllPrograms();
     EXPECT_EQ(std::find(all.begin(), all.end(), gonePointer), all.end());
     rvProgram::WarmUpAll(nullptr);
-    EXPECT_EQ(Hits(), 3u * 64u + 2u * 64u + 2u * 64u);
+    EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
 
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, 0);
     glDeleteBuffers(1, &hits);
