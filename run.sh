@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the player alone, packs the data and plays the demo.
 # Arguments go to the program: ./run.sh 720p
-# It says what it does, one line per stage; the output of the build and of the packer goes to
-# a log in the build directory, shown when a stage fails. ./test.sh builds everything else.
+# It says what it does, one line per stage; the output of the package installer, the build and
+# the packer goes to a log in the build directory, shown when a stage fails. ./test.sh builds
+# everything else.
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIR="${MORVANE_BUILD_DIR:-build}"
@@ -18,10 +19,15 @@ stage() {
   fi
 }
 
-say "checking the Debian packages (tools/install-deps.sh)"
-tools/install-deps.sh
 mkdir -p "$BUILD_DIR"
 : >"$LOG"
+missing="$(tools/install-deps.sh --missing)"
+if [ -n "$missing" ]; then
+  say "installing the Debian packages $missing (apt-get; output in $LOG)"
+  stage tools/install-deps.sh
+else
+  say "the Debian packages are installed (tools/install-deps.sh)"
+fi
 if [ -x "$BUILD_DIR/morvane" ]; then
   say "building the player in $BUILD_DIR/ (only what changed)"
 else

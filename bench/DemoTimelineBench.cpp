@@ -34,7 +34,8 @@
 // MORVANE_BENCH_PLAYER=FILE sets the player's frame log (`MORVANE_FRAME_LOG=FILE build/morvane`)
 // beside the first pass: the median frame of the whole demo and of each section, in the report
 // and in the player, counted per frame (as the player's frames come) and per second of the demo
-// (as the report's fixed steps come).
+// (as the report's fixed steps come), and the player's worst frame of each beside its median (a
+// section whose first frame waits for the driver shows here).
 #include "BenchFrame.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
@@ -345,14 +346,16 @@ void PrintBesideThePlayer(const std::vector<Section>& sections, const Row& total
                 "per frame (the player's frames; a report frame stands for step / cost of them) and per second\n"
                 "of the demo (the report's steps; a player frame stands for its time)\n",
                 pszLog);
-    std::printf("  %-44s %8s %8s %6s %8s %8s %6s %7s\n", "", "report", "player", "ratio", "report", "player",
-                "ratio", "frames");
-    std::printf("  %-44s %24s %24s\n", "", "per frame", "per second");
+    std::printf("  %-44s %8s %8s %6s %8s %8s %6s %7s %8s %6s\n", "", "report", "player", "ratio", "report", "player",
+                "ratio", "frames", "worst", "/med");
+    std::printf("  %-44s %24s %24s %23s\n", "", "per frame", "per second", "player's worst frame");
     const auto Print = [&](const Row& r, const Row& p) {
         if (r.ms.empty() || p.ms.empty()) return;
         const double rf = PerFrame(r), pf = Median(p.ms), rs = Median(r.ms), ps = PerSecond(p);
-        std::printf("  %-44s %8.2f %8.2f %6.2f %8.2f %8.2f %6.2f %7zu\n", r.label.c_str(), rf, pf,
-                    pf > 0 ? rf / pf : 0.0, rs, ps, ps > 0 ? rs / ps : 0.0, p.ms.size());
+        const double worst = *std::max_element(p.ms.begin(), p.ms.end());
+        std::printf("  %-44s %8.2f %8.2f %6.2f %8.2f %8.2f %6.2f %7zu %8.2f %6.2f\n", r.label.c_str(), rf, pf,
+                    pf > 0 ? rf / pf : 0.0, rs, ps, ps > 0 ? rs / ps : 0.0, p.ms.size(), worst,
+                    pf > 0 ? worst / pf : 0.0);
     };
     Print(total, player);
     for (size_t i = 0; i < sections.size(); ++i)

@@ -5,7 +5,8 @@
 # SDL's silent driver) with its frame log on (MORVANE_FRAME_LOG), then runs the report
 # (morvane_bench --benchmark_filter=DemoTimeline) at the same size with that log beside it.
 # The player plays once before the report and once after it; the table sets the report beside the
-# frames of both runs, and each run's own median and frame rate follow it.
+# frames of both runs, each section's worst player frame beside its median, and each run's own
+# median, worst frame and frame rate follow it.
 # MORVANE_BENCH_SPAN=FROM,TO reports one span (the player closes at TO); MORVANE_BENCH_SPLIT=0
 # leaves the per-item pass out; MORVANE_BENCH_PLAYER=FILE takes a frame log written before
 # instead of playing the demo; MORVANE_KEEP_FRAME_LOG=FILE keeps the two runs' frames (one file).
@@ -40,10 +41,11 @@ Stolen() {
 }
 echo "frame-report: load average $(cut -d' ' -f1-3 /proc/loadavg) before the sitting" >&2
 
-# The median frame and the mean frame rate of a frame log ("TIME MS" a line).
+# The median and the worst frame and the mean frame rate of a frame log ("TIME MS" a line).
 LogFigures() {
   awk 'NF == 2 { print $2 }' "$1" | sort -g |
-    awk '{ ms[NR] = $1; sum += $1 } END { if (NR) printf "%d frames, median %.2f ms, %.1f fps mean", NR, ms[int(NR / 2) + 1], 1000 * NR / sum }'
+    awk '{ ms[NR] = $1; sum += $1 } END { if (NR) printf "%d frames, median %.2f ms, worst %.2f ms, %.1f fps mean",
+      NR, ms[int(NR / 2) + 1], ms[NR], 1000 * NR / sum }'
 }
 BENCH=("$BUILD_DIR/morvane_bench" --benchmark_filter=DemoTimeline --size="$SIZE")
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the data tools and the tests need.
 # Idempotent: packages already present are left alone.
+#   tools/install-deps.sh --missing   only prints the packages it would install (one line, empty
+#                                     when none), so a caller can say what is coming
 set -euo pipefail
 
 PACKAGES=(
@@ -23,6 +25,10 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
+if [ "${1:-}" = "--missing" ]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -508,7 +508,9 @@ def chorus_tail():
             sine("CamPosition.x", -10.0, 10.0, 7.68, 0.25)]),
         effect("fxSea", "Sea", a, b, 0.5, 0.4, drivers=[
             expr("Thickness", kick(a, 0.9, 0.8, 6.0)),
-        ], **{"Thickness": 1.0, "SeaLevel": -28.0, "WaveCount": 140, "WaveResolution": 48,
+        # 80 waves of 16 segments: the display's flush of each segment, with its decay and glow,
+        # is the frame's cost (140 of 48 took seven times the chorus's median frame).
+        ], **{"Thickness": 1.0, "SeaLevel": -28.0, "WaveCount": 80, "WaveResolution": 16,
               "WaveLifeMin": 0.96, "WaveLifeMax": 2.88,
               **rgba("Color", (0.15, 0.55, 0.75, 1.0)), **vec3("SeaDimensions", (140.0, 2.0, 90.0)),
               **vec("WaveDimensionMin", (8.0, 3.0)), **vec("WaveDimensionMax", (26.0, 10.0))}),

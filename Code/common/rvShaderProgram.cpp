@@ -16,6 +16,16 @@
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
 
+namespace
+{
+// Every program alive, in the order they were made (read by the warm-up).
+std::vector<rvProgram*>& Registry()
+{
+    static std::vector<rvProgram*> s_aPrograms;
+    return s_aPrograms;
+}
+} // namespace
+
 rvProgram* rvProgram::_currentProgramUsed = nullptr;
 int rvProgram::_nLinkCount = 0;
 GLuint rvProgram2D::_quadVAO = 0;
@@ -208,11 +218,23 @@ void rvProgram::Release()
     _bBuildFailed = false;
 }
 
+rvProgram::rvProgram()
+{
+    Registry().push_back(this);
+}
+
 rvProgram::~rvProgram()
 {
     if (_currentProgramUsed == this) rvProgram::Unuse();
     rvAssert(_currentProgramUsed == nullptr);
     DeleteGLObjects();
+    std::vector<rvProgram*>& all = Registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+const std::vector<rvProgram*>& rvProgram::AllPrograms()
+{
+    return Registry();
 }
 
 void rvProgram::DeleteGLObjects()
@@ -781,4 +803,353 @@ void rvProgram3D::Unuse()
 {
     glDisable(GL_DEPTH_TEST);
     rvProgram::Unuse();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Warm-up
+
+namespace
+{
+// The GL state the warm-up changes, restored when it goes.
+class SavedState
+{
+public:
+    SavedState()
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &_nDraw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &_nRead);
+        glGetIntegerv(GL_VIEWPORT, _viewport);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &_nProgram);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &_nVertexArray);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &_nArrayBuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &_nActiveTexture);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_nTexture);
+        glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &_nUniformBuffer);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &_blend[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &_blend[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &_blend[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &_blend[3]);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &_blend[4]);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &_blend[5]);
+        glGetIntegerv(GL_DEPTH_FUNC, &_nDepthFunc);
+        glGetBooleanv(GL_COLOR_WRITEMASK, _colorMask);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &_bDepthMask);
+        _bBlend = glIsEnabled(GL_BLEND);
+        _bDepthTest = glIsEnabled(GL_DEPTH_TEST);
+        _bCullFace = glIsEnabled(GL_CULL_FACE);
+        _bStencilTest = glIsEnabled(GL_STENCIL_TEST);
+        _bScissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    }
+    ~SavedState()
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(_nDraw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(_nRead));
+        glViewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]);
+        glUseProgram(GLuint(_nProgram));
+        glBindVertexArray(GLuint(_nVertexArray));
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(_nArrayBuffer));
+        glBindBuffer(GL_UNIFORM_BUFFER, GLuint(_nUniformBuffer));
+        glBlendFuncSeparate(GLenum(_blend[0]), GLenum(_blend[1]), GLenum(_blend[2]), GLenum(_blend[3]));
+        glBlendEquationSeparate(GLenum(_blend[4]), GLenum(_blend[5]));
+        glDepthFunc(GLenum(_nDepthFunc));
+        glColorMask(_colorMask[0], _colorMask[1], _colorMask[2], _colorMask[3]);
+        glDepthMask(_bDepthMask);
+        Enable(GL_BLEND, _bBlend);
+        Enable(GL_DEPTH_TEST, _bDepthTest);
+        Enable(GL_CULL_FACE, _bCullFace);
+        Enable(GL_STENCIL_TEST, _bStencilTest);
+        Enable(GL_SCISSOR_TEST, _bScissorTest);
+        glActiveTexture(GLenum(_nActiveTexture));
+        glBindTexture(GL_TEXTURE_2D, GLuint(_nTexture));
+    }
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+private:
+    static void Enable(GLenum cap, GLboolean on)
+    {
+        if (on)
+            glEnable(cap);
+        else
+            glDisable(cap);
+    }
+
+    GLint _nDraw = 0, _nRead = 0, _viewport[4] = {0, 0, 0, 0}, _nProgram = 0, _nVertexArray = 0, _nArrayBuffer = 0;
+    GLint _nActiveTexture = GL_TEXTURE0, _nTexture = 0, _nUniformBuffer = 0, _blend[6] = {}, _nDepthFunc = GL_LESS;
+    GLboolean _colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, _bDepthMask = GL_TRUE;
+    GLboolean _bBlend = GL_FALSE, _bDepthTest = GL_FALSE, _bCullFace = GL_FALSE, _bStencilTest = GL_FALSE,
+              _bScissorTest = GL_FALSE;
+};
+
+// The small target of the warm-up. Its colour is RGBA8 as every render buffer's; its two depth
+// textures are the formats render buffers have (depth with stencil, as "Default"; depth alone),
+// since a depth-tested program's code depends on the one it tests against.
+class WarmUpTarget
+{
+public:
+    static constexpr int kSide = 8;
+
+    WarmUpTarget()
+    {
+        SavedState saved;
+        glGenTextures(3, _textures);
+        const GLubyte black[kSide * kSide * 4] = {};
+        glBindTexture(GL_TEXTURE_2D, _textures[0]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, black);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, _textures[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, kSide, kSide, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                     nullptr);
+        glBindTexture(GL_TEXTURE_2D, _textures[2]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        // The sampled picture, never the one drawn into: sampled as a post effect samples the
+        // copy of "Default" (nearest, clamped to the edge).
+        glGenTextures(1, &_nSampled);
+        glBindTexture(GL_TEXTURE_2D, _nSampled);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, black);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+
+        glGenFramebuffers(1, &_nFrameBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, _nFrameBuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textures[0], 0);
+        UseDepth(false);
+
+        // Vertices for programs that read attributes other than the 2D quad's: zeros, enough for
+        // any primitive of up to six vertices, read as floats or integers of any width.
+        glGenVertexArrays(1, &_nVertexArray3D);
+        glGenBuffers(1, &_nZeros);
+        const std::vector<GLubyte> zeros(6 * 64, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, _nZeros);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(zeros.size()), zeros.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &_nUniformZeros);
+        glBindBuffer(GL_UNIFORM_BUFFER, _nUniformZeros);
+        const std::vector<GLubyte> uniformZeros(kUniformBytes, 0);
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(uniformZeros.size()), uniformZeros.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    }
+
+    ~WarmUpTarget()
+    {
+        glDeleteFramebuffers(1, &_nFrameBuffer);
+        glDeleteTextures(3, _textures);
+        glDeleteTextures(1, &_nSampled);
+        glDeleteVertexArrays(1, &_nVertexArray3D);
+        glDeleteBuffers(1, &_nZeros);
+        glDeleteBuffers(1, &_nUniformZeros);
+    }
+    WarmUpTarget(const WarmUpTarget&) = delete;
+    WarmUpTarget& operator=(const WarmUpTarget&) = delete;
+
+    // Draws the program under each state its first frames use.
+    void Draw(rvProgram& program)
+    {
+        SavedState saved;
+        glBindFramebuffer(GL_FRAMEBUFFER, _nFrameBuffer);
+        glViewport(0, 0, kSide, kSide);
+        glUseProgram(program.programID);
+        // A texture program samples its own picture where it has one (the sampler's state is
+        // part of what the driver compiles).
+        const auto* textured = dynamic_cast<rvTexColorProgram2D*>(&program);
+        const std::vector<GLint> units = BindSamplers(
+            program.programID, textured && textured->IsImageLoaded() ? textured->_glTextureBuffer : _nSampled);
+        const std::vector<std::pair<GLuint, GLint>> blocks = BindUniformBlocks(program.programID);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_BLEND);
+        // A 2D program that writes no depth draws untested, writing all four channels; one that
+        // fades also with the fade's blending and at full strength with the alpha kept.
+        const bool tested = !dynamic_cast<rvProgram2D*>(&program) ||
+                            (program._pFragmentSource && std::strstr(program._pFragmentSource, "gl_FragDepth"));
+        if (!tested)
+        {
+            glDisable(GL_DEPTH_TEST);
+            UseDepth(false);
+            DrawOnce(program);
+            if (program._bFadeBlend)
+            {
+                glBlendEquation(GL_FUNC_ADD);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glEnable(GL_BLEND);
+                DrawOnce(program);
+                glDisable(GL_BLEND);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+                DrawOnce(program);
+            }
+        }
+        else
+        {
+            // Depth-tested (as rvProgram3D::Use sets it), into either depth format.
+            glEnable(GL_DEPTH_TEST);
+            for (bool stencil : {true, false})
+            {
+                UseDepth(true, stencil);
+                DrawOnce(program);
+            }
+        }
+        for (GLint unit : units)
+        {
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        for (const auto& block : blocks)
+            glBindBufferBase(GL_UNIFORM_BUFFER, block.first, GLuint(block.second));
+        glUseProgram(0);
+    }
+
+private:
+    static constexpr GLsizeiptr kUniformBytes = 16384;
+
+    void UseDepth(bool on, bool stencil = true)
+    {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        if (!on) return;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_2D, _textures[stencil ? 1 : 2], 0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    // `texture` on the unit of every 2D sampler the program reads; the units bound.
+    std::vector<GLint> BindSamplers(GLuint id, GLuint texture)
+    {
+        std::vector<GLint> units;
+        GLint count = 0;
+        glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            char name[256];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(id, GLuint(i), sizeof name, nullptr, &size, &type, name);
+            if (type != GL_SAMPLER_2D) continue;
+            const GLint location = glGetUniformLocation(id, name);
+            if (location < 0) continue;
+            GLint unit = 0;
+            glGetUniformiv(id, location, &unit);
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, texture);
+            units.push_back(unit);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        return units;
+    }
+
+    // A buffer of zeros on the binding of every uniform block; (binding, buffer there before).
+    std::vector<std::pair<GLuint, GLint>> BindUniformBlocks(GLuint id)
+    {
+        std::vector<std::pair<GLuint, GLint>> bound;
+        GLint count = 0;
+        glGetProgramiv(id, GL_ACTIVE_UNIFORM_BLOCKS, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            GLint binding = 0, size = 0, before = 0;
+            glGetActiveUniformBlockiv(id, GLuint(i), GL_UNIFORM_BLOCK_BINDING, &binding);
+            glGetActiveUniformBlockiv(id, GLuint(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            if (size > kUniformBytes) continue;
+            glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, GLuint(binding), &before);
+            glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), _nUniformZeros);
+            bound.emplace_back(GLuint(binding), before);
+        }
+        return bound;
+    }
+
+    // One draw: a 2D program the quad of rvProgram2D (its two attributes); any other program, or
+    // one with a geometry stage, the primitive that stage takes (triangles without one), from
+    // zero vertices whose attributes have the types the program reads.
+    void DrawOnce(rvProgram& program)
+    {
+        auto* p2d = dynamic_cast<rvProgram2D*>(&program);
+        if (p2d && !program.geometryshaderID)
+        {
+            // Its members as they were: only the draw is wanted.
+            int viewport[4];
+            std::memcpy(viewport, p2d->_viewport, sizeof viewport);
+            rvProgram::_currentProgramUsed = &program;
+            p2d->_viewport[2] = p2d->_viewport[3] = kSide;
+            p2d->rvProgram2D::DrawQuad(QUAD_LEFT | QUAD_TOP, 0.f, 0.f, 1.f, 1.f);
+            rvProgram::_currentProgramUsed = nullptr;
+            std::memcpy(p2d->_viewport, viewport, sizeof viewport);
+            return;
+        }
+        const GLuint id = program.programID;
+        glBindVertexArray(_nVertexArray3D);
+        glBindBuffer(GL_ARRAY_BUFFER, _nZeros);
+        GLint count = 0;
+        glGetProgramiv(id, GL_ACTIVE_ATTRIBUTES, &count);
+        std::vector<GLint> enabled;
+        for (GLint i = 0; i < count; ++i)
+        {
+            char name[256];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(id, GLuint(i), sizeof name, nullptr, &size, &type, name);
+            const GLint location = glGetAttribLocation(id, name);
+            if (location < 0) continue;
+            GLint components = 4;
+            bool integer = false;
+            switch (type)
+            {
+            case GL_FLOAT: components = 1; break;
+            case GL_FLOAT_VEC2: components = 2; break;
+            case GL_FLOAT_VEC3: components = 3; break;
+            case GL_INT: components = 1; integer = true; break;
+            case GL_INT_VEC2: components = 2; integer = true; break;
+            case GL_INT_VEC3: components = 3; integer = true; break;
+            case GL_INT_VEC4: integer = true; break;
+            default: break;
+            }
+            glEnableVertexAttribArray(GLuint(location));
+            if (integer)
+                glVertexAttribIPointer(GLuint(location), components, GL_INT, 0, nullptr);
+            else
+                glVertexAttribPointer(GLuint(location), components, GL_FLOAT, GL_FALSE, 0, nullptr);
+            enabled.push_back(location);
+        }
+        GLenum mode = GL_TRIANGLES;
+        GLsizei vertices = 3;
+        if (program.geometryshaderID)
+        {
+            GLint input = GL_TRIANGLES;
+            glGetProgramiv(id, GL_GEOMETRY_INPUT_TYPE, &input);
+            mode = GLenum(input);
+            vertices = mode == GL_POINTS ? 1 : mode == GL_LINES ? 2 : mode == GL_LINES_ADJACENCY ? 4
+                     : mode == GL_TRIANGLES_ADJACENCY ? 6 : 3;
+        }
+        glDrawArrays(mode, 0, vertices);
+        for (GLint location : enabled)
+            glDisableVertexAttribArray(GLuint(location));
+        glBindVertexArray(0);
+    }
+
+    GLuint _textures[3] = {0, 0, 0}, _nSampled = 0, _nFrameBuffer = 0, _nVertexArray3D = 0, _nZeros = 0,
+           _nUniformZeros = 0;
+};
+} // namespace
+
+int rvProgram::WarmUpAll(bool (*pfnStep)())
+{
+    if (!glfwGetCurrentContext()) return 0;
+    rvAssert(_currentProgramUsed == nullptr);
+    int drawn = 0;
+    WarmUpTarget target;
+    // A step redraws the loading bar with its own program: the list is read again after it.
+    for (size_t i = 0; i < Registry().size(); ++i)
+    {
+        rvProgram* program = Registry()[i];
+        // A program of another context (a test's window made and gone) is not one of this one's.
+        if (!program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
+        target.Draw(*program);
+        ++drawn;
+        if (pfnStep && !pfnStep()) break;
+    }
+    return drawn;
 }

@@ -49,7 +49,7 @@ enum
 
 struct rvProgram
 {
-    rvProgram() = default;
+    rvProgram();
     rvProgram(const rvProgram&) = delete;
     rvProgram& operator=(const rvProgram&) = delete;
 
@@ -96,11 +96,27 @@ struct rvProgram
     // The last build failed with the current sources and constants: Use does not try again until a
     // source constant changes, Create or Build is called, or the program is released.
     bool _bBuildFailed = false;
+    // Drawn with the fade's blending on and off (shEffectProgram::SetFadeBlend, which writes or
+    // keeps the alpha): the warm-up draws it under both (shEffectProgram::PrepareFading sets it).
+    bool _bFadeBlend = false;
 
     static rvProgram* _currentProgramUsed;
     // Programs linked since the process started (successful or not): a frame that has to build
     // one stalls for the driver's compile, so the loading pass builds what the timeline will use.
     static int _nLinkCount;
+
+    // Draws every built program once into a small target of its own, under the states its first
+    // frames draw with (a 2D program untested with every channel written, one that fades
+    // (_bFadeBlend) also with the fade's blending and with the alpha kept; a 3D one, or a 2D one
+    // that writes its depth, depth-tested into either depth format of the render buffers), with a
+    // texture on each sampler and vertex attributes of the types the program reads. A software driver compiles a program's
+    // machine code on its first draw under a given state: the loading pass ends with this, so
+    // that no frame waits for it. Nothing is written to any buffer the demo shows; the GL state
+    // it touches is restored. `pfnStep` (may be null) runs after each program (the loading bar
+    // redrawn); it returns false to stop. Returns the number of programs drawn.
+    static int WarmUpAll(bool (*pfnStep)());
+    // Every program that exists now (built or not), in the order they were made.
+    static const std::vector<rvProgram*>& AllPrograms();
 
 protected:
     void DeleteGLObjects();

@@ -54,6 +54,13 @@ public:
     // Colour writes for red, green and blue on. Below 1: alpha writes on and alpha blending
     // (src alpha, one minus src alpha, add); otherwise alpha writes and blending off.
     static void SetFadeBlend(float fFade);
+    // rvProgram::Prepare for a program drawn with SetFadeBlend: the loading pass's warm-up then
+    // draws it under both of SetFadeBlend's states as well.
+    static bool PrepareFading(rvProgram& program)
+    {
+        program._bFadeBlend = true;
+        return program.Prepare();
+    }
 
     // Loads an image of the data archive into a texture holder (no mipmaps). An image that cannot
     // be read or decoded is named once per process as a warning; the caller draws without it.

@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -561,4 +562,157 @@ TEST_F(GLTest, ImagesComeFromTheDataArchive)
     EXPECT_EQ(p._glTextureBuffer, 0u);
     EXPECT_EQ(p._imageWidth, 0);
     p.Release();
+}
+
+namespace
+{
+// Fragments shaded by a program that counts them in a storage buffer (binding 5); one white pixel.
+const char* const kCountingFragment = "SHADER_HEADER\n"
+                                      "layout(std430, binding = 5) buffer Hits { uint nHits; };\n"
+                                      "uniform sampler2D iChannel0;\n"
+                                      "out vec4 fragColor;\n"
+                                      "void main() { atomicAdd(nHits, 1u); fragColor = texture(iChannel0, vec2(0.5)) + 1.0; }\n";
+// The same for a 2D program that writes its depth.
+const char* const kCountingDepthFragment = "SHADER_HEADER\n"
+                                           "layout(std430, binding = 5) buffer Hits { uint nHits; };\n"
+                                           "out vec4 fragColor;\n"
+                                           "void main() { atomicAdd(nHits, 1u); gl_FragDepth = 0.5; fragColor = vec4(1.0); }\n";
+// A 3D program with an integer attribute and a geometry stage that takes points.
+const char* const kPointsVertex = "SHADER_HEADER\n"
+                                  "in vec3 inPos;\n"
+                                  "in int inSlot;\n"
+                                  "void main() { gl_Position = vec4(inPos, 1.0 + float(inSlot)); }\n";
+const char* const kPointsGeometry = "SHADER_HEADER\n"
+                                    "layout(points) in;\n"
+                                    "layout(triangle_strip, max_vertices = 4) out;\n"
+                                    "void main() {\n"
+                                    "  for (int i = 0; i < 4; ++i) {\n"
+                                    "    gl_Position = vec4(float(i & 1) * 2.0 - 1.0, float(i >> 1) * 2.0 - 1.0, 0.5, 1.0);\n"
+                                    "    EmitVertex();\n"
+                                    "  }\n"
+                                    "}\n";
+
+GLint Integer(GLenum what)
+{
+    GLint v = 0;
+    glGetIntegerv(what, &v);
+    return v;
+}
+} // namespace
+
+// The loading pass's warm-up draws every built program once, off-screen: 2D programs (one writing
+// its depth) and a 3D one with a geometry stage and an integer attribute shade fragments, while the target in use keeps
+// its pixels and every binding and state the warm-up touches is as it was. A program that is not
+// built is skipped; a step that says stop ends the pass; a program that is gone is not drawn.
+TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
+{
+    RenderTarget rt(8, 8);
+    rt.Bind();
+    glViewport(1, 2, 5, 4);
+    glClearColor(0.f, 0.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+
+    GLuint hits = 0;
+    glGenBuffers(1, &hits);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, hits);
+    const GLuint zeros[2] = {0, 0};
+    glBufferData(GL_SHADER_STORAGE_BUFFER, sizeof zeros, zeros, GL_DYNAMIC_READ);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, hits);
+    const auto Hits = [hits, &zeros]
+    {
+        GLuint n = 0;
+        glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, hits);
+        glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof n, &n);
+        glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof zeros, zeros);
+        return n;
+    };
+
+    rvProgram2D flat;
+    flat.Create(nullptr, kCountingFragment);
+    rvProgram3D points;
+    points.AddAttribLocation("inPos", 0);
+    points.AddAttribLocation("inSlot", 1);
+    points.Create(kPointsVertex, kCountingFragment, kPointsGeometry);
+    rvProgram2D fading;
+    fading._bFadeBlend = true;
+    fading.Create(nullptr, kCountingFragment);
+    rvProgram2D deep;
+    deep.Create(nullptr, kCountingDepthFragment);
+    rvFillColorProgram2D unbuilt;
+    ASSERT_TRUE(deep.IsBuilt());
+    ASSERT_TRUE(flat.IsBuilt());
+    ASSERT_TRUE(points.IsBuilt());
+
+    // The state an effect's frame may leave: blending, a colour mask, a texture on unit 2.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE2);
+    const GLuint tex = MakeTexture(2, 2, RGBA{1, 2, 3, 4});
+    glBindTexture(GL_TEXTURE_2D, tex);
+    flat._viewport[2] = 123;
+
+    static int s_nSteps;
+    s_nSteps = 0;
+    int built = 0;
+    for (const rvProgram* p : rvProgram::AllPrograms())
+        built += p->IsBuilt() && glIsProgram(p->programID) ? 1 : 0;
+    EXPECT_EQ(rvProgram::WarmUpAll([] { return ++s_nSteps > 0; }), built);
+    EXPECT_EQ(s_nSteps, built);
+    // Each program drawn over the whole 8x8 target: a 2D one once, untested; one that fades also
+    // with the fade's blending and with the alpha kept; the 2D one that writes its depth and the
+    // 3D one depth-tested into both depth formats.
+    EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
+
+    EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(rt.Framebuffer()));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[1], 2);
+    EXPECT_EQ(viewport[2], 5);
+    EXPECT_EQ(viewport[3], 4);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_ONE);
+    EXPECT_EQ(Integer(GL_BLEND_DST_RGB), GL_ONE);
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[1], GL_FALSE);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(tex));
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(rvProgram::_currentProgramUsed, nullptr);
+    EXPECT_EQ(flat._viewport[2], 123);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glActiveTexture(GL_TEXTURE0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const RGBA c = rt.Pixel(x, y);
+            ASSERT_TRUE(c.r == 0 && c.g == 0 && c.b == 255) << x << "," << y;
+        }
+
+    // A step that says stop ends the pass after the first program drawn.
+    EXPECT_EQ(rvProgram::WarmUpAll([] { return false; }), 1);
+    Hits();
+    // A program that is gone has left the list; the other one is still drawn.
+    const rvProgram* gonePointer = nullptr;
+    {
+        rvProgram2D gone;
+        gone.Create(nullptr, kCountingFragment);
+        gonePointer = &gone;
+        EXPECT_EQ(rvProgram::AllPrograms().back(), gonePointer);
+    }
+    const std::vector<rvProgram*>& all = rvProgram::AllPrograms();
+    EXPECT_EQ(std::find(all.begin(), all.end(), gonePointer), all.end());
+    rvProgram::WarmUpAll(nullptr);
+    EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
+
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, 0);
+    glDeleteBuffers(1, &hits);
+    glDeleteTextures(1, &tex);
 }

@@ -1,10 +1,12 @@
 #include "Loader/rvLoader.h"
 
+#include "Display/rvBufferDisplay.h"
 #include "rvAssert.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
 #include "rvStop.h"
+#include "vector_display/vector_display.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -157,11 +159,65 @@ void rvLoader::Progress(int bytes)
     glfwSwapBuffers(_window);
 }
 
+namespace
+{
+double s_fLastBar = 0.0;
+
+// Between two programs of the warm-up: the bar redrawn at most ten times a second (each redraw
+// swaps the window), and the pass's stop check.
+bool WarmUpStep()
+{
+    const double now = glfwGetTime();
+    if (now - s_fLastBar >= 0.1)
+    {
+        s_fLastBar = now;
+        rvLoader::Progress(0);
+    }
+    return !rvStop::Requested();
+}
+
+// The vector display's line, dot and triangle programs first draw when a frame draws a line (the
+// bar draws none): a display of its own, 8x8, takes those first draws and a glow here, and goes.
+void WarmUpVectorDisplay()
+{
+    rvBufferDisplay buffer;
+    buffer.Create("WarmUp", 8, 8, BUFFER_COLOR | BUFFER_DEPTH | BUFFER_DEPTH_STENCIL | BUFFER_VECTOR);
+    vector_display* display = buffer._pVectorDisplay;
+    if (!display) return;
+    buffer.Bind();
+    vector_display_strip_begin(display, -1.f, 0.f, 0.f);
+    vector_display_strip_to(display, 1.f, 0.f, 0.f);
+    vector_display_strip_to(display, 1.f, 1.f, 0.f);
+    vector_display_strip_end(display);
+    const vector_display_point dot(0.f, 0.f, 0.f);
+    vector_display_add_dot(display, &dot);
+    const glm::vec3 a(-1.f, -1.f, 0.f), b(1.f, -1.f, 0.f), c(0.f, 1.f, 0.f);
+    vector_display_add_triangle(display, &a, &b, &c);
+    buffer.Unbind(); // the lines are drawn into the buffer they were added to
+    vector_display_glow(display, buffer._glFrameBuffer);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+}
+} // namespace
+
 void rvLoader::End()
 {
     const bool armed = _window != nullptr;
-    _window = nullptr;
     const char* record = std::getenv(kRecordVariable);
+    // The pass's last step: every program the effects built is drawn once off-screen, so that
+    // the driver's first-draw compiles happen behind the bar (a recording run measures reads only).
+    if (armed && !record && !rvStop::Requested())
+    {
+        // The copy a post effect samples "Default" through is made (with its vector buffer) on the
+        // first copy: made here, its content replaced by every copy in play.
+        if (rvSceneDisplay::_DefaultBuffer._nWidth > 0)
+        {
+            rvSceneDisplay::_DefaultBuffer.Copy();
+            WarmUpVectorDisplay();
+        }
+        s_fLastBar = glfwGetTime();
+        rvProgram::WarmUpAll(&WarmUpStep);
+    }
+    _window = nullptr;
     if (!armed || !record) return;
     // Saved whole or not at all: a failed write keeps the previous recording (and says why).
     std::string text;

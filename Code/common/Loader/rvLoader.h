@@ -18,8 +18,10 @@ public:
     // Called by every read with its byte count (0 when nothing was read). Once the pass is asked
     // to stop (rvStop::Requested) or the window to close, it only counts.
     static void Progress(int bytes);
-    // Disarms the bar (also when Begin found no table: loading then simply went on
-    // without a bar). In a recording run (environment variable MORVANE_RECORD_LOADING
+    // Ends the pass: while the bar is armed and no stop was asked for, every program built so far
+    // is drawn once off-screen first (rvProgram::WarmUpAll, the bar redrawn meanwhile), so a frame
+    // never waits for the driver's first-draw compile. Then disarms the bar (also when Begin found
+    // no table: loading then simply went on without a bar). In a recording run (environment variable MORVANE_RECORD_LOADING
     // naming a file) it writes every read of the pass there, "path;bytes;archive|disk" per
     // line, and ends the process with 0 (1 when the file cannot be written).
     static void End();

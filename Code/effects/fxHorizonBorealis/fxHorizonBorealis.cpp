@@ -13,7 +13,7 @@ fxHorizonBorealis::~fxHorizonBorealis() = default;
 
 void fxHorizonBorealis::Init()
 {
-    _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
+    shEffectProgram::PrepareFading(_shProgram); // compiled in the loading pass, not by the first frame
 }
 
 void fxHorizonBorealis::Render()

@@ -13,7 +13,7 @@ fxJoyDivision::~fxJoyDivision() = default;
 
 void fxJoyDivision::Init()
 {
-    _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
+    shEffectProgram::PrepareFading(_shProgram); // compiled in the loading pass, not by the first frame
 }
 
 void fxJoyDivision::Render()

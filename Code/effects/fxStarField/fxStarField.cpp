@@ -13,7 +13,7 @@ fxStarField::~fxStarField() = default;
 
 void fxStarField::Init()
 {
-    _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
+    shEffectProgram::PrepareFading(_shProgram); // compiled in the loading pass, not by the first frame
 }
 
 void fxStarField::Render()

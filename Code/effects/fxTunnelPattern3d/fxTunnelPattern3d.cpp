@@ -264,7 +264,7 @@ void fxTunnelPattern3d::GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZ
 
 void fxTunnelPattern3d::Init()
 {
-    _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
+    shEffectProgram::PrepareFading(_shProgram); // compiled in the loading pass, not by the first frame
 }
 
 void fxTunnelPattern3d::Render()
