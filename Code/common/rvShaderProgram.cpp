@@ -392,7 +392,7 @@ void rvProgram2D::Use()
         float t = ClockTime(_eTimeMode) + _fTimeOffset;
         _fTimeDelta = t - _fTimeValue;
         _fTimeValue = t;
-        glUniform1f(_location1f_iTime, t);
+        glUniform1f(_location1f_iTime, rvFiniteOr0(t));
     }
 }
 

@@ -59,10 +59,9 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
-    // Bounds of the stored counts: dots spawned in all (the top of "Dot/CountMax"'s range: each dot
-    // is drawn every frame, and 100,000 of them took a minute a frame on a software renderer),
-    // dots spawned a second, dots prepared from each input.
-    static constexpr int kMaxDots = 30000;
+    // Bounds of the stored counts: dots spawned in all, dots spawned a second, dots prepared
+    // from each input.
+    static constexpr int kMaxDots = 100000;
     static constexpr int kMaxSpawnPerSec = 100000;
     static constexpr int kMaxInputPoints = 100000;
 

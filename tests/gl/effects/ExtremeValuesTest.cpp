@@ -55,12 +55,13 @@ const int kShards = 12;
 // Frames each case plays: the first one initialises and starts the effect.
 const int kFrames = 3;
 // One case (Init and its frames) that runs longer than this has stalled (a sanitized build is
-// given four times as long). The dearest bounded case seen, fxLorenz with every value at its
-// largest (100,000 dots), took 29 s on llvmpipe on a machine loaded to 40 runnable tasks.
+// given four times as long). The dearest bounded cases seen, on llvmpipe on a machine loaded to
+// 40 runnable tasks: fxLorenz with every value at its largest 52 s, fxSea
+// with 2^31 waves asked for 32 s.
 #if defined(__SANITIZE_ADDRESS__)
-const double kCaseBudgetSeconds = 4 * 60.0;
+const double kCaseBudgetSeconds = 4 * 120.0;
 #else
-const double kCaseBudgetSeconds = 60.0;
+const double kCaseBudgetSeconds = 120.0;
 #endif
 // Resident memory the process may reach at any time (the window, the data archive, the
 // largest buffers an effect may make).
