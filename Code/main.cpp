@@ -428,6 +428,7 @@ static void RunFrames(rvSequence& timeline, double previous)
     SyncReport report;
     rvMain::FrameLog frameLog; // MORVANE_FRAME_LOG: the frame times, for the frame-time report
     const char* frameLogPath = std::getenv("MORVANE_FRAME_LOG");
+    bool bSaidPlaying = false;
     for (;;)
     {
         const double now = glfwGetTime();
@@ -446,6 +447,13 @@ static void RunFrames(rvSequence& timeline, double previous)
         DrawToggledWindows(dt);
         if (bSequencer) timeline.Update(step);
         if (Hook.bOn) report.Add(timeline, music, rawDelta);
+        if (Hook.bOn && !bSaidPlaying && bSequencer)
+        {
+            // The end-to-end tests wait for this line instead of a guessed time.
+            std::printf("test hook: playing\n");
+            std::fflush(stdout);
+            bSaidPlaying = true;
+        }
         if (frameLogPath) frameLog.Add(now, timeline._fTime);
         UpdateEffectTester(dt);
         DrawGlobalConfigWindow(rawDelta);

@@ -6,6 +6,7 @@
 # when asked not to (the glTF model without upload, the point-cloud and depth-image readers) and
 # link render. Those in MORVANE_FUZZ_GL_TARGETS open a hidden window and read the data archive:
 # their replay runs from the repository root under the virtual display (label gl).
+find_package(Threads REQUIRED)
 set(MORVANE_FUZZ_GL_TARGETS seq_play)
 set(MORVANE_FUZZ_RENDER_TARGETS gltf asteroid_input pointcloud depth_image svg_scene progress_table boot_text
     circuit_path ${MORVANE_FUZZ_GL_TARGETS})
@@ -25,9 +26,9 @@ foreach(src ${MORVANE_FUZZ_TARGETS})
   endif()
   if(BUILD_TESTING)
     add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+    target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tests/support)
     target_compile_options(fuzz_replay_${name} PRIVATE ${MORVANE_WARNINGS})
-    target_link_libraries(fuzz_replay_${name} PRIVATE ${lib})
+    target_link_libraries(fuzz_replay_${name} PRIVATE ${lib} Threads::Threads)
     set(inputs)
     foreach(dir corpus regressions)
       if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/${dir}/${name})
@@ -35,12 +36,23 @@ foreach(src ${MORVANE_FUZZ_TARGETS})
       endif()
     endforeach()
     if(name IN_LIST MORVANE_FUZZ_GL_TARGETS)
-      add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} ${inputs} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+      # Each input: 60 s, and the process 2 GiB resident (the window, the archive, six items).
+      add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} -timeout=60 -rss_limit_mb=2048 ${inputs}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
       # Minutes under the sanitizers (155-282 s seen at -j8 on eight cores): room for a slower machine.
       set_tests_properties(fuzz.${name} PROPERTIES LABELS gl TIMEOUT 900)
     else()
-      add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} ${inputs} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} -timeout=30 -rss_limit_mb=2048 ${inputs}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(fuzz.${name} PROPERTIES LABELS unit TIMEOUT 120)
+    endif()
+    # The guard itself: with a budget below any process's size, the replay stops on its first
+    # input and names it.
+    if(name STREQUAL "boot_text")
+      add_test(NAME fuzz.replay_guard_names_the_input
+        COMMAND fuzz_replay_${name} -rss_limit_mb=1 ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+      set_tests_properties(fuzz.replay_guard_names_the_input PROPERTIES LABELS unit TIMEOUT 60
+        PASS_REGULAR_EXPRESSION "fuzz replay: [^\n]*fuzz/corpus/boot_text/[^\n]*MiB resident \\(budget 1 MiB\\): over the budget")
     endif()
   endif()
 endforeach()

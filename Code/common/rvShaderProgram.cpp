@@ -414,7 +414,7 @@ void rvProgram2D::Use()
         float t = ClockTime(_eTimeMode) + _fTimeOffset;
         _fTimeDelta = t - _fTimeValue;
         _fTimeValue = t;
-        glUniform1f(_location1f_iTime, t);
+        glUniform1f(_location1f_iTime, rvFiniteOr0(t));
     }
 }
 
@@ -540,9 +540,19 @@ bool rvFillColorProgram2D::Build()
     return ok;
 }
 
+namespace
+{
+// A colour GL can take: components that are not finite (an effect's value at an extreme) are 0.
+glm::vec4 FiniteColor(const glm::vec4& c)
+{
+    return glm::vec4(rvFiniteOr0(c.r), rvFiniteOr0(c.g), rvFiniteOr0(c.b), rvFiniteOr0(c.a));
+}
+} // namespace
+
 void rvFillColorProgram2D::Use()
 {
     rvProgram2D::Use();
+    _vFillColor = FiniteColor(_vFillColor);
     // clang-format off
     rvAssert(_location4f_FillColor>=0);
     // clang-format on
@@ -552,7 +562,7 @@ void rvFillColorProgram2D::Use()
 void rvFillColorProgram2D::UseWithColor(float r, float g, float b, float a)
 {
     rvProgram2D::Use();
-    _vFillColor = glm::vec4(r, g, b, a);
+    _vFillColor = FiniteColor(glm::vec4(r, g, b, a));
     // clang-format off
     rvAssert(_location4f_FillColor>=0);
     // clang-format on

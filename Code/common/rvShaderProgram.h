@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "rvAssert.h"
+#include "rvNumeric.h"
 
 // Drawing flags of rvProgram2D::DrawQuad and friends.
 enum
@@ -136,19 +137,19 @@ struct rvProgram2D : rvProgram
     void SetMulColor(float r, float g, float b)
     {
         rvAssert(_location4f_vMulColor>=0);
-        _vMulColor = glm::vec4(r, g, b, _vMulColor.a);
+        _vMulColor = glm::vec4(rvFiniteOr0(r), rvFiniteOr0(g), rvFiniteOr0(b), _vMulColor.a);
         glUniform4fv(_location4f_vMulColor, 1, &_vMulColor[0]);
     }
     void SetMulAlpha(float a)
     {
         rvAssert(_location4f_vMulColor>=0);
-        _vMulColor.a = a;
+        _vMulColor.a = rvFiniteOr0(a);
         glUniform4fv(_location4f_vMulColor, 1, &_vMulColor[0]);
     }
     void SetAddColor(float r, float g, float b)
     {
         rvAssert(_location4f_vAddColor>=0);
-        _vAddColor = glm::vec4(r, g, b, _vAddColor.a);
+        _vAddColor = glm::vec4(rvFiniteOr0(r), rvFiniteOr0(g), rvFiniteOr0(b), _vAddColor.a);
         glUniform4fv(_location4f_vAddColor, 1, &_vAddColor[0]);
     }
     // clang-format on

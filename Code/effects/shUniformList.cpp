@@ -1,6 +1,7 @@
 #include "effects/shUniformList.h"
 
 #include "rvAssert.h"
+#include "rvNumeric.h"
 
 void shUniformList::Add(const char* pszName, const char* pszCheck, int eType, int* pLocation,
                         const void* pValue, bool bOptional, bool bSampler)
@@ -32,7 +33,14 @@ void shUniformList::Upload(const char* pszFile, int nLine) const
             if (u.bOptional) continue;
             rvPlatform::AssertFailed(u.pszCheck, pszFile, nLine);
         }
-        const float* pf = static_cast<const float*>(u.pValue);
+        // A value that is not finite (an attribute or a driver at an extreme) reaches the program
+        // as 0: what a shader makes of NaN is undefined.
+        float af[16] = {};
+        const int nFloats = u.eType == SH_UNIFORM_m4 ? 16 : u.eType == SH_UNIFORM_4f ? 4 : u.eType == SH_UNIFORM_3f ? 3
+                          : u.eType == SH_UNIFORM_2f ? 2 : u.eType == SH_UNIFORM_1f ? 1 : 0;
+        for (int k = 0; k < nFloats; ++k)
+            af[k] = rvFiniteOr0(static_cast<const float*>(u.pValue)[k]);
+        const float* pf = af;
         switch (u.eType)
         {
         case SH_UNIFORM_1f:

@@ -23,6 +23,12 @@ inline bool rvAllFinite(const float* p, size_t n)
     return true;
 }
 
+// v, or 0 when v is not finite (NaN or infinity).
+inline float rvFiniteOr0(float v)
+{
+    return std::isfinite(v) ? v : 0.f;
+}
+
 // v limited to [0, 1]; NaN gives 0.
 inline float rvClampUnit(float v)
 {

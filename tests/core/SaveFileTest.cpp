@@ -18,7 +18,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -26,6 +28,22 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Every fsync of this program is seen here first: the file's size at that moment is kept, then
+// the C library's fsync runs.
+namespace
+{
+std::vector<off_t> g_aSyncedSizes;
+}
+extern "C" int fsync(int fd)
+{
+    struct stat st
+    {
+    };
+    g_aSyncedSizes.push_back(fstat(fd, &st) == 0 ? st.st_size : -1);
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
 
 namespace
 {
@@ -281,4 +299,27 @@ TEST(SaveFile, CutDocumentsLoadNothing)
     Settings settings;
     settings.LoadFile();
     EXPECT_EQ(settings._s, std::string(4000, 'x'));
+}
+
+// The new bytes are on the disk before they take the old name (a crash right after the rename
+// leaves the new file whole, not empty), and a file root saves for a user stays the user's.
+TEST(SaveFile, SyncsTheNewBytesAndKeepsTheOwner)
+{
+    rvTest::TempWorkDir dir;
+    const std::string bytes(5000, 'n');
+    g_aSyncedSizes.clear();
+    EXPECT_TRUE(rvSaveFile("synced.txt", bytes));
+    EXPECT_EQ(g_aSyncedSizes, std::vector<off_t>{off_t(bytes.size())});
+
+    if (geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
+    dir.WriteFile("user.txt", kOld);
+    ASSERT_EQ(chown("user.txt", 4321, 4322), 0);
+    EXPECT_TRUE(rvSaveFile("user.txt", "new"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat("user.txt", &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(dir.ReadFile("user.txt"), "new");
 }

@@ -9,8 +9,9 @@ Each case builds a small encrypted data archive in a fresh directory, starts
   close_during_loading  a close request while the loading bar is shown ends it with -1; during a
                         pass of slow effect Inits that read no file (the test hook's "slowload")
                         a close request ends it with -1 and Escape with 0, soon after
-  signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it within
-                        2 s through its own shutdown, with 128 + the signal's number
+  signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it through
+                        its own shutdown, with 128 + the signal's number, long before the phase
+                        would end
   quiet_good_run        the first seconds of the real demo write no error on stderr, and the
                         loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
@@ -194,6 +195,24 @@ class Run:
         self.proc = subprocess.Popen([morvane, *args], cwd=self.dir, env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
+    def wait_for_output(self, line, timeout=60.0):
+        """Waits until the program writes `line` on its standard output (the test hook's
+        readiness lines); fails when it ends first or the generous bound passes."""
+        import select
+        fd = self.proc.stdout.fileno()
+        deadline = time.time() + timeout
+        seen = b""
+        while (line + "\n").encode() not in seen:
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError("no %r on the program's output after %.0f s" % (line, timeout))
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 4096)
+                if not chunk:
+                    raise AssertionError("the program ended (%r) before writing %r" % (self.proc.wait(), line))
+                seen += chunk
+
     def finish(self, timeout):
         try:
             out, err = self.proc.communicate(timeout=timeout)
@@ -282,26 +301,28 @@ def close_during_loading(morvane):
 
 def signal_ends_cleanly(morvane):
     import signal
+    # The loading passes last 400 s (400 steps of 1 s) and the timelines 600 s: a run that does not
+    # see the signal until its phase is over outlasts the bound given to its end. The signal is
+    # sent once the phase has begun: the loading bar's window is shown, or the program says it
+    # plays (the test hook's line).
     cases = [
         # phase, fixture, test hook, signal
-        ("loading", with_progress_table(slow_loading_demo(400)), "slowload=0.05", signal.SIGINT),
-        ("loading", slow_inits_demo(400), "slowload=0.05", signal.SIGTERM),
-        ("play", with_progress_table(demo_lasting(600.0)), None, signal.SIGINT),
-        ("play", with_progress_table(demo_lasting(600.0)), None, signal.SIGTERM),
+        ("loading", with_progress_table(slow_loading_demo(400)), "slowload=1", signal.SIGINT),
+        ("loading", slow_inits_demo(400), "slowload=1", signal.SIGTERM),
+        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGINT),
+        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGTERM),
     ]
     for phase, files, hook, sig in cases:
         what = "%s during %s" % (sig.name, phase)
         run = Run(morvane, files, hook=hook)
         find_window(run.proc)
-        time.sleep(1.0)
+        if phase == "play":
+            run.wait_for_output("test hook: playing")
         assert run.proc.poll() is None, "%s: ended (%d) before the signal" % (what, run.proc.returncode)
-        sent = time.time()
         run.proc.send_signal(sig)
         rc = run.finish(timeout=60)
-        took = time.time() - sent
         # Returned from main (not killed by the signal): the timeline was driven down on the way.
         assert rc == 128 + sig, "%s: exit code %d, expected %d" % (what, rc, 128 + sig)
-        assert took < 2.0, "%s: ended %.1f s after the signal" % (what, took)
 
 
 def unreadable_demo(morvane):

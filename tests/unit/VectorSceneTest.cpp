@@ -4,8 +4,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -156,6 +161,34 @@ TEST(VectorSceneLine, SimplifyTable)
         EXPECT_EQ(pLine->_aIndices, c.kept) << c.name;
         EXPECT_EQ(pLine->_aPoints.size(), c.pts.size()) << c.name;
     }
+}
+
+// A negative epsilon (a value from a file) reads as 0: a straight run keeps its ends, a corner
+// stays. Split at a run's own end, the simplifier would loop and grow its stack for good: the
+// child process is given seconds and a memory limit, and must end by itself.
+TEST(VectorSceneLineDeathTest, SimplifyWithANegativeEpsilonEnds)
+{
+    const auto simplify = []
+    {
+        alarm(10);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        VectorScene root;
+        VectorSceneLine* pStraight = root.AddLine();
+        for (int i = 0; i < 5; ++i)
+            pStraight->AddPoint(float(i), 0.f, 0.f);
+        pStraight->Simplify(-1.f);
+        VectorSceneLine* pCorner = root.AddLine();
+        for (const glm::vec3& p : {glm::vec3(0, 0, 0), glm::vec3(1, 1, 0), glm::vec3(2, 0, 0)})
+            pCorner->AddPoint(p);
+        pCorner->Simplify(-1.f);
+        const bool ok = pStraight->_aIndices == std::vector<int32_t>{0, 4} &&
+                        pCorner->_aIndices == std::vector<int32_t>{0, 1, 2};
+        std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(simplify(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VectorScene, SimplifyRecordsEpsilonAndDrawSimplifiedUsesKeptPoints)
@@ -548,6 +581,34 @@ TEST_F(VectorSceneOnDisplay, LinesBecomeStripsWithTheirColourAndAWidthOfZeroKeep
     EXPECT_EQ(pDisplay->settings.color[0], 0.1f);
     root.DrawFraction(0.f, 1.f);
     EXPECT_EQ(pDisplay->npoints, 18);
+}
+
+TEST_F(VectorSceneOnDisplay, TheDisplayAloneClampsColoursAndKeepsPointsFinite)
+{
+    // The effects hand over colours and places as they have them; the display clamps the colour
+    // (the current one and a point's own) and puts a point that is not finite where the one before
+    // it lies.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN(), kInf = std::numeric_limits<float>::infinity();
+    vector_display_set_rgb(pDisplay, 3.f, -2.f, kNaN);
+    pDisplay->settings.thickness = kNaN;
+    vector_display_strip_begin(pDisplay, 1.f, 2.f, 3.f);
+    vector_display_strip_to(pDisplay, kInf, 0.f, 0.f);
+    vector_display_strip_to(pDisplay, 4.f, kNaN, 5.f);
+    vector_display_strip_end(pDisplay);
+    ASSERT_EQ(pDisplay->npoints, 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const vector_display_point& p = pDisplay->points[i];
+        EXPECT_EQ(glm::vec3(p.r, p.g, p.b), glm::vec3(1.f, 0.f, 0.f)) << i;
+        EXPECT_EQ(glm::vec3(p.x, p.y, p.z), glm::vec3(1.f, 2.f, 3.f)) << i;
+        EXPECT_TRUE(std::isfinite(p.thickness)) << i;
+    }
+    const vector_display_point given(kNaN, 0.f, 0.f, 2.f, kNaN, -kInf, 0, kInf);
+    vector_display_add_dot(pDisplay, &given);
+    const vector_display_point& p = pDisplay->points[pDisplay->npoints - 1];
+    EXPECT_EQ(glm::vec3(p.r, p.g, p.b), glm::vec3(1.f, 0.f, 0.f));
+    EXPECT_EQ(glm::vec3(p.x, p.y, p.z), glm::vec3(1.f, 2.f, 3.f));
+    EXPECT_EQ(p.thickness, 0.f);
 }
 
 TEST_F(VectorSceneOnDisplay, EffectUpdateRefreshesItsSceneTransforms)

@@ -1,5 +1,6 @@
 #include "rvBufferDisplay.h"
 #include "rvMessage.h"
+#include "rvNumeric.h"
 
 #include <cmath>
 #include <cstdio>
@@ -258,6 +259,9 @@ GLuint rvBufferDisplay::Copy()
 
 void rvBufferDisplay::UpdateMatrices(const glm::mat4& model)
 {
+    // A camera or a model transform at NaN or infinity (an effect's value at an extreme) leaves
+    // the matrices as they were: what GL draws with them is undefined.
+    const glm::mat4 previousView = _mView, previousProjection = _mProjection;
     const float W = float(_nWidth), H = float(_nHeight);
     if (_bFreeCam)
     {
@@ -280,7 +284,14 @@ void rvBufferDisplay::UpdateMatrices(const glm::mat4& model)
                  glm::rotate(I, _vRotation.x, glm::vec3(1.f, 0.f, 0.f)) *
                  glm::rotate(I, _vRotation.y, glm::vec3(0.f, 1.f, 0.f));
     }
-    _mViewProjection = _mProjection * _mView * model;
+    const glm::mat4 viewProjection = _mProjection * _mView * model;
+    if (!rvAllFinite(&viewProjection[0][0], 16))
+    {
+        _mView = previousView;
+        _mProjection = previousProjection;
+        return;
+    }
+    _mViewProjection = viewProjection;
     _mInvProjection = glm::inverse(_mProjection);
     _mInvView = glm::inverse(_mView);
     _mInvViewProjection = glm::inverse(_mViewProjection);

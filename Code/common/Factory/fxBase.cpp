@@ -155,7 +155,8 @@ float fxBase::GetFade() const
         fFade = _fTime / _fFadeIn;
     else if (_fFadeOut != 0.0f && _fTime > fSpan - _fFadeOut)
         fFade = 1.0f - (_fTime - (fSpan - _fFadeOut)) / _fFadeOut;
-    return fFade < 0.0f ? 0.0f : fFade;
+    // Not a number (a fade of infinity): nothing shown.
+    return fFade > 0.0f ? fFade : 0.0f;
 }
 
 void fxBase::ReportNoEffectNamed(const char* pszAttrib, const std::string& sName, const char* pszClass) const

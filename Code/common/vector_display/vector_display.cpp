@@ -47,18 +47,38 @@ vector_display_point CurrentPoint(const vector_display* self, float x, float y, 
     return vector_display_point(x, y, z, s.color[0], s.color[1], s.color[2], 0, s.thickness);
 }
 
+// What reaches GL is finite: a point placed at NaN or infinity (an effect's value at an
+// extreme) stays where the point before it lies, and a thickness that is not finite is 0. The
+// colour of a point given whole is clamped as vector_display_set_rgb clamps the current one.
+vector_display_point Finite(const vector_display* self, vector_display_point p)
+{
+    p.r = rvClampUnit(p.r);
+    p.g = rvClampUnit(p.g);
+    p.b = rvClampUnit(p.b);
+    if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)))
+    {
+        const vector_display_point* q = self->npoints > 0 ? &self->points[self->npoints - 1] : nullptr;
+        p.x = q ? q->x : 0.f;
+        p.y = q ? q->y : 0.f;
+        p.z = q ? q->z : 0.f;
+    }
+    if (!std::isfinite(p.thickness)) p.thickness = 0.f;
+    return p;
+}
+
 inline void AppendPoint(vector_display* self, const vector_display_point& p)
 {
-    self->points[self->npoints++] = p;
+    self->points[self->npoints] = Finite(self, p);
+    ++self->npoints;
 }
 
 void AppendTriangle(vector_display* self, const vector_display_point& a, const vector_display_point& b,
                     const vector_display_point& c)
 {
     vector_display_triangle& t = self->triangles[self->ntriangles++];
-    t.p[0] = a;
-    t.p[1] = b;
-    t.p[2] = c;
+    t.p[0] = Finite(self, a);
+    t.p[1] = Finite(self, b);
+    t.p[2] = Finite(self, c);
 }
 
 // Builds one program; 0 when a shader does not compile or the program does not link.

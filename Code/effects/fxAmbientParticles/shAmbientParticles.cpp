@@ -87,18 +87,21 @@ SHADER_MAIN
         float alpha = 1.0;
         float previous = 0.0;
         float k = safeDiv(1.0, SCALE);
-        float seed = floor(P.z) + float(SEED * DENSITY);
+        // The layers the "Density" attribute asks for, within its range (a stored value past it
+        // would loop the fragment shader for minutes).
+        int density = clamp(DENSITY, 0, 20);
+        float seed = floor(P.z) + float(SEED * density);
         float f = fract(P.z);
-        for (int d = 1; d <= DENSITY; ++d)
+        for (int d = 1; d <= density; ++d)
         {
             float t = k * (float(d - 1) * DEPTH_SCALE + 1.0);
             float scale = mix(t, previous, f);
             vec2 c = (u + CAMERA_ROTATION.xy) * scale + P.xy + 10.0 * hash21(seed + float(d));
             float blend = 1.0;
-            if (f != 0.0 && (d == 1 || d == DENSITY))
+            if (f != 0.0 && (d == 1 || d == density))
             {
                 float z = float(d) - f;
-                blend = smoothstep(0.0, 1.0, z) * (1.0 - smoothstep(float(DENSITY - 1), float(DENSITY), z));
+                blend = smoothstep(0.0, 1.0, z) * (1.0 - smoothstep(float(density - 1), float(density), z));
             }
             float weight = mix(alpha * DEPTH_ALPHA, alpha, f) * blend;
             vec2 r = floor(c);
@@ -108,7 +111,7 @@ SHADER_MAIN
             alpha *= DEPTH_ALPHA;
             previous = t;
             if (DEBUG_GRID != 0 && min(fract(c.x), fract(c.y)) < 0.01)
-                col.g += float(DENSITY + 1 - d) / float(DENSITY + 1);
+                col.g += float(density + 1 - d) / float(density + 1);
         }
     }
     fragColor = col * FADE;

@@ -7,6 +7,7 @@
 #include "rvSceneDisplay.h"
 #include "rvFile.h"
 #include "rvMessage.h"
+#include "rvNumeric.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -227,6 +228,8 @@ void fxAnimation::AdvanceAnimation(float dt)
 
 void fxAnimation::DrawModel(rvSkinningProgram& program)
 {
+    // A transform at NaN or infinity (a value at an extreme) draws nothing.
+    if (!rvAllFinite(&_mMVP[0][0], 16)) return;
     program.Use();
     glUniformMatrix4fv(program._nLocMVP, 1, GL_FALSE, &_mMVP[0][0]);
     for (rvGLTFModel::Mesh* pMesh : _Model._apMeshes)

@@ -31,12 +31,6 @@ glm::vec2 Normalized(const glm::vec2& v, const glm::vec2& fallback = glm::vec2(0
     return l > 0.0f ? v / l : fallback;
 }
 
-// A colour the vector display accepts (components up to 1).
-glm::vec4 Displayable(const glm::vec4& c)
-{
-    return glm::clamp(c, 0.0f, 1.0f);
-}
-
 // Every emitter of the game advances in the game's steps and is drawn once per frame, in Draw.
 fxParticleEmitter* NewEmitter()
 {
@@ -731,7 +725,7 @@ void fxAsteroid::BuildShip()
     pLine->AddPoint(-R * std::sin(a1), -R * std::cos(a1), 0.0f);
     pLine->AddPoint(0.0f, R, 0.0f);
     pLine->_fWidth = _fThickness;
-    pLine->_vColor = Displayable(_vShipColor);
+    pLine->_vColor = _vShipColor;
 }
 
 void fxAsteroid::OnBuildShipButton(fxBase* pEffect)
@@ -744,7 +738,7 @@ void fxAsteroid::SetScore(int nScore)
     _nScore = nScore;
     _ScoreText._sText = std::to_string(nScore);
     _ScoreScene.Clear();
-    BuildTextSimplex(_ScoreText, &_ScoreScene, Displayable(_vScoreColor));
+    BuildTextSimplex(_ScoreText, &_ScoreScene, _vScoreColor);
     _ScoreScene.SetWidthPointer(&_fThickness);
 }
 
@@ -764,8 +758,7 @@ void fxAsteroid::Draw()
         if (b._fTimer < 0.0f) continue;
         if (!b._bDying)
         {
-            const glm::vec4 c = Displayable(_vBulletColor);
-            vector_display_set_rgb(_pCurrentDisplay, c.r, c.g, c.b);
+            vector_display_set_rgb(_pCurrentDisplay, _vBulletColor.r, _vBulletColor.g, _vBulletColor.b);
             vector_display_draw_circle(_pCurrentDisplay, b._vPos.x, b._vPos.y, 0.0f, _fBulletRadius, 32);
         }
         b._pTrail->DrawParticles();

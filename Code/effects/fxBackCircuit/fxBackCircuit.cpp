@@ -236,6 +236,14 @@ void fxBackCircuit::MoveElectron(ELECTRON& e, float dt)
     }
 }
 
+void fxBackCircuit::MoveElectrons()
+{
+    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
+    for (ELECTRON& e : _vElectrons)
+        for (int i = 0; i < steps.nCount; ++i)
+            MoveElectron(e, steps.fStep);
+}
+
 glm::vec2 fxBackCircuit::ImageToDisplay(const glm::vec2& p) const
 {
     const float s = _fCalage * _fZoom;
@@ -323,13 +331,7 @@ void fxBackCircuit::Render()
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;
     _vectorModulo = glm::vec2(W, H) * _fZoom * _fCalage;
 
-    if (dt > 0.0f)
-    {
-        const rvTimelineClock::SimulationSteps steps = SimulationSteps();
-        for (ELECTRON& e : _vElectrons)
-            for (int i = 0; i < steps.nCount; ++i)
-                MoveElectron(e, steps.fStep);
-    }
+    if (dt > 0.0f) MoveElectrons();
     DrawBackground();
     DrawElectrons();
 }

@@ -55,6 +55,9 @@ public:
     void SpawnElectron(ELECTRON& e, int nRadius);
     // One step of dt seconds along the traces (a frame runs as many as SimulationSteps says).
     void MoveElectron(ELECTRON& e, float dt);
+    // Every electron moved by the frame's time, in the simulation's steps (a slow frame moves
+    // them as far as the short frames of the same time would).
+    void MoveElectrons();
     void DrawBackground();
     void DrawElectrons();
     glm::vec2 ImageToDisplay(const glm::vec2& p) const;

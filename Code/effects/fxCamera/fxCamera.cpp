@@ -6,6 +6,7 @@
 #include "Sequencer/rvSequence.h"
 #include "effects/fxCamera/fxCameraInput.h"
 #include "rvAssert.h"
+#include "rvNumeric.h"
 #include "rvSceneDisplay.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -105,9 +106,13 @@ void fxCamera::Render()
 void fxCamera::ApplyToCurrentBuffer(const glm::mat4& mProjection, const glm::mat4& mView)
 {
     rvBufferDisplay* pBuffer = rvSceneDisplay::BindedBuffer();
+    // A camera at NaN or infinity (a value at an extreme) leaves the buffer's camera as it was,
+    // as rvBufferDisplay::UpdateMatrices does.
+    const glm::mat4 mViewProjection = mProjection * mView;
+    if (!rvAllFinite(&mViewProjection[0][0], 16)) return;
     pBuffer->_mProjection = mProjection;
     pBuffer->_mView = mView;
-    pBuffer->_mViewProjection = mProjection * mView;
+    pBuffer->_mViewProjection = mViewProjection;
     pBuffer->_mInvProjection = glm::inverse(pBuffer->_mProjection);
     pBuffer->_mInvView = glm::inverse(pBuffer->_mView);
     pBuffer->_mInvViewProjection = glm::inverse(pBuffer->_mViewProjection);

@@ -169,8 +169,7 @@ void fxParticleEmitter::UpdateParticles(float dt)
 
         VectorSceneLine* pLine = apLines[i];
         pLine->_pColor = nullptr;
-        // The display accepts colour components up to 1 only.
-        pLine->_vColor = glm::clamp(p._vColor * f, 0.0f, 1.0f);
+        pLine->_vColor = p._vColor * f;
         const float fSpeed = glm::length(p._vVelocity);
         const glm::vec3 vTail = fSpeed != 0.0f ? p._vVelocity / fSpeed * _fSegmentLength : glm::vec3(0.0f);
         pLine->_aPoints.clear();

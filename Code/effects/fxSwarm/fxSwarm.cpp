@@ -45,8 +45,8 @@ void fxSwarm::Init()
     }
     UpdateBoidCount();
     const int nBoids = std::max(int(_aBoids.size()), 1);
-    const int nPreRoll = std::min(rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
-                                  kMaxPreRollBoidSteps / nBoids);
+    const int nPreRoll = std::min({rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
+                                   kMaxPreRollBoidSteps / nBoids, kMaxPreRollPairSteps / (nBoids * nBoids)});
     for (int i = 0; i < nPreRoll; ++i)
         Step(0.033333335f);
 }

@@ -80,6 +80,9 @@ public:
     static constexpr int kMaxTrail = 1000;
     static constexpr int kMaxPreRoll = 3000;
     static constexpr int kMaxPreRollBoidSteps = 200000;
+    // A step may compare every boid with every other (a flock in one cell): the pre-roll is also
+    // bounded by that work, boids squared times steps (5 steps of the largest flock).
+    static constexpr int kMaxPreRollPairSteps = 20000000;
     static constexpr float kMaxPerceptionRadius = 10000.0f;
     static constexpr float kMinCellSize = 0.01f;
 

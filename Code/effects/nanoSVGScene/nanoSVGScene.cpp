@@ -109,8 +109,7 @@ template <class Filter> void nanoSVGScene::DrawObjects(const glm::vec4& color, F
 
 void nanoSVGScene::Render()
 {
-    // Faded, and kept inside 0..1 for the display's colour check.
-    const glm::vec4 c = glm::clamp(_vColor * GetFade(), glm::vec4(0.f), glm::vec4(1.f));
+    const glm::vec4 c = _vColor * GetFade();
     // The "SVG Loader" window (nanoSVGSceneEditor.cpp): statistics and the occlusion switches.
     if (_bDebug) rvEditorHook<&nanoSVGScene::Render>::Call(*this);
     ApplyGearSettings();

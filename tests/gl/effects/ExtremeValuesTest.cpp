@@ -1,32 +1,49 @@
-// Every registered effect class against extreme stored values: each numeric attribute (every
-// int, time, enum and float leaf, its class's and its ancestors') is set in turn to 0, -1,
-// -1e30, 1e30, NaN, +inf, INT_MIN and INT_MAX, once before Init (a value read from a file) and
-// once between frames (a value a driver writes), and the effect is initialised and played for a
-// few frames on a small target. The test passes when the process survives every case within
-// the table's time and memory budget: a case that stalls or takes memory past the budget ends
-// the process naming the case. The classes are spread over a few shards (one test each) so that
-// a parallel ctest runs them side by side.
+// Every registered effect class against extreme values. Each class starts from an item of the
+// demo's own timelines (its files, models and pictures from the data archive; a class the demo
+// does not use starts from its defaults) with its drivers taken away, so that the values set
+// here stay. The cases of a class:
+//  - the item as the demo has it, drivers and all;
+//  - each numeric attribute (every int, time, enum and float leaf, its class's and its
+//    ancestors', the count and every element of an array) set in turn to each extreme, once
+//    before Init (a value read from a file) and once between frames (a value a driver writes);
+//    ints get real large values (INT_MAX, 2^24, ...), not the INT_MIN a cast of 1e30 gives;
+//  - each string and file attribute set to an empty text, a missing file, a folder, a file of
+//    the wrong kind, bytes that are not UTF-8 and a long text;
+//  - every numeric attribute at one extreme at once, and every array full with its elements at
+//    an extreme.
+// Each case plays several frames on a small target, from a clean GL state, and fails when a
+// frame leaves a GL error or hands GL a value that is not finite (a float uniform, or a point of
+// the vector display as it is uploaded). A case that stalls or takes memory past the budget ends
+// the process naming the case. The classes are spread over shards (one test each) so that a
+// parallel ctest runs them side by side; each shard prints its classes' times, the cases that
+// took over 2 s, and its peak resident memory.
 #include "EffectGLTest.h"
+#include "TestSupport.h"
+#include "Watchdog.h"
 
 #include "Factory/AttribDesc.h"
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
+#include "Factory/rvJson.h"
+#include "Display/rvBufferDisplay.h"
+#include "rvNumeric.h"
 #include "rvSceneDisplay.h"
+#include "vector_display/vector_display.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
+#include <fstream>
 #include <limits>
-#include <mutex>
+#include <map>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,161 +51,295 @@ namespace
 {
 const int kW = 96, kH = 54;
 const float kStep = 1.f / 30.f;
-const int kShards = 8;
-// The whole table (every shard one after the other) is given this many seconds, a sanitized build
-// four times as many; the classes are not even (the sea alone plays some 150 waves a frame), so a
-// shard may take up to a quarter of it. Measured on 8 cores shared with other builds: 120 s in
-// all, the slowest shard 34 s (sanitized: 560 s, the slowest shard 257 s).
+const int kShards = 12;
+// Frames each case plays: the first one initialises and starts the effect.
+const int kFrames = 3;
+// One case (Init and its frames) that runs longer than this has stalled (a sanitized build is
+// given four times as long). The dearest bounded cases seen, on llvmpipe on a machine loaded to
+// 40 runnable tasks: fxLorenz with every value at its largest 52 s, fxSea
+// with 2^31 waves asked for 32 s.
 #if defined(__SANITIZE_ADDRESS__)
-const double kTableBudgetSeconds = 4 * 480.0;
+const double kCaseBudgetSeconds = 4 * 120.0;
 #else
-const double kTableBudgetSeconds = 480.0;
+const double kCaseBudgetSeconds = 120.0;
 #endif
-const double kShardBudgetSeconds = kTableBudgetSeconds / 4;
-// One case (Init and a few frames) that runs longer than this has stalled.
-const double kCaseBudgetSeconds = 30.0;
 // Resident memory the process may reach at any time (the window, the data archive, the
 // largest buffers an effect may make).
 const long kMemoryBudgetBytes = 1536L << 20;
 
 const float kInf = std::numeric_limits<float>::infinity();
-const float kValues[] = {0.f, -1.f, -1e30f, 1e30f, std::numeric_limits<float>::quiet_NaN(), kInf,
-                         float(INT_MIN), float(INT_MAX)};
+const float kFloats[] = {0.f, -1.f, 1e6f, -1e30f, 1e30f, std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+const int kInts[] = {0, -1, 1 << 16, 1 << 24, INT_MAX, INT_MIN};
+const std::string kStrings[] = {"",
+                                "Data/none/missing.png",
+                                "Data",
+                                "Data/txt/BootSequenceScreen.txt",
+                                "\xff\xfe\x80 not UTF-8 \xc3",
+                                std::string(4096, 'W')};
 
-long ResidentBytes()
+// ---------------------------------------------------------------------------------------------
+// What reaches GL: every float uniform and every upload of a vector display's points is checked
+// on the way (GL's entry points are function pointers, wrapped here for the whole process).
+
+std::string g_sNonFinite; // the first value of the running case that was not finite
+
+void NoteFloats(const char* pszWhat, const float* p, size_t n)
 {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
+    if (g_sNonFinite.empty() && p && !rvAllFinite(p, n)) g_sNonFinite = pszWhat;
 }
 
-// Ends the process when the case being run exceeds its time or the memory budget, naming the
-// case (a stalled or runaway effect cannot be stopped any other way).
-class Watchdog
+// The wrapper of one entry point: it checks, then calls what the pointer held before with the
+// pointer put back for the call (the first call of an entry point resolves it only when it
+// finds its own stub there, and then calls through the pointer), and takes the resolved
+// function for the next calls.
+#define RV_WATCH(name, params, args, check)                                                                  \
+    decltype(epoxy_##name) s_real_##name = nullptr;                                                           \
+    void EPOXY_CALLSPEC Watch_##name params                                                                   \
+    {                                                                                                         \
+        check;                                                                                                \
+        epoxy_##name = s_real_##name;                                                                         \
+        s_real_##name args;                                                                                   \
+        s_real_##name = epoxy_##name;                                                                         \
+        epoxy_##name = &Watch_##name;                                                                         \
+    }
+
+#define RV_FLOATS(...)                                                                                       \
+    {                                                                                                         \
+        const float v[] = {__VA_ARGS__};                                                                      \
+        NoteFloats("a float uniform", v, sizeof v / sizeof v[0]);                                             \
+    }
+
+RV_WATCH(glUniform1f, (GLint l, GLfloat a), (l, a), RV_FLOATS(a))
+RV_WATCH(glUniform2f, (GLint l, GLfloat a, GLfloat b), (l, a, b), RV_FLOATS(a, b))
+RV_WATCH(glUniform3f, (GLint l, GLfloat a, GLfloat b, GLfloat c), (l, a, b, c), RV_FLOATS(a, b, c))
+RV_WATCH(glUniform4f, (GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d), (l, a, b, c, d), RV_FLOATS(a, b, c, d))
+RV_WATCH(glUniform2fv, (GLint l, GLsizei n, const GLfloat* p), (l, n, p),
+         NoteFloats("a vec2 uniform", p, size_t(std::max(n, 0)) * 2))
+RV_WATCH(glUniform4fv, (GLint l, GLsizei n, const GLfloat* p), (l, n, p),
+         NoteFloats("a vec4 uniform", p, size_t(std::max(n, 0)) * 4))
+RV_WATCH(glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* p), (l, n, t, p),
+         NoteFloats("a matrix uniform", p, size_t(std::max(n, 0)) * 16))
+RV_WATCH(glProgramUniformMatrix4fv, (GLuint o, GLint l, GLsizei n, GLboolean t, const GLfloat* p), (o, l, n, t, p),
+         NoteFloats("a matrix uniform", p, size_t(std::max(n, 0)) * 16))
+
+// The points of a vector display as they are uploaded (the display's own arrays: other
+// buffers hold integers as well).
+void NotePoints(const void* data, GLsizeiptr size)
 {
-public:
-    Watchdog() : _thread([this] { Run(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _bStop = true;
-        }
-        _wake.notify_all();
-        _thread.join();
-    }
-    void Begin(const std::string& sCase)
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _sCase = sCase;
-        _tStart = std::chrono::steady_clock::now();
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        while (!_bStop)
-        {
-            _wake.wait_for(lock, std::chrono::milliseconds(20));
-            const double fSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - _tStart).count();
-            const long nBytes = ResidentBytes();
-            if (fSeconds > kCaseBudgetSeconds || nBytes > kMemoryBudgetBytes)
+    for (const vector_display* d : {rvSceneDisplay::_pCurrentDisplay, rvSceneDisplay::_DefaultBuffer._pVectorDisplay})
+        if (d && data && data == d->points)
+            for (GLsizeiptr i = 0; i < size / GLsizeiptr(sizeof(vector_display_point)); ++i)
             {
-                std::fprintf(stderr, "extreme values: %s: %.1f s, %ld MiB resident: over the budget\n",
-                             _sCase.c_str(), fSeconds, nBytes >> 20);
-                std::fflush(stderr);
-                std::_Exit(3);
+                const vector_display_point& p = d->points[i];
+                const float v[] = {p.x, p.y, p.z, p.r, p.g, p.b, p.thickness};
+                NoteFloats("a point of the vector display", v, 7);
             }
+}
+RV_WATCH(glBufferData, (GLenum t, GLsizeiptr n, const void* p, GLenum u), (t, n, p, u), NotePoints(p, n))
+
+#define RV_INSTALL(name)                                                                                     \
+    s_real_##name = epoxy_##name;                                                                             \
+    epoxy_##name = &Watch_##name
+
+void WatchGL()
+{
+    if (s_real_glBufferData) return;
+    RV_INSTALL(glUniform1f);
+    RV_INSTALL(glUniform2f);
+    RV_INSTALL(glUniform3f);
+    RV_INSTALL(glUniform4f);
+    RV_INSTALL(glUniform2fv);
+    RV_INSTALL(glUniform4fv);
+    RV_INSTALL(glUniformMatrix4fv);
+    RV_INSTALL(glProgramUniformMatrix4fv);
+    RV_INSTALL(glBufferData);
+}
+
+// GL's state as a fresh context has it (what the program sets at start), so that no class
+// inherits what the one before left bound or enabled.
+void ResetGLState()
+{
+    glUseProgram(0);
+    glBindVertexArray(0);
+    for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_UNIFORM_BUFFER, GL_PIXEL_UNPACK_BUFFER,
+                          GL_PIXEL_PACK_BUFFER})
+        glBindBuffer(target, 0);
+    GLint nUnits = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &nUnits);
+    for (GLint i = 0; i < std::min(nUnits, 32); ++i)
+    {
+        glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_2D_ARRAY})
+            glBindTexture(target, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST,
+                       GL_POLYGON_OFFSET_FILL, GL_PROGRAM_POINT_SIZE, GL_LINE_SMOOTH, GL_MULTISAMPLE})
+        glDisable(cap);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glBlendEquation(GL_FUNC_ADD);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glStencilMask(~0u);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glLineWidth(1.f);
+    glPointSize(1.f);
+    glPolygonOffset(0.f, 0.f);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo's items: the first item of each class in the committed timelines.
+
+std::map<std::string, Json::Value> DemoItems()
+{
+    std::map<std::string, Json::Value> items;
+    DIR* dir = opendir(rvTest::SourcePath("Data/seq").c_str());
+    if (!dir) return items;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir))
+    {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".seq") == 0) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+    {
+        std::ifstream in(rvTest::SourcePath("Data/seq/" + name));
+        Json::Value root;
+        if (!rvJson::Parse(in, &root)) continue;
+        for (const Json::Value& item : root["Items"])
+        {
+            const std::string sClass = item["Class"].asString();
+            if (!items.count(sClass)) items[sClass] = item;
         }
     }
+    return items;
+}
 
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    bool _bStop = false;
-    std::string _sCase = "start";
-    std::chrono::steady_clock::time_point _tStart = std::chrono::steady_clock::now();
-    std::thread _thread;
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+struct Leaves
+{
+    std::vector<const AttribDesc*> numeric, strings, arrays;
 };
 
-void CollectNumeric(const std::vector<AttribDesc*>& list, std::vector<const AttribDesc*>& out)
+void Collect(const std::vector<AttribDesc*>& list, Leaves& out)
 {
     for (const AttribDesc* p : list)
     {
-        if (p->_eType == TYPE_ARRAY)
-        {
-            // The count and the first element: the other elements are read the same way.
-            std::vector<AttribDesc*> first(p->_apChildren.begin(),
-                                           p->_apChildren.begin() + std::min<size_t>(p->_apChildren.size(), 2));
-            CollectNumeric(first, out);
-        }
-        else if (!p->_apChildren.empty())
-            CollectNumeric(p->_apChildren, out);
+        if (p->_eType == TYPE_ARRAY) out.arrays.push_back(p);
+        if (!p->_apChildren.empty())
+            Collect(p->_apChildren, out);
         else if (p->IsInt() || p->IsFloat())
-            out.push_back(p);
+            out.numeric.push_back(p);
+        else if (p->IsString())
+            out.strings.push_back(p);
     }
 }
 
-// The numeric leaves of a class, its ancestors' first.
-std::vector<const AttribDesc*> NumericAttributes(const fxDescriptor* d)
+// The leaves of a class, its ancestors' first.
+Leaves LeavesOf(const fxDescriptor* d)
 {
     std::vector<const fxDescriptor*> chain;
     for (; d; d = d->_pParent)
         chain.insert(chain.begin(), d);
-    std::vector<const AttribDesc*> out;
+    Leaves out;
     for (const fxDescriptor* c : chain)
-        CollectNumeric(c->_apAttribs, out);
+        Collect(c->_apAttribs, out);
     return out;
 }
 
-void SetValue(const AttribDesc* p, fxBase* e, float v)
+// The extremes of a numeric attribute, as floats for a float and as ints for an int.
+struct Extreme
 {
-    if (p->IsFloat())
-        p->SetFloat(e, v);
-    else
-        p->SetInt(e, AttribDesc::RoundToInt(double(v)));
-}
+    float f;
+    int n;
+};
 
-// The values an attribute is set to: every one for a float, each distinct int once for an int.
-std::vector<float> ValuesFor(const AttribDesc* p)
+std::vector<Extreme> ExtremesFor(const AttribDesc* p)
 {
-    std::vector<float> values;
-    for (float v : kValues)
-        if (p->IsFloat() || !(std::isnan(v) || v == kInf || v == -1e30f || v == 1e30f)) values.push_back(v);
+    std::vector<Extreme> values;
+    if (p->IsFloat())
+        for (float f : kFloats)
+            values.push_back({f, 0});
+    else
+        for (int n : kInts)
+            values.push_back({0.f, n});
     return values;
 }
 
-std::string CaseName(const fxDescriptor* d, const AttribDesc* p, float v, const char* pszWhen)
+void SetExtreme(const AttribDesc* p, fxBase* e, const Extreme& v)
 {
-    char sValue[32];
-    std::snprintf(sValue, sizeof sValue, "%g", double(v));
-    return d->_sClassName + " \"" + p->_sName + "\" = " + sValue + " (" + pszWhen + ")";
+    if (p->IsFloat())
+        p->SetFloat(e, v.f);
+    else
+        p->SetInt(e, v.n);
+}
+
+std::string ValueText(const AttribDesc* p, const Extreme& v)
+{
+    char s[32];
+    if (p->IsFloat())
+        std::snprintf(s, sizeof s, "%g", double(v.f));
+    else
+        std::snprintf(s, sizeof s, "%d", v.n);
+    return s;
+}
+
+std::string Shown(const std::string& s)
+{
+    return s.size() > 40 ? std::to_string(s.size()) + " characters" : "\"" + s + "\"";
 }
 
 class ExtremeValues : public rvTest::EffectGLTest<kW, kH>, public ::testing::WithParamInterface<int>
 {
 protected:
-    // One frame of dt: the effect started first when it is not (Init, then its start).
-    void Frame(fxBase* e)
+    // One frame of dt: the effect started first when it is not (Init, then its start). GL's
+    // errors and the values handed to GL are checked for the case.
+    void Frame(fxBase* e, const std::string& sCase)
     {
         rvSceneDisplay::BeginFrame(this->_window);
         if (e->_eState != State_EffectStarted) e->SetState(State_EffectStarted);
         e->_fPendingDelta = kStep;
         e->Update();
         rvSceneDisplay::PresentFrame(false);
-        while (glGetError() != GL_NO_ERROR)
+        for (GLenum error; (error = glGetError()) != GL_NO_ERROR;)
+            ADD_FAILURE() << sCase << ": GL error 0x" << std::hex << error;
+        if (!g_sNonFinite.empty())
         {
+            ADD_FAILURE() << sCase << ": " << g_sNonFinite << " is not finite";
+            g_sNonFinite.clear();
         }
     }
 
-    static fxBase* New(fxDescriptor* d)
+    // A new effect of the class, from the demo's item (its drivers kept or taken away), starting
+    // at the first frame.
+    fxBase* New(fxDescriptor* d, bool bDrivers)
     {
-        fxBase* e = d->_pfnCreate(d);
-        e->_nEnd = 60 * 60;
+        Json::Value item = _Item;
+        item["Class"] = d->_sClassName;
+        Json::Value& props = item["Properties"];
+        if (!bDrivers) props.removeMember("_apAttribDrivers");
+        props["Start"] = 0;
+        props["End"] = 60 * 60;
+        fxBase* e = Factory::EffectFromJson(item);
+        if (!e)
+        {
+            ADD_FAILURE() << d->_sClassName << ": the demo's item cannot be made";
+            e = d->_pfnCreate(d);
+        }
         return e;
     }
     void Delete(fxBase* e)
@@ -198,83 +349,184 @@ protected:
         rvSceneDisplay::SetCurrentBuffer(nullptr, true);
     }
 
-    // Every case of a class: each value stored before Init (an effect of its own, initialised and
-    // played for a frame), then each value written into a running effect (as a driver would: a
-    // frame, then the attribute's own value again; one effect for each attribute). An exception
-    // that leaves an effect fails the test, naming the case.
-    int PlayClass(fxDescriptor* d, Watchdog& watchdog)
+    // One case on a new effect: set, then played for kFrames frames. An exception that leaves an
+    // effect fails the test, naming the case.
+    template <class Set> void Stored(fxDescriptor* d, const std::string& sCase, Set set)
     {
-        int nCases = 0;
-        const std::vector<const AttribDesc*> attribs = NumericAttributes(d);
-        auto guarded = [&](const std::string& sCase, auto&& play)
+        _pWatchdog->Begin(sCase);
+        const auto tCase = std::chrono::steady_clock::now();
+        fxBase* e = New(d, false);
+        try
         {
-            watchdog.Begin(sCase);
-            try
-            {
-                play();
-            }
-            catch (const std::exception& x)
-            {
-                ADD_FAILURE() << sCase << ": " << x.what();
-            }
-            ++nCases;
-        };
-        for (const AttribDesc* p : attribs)
-            for (float v : ValuesFor(p))
-            {
-                fxBase* e = New(d);
-                guarded(CaseName(d, p, v, "stored"), [&] {
-                    SetValue(p, e, v);
-                    Frame(e);
-                });
-                Delete(e);
-            }
-        for (const AttribDesc* p : attribs)
+            set(e);
+            for (int i = 0; i < kFrames; ++i)
+                Frame(e, sCase);
+        }
+        catch (const std::exception& x)
         {
-            fxBase* e = New(d);
-            watchdog.Begin(d->_sClassName + " (defaults)");
-            Frame(e);
+            ADD_FAILURE() << sCase << ": " << x.what();
+        }
+        Delete(e);
+        _pWatchdog->Check();
+        ++_nCases;
+        const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tCase).count();
+        if (fSeconds > 2.0) std::printf("  slow case: %s: %.1f s\n", sCase.c_str(), fSeconds);
+    }
+
+    void PlayClass(fxDescriptor* d)
+    {
+        const std::string& sClass = d->_sClassName;
+        const Leaves leaves = LeavesOf(d);
+        const std::string sFrom = _Item.isNull() ? " (defaults)" : " (the demo's item)";
+        // A clean start: the scene display made again (its cameras and programs) and GL's state
+        // as a new context has it.
+        rvSceneDisplay::Shutdown();
+        {
+            // The camera a class left in "Default" (a camera effect writes it).
+            const rvBufferDisplay fresh;
+            rvBufferDisplay& b = rvSceneDisplay::_DefaultBuffer;
+            b._mProjection = fresh._mProjection;
+            b._mView = fresh._mView;
+            b._mViewProjection = fresh._mViewProjection;
+            b._mInvProjection = fresh._mInvProjection;
+            b._mInvView = fresh._mInvView;
+            b._mInvViewProjection = fresh._mInvViewProjection;
+            b._fFov = fresh._fFov;
+            b._fNextFov = fresh._fNextFov;
+            b._vPosition = fresh._vPosition;
+            b._vRotation = fresh._vRotation;
+            b._vScale = fresh._vScale;
+            b._fNear = fresh._fNear;
+            b._fFar = fresh._fFar;
+            b._bFreeCam = fresh._bFreeCam;
+        }
+        rvSceneDisplay::ResizeDefaultBuffer(kW, kH);
+        rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+        ResetGLState();
+
+        // As the demo has it.
+        {
+            const std::string sCase = sClass + sFrom + " with its drivers";
+            _pWatchdog->Begin(sCase);
+            fxBase* e = New(d, true);
+            for (int i = 0; i < kFrames; ++i)
+                Frame(e, sCase);
+            Delete(e);
+            ++_nCases;
+        }
+        // One numeric attribute at a time, before Init.
+        for (const AttribDesc* p : leaves.numeric)
+            for (const Extreme& v : ExtremesFor(p))
+                Stored(d, sClass + " \"" + p->_sName + "\" = " + ValueText(p, v) + " (stored)",
+                       [&](fxBase* e) { SetExtreme(p, e, v); });
+        // The same between frames, as a driver writes it; the attribute's own value back after
+        // each.
+        for (const AttribDesc* p : leaves.numeric)
+        {
+            const std::string sBase = sClass + " \"" + p->_sName + "\"";
+            _pWatchdog->Begin(sBase + " (driven)");
+            fxBase* e = New(d, false);
+            Frame(e, sBase);
             unsigned char own[4];
             std::memcpy(own, p->ValuePtr(e), sizeof own);
-            for (float v : ValuesFor(p))
+            for (const Extreme& v : ExtremesFor(p))
             {
-                guarded(CaseName(d, p, v, "driven"), [&] {
-                    SetValue(p, e, v);
-                    Frame(e);
-                });
+                const std::string sCase = sBase + " = " + ValueText(p, v) + " (driven)";
+                _pWatchdog->Begin(sCase);
+                try
+                {
+                    SetExtreme(p, e, v);
+                    Frame(e, sCase);
+                    Frame(e, sCase);
+                }
+                catch (const std::exception& x)
+                {
+                    ADD_FAILURE() << sCase << ": " << x.what();
+                }
                 std::memcpy(p->ValuePtr(e), own, sizeof own);
+                ++_nCases;
             }
             Delete(e);
         }
-        return nCases;
+        // Strings and file names.
+        for (const AttribDesc* p : leaves.strings)
+            for (const std::string& s : kStrings)
+                Stored(d, sClass + " \"" + p->_sName + "\" = " + Shown(s), [&](fxBase* e) { p->SetString(e, s); });
+        // Every numeric attribute at once at each extreme (floats and ints alike), and the two
+        // kinds of extreme mixed (every other attribute huge, the others not a number).
+        for (size_t k = 0; k < sizeof kFloats / sizeof kFloats[0]; ++k)
+            Stored(d, sClass + ": every numeric attribute at its extreme " + std::to_string(k), [&](fxBase* e) {
+                for (const AttribDesc* p : leaves.numeric)
+                    SetExtreme(p, e, {kFloats[k], kInts[k % (sizeof kInts / sizeof kInts[0])]});
+            });
+        Stored(d, sClass + ": every other numeric attribute huge, the others not a number", [&](fxBase* e) {
+            for (size_t i = 0; i < leaves.numeric.size(); ++i)
+                SetExtreme(leaves.numeric[i], e,
+                           i % 2 ? Extreme{std::numeric_limits<float>::quiet_NaN(), -1} : Extreme{1e30f, INT_MAX});
+        });
+        // Arrays: full, every element at an extreme.
+        for (const AttribDesc* pArray : leaves.arrays)
+            for (float f : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), 0.f})
+                Stored(d, sClass + " \"" + pArray->_sName + "\" full, elements at " + std::to_string(f),
+                       [&](fxBase* e) {
+                           const AttribDesc* pCount = pArray->_apChildren[0];
+                           pCount->SetInt(e, pCount->_pRange ? pCount->_pRange->_max.i : INT_MAX);
+                           Leaves elements;
+                           Collect(std::vector<AttribDesc*>(pArray->_apChildren.begin() + 1, pArray->_apChildren.end()),
+                                   elements);
+                           for (const AttribDesc* p : elements.numeric)
+                               SetExtreme(p, e, {f, f > 0.f ? INT_MAX : -1});
+                       });
     }
+
+    Json::Value _Item;
+    rvTest::Watchdog* _pWatchdog = nullptr;
+    int _nCases = 0;
 };
 
-TEST_P(ExtremeValues, EveryClassSurvivesEveryNumericAttributeAtEachExtreme)
+TEST_P(ExtremeValues, EveryClassSurvivesEachExtremeWithCleanGLInput)
 {
     if (!_window) GTEST_SKIP() << "no display";
+    // The data archive is read from the source tree (the files the demo's items name).
+    const std::string sRoot = rvTest::SourcePath("");
+    ASSERT_EQ(chdir(sRoot.c_str()), 0) << sRoot;
     if (!Factory::_pInstance) new Factory();
     Factory::_pInstance->RegisterAll();
+    WatchGL();
+    const std::map<std::string, Json::Value> demo = DemoItems();
+    ASSERT_FALSE(demo.empty()) << "no timeline under Data/seq";
     const int nShard = GetParam();
+    // MORVANE_EXTREME_CLASSES="fxLorenz,fxSwarm": only the classes named (to look into one).
+    const char* pszOnly = std::getenv("MORVANE_EXTREME_CLASSES");
     const auto tStart = std::chrono::steady_clock::now();
-    int nClasses = 0, nCases = 0;
+    int nClasses = 0;
+    long nPeak = 0;
     {
-        Watchdog watchdog;
+        rvTest::Watchdog watchdog("extreme values", kCaseBudgetSeconds, kMemoryBudgetBytes);
+        _pWatchdog = &watchdog;
         for (fxDescriptor* d : Factory::_pInstance->_apDescriptors)
         {
             if (!d->_pfnCreate || d->_nId % kShards != nShard) continue;
+            if (pszOnly && ("," + std::string(pszOnly) + ",").find("," + d->_sClassName + ",") == std::string::npos)
+                continue;
             ++nClasses;
+            const auto it = demo.find(d->_sClassName);
+            _Item = it != demo.end() ? it->second : Json::Value();
+            const int nBefore = _nCases;
             const auto tClass = std::chrono::steady_clock::now();
-            const int n = PlayClass(d, watchdog);
-            nCases += n;
-            std::printf("  %s: %d cases, %.2f s\n", d->_sClassName.c_str(), n,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - tClass).count());
+            PlayClass(d);
+            std::printf("  %s%s: %d cases, %.2f s, %ld MiB resident\n", d->_sClassName.c_str(),
+                        _Item.isNull() ? " (defaults)" : "", _nCases - nBefore,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - tClass).count(),
+                        rvTest::ResidentBytes() >> 20);
         }
+        nPeak = watchdog.PeakBytes();
+        _pWatchdog = nullptr;
     }
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    std::printf("shard %d: %d classes, %d cases, %.1f s\n", nShard, nClasses, nCases, fSeconds);
-    EXPECT_GT(nCases, 0);
-    EXPECT_LT(fSeconds, kShardBudgetSeconds);
+    std::printf("shard %d: %d classes, %d cases, %.1f s, peak %ld MiB resident\n", nShard, nClasses, _nCases,
+                fSeconds, nPeak >> 20);
+    EXPECT_GT(_nCases, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, ExtremeValues, ::testing::Range(0, kShards));

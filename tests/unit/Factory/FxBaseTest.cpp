@@ -210,6 +210,8 @@ TEST(fxBase, GetFade)
     } cases[] = {
         {1, 1, 0.5f, 0.5f}, {1, 1, 5, 1},     {1, 1, 9.5f, 0.5f}, {0, 1, 0, 1},
         {2, 0, 9.99f, 1},   {0, 2, 10, 0.0f}, {0, 20, 0, 0.5f},
+        // A fade of infinity (a driver at an extreme) makes infinity over infinity: nothing shown.
+        {0, std::numeric_limits<float>::infinity(), 5, 0.0f},
     };
     std::unique_ptr<fxRecorder> e(NewRecorder());
     for (const Case& c : cases)

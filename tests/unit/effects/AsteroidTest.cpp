@@ -4,6 +4,7 @@
 // bounds on bullets and bursts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -472,7 +473,15 @@ TEST_F(AsteroidTest, ColoursAboveOneAreDrawnAtFullIntensity)
     g->_vReactorColorStart = glm::vec4(5.0f);
     for (int i = 0; i < 30; ++i)
         Frame(*g, 1.0f / 60.0f);
-    EXPECT_EQ(g->_ShipScene._apLines[0]->_vColor, glm::vec4(1.0f));
+    // The display clamps what it is given: the ship, its shots and the score at white.
+    int nWhite = 0;
+    for (int i = 0; i < _pDisplay->npoints; ++i)
+    {
+        const vector_display_point& p = _pDisplay->points[i];
+        EXPECT_LE(std::max({p.r, p.g, p.b}), 1.0f) << i;
+        nWhite += p.r == 1.0f && p.g == 1.0f && p.b == 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(nWhite, 0);
 }
 
 TEST_F(AsteroidTest, StepZeroRunsWhereverTheFirstFrameFalls)

@@ -144,6 +144,28 @@ TEST(BackCircuit, ElectronsStayOnTracesAndAreHiddenOnHiddenRuns)
     EXPECT_GT(nVisibleSeen, 1000);
 }
 
+TEST(BackCircuit, ASlowFrameMovesAnElectronAsFarAsShortFramesOfTheSameTime)
+{
+    // A step moves at most 2 pixels: a frame three steps long is walked in three steps, not cut
+    // to one. The same seed for both walks (the choices at forks are random).
+    const Picture loop = Loop();
+    const auto walk = [&](float fFrame, int nFramesPerCheck)
+    {
+        std::unique_ptr<fxBackCircuit> fx = Circuit(loop, 1, 7);
+        fx->_vElectrons[0]._fSpeed = 2.0f / 0.1f;
+        fx->_fDeltaTime = fFrame;
+        std::vector<glm::vec2> positions;
+        for (int check = 0; check < 4; ++check)
+        {
+            for (int i = 0; i < nFramesPerCheck; ++i)
+                fx->MoveElectrons();
+            positions.push_back(fx->_vElectrons[0]._vPos);
+        }
+        return positions;
+    };
+    EXPECT_EQ(walk(0.3f, 1), walk(0.1f, 3));
+}
+
 TEST(BackCircuit, PathsAreTheSameForTheSameSeed)
 {
     auto a = Circuit(Loop(), 30, 42);

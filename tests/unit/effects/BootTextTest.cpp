@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,4 +81,10 @@ TEST(BootText, OlderLinesScrollOutOnceTheWindowIsFull)
     EXPECT_EQ(Shown(*fx, 0.3f), "L5");
     fx->_nNbLineMax = 1000000000;                // a huge window costs no more than the text
     EXPECT_EQ(Shown(*fx, 0.3f), "L1|L2|L4|L5");
+    // No window at all shows nothing, down to the smallest int (whose "one line less" is no int).
+    for (const int n : {0, -1, INT_MIN})
+    {
+        fx->_nNbLineMax = n;
+        EXPECT_EQ(Shown(*fx, 0.3f), "") << n;
+    }
 }

@@ -337,9 +337,14 @@ TEST_F(ParticleEmitterTest, ColoursAboveOneAreDrawnAtFullIntensity)
     e->_vColorStart = e->_vColorEnd = glm::vec4(3.0f, 2.0f, 1.5f, 2.0f);
     e->_nInitialCount = 10;
     Frame(*e, 0.0f);
-    Frame(*e, 0.02f); // would stop on the display's colour assertion
-    ASSERT_FALSE(e->_VectorScene._apLines.empty());
-    EXPECT_EQ(e->_VectorScene._apLines[0]->_vColor, glm::vec4(1.0f));
+    Frame(*e, 0.02f);
+    // The display clamps what it is given.
+    ASSERT_GT(_pDisplay->npoints, 0);
+    for (int i = 0; i < _pDisplay->npoints; ++i)
+    {
+        const vector_display_point& p = _pDisplay->points[i];
+        EXPECT_EQ(glm::vec3(p.r, p.g, p.b), glm::vec3(1.0f)) << i;
+    }
 }
 
 TEST_F(ParticleEmitterTest, CountsFromAFileAreBounded)

@@ -250,6 +250,21 @@ TEST_F(SwarmTest, CountsChangedWhileRunningStayInBounds)
     EXPECT_EQ(_pDisplay->points[0].r, 1.0f);
 }
 
+TEST_F(SwarmTest, ThePreRollOfTheLargestFlockInOneCellIsBoundedByItsWork)
+{
+    // Every boid within reach of every other: a step compares them all, so the pre-roll's steps
+    // are bounded by boids squared (one trail point each; the trail may hold them all).
+    SwarmPtr s = NewSwarm();
+    s->_nBoidCount = fxSwarm::kMaxBoids;
+    s->_nSkipFrames = 2 * fxSwarm::kMaxPreRoll;
+    s->_nDrawLength = fxSwarm::kMaxTrail;
+    s->_fPerceptionRadius = fxSwarm::kMaxPerceptionRadius;
+    s->SetState(State_DemoStarted);
+    ASSERT_EQ(int(s->_aBoids.size()), fxSwarm::kMaxBoids);
+    EXPECT_EQ(int(s->_aBoids[0]._aTrail.size()),
+              fxSwarm::kMaxPreRollPairSteps / (fxSwarm::kMaxBoids * fxSwarm::kMaxBoids));
+}
+
 TEST_F(SwarmTest, CountsFromAFileAreBounded)
 {
     // Stored values far past the sliders: the flock, the trails and the pre-roll stay bounded.

@@ -351,13 +351,16 @@ TEST(MusicEffectOnTheAudioLayer, AFixedStepSpanHearsWhatThePlayerHearsAtTheSameT
     const float fAt = 5.0f;
 
     // The player: real frames, the timeline following the music's clock, from a jump shortly
-    // before (as the editor's play head moves it).
+    // before (as the editor's play head moves it), until the timeline reaches fAt. The frames are
+    // paced as a player's are; how many it takes depends on how busy the machine is, so the loop
+    // waits for the time reached, with a bound far beyond what the music needs (half a second).
     Restart(timeline, 0.0f);
     timeline.Seek(fAt - 0.5f);
     auto tLast = std::chrono::steady_clock::now();
+    const auto tGiveUp = tLast + std::chrono::seconds(120);
     double fPlayerHz = -1.0;
     float fPlayerTime = 0.0f;
-    for (int i = 0; i < 1000 && timeline._fTime < fAt; ++i)
+    while (timeline._fTime < fAt && std::chrono::steady_clock::now() < tGiveUp)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         const auto tNow = std::chrono::steady_clock::now();
