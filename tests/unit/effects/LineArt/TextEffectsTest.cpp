@@ -302,6 +302,27 @@ TEST_F(TextEffectsTest, AttributesRoundTripThroughJson)
     EXPECT_EQ(fxTextNeon::GetDescriptor()->_pParent, fxText::GetDescriptor());
 }
 
+// A threshold of 0 has no ramp from "off" to "mid": a glyph whose first jump stays at 0 is at "mid"
+// at once (a ramp over a zero threshold would divide 0 by 0), and no look is ever "off".
+TEST_F(TextEffectsTest, NeonThresholdOfZeroStartsAtMidWithoutARamp)
+{
+    auto n = New<fxTextNeon>();
+    n->_bRenderSimplex = true;
+    n->_sText = "ZQ4NEONLIVE";
+    n->_fEvalThreshold = 0.f;
+    n->_nSeedInitial = 1234;
+    n->SetState(State_DemoStarted);
+    ASSERT_EQ(n->_nChar, 11);
+    const glm::vec4 mid(glm::vec3(n->_vColorMid), n->_fThicknessMid);
+    const glm::vec4 on(glm::vec3(n->_vColor), n->_fThickness);
+    // Half the first jumps are negative, so some of these eleven glyphs start from 0.
+    for (size_t k = 0; k < n->_aNeonLooks.size(); ++k)
+    {
+        const glm::vec4& look = n->_aNeonLooks[k];
+        EXPECT_TRUE(look == mid || look == on) << k << ": " << look.x << " " << look.y << " " << look.z << " " << look.w;
+    }
+}
+
 TEST_F(TextEffectsTest, NeonFlickerTableIsSeededMonotoneAtTheEndAndDrawnWhole)
 {
     auto n = New<fxTextNeon>();
