@@ -153,7 +153,11 @@ void fxExtruder::Init()
 
 int fxExtruder::FrameIndex(float t, float fSpeed, float fTimeStart, int count, bool bLoop, bool bPingPong)
 {
-    const int f = int(t * fSpeed * FRAME_RATE) - int(fSpeed * fTimeStart * -FRAME_RATE);
+    // Frame counts of a driven time or speed may be huge or not numbers at all: each is kept
+    // within a billion frames (a non-number is frame 0) so that neither the conversion nor the
+    // difference overflows.
+    const auto frames = [](float v) { return std::isfinite(v) ? int(std::min(std::max(v, -1e9f), 1e9f)) : 0; };
+    const int f = frames(t * fSpeed * FRAME_RATE) - frames(fSpeed * fTimeStart * -FRAME_RATE);
     if (!bLoop && !bPingPong) return std::min(std::max(f, 0), count - 1);
     const int r = FloorMod(f, count);
     if (bPingPong && (FloorDiv(f, count) & 1)) return count - 1 - r;

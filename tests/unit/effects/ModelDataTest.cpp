@@ -18,8 +18,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -160,6 +162,17 @@ TEST(PointCloud, FrameChoiceHoldsLoopsAndPingPongs)
         EXPECT_TRUE(pong >= 0 && pong < 10) << pong;
     }
     EXPECT_EQ(fxExtruder::FrameIndex(0.04f, -1.0f, 0.0f, 10, true, false), 9); // frame -1: the last
+    // A driven time, speed or start at any extreme still gives a frame of the clip; the frame
+    // counts themselves do not overflow (the sanitized build stops at a signed overflow).
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    for (float big : {1e30f, -1e30f, inf, -inf, nan})
+        for (int mode = 0; mode < 3; ++mode)
+            for (const auto& [t, speed, start] : {std::tuple{1.0f, 1.0f, big}, std::tuple{big, 1.0f, -big},
+                                                  std::tuple{1.0f, big, 1.0f}, std::tuple{big, big, big}})
+            {
+                const int f = fxExtruder::FrameIndex(t, speed, start, 10, mode == 1, mode == 2);
+                EXPECT_TRUE(f >= 0 && f < 10) << big << " mode " << mode << ": " << f;
+            }
 }
 
 TEST(PointCloud, ClipCutsWindowAndBoxAndReadsBackTheSame)
