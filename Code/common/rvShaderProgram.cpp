@@ -849,6 +849,9 @@ public:
         _bCullFace = glIsEnabled(GL_CULL_FACE);
         _bStencilTest = glIsEnabled(GL_STENCIL_TEST);
         _bScissorTest = glIsEnabled(GL_SCISSOR_TEST);
+        for (int face = 0; face < 2; ++face)
+            for (int i = 0; i < 7; ++i)
+                glGetIntegerv(kStencilQueries[face][i], &_stencil[face][i]);
     }
     ~SavedState()
     {
@@ -871,6 +874,14 @@ public:
         Enable(GL_SCISSOR_TEST, _bScissorTest);
         glActiveTexture(GLenum(_nActiveTexture));
         glBindTexture(GL_TEXTURE_2D, GLuint(_nTexture));
+        for (int face = 0; face < 2; ++face)
+        {
+            const GLenum side = face ? GL_BACK : GL_FRONT;
+            const GLint* v = _stencil[face];
+            glStencilFuncSeparate(side, GLenum(v[0]), v[1], GLuint(v[2]));
+            glStencilMaskSeparate(side, GLuint(v[3]));
+            glStencilOpSeparate(side, GLenum(v[4]), GLenum(v[5]), GLenum(v[6]));
+        }
     }
     SavedState(const SavedState&) = delete;
     SavedState& operator=(const SavedState&) = delete;
@@ -884,6 +895,13 @@ private:
             glDisable(cap);
     }
 
+    // Function, reference, value mask, write mask and the three operations, front and back.
+    static constexpr GLenum kStencilQueries[2][7] = {
+        {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_WRITEMASK, GL_STENCIL_FAIL,
+         GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS},
+        {GL_STENCIL_BACK_FUNC, GL_STENCIL_BACK_REF, GL_STENCIL_BACK_VALUE_MASK, GL_STENCIL_BACK_WRITEMASK,
+         GL_STENCIL_BACK_FAIL, GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_STENCIL_BACK_PASS_DEPTH_PASS}};
+    GLint _stencil[2][7] = {};
     GLint _nDraw = 0, _nRead = 0, _viewport[4] = {0, 0, 0, 0}, _nProgram = 0, _nVertexArray = 0, _nArrayBuffer = 0;
     GLint _nActiveTexture = GL_TEXTURE0, _nTexture = 0, _nUniformBuffer = 0, _blend[6] = {}, _nDepthFunc = GL_LESS;
     GLboolean _colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, _bDepthMask = GL_TRUE;
@@ -914,10 +932,11 @@ public:
         glBindTexture(GL_TEXTURE_2D, _textures[2]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         // The sampled picture, never the one drawn into: sampled as a post effect samples the
-        // copy of "Default" (nearest, clamped to the edge).
+        // copy of "Default" (nearest, clamped to the edge). Its sides are not powers of two, as a
+        // screen's are not: the driver compiles another sampling code for those.
         glGenTextures(1, &_nSampled);
         glBindTexture(GL_TEXTURE_2D, _nSampled);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, black);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide - 2, kSide - 2, 0, GL_BGRA, GL_UNSIGNED_BYTE, black);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -965,8 +984,8 @@ public:
         // A texture program samples its own picture where it has one (the sampler's state is
         // part of what the driver compiles).
         const auto* textured = dynamic_cast<rvTexColorProgram2D*>(&program);
-        const std::vector<GLint> units = BindSamplers(
-            program.programID, textured && textured->IsImageLoaded() ? textured->_glTextureBuffer : _nSampled);
+        const std::vector<GLint> units =
+            BindSamplers(program, textured && textured->IsImageLoaded() ? textured->_glTextureBuffer : _nSampled);
         const std::vector<std::pair<GLuint, GLint>> blocks = BindUniformBlocks(program.programID);
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_SCISSOR_TEST);
@@ -1004,6 +1023,24 @@ public:
                 UseDepth(true, stencil);
                 DrawOnce(program);
             }
+            if (program._bOccluding)
+            {
+                // The occluder's mark (rvSceneDisplay::SetupOccluderStencil), then drawn behind it.
+                UseDepth(true, true);
+                glEnable(GL_STENCIL_TEST);
+                glStencilMask(255);
+                glStencilFunc(GL_ALWAYS, 2, 255);
+                glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                glDepthMask(GL_FALSE);
+                DrawOnce(program);
+                glStencilFunc(GL_NOTEQUAL, 2, 255);
+                glStencilMask(0);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_TRUE);
+                DrawOnce(program);
+                glDisable(GL_STENCIL_TEST);
+            }
         }
         for (GLint unit : units)
         {
@@ -1028,9 +1065,11 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // `texture` on the unit of every 2D sampler the program reads; the units bound.
-    std::vector<GLint> BindSamplers(GLuint id, GLuint texture)
+    // On the unit of every 2D sampler the program reads, the texture its effect binds there
+    // (_aWarmTextures) if it still exists, else `texture`; the units bound.
+    std::vector<GLint> BindSamplers(const rvProgram& program, GLuint texture)
     {
+        const GLuint id = program.programID;
         std::vector<GLint> units;
         GLint count = 0;
         glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
@@ -1045,8 +1084,11 @@ private:
             if (location < 0) continue;
             GLint unit = 0;
             glGetUniformiv(id, location, &unit);
+            GLuint bound = texture;
+            for (const auto& warm : program._aWarmTextures)
+                if (warm.first == unit && warm.second && glIsTexture(warm.second) == GL_TRUE) bound = warm.second;
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-            glBindTexture(GL_TEXTURE_2D, texture);
+            glBindTexture(GL_TEXTURE_2D, bound);
             units.push_back(unit);
         }
         glActiveTexture(GL_TEXTURE0);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rvAssert.h"
@@ -100,6 +101,14 @@ struct rvProgram
     // Drawn with the fade's blending on and off (shEffectProgram::SetFadeBlend, which writes or
     // keeps the alpha): the warm-up draws it under both (shEffectProgram::PrepareFading sets it).
     bool _bFadeBlend = false;
+    // Textures the program's effect binds when it draws, as (texture unit, texture): their
+    // filtering, wrap and format are compiled into the program's code, so the warm-up samples
+    // these on those units in place of its own (nearest, clamped) picture. Set when the effect
+    // loads them (its Build); a texture that is gone by the warm-up is not used.
+    std::vector<std::pair<int, GLuint>> _aWarmTextures;
+    // Drawn as an occluder and behind one (a stencil mark written with colour and depth writes off,
+    // then a stencil test against it): the warm-up of a depth-tested program draws it under both.
+    bool _bOccluding = false;
 
     static rvProgram* _currentProgramUsed;
     // Programs linked since the process started (successful or not): a frame that has to build
@@ -109,8 +118,9 @@ struct rvProgram
     // Draws every built program once into a small target of its own, under the states its first
     // frames draw with (a 2D program untested with every channel written, one that fades
     // (_bFadeBlend) also with the fade's blending and with the alpha kept; a 3D one, or a 2D one
-    // that writes its depth, depth-tested into either depth format of the render buffers), with a
-    // texture on each sampler and vertex attributes of the types the program reads. A software driver compiles a program's
+    // that writes its depth, depth-tested into either depth format of the render buffers, and one
+    // that occludes (_bOccluding) also under the stencil states of an occluder), with a
+    // texture on each sampler (those of _aWarmTextures where given) and vertex attributes of the types the program reads. A software driver compiles a program's
     // machine code on its first draw under a given state: the loading pass ends with this, so
     // that no frame waits for it. Nothing is written to any buffer the demo shows; the GL state
     // it touches is restored. `pfnStep` (may be null) runs after each program (the loading bar

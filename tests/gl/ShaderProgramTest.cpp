@@ -592,6 +592,39 @@ const char* const kPointsGeometry = "SHADER_HEADER\n"
                                     "  }\n"
                                     "}\n";
 
+// The counting programs' storage buffer on binding 5: the call returns the count and zeroes it.
+class HitCounter
+{
+public:
+    HitCounter()
+    {
+        glGenBuffers(1, &_nBuffer);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, _nBuffer);
+        glBufferData(GL_SHADER_STORAGE_BUFFER, sizeof kZero, &kZero, GL_DYNAMIC_READ);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, _nBuffer);
+    }
+    ~HitCounter()
+    {
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, 0);
+        glDeleteBuffers(1, &_nBuffer);
+    }
+    HitCounter(const HitCounter&) = delete;
+    HitCounter& operator=(const HitCounter&) = delete;
+    GLuint operator()() const
+    {
+        GLuint n = 0;
+        glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, _nBuffer);
+        glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof n, &n);
+        glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof kZero, &kZero);
+        return n;
+    }
+
+private:
+    static constexpr GLuint kZero = 0;
+    GLuint _nBuffer = 0;
+};
+
 GLint Integer(GLenum what)
 {
     GLint v = 0;
@@ -613,21 +646,7 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0.f, 0.f, 0.f, 0.f);
 
-    GLuint hits = 0;
-    glGenBuffers(1, &hits);
-    glBindBuffer(GL_SHADER_STORAGE_BUFFER, hits);
-    const GLuint zeros[2] = {0, 0};
-    glBufferData(GL_SHADER_STORAGE_BUFFER, sizeof zeros, zeros, GL_DYNAMIC_READ);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, hits);
-    const auto Hits = [hits, &zeros]
-    {
-        GLuint n = 0;
-        glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, hits);
-        glGetBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof n, &n);
-        glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, sizeof zeros, zeros);
-        return n;
-    };
+    HitCounter Hits;
 
     rvProgram2D flat;
     flat.Create(nullptr, kCountingFragment);
@@ -712,7 +731,75 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     rvProgram::WarmUpAll(nullptr);
     EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
 
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 5, 0);
-    glDeleteBuffers(1, &hits);
     glDeleteTextures(1, &tex);
+}
+
+// A program's own textures (as an effect names them for its units) are what the warm-up samples
+// there; one deleted since falls back to the warm-up's black picture. An occluding program is also
+// drawn under an occluder's stencil states, which are restored.
+TEST_F(GLTest, WarmUpUsesTheTexturesAndStencilStatesAProgramIsDrawnWith)
+{
+    HitCounter Hits;
+
+    // Counts the fragments where unit 1 is white.
+    rvProgram2D twoUnits;
+    twoUnits.Create(nullptr, "SHADER_HEADER\n"
+                             "layout(std430, binding = 5) buffer Hits { uint nHits; };\n"
+                             "layout(binding = 0) uniform sampler2D iChannel0;\n"
+                             "layout(binding = 1) uniform sampler2D iChannel1;\n"
+                             "out vec4 fragColor;\n"
+                             "void main() {\n"
+                             "  if (texture(iChannel1, vec2(0.5)).r > 0.5) atomicAdd(nHits, 1u);\n"
+                             "  fragColor = texture(iChannel0, vec2(0.5));\n"
+                             "}\n");
+    ASSERT_TRUE(twoUnits.IsBuilt());
+    GLuint white = MakeTexture(2, 2, RGBA{255, 255, 255, 255});
+    const GLuint black = MakeTexture(2, 2, RGBA{0, 0, 0, 255});
+    struct Case
+    {
+        std::vector<std::pair<int, GLuint>> textures;
+        GLuint expect;
+    } cases[] = {
+        {{}, 0u},                         // the warm-up's own picture (black)
+        {{{1, white}}, 64u},              // the named texture on its unit
+        {{{0, white}, {1, black}}, 0u},   // each unit its own
+        {{{0, black}, {1, white}}, 64u},
+    };
+    for (const Case& c : cases)
+    {
+        twoUnits._aWarmTextures = c.textures;
+        rvProgram::WarmUpAll(nullptr);
+        EXPECT_EQ(Hits(), c.expect) << "case " << (&c - cases);
+    }
+    twoUnits._aWarmTextures = {{1, white}};
+    glDeleteTextures(1, &white);
+    rvProgram::WarmUpAll(nullptr);
+    EXPECT_EQ(Hits(), 0u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // An occluding program is drawn twice more (as the occluder, then behind it); the stencil
+    // state in use is as it was.
+    rvProgram2D occluding;
+    occluding._bOccluding = true;
+    occluding.Create(nullptr, kCountingDepthFragment);
+    ASSERT_TRUE(occluding.IsBuilt());
+    glStencilFunc(GL_EQUAL, 3, 0x0F);
+    glStencilMask(0x0E);
+    glStencilOp(GL_KEEP, GL_INCR, GL_DECR);
+    rvProgram::WarmUpAll(nullptr);
+    EXPECT_EQ(Hits(), (2u + 2u) * 64u);
+    EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_EQUAL);
+    EXPECT_EQ(Integer(GL_STENCIL_BACK_FUNC), GL_EQUAL);
+    EXPECT_EQ(Integer(GL_STENCIL_REF), 3);
+    EXPECT_EQ(Integer(GL_STENCIL_VALUE_MASK), 0x0F);
+    EXPECT_EQ(Integer(GL_STENCIL_WRITEMASK), 0x0E);
+    EXPECT_EQ(Integer(GL_STENCIL_BACK_WRITEMASK), 0x0E);
+    EXPECT_EQ(Integer(GL_STENCIL_PASS_DEPTH_FAIL), GL_INCR);
+    EXPECT_EQ(Integer(GL_STENCIL_PASS_DEPTH_PASS), GL_DECR);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilMask(0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+
+    glDeleteTextures(1, &black);
 }

@@ -62,6 +62,7 @@ void shHorizonBorealis::LoadImages()
 bool shHorizonBorealis::Build()
 {
     LoadImages();
+    _aWarmTextures = {{0, _imgPebbles._glTextureBuffer}, {1, _imgAbstract._glTextureBuffer}};
     return shEffectProgram::BuildFullScreen(*this, FragmentSource);
 }
 

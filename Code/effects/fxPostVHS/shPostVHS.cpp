@@ -232,7 +232,13 @@ bool shPostVHS::Build()
 {
     if (!_imgNoise.IsImageLoaded())
         shEffectProgram::LoadDataImage(_imgNoise, "Data\\img\\Shadertoy\\RGBANoiseMedium256.png");
+    _aWarmTextures = {{1, NoiseTexture()}};
     return shEffectProgram::BuildFullScreen(*this, FragmentSource());
+}
+
+GLuint shPostVHS::NoiseTexture()
+{
+    return _imgNoise.IsImageLoaded() ? _imgNoise._glTextureBuffer : shEffectProgram::NeutralNoiseTexture();
 }
 
 void shPostVHS::Use()
@@ -241,8 +247,7 @@ void shPostVHS::Use()
     UseTexture(shEffectProgram::CopyOfCurrentBuffer());
     // Without its noise picture the tape is drawn over a flat mid-grey: no grain, faint lines.
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, _imgNoise.IsImageLoaded() ? _imgNoise._glTextureBuffer
-                                                           : shEffectProgram::NeutralNoiseTexture());
+    glBindTexture(GL_TEXTURE_2D, NoiseTexture());
     glActiveTexture(GL_TEXTURE0);
     _nChannel0 = 0;
     _nChannel1 = 1;

@@ -79,6 +79,8 @@ struct shPostVHS : rvTexColorProgram2D
     // holder that is never built as a program, loaded by a Build while it has no image, kept for the
     // life of the process.
     static rvTexColorProgram2D _imgNoise;
+    // What unit 1 samples: the noise picture, or a mid-grey where it could not be loaded.
+    static GLuint NoiseTexture();
 
     static const char* FragmentSource();
 

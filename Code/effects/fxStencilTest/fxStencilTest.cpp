@@ -17,6 +17,7 @@ fxStencilTest::fxStencilTest(fxDescriptor* pDescriptor)
 {
     // Built at once where a context exists (an effect made by a tool without one builds at its
     // first Use).
+    _shProgram._bOccluding = true; // its stencil states compiled in the loading pass
     if (glfwGetCurrentContext()) _shProgram.Build();
 }
 
