@@ -221,7 +221,7 @@ static LoadResult LoadDemo(rvSequence& timeline)
     rvStop::pfnLoadingCheck = &LoadingStopCheck;
     rvLoader::Begin(pWindow);
     const bool loaded = !rvStop::Requested() && timeline.LoadSequence("Data/seq/_DemoFull_.seq", true);
-    rvLoader::End();
+    rvLoader::End(loaded ? &timeline : nullptr);
     const bool stopped = rvStop::Requested();
     rvStop::pfnLoadingCheck = nullptr;
     if (stopped) return LoadResult::Stopped;

@@ -105,7 +105,7 @@ inline bool LoadDemo(rvSequence& seq, benchmark::State& state)
     Factory::_pInstance->RegisterAll();
     rvLoader::Begin(rvTest::SharedWindow());
     const bool loaded = seq.LoadSequence("Data/seq/_DemoFull_.seq", true);
-    rvLoader::End();
+    rvLoader::End(loaded ? &seq : nullptr);
     if (!loaded) state.SkipWithError("the demo timeline did not load");
     return loaded;
 }

@@ -26,7 +26,9 @@
 // items, and between those of the nested part, so each item's cost is the time from the probe
 // before it to the probe after it, its GPU work included. The probes change what llvmpipe overlaps
 // (a frame with probes costs more than one without): only the split's figures carry them.
-// MORVANE_BENCH_SPLIT=0 leaves the second pass out. MORVANE_BENCH_FRAMES=FILE writes the first
+// MORVANE_BENCH_SPLIT=0 leaves the second pass out; MORVANE_BENCH_SPLIT=cold leaves the first
+// pass out, so the split pass plays the span first after loading: a span that begins on a section's
+// start then shows which item its first frame waits for (with MESA_SHADER_CACHE_DISABLE=true). MORVANE_BENCH_FRAMES=FILE writes the first
 // pass's frames in the player's frame log format ("TIME MS" a line); MORVANE_BENCH_REPORT=FILE takes
 // them from such a file instead of playing the timeline (no floor and no split then): the report
 // beside a player run made after it (tools/frame-report.sh plays the player before and after).
@@ -457,8 +459,9 @@ static void BM_DemoTimeline(benchmark::State& state)
             return;
         }
     }
+    const bool bColdSplit = pszSplit && std::strcmp(pszSplit, "cold") == 0;
     for (auto _ : state)
-        if (reportPath.empty())
+        if (reportPath.empty() && !bColdSplit)
             PlaySpan([&] {
                 glFinish();
                 const Clock::time_point t0 = Clock::now();

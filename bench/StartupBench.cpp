@@ -206,7 +206,7 @@ int rvBenchStartupChild()
     auto* timeline = new rvSequence(true);
     rvLoader::Begin(window);
     const bool loaded = timeline->LoadSequence("Data/seq/_DemoFull_.seq", true);
-    rvLoader::End();
+    rvLoader::End(loaded ? timeline : nullptr);
     if (!loaded) return 4;
     timeline->_fTime = 0.f;
     timeline->_bPlaying = true;

@@ -217,7 +217,7 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     rvLoader::Begin(_window);
     ASSERT_TRUE(rvLoader::IsArmed());
     ASSERT_TRUE(_Sequence.LoadSequence(kDemo, true));
-    rvLoader::End();
+    rvLoader::End(&_Sequence); // the rehearsal included: what follows is played after it
     // The loading pass built every program the timeline uses: a cold shader cache stalls the
     // loading bar, never a frame. A link while playing is named with the items then running.
     int links = rvProgram::_nLinkCount;

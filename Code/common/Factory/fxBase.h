@@ -44,6 +44,8 @@ public:
     // The names of the effects of its timeline this effect takes a shape from ("Source"); none by
     // default. Followed to find a reference that leads back to the effect that makes it.
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
+    // True for an effect that is heard (the music): a rehearsal of the timeline leaves it stopped.
+    virtual bool MakesSound() const { return false; }
 
     // Instances are zero-filled before their constructor runs, so members a derived
     // constructor does not set start at zero.

@@ -1,6 +1,8 @@
 #include "Loader/rvLoader.h"
 
 #include "Display/rvBufferDisplay.h"
+#include "Factory/fxBase.h"
+#include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
@@ -197,9 +199,27 @@ void WarmUpVectorDisplay()
     vector_display_glow(display, buffer._glFrameBuffer);
     rvSceneDisplay::SetCurrentBuffer(nullptr, true);
 }
+
+// Plays a frame of the timeline at each of its rehearsal times into the buffers it plays into,
+// flushed and composited as a frame of play but not swapped (the bar's next redraw covers it).
+// Every effect is then stopped as the end of a play stops it, and the decay of "Default" is
+// forgotten: play starts from the state loading leaves.
+void Rehearse(rvSequence& timeline)
+{
+    for (float t : timeline.RehearsalTimes())
+    {
+        rvSceneDisplay::BeginFrame(_window);
+        timeline.RehearseAt(t);
+        rvSceneDisplay::PresentFrame(false);
+        if (!WarmUpStep()) break;
+    }
+    for (fxBase* effect : timeline._apEffects)
+        if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
+    vector_display_forget(rvSceneDisplay::_DefaultBuffer._pVectorDisplay);
+}
 } // namespace
 
-void rvLoader::End()
+void rvLoader::End(rvSequence* pTimeline)
 {
     const bool armed = _window != nullptr;
     const char* record = std::getenv(kRecordVariable);
@@ -215,7 +235,8 @@ void rvLoader::End()
             WarmUpVectorDisplay();
         }
         s_fLastBar = glfwGetTime();
-        rvProgram::WarmUpAll(&WarmUpStep);
+        if (pTimeline) Rehearse(*pTimeline);
+        if (!rvStop::Requested()) rvProgram::WarmUpAll(&WarmUpStep);
     }
     _window = nullptr;
     if (!armed || !record) return;

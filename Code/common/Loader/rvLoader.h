@@ -8,6 +8,7 @@
 #include <cstdio>
 
 struct GLFWwindow;
+class rvSequence;
 
 class rvLoader
 {
@@ -18,13 +19,17 @@ public:
     // Called by every read with its byte count (0 when nothing was read). Once the pass is asked
     // to stop (rvStop::Requested) or the window to close, it only counts.
     static void Progress(int bytes);
-    // Ends the pass: while the bar is armed and no stop was asked for, every program built so far
-    // is drawn once off-screen first (rvProgram::WarmUpAll, the bar redrawn meanwhile), so a frame
-    // never waits for the driver's first-draw compile. Then disarms the bar (also when Begin found
-    // no table: loading then simply went on without a bar). In a recording run (environment variable MORVANE_RECORD_LOADING
-    // naming a file) it writes every read of the pass there, "path;bytes;archive|disk" per
-    // line, and ends the process with 0 (1 when the file cannot be written).
-    static void End();
+    // Ends the pass. While the bar is armed and no stop was asked for, the first uses of the
+    // driver happen behind the bar, so that no frame of the show waits for them: the timeline
+    // (when given) is rehearsed, a frame drawn at each of its RehearsalTimes as play draws it but
+    // never shown, and then every effect is stopped as the end of a play leaves it
+    // (State_DemoStarted) and the decay of "Default" forgotten; then every program built so far is
+    // drawn once off-screen (rvProgram::WarmUpAll). The bar is redrawn meanwhile. Then the bar is
+    // disarmed (also when Begin found no table: loading then simply went on without a bar). In a
+    // recording run (environment variable MORVANE_RECORD_LOADING naming a file) it writes every
+    // read of the pass there, "path;bytes;archive|disk" per line, and ends the process with 0 (1
+    // when the file cannot be written).
+    static void End(rvSequence* pTimeline = nullptr);
 
     // Releases the bar's GL program; call while the context still exists.
     static void Release();

@@ -117,24 +117,7 @@ void rvSequence::Update(float dt)
     // the length always follows them.
     UpdateFrameMax();
 
-    const float t = _fTime;
-    for (size_t i = 0; i < _apEffects.size(); ++i)
-    {
-        fxBase* fx = _apEffects[i];
-        const float S = fx->_nStart / 60.0f;
-        const float E = fx->_nEnd / 60.0f;
-        const bool inside = t >= S && t < E;
-        if (inside)
-        {
-            if (fx->_eState != State_EffectStarted) fx->SetState(State_EffectStarted);
-        }
-        else
-        {
-            if (fx->_eState == State_EffectStarted) fx->SetState(State_SequenceStarted);
-            continue;
-        }
-        if (fx->_eState == State_EffectStarted) StepEffect(fx, t);
-    }
+    UpdateEffects(_fTime, false);
 
     UpdateFrameMax();
     if (_bPlaying && _fTime > _nFrameMax / 60.0f)
@@ -151,6 +134,53 @@ void rvSequence::Update(float dt)
                 fx->SetState(State_SequenceStarted);
         }
     }
+}
+
+void rvSequence::UpdateEffects(float t, bool rehearsal)
+{
+    for (size_t i = 0; i < _apEffects.size(); ++i)
+    {
+        fxBase* fx = _apEffects[i];
+        const float S = fx->_nStart / 60.0f;
+        const float E = fx->_nEnd / 60.0f;
+        const bool inside = t >= S && t < E && !(rehearsal && fx->MakesSound());
+        if (inside)
+        {
+            if (fx->_eState != State_EffectStarted) fx->SetState(State_EffectStarted);
+        }
+        else
+        {
+            if (fx->_eState == State_EffectStarted) fx->SetState(State_SequenceStarted);
+            continue;
+        }
+        if (fx->_eState == State_EffectStarted) StepEffect(fx, t);
+    }
+}
+
+void rvSequence::RehearseAt(float t)
+{
+    const bool seek = _bSeek;
+    _bSeek = false;
+    UpdateEffects(t, true);
+    _bSeek = seek;
+}
+
+std::vector<float> rvSequence::RehearsalTimes() const
+{
+    std::vector<float> times;
+    for (const fxBase* fx : _apEffects)
+    {
+        if (fx->MakesSound() || fx->_nEnd <= fx->_nStart) continue;
+        // Two frames in (a fade-in blends) and half a second in (it is over).
+        const float S = fx->_nStart / 60.0f, E = fx->_nEnd / 60.0f;
+        times.push_back(S + std::min(2.0f / 60.0f, (E - S) / 2.0f));
+        times.push_back(S + std::min(0.5f, (E - S) / 2.0f));
+    }
+    std::sort(times.begin(), times.end());
+    std::vector<float> distinct;
+    for (float t : times)
+        if (distinct.empty() || t - distinct.back() >= 1.0f / 60.0f) distinct.push_back(t);
+    return distinct;
 }
 
 bool rvSequence::LoadSequence(const std::string& path, bool reset)

@@ -46,6 +46,16 @@ public:
     bool SeekPending() const { return _bSeekPending; }
     // The editor window; built each Update while _bShowEditor is set.
     void DrawWindow(float dt);
+    // A frame of a rehearsal, played before the timeline plays (rvLoader::End): every effect whose
+    // window holds t is started and brought there as play brings it, every other one is stopped,
+    // and effects that are heard (fxBase::MakesSound) stay stopped. The play head, the play state
+    // and the editor are left alone.
+    void RehearseAt(float t);
+    // The times a rehearsal plays, in order: in each effect's window, two frames after its start
+    // (while a fade-in blends) and half a second after it (when it is over), neither past the
+    // window's middle; times closer than a frame count once. Effects that are heard and empty
+    // windows give none.
+    std::vector<float> RehearsalTimes() const;
 
     // True when a timeline file path (as a reader would resolve it) is this timeline's file
     // or the file of a timeline that contains it through nested timeline effects.
@@ -145,4 +155,7 @@ private:
     void CompensateKeys(fxBase* fx, int applied);
     // Steps one running effect to its target local time.
     void StepEffect(fxBase* fx, float t);
+    // Starts the effects whose window holds t and steps them there, stops the others; effects
+    // that are heard are stopped when `rehearsal` is set.
+    void UpdateEffects(float t, bool rehearsal);
 };

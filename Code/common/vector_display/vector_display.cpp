@@ -1038,6 +1038,12 @@ float vector_display_step_alpha(const vector_display_settings* s, int age)
     return (1.f - (1.f - s->decay_final) * fraction) * s->decay_initial;
 }
 
+void vector_display_forget(vector_display* self)
+{
+    // Every step of every buffer set drawn through this display is emptied on its next draw.
+    if (self) self->resize_count++;
+}
+
 unsigned vector_display_begin_frame(vector_display* self, bool clear)
 {
     GLint previous = 0;

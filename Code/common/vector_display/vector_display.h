@@ -248,6 +248,8 @@ glm::vec3* vector_display_transform_point(glm::vec3* out, const rvTransform* tra
 unsigned vector_display_begin_frame(vector_display* self, bool clear);
 void vector_display_draw(vector_display* self, vector_display_buffers* buffers, bool clear);
 void vector_display_glow(vector_display* self, unsigned targetFramebuffer);
+// The lines of earlier frames are forgotten: the next draw shows no decay of what came before.
+void vector_display_forget(vector_display* self);
 void vector_display_settings_panel(vector_display* self);
 
 // Alpha of a decay step of the given age under these settings (decay_steps already clamped).

@@ -20,6 +20,7 @@ public:
     void Kill() override;
     void OnEffectStart() override;
     void OnEffectStop() override;
+    bool MakesSound() const override { return true; }
     void Render() override;
     void Seek(float fDelta, float fNewTime, float fRequestedTime) override;
     void OnAttribChanged(AttribDesc* pAttrib) override;

@@ -1,14 +1,19 @@
 #include "ArchiveFixture.h"
 #include "DataPackGuard.h"
 #include "DefaultBuffer.h"
+#include "Factory/fxBase.h"
 #include "GLTestContext.h"
 #include "Loader/rvLoader.h"
+#include "Sequencer/rvSequence.h"
+#include "vector_display/vector_display.h"
 #include "rvSceneDisplay.h"
 #include "rvStop.h"
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -210,5 +215,106 @@ TEST_F(GLTest, FailedRecordingKeepsTheOldOneAndSaysSo)
     unsetenv("MORVANE_RECORD_LOADING");
     rvLoader::End();
     EXPECT_EQ(rvTest::ReadFileBytes(record), old);
+    rvSceneDisplay::Shutdown();
+}
+
+namespace
+{
+// An effect that draws a bright horizontal line across "Default" every frame it renders.
+class fxLineProbe : public fxBase
+{
+public:
+    explicit fxLineProbe(fxDescriptor* d) : fxBase(d) {}
+    void OnEffectStop() override { ++_nStops; }
+    void Render() override
+    {
+        ++_nRenders;
+        DrawLine();
+    }
+    static void DrawLine()
+    {
+        vector_display* display = rvSceneDisplay::BindedDisplay();
+        if (!display) return;
+        vector_display_set_rgb(display, 1.f, 1.f, 1.f);
+        display->settings.thickness = 1.5f;
+        vector_display_strip_begin(display, -60.f, 0.f, 0.f);
+        vector_display_strip_to(display, 60.f, 0.f, 0.f);
+        vector_display_strip_end(display);
+    }
+    int _nRenders = 0, _nStops = 0;
+};
+
+// Pixels with any red in them in the right half of the middle rows of "Default" (the line's).
+int LitPixels()
+{
+    const rvBufferDisplay& def = rvSceneDisplay::_DefaultBuffer;
+    const int w = def._nWidth, h = def._nHeight;
+    std::vector<rvTest::RGBA> px(size_t(w) * size_t(h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, def._glFrameBuffer);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int lit = 0;
+    for (int y = h / 2 - 8; y < h / 2 + 8; ++y)
+        for (int x = w / 2; x < w; ++x)
+            lit += px[size_t(y) * size_t(w) + size_t(x)].r > 8;
+    return lit;
+}
+
+// A frame of play that draws only a dot in the upper left corner: its flush draws the decay of
+// earlier frames too (a flush with nothing new draws nothing).
+int LitPixelsOfAFrameWithADot(GLFWwindow* window)
+{
+    rvSceneDisplay::BeginFrame(window);
+    const vector_display_point dot(-50.f, 25.f, 0.f, 1.f, 1.f, 1.f, 0, 1.5f);
+    vector_display_add_dot(rvSceneDisplay::BindedDisplay(), &dot);
+    rvSceneDisplay::PresentFrame(false);
+    return LitPixels();
+}
+} // namespace
+
+// The rehearsal behind the bar plays the timeline's starts but leaves nothing for play to show:
+// its effects are stopped as the end of a play stops them, and its lines do not linger in the
+// first frame's decay (which an ordinary frame's lines do).
+TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
+    rvSceneDisplay::ResizeDefaultBuffer(320, 180);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+    vector_display* display = rvSceneDisplay::_DefaultBuffer._pVectorDisplay;
+    ASSERT_NE(display, nullptr);
+    const vector_display_settings kept = display->settings;
+    display->settings.decay_steps = 8.f;
+    display->settings.decay_initial = 0.9f;
+    display->settings.decay_final = 0.5f;
+
+    // The control: a frame's line lingers in the next, empty frame.
+    rvSceneDisplay::BeginFrame(_window);
+    fxLineProbe::DrawLine();
+    rvSceneDisplay::PresentFrame(false);
+    ASSERT_GT(LitPixels(), 50) << "the line is drawn";
+    ASSERT_GT(LitPixelsOfAFrameWithADot(_window), 50) << "and decays over the next frame";
+    for (int i = 0; i < 10; ++i)
+        LitPixelsOfAFrameWithADot(_window);
+    ASSERT_EQ(LitPixels(), 0) << "gone once its decay is over";
+
+    rvSequence timeline(false);
+    auto* probe = new fxLineProbe(fxBase::GetDescriptor());
+    probe->_nStart = 60;
+    probe->_nEnd = 120;
+    timeline.AddEffect(probe);
+    probe->SetState(State_DemoStarted);
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    rvLoader::End(&timeline);
+    EXPECT_EQ(probe->_nRenders, 2) << "two frames of its start rehearsed";
+    EXPECT_EQ(probe->_nStops, 1);
+    EXPECT_EQ(probe->_eState, State_DemoStarted) << "left as the end of a play leaves it";
+    EXPECT_EQ(timeline._fTime, 0.f);
+    EXPECT_EQ(LitPixelsOfAFrameWithADot(_window), 0) << "no decay of the rehearsal in the first frame";
+
+    display->settings = kept;
+    timeline.Clear();
+    rvLoader::Release();
     rvSceneDisplay::Shutdown();
 }

@@ -26,6 +26,7 @@ public:
         _fRenderedAt = _fTime;
     }
     void Seek(float /*delta*/, float newTime, float /*requested*/) override { _afSeeks.push_back(newTime); }
+    bool MakesSound() const override { return _bSound; }
 
     static fxDescriptor* GetDescriptor()
     {
@@ -57,4 +58,5 @@ public:
     int _nRenders = 0;
     float _fRenderedAt = -1.f;
     int* _pDeleted = nullptr;
+    bool _bSound = false; // heard, as the music is
 };

@@ -118,6 +118,40 @@ TEST(Sequence, LoopRestartsAtZeroThroughDemoStarted)
     EXPECT_FLOAT_EQ(a->_fRenderedAt, 0.1f);
 }
 
+// The rehearsal behind the loading bar: a frame two frames and half a second into every effect's
+// window (at most its middle), merged within a frame; effects that are heard are never started.
+TEST(Sequence, RehearsalPlaysEachStartAndLeavesWhatIsHeardAlone)
+{
+    Timeline tl;
+    fxProbe* a = tl.Add(60, 600, "a");  // 1 s .. 10 s
+    fxProbe* b = tl.Add(60, 90, "b");   // 1 s .. 1.5 s: half a second, its middle at 1.25 s
+    fxProbe* c = tl.Add(121, 122, "c"); // one frame: both times at its middle, counted once
+    fxProbe* none = tl.Add(300, 300, "empty");
+    fxProbe* music = tl.Add(0, 600, "music");
+    music->_bSound = true;
+    const std::vector<float> times = tl.seq.RehearsalTimes();
+    const std::vector<float> expected = {1.f + 2.f / 60.f, 1.25f, 1.5f, 121.5f / 60.f};
+    ASSERT_EQ(times.size(), expected.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], expected[i], 1e-5f) << i;
+
+    tl.seq._fTime = 7.f;
+    tl.seq.RehearseAt(1.25f);
+    EXPECT_EQ(a->_eState, State_EffectStarted);
+    EXPECT_FLOAT_EQ(a->_fRenderedAt, 0.25f);
+    EXPECT_EQ(b->_eState, State_EffectStarted);
+    EXPECT_EQ(music->_eState, State_SequenceStarted) << "the music is never started by a rehearsal";
+    EXPECT_EQ(music->Count("FxStart"), 0);
+    tl.seq.RehearseAt(2.f);
+    EXPECT_EQ(b->_eState, State_SequenceStarted) << "left behind: stopped";
+    EXPECT_EQ(b->Count("FxStop"), 1);
+    EXPECT_EQ(c->_eState, State_SequenceStarted);
+    EXPECT_EQ(none->_nRenders, 0);
+    EXPECT_EQ(music->_nRenders, 0);
+    EXPECT_FLOAT_EQ(tl.seq._fTime, 7.f) << "the play head stays";
+    EXPECT_FALSE(tl.seq._bPlaying);
+}
+
 TEST(Sequence, SeekSnapsToAWholeFrameAndClampsToTheEffect)
 {
     Timeline tl;
