@@ -206,6 +206,10 @@ void WarmUpVectorDisplay()
 // forgotten: play starts from the state loading leaves.
 void Rehearse(rvSequence& timeline)
 {
+    // rand() draws from a state of the rehearsal's own meanwhile: play draws the numbers it would
+    // have drawn without a rehearsal.
+    char scratch[256] = {};
+    char* kept = initstate(1u, scratch, sizeof scratch);
     for (float t : timeline.RehearsalTimes())
     {
         rvSceneDisplay::BeginFrame(_window);
@@ -216,6 +220,7 @@ void Rehearse(rvSequence& timeline)
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
     vector_display_forget(rvSceneDisplay::_DefaultBuffer._pVectorDisplay);
+    setstate(kept);
 }
 } // namespace
 

@@ -786,6 +786,19 @@ bool rvGLTFModel::SampleBlendedAnimation(unsigned from, unsigned to, float time,
     return false;
 }
 
+void rvGLTFModel::ResetPose()
+{
+    _fBlend = 0.0f;
+    for (Node* node : _apNodes)
+        if (node)
+        {
+            node->_qRotation = node->_qRestRotation;
+            node->_vTranslation = node->_vRestTranslation;
+            node->_vScale = node->_vRestScale;
+        }
+    UpdatePose();
+}
+
 void rvGLTFModel::Draw()
 {
     for (Mesh* mesh : _apMeshes)

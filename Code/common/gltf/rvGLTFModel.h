@@ -139,6 +139,8 @@ public:
     bool _bLoaded = false;
     std::string _sError; // why the last Load failed ("is missing", the parser's words), for a message
     float _fBlend = 0.0f;
+    // Every node back in the pose the file gives, no cross-fade under way (as after Load).
+    void ResetPose();
     // When clear, Load builds the scene, skins and animations but makes no GL call
     // (primitives keep GL names 0 and Draw draws nothing); set by default.
     bool _bUpload = true;

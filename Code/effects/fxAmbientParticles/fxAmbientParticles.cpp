@@ -24,6 +24,14 @@ void fxAmbientParticles::Init()
     // The particles start with their circling phases already spread.
     _shProgram._fTimeOffset = 1234.0f;
     if (rvSceneDisplay::_pCurrentBuffer) AnchorCamera(rvSceneDisplay::_pCurrentBuffer->_mView);
+    _vStartAnchor = _vCameraAnchor;
+    _vStartOffset = _vParticleOffset;
+}
+
+void fxAmbientParticles::OnEffectStop()
+{
+    _vCameraAnchor = _vStartAnchor;
+    _vParticleOffset = _vStartOffset;
 }
 
 void fxAmbientParticles::AnchorCamera(const glm::mat4& mView)

@@ -3,8 +3,8 @@
 // the program `_shProgram` and combined with the buffer by one of four blend modes. When the camera
 // moves, the field moves against it (parallax) and the camera's forward motion carries it through
 // the layers; "GlobalMotion" makes the particles drift by themselves. Both motions are integrated on
-// the CPU into `_vParticleOffset`, which lives as long as the effect object. Changing "Shape"
-// rebuilds the program once.
+// the CPU into `_vParticleOffset`; a stop takes the offset and the camera anchor back to where
+// Init left them, so every start begins there. Changing "Shape" rebuilds the program once.
 #include "Factory/fxBase.h"
 #include "effects/fxAmbientParticles/shAmbientParticles.h"
 
@@ -18,6 +18,7 @@ public:
 
     void Init() override;
     void Render() override;
+    void OnEffectStop() override;
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
@@ -44,6 +45,7 @@ public:
     glm::vec4 _vCameraMotionScale{1.0f, 1.0f, 1.0f, 1.0f};
     glm::vec3 _vCameraAnchor{0.0f};
     glm::vec3 _vParticleOffset{0.0f};
+    glm::vec3 _vStartAnchor{0.0f}, _vStartOffset{0.0f}; // as Init left them
     int _eBlendMode = BLEND_ALPHA;
     shAmbientParticles _shProgram;
 };

@@ -113,6 +113,7 @@ void fxAnimation::OnEffectStart()
     _nRepeatCount = 0;
     _fAnimTime = 0.0f;
     _nAnimation = 0;
+    if (_Model._bLoaded) _Model.ResetPose(); // every start poses the figure from the file's pose
     rvBufferDisplay* _pCurrentBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(_pCurrentBuffer);
     DeleteFramebuffer();

@@ -59,6 +59,23 @@ void fxBBC::Init()
     _Morph._SVGDest.Load(_sFile.c_str());
     // The logo is bounded as every morphed shape is (a drawing of 400,000 segments took gigabytes).
     morphEdgeSequence::LimitEdges(_Morph._SVGDest, _sFile.c_str(), 2.f * nanoSVG2Edge::PIECE_GAP);
+    _fStartAngle = _fAngle;
+    _fStartMorphSpeed = _Morph._fSpeed;
+}
+
+void fxBBC::OnEffectStop()
+{
+    // A stop takes the rays back to their beginning for the next start: growing from the ring Init
+    // placed (the items keep the heights Init drew), the logo's morph not begun.
+    _fLength = 20.f;
+    _fShrink = 0.f;
+    _nPhase = 0;
+    _nPhaseRequest = 0;
+    _fRadius = _fRadiusInit;
+    _fAngle = _fStartAngle;
+    _Morph._fSpeed = _fStartMorphSpeed;
+    _aMorphNodes.clear();
+    _aMorphEdges.clear();
 }
 
 void fxBBC::Kill()

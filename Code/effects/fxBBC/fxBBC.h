@@ -19,6 +19,7 @@ public:
 
     void Init() override;
     void Kill() override;
+    void OnEffectStop() override;
     void Render() override;
 
     // Places the item centres: bCreate makes the ring (with a random height per item), otherwise
@@ -44,6 +45,7 @@ public:
     float _fRadiusSpeed = 0.f;
     float _fRadBySec = 0.f;
     float _fAngle = 0.f;
+    float _fStartAngle = 0.f, _fStartMorphSpeed = 0.f; // as Init left them
     float _fItemRadius = 0.f;
     std::vector<glm::vec3> _aItems;
     float _fLength = 20.f;

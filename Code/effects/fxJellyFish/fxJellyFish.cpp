@@ -35,6 +35,13 @@ fxJellyFish::~fxJellyFish() = default;
 void fxJellyFish::Init()
 {
     BuildTentacles();
+    _aStartTentacles = _aTentacles;
+}
+
+void fxJellyFish::OnEffectStop()
+{
+    // A stop leaves the tentacles as Init built them for the next start.
+    _aTentacles = _aStartTentacles;
 }
 
 int fxJellyFish::TentacleCount() const

@@ -21,6 +21,7 @@ public:
 
     void Init() override;
     void Render() override;
+    void OnEffectStop() override;
 
     // The rest pose: every tentacle a straight ray from the anchor in its rest direction.
     void BuildTentacles();
@@ -50,4 +51,5 @@ public:
     float _fAngleFreedom;
     float _fAngleForce;
     std::vector<std::vector<glm::vec3>> _aTentacles;
+    std::vector<std::vector<glm::vec3>> _aStartTentacles; // as Init built them
 };

@@ -76,6 +76,20 @@ void fxLorenz::Init()
         SpawnDot(1.0f);
     for (Input& input : _aInputs)
         PrepareInput(input);
+    _aStartDots = _aDots;
+    _StartRandom = _Random;
+}
+
+void fxLorenz::OnEffectStop()
+{
+    // A stop leaves the attractor as Init made it (its dots and numbers, no input released): every
+    // start plays the same.
+    _aDots = _aStartDots;
+    _Random = _StartRandom;
+    _fSpawnCarry = 0.0f;
+    _nSpawned = int(_aStartDots.size());
+    for (Input& input : _aInputs)
+        input._nNext = 0;
 }
 
 void fxLorenz::PrepareInput(Input& input)

@@ -48,6 +48,7 @@ public:
     void Init() override;
     void SourceNames(std::vector<std::string>& aNames) const override;
     void Kill() override;
+    void OnEffectStop() override;
     void Render() override;
 
     // Releases one prepared dot whose position is in display space into the attractor.
@@ -87,6 +88,9 @@ public:
     // Seed of the next Init; 0 takes the calendar time, so that every run differs.
     unsigned _nSeed;
     std::minstd_rand _Random;
+    // What Init made, which every start plays from again.
+    std::vector<Dot> _aStartDots;
+    std::minstd_rand _StartRandom;
 
 private:
     void SpawnDot(float fTargetThickness);

@@ -51,6 +51,15 @@ void fxMetaBallSystem::Init()
     _aBalls.push_back(box);
     for (int i = 0; i < 7; ++i)
         AddBall();
+    _aStartBalls = _aBalls;
+    _nStartRandomState = _nRandomState;
+}
+
+void fxMetaBallSystem::OnEffectStop()
+{
+    // A stop leaves the balls and their numbers as Init made them: every start plays the same.
+    _aBalls = _aStartBalls;
+    _nRandomState = _nStartRandomState;
 }
 
 int fxMetaBallSystem::Subdiv() const

@@ -36,6 +36,7 @@ public:
 
     void Init() override;
     void Render() override;
+    void OnEffectStop() override;
 
     void AddBall();
     // "Subdiv" as used: within [3, 4096].
@@ -75,5 +76,8 @@ public:
     std::vector<Ball> _aBalls;
     std::vector<rvClipper::Paths> _apGroups;
     uint32_t _nRandomState = 0;
+    // What Init made, which every start plays from again.
+    std::vector<Ball> _aStartBalls;
+    uint32_t _nStartRandomState = 0;
     ClipperLib::Clipper _Clipper;
 };

@@ -85,6 +85,12 @@ void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::ve
     vector_display_strip_end(pDisplay);
 }
 
+void fxSea::OnEffectStop()
+{
+    // A stop leaves a calm sea: the next start's first frame spawns the waves.
+    _aWaves.clear();
+}
+
 void fxSea::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;

@@ -28,6 +28,7 @@ public:
     ~fxSea() override;
 
     void Render() override;
+    void OnEffectStop() override;
 
     // Appends one wave, drawing 24 values from the C runtime's rand() in a fixed order.
     void SpawnWave();

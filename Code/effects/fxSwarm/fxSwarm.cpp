@@ -49,6 +49,15 @@ void fxSwarm::Init()
                                    kMaxPreRollBoidSteps / nBoids, kMaxPreRollPairSteps / (nBoids * nBoids)});
     for (int i = 0; i < nPreRoll; ++i)
         Step(0.033333335f);
+    _aStartBoids = _aBoids;
+    _nStartRandomState = _nRandomState;
+}
+
+void fxSwarm::OnEffectStop()
+{
+    // A stop leaves the flock and its numbers as Init made them: every start plays the same.
+    _aBoids = _aStartBoids;
+    _nRandomState = _nStartRandomState;
 }
 
 void fxSwarm::Kill()

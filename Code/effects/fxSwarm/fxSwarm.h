@@ -58,6 +58,7 @@ public:
 
     void Init() override;
     void Kill() override;
+    void OnEffectStop() override;
     void Render() override;
 
     void Step(float dt);
@@ -115,6 +116,9 @@ public:
     std::vector<glm::vec3> _aTargets;
     int _eTargetMode = DISTANCE_LINEAR;
     std::vector<Boid> _aBoids;
+    // What Init made (its pre-roll included), which every start plays from again.
+    std::vector<Boid> _aStartBoids;
+    uint32_t _nStartRandomState = 0;
     std::unordered_map<CellKey, std::vector<Boid*>, CellHasher> _mapGrid;
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -319,4 +321,26 @@ TEST_F(LineArtTest, LiveSpecFansConvergeOnTheFocalPoint)
     EXPECT_GT(stubs, kW / 16);
     audio.StreamFree(music);
     fxMusic::_hMusicChannel = 0;
+}
+
+// A start plays the effect from the state its Init left, whatever an earlier start left behind
+// (a rehearsal behind the loading bar, a loop, a jump back in the editor): the same frames twice.
+TEST_F(LineArtTest, ASecondStartOfTheSeaPlaysTheSameFramesAsTheFirst)
+{
+    fxBase* e = Add<fxSea>();
+    std::vector<std::vector<RGBA>> runs[2];
+    for (auto& frames : runs)
+    {
+        vector_display_forget(rvSceneDisplay::_DefaultBuffer._pVectorDisplay); // no trail of before
+        std::srand(7); // the waves draw from rand(): the same numbers in both runs
+        for (int i = 0; i < 6; ++i)
+        {
+            Frame();
+            frames.push_back(rvTest::ReadDefault());
+        }
+        e->SetState(State_SequenceStarted); // stopped; the next frame starts it again
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        EXPECT_EQ(0, std::memcmp(runs[0][i].data(), runs[1][i].data(), runs[0][i].size() * sizeof(RGBA)))
+            << "frame " << i << " of the second start";
 }
