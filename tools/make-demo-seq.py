@@ -595,7 +595,8 @@ def chorus_tail():
     buffer_props.update(rgba("BackColor", (0.0, 0.0, 0.02, 1.0)))
     items += [
         effect("fxBufferDisplay", "Spectrum", a, b, **buffer_props),
-        look("LookSpectrum", a, b, steps=8.0, initial=0.6, final=0.15, factor=2.4, intensity=2.0, brightness=0.7),
+        # Four decay steps: each redraws the frame's fans, and the buffer is larger than the screen.
+        look("LookSpectrum", a, b, steps=4.0, initial=0.6, final=0.15, factor=2.4, intensity=2.0, brightness=0.7),
         # The fans' roots run from x = -512 to 1536 (the loudest, lowest bars at the ends) and from
         # y = 0 to 512: a 4:1 picture. The buffer has that shape, so the camera frames the whole of
         # it with a small margin (half-height 256 / tan 30 = 443 is the exact fit) and closes in
@@ -932,7 +933,8 @@ def phosphor_archive():
         # and a little below the middle of the picture, dipping on the kick.
         camera("CamAurora", aurora, lines, pos=(106.07, 106.07, 163.0), quat=(-0.6533, 0.2706, 0.2706, 0.6533),
                drivers=[expr("CamPosition.y", kick(aurora, 106.07, -2.0, 6.0))]),
-        effect("fxLorenz", "Attractor", aurora + beat(2), lines, 0.96, 0.48, **lorenz),
+        # The attractor fades in on the cut with the aurora: its lobes have formed within the bar.
+        effect("fxLorenz", "Attractor", aurora, lines, 0.96, 0.48, **lorenz),
         # -- 80-84 Lines, the tape over them.
         effect("fxBufferDisplay", "ArchiveLines", lines, heart, **tape_lines),
         effect("fxJoyDivision", "WaveLines", lines, heart, 0.2, 0.3, drivers=[
@@ -988,7 +990,8 @@ def machine_break():
     b = 1.92  # one bar in seconds
     VIOLET = (0.55, 0.35, 1.0)
     items = [
-        look("LookBreak", s, e, fade_in=0.5, steps=14.0, initial=0.45, final=0.05, factor=2.0, intensity=1.4,
+        # Nine decay steps: the head, the rays and the logo are dense, and each step redraws them all.
+        look("LookBreak", s, e, fade_in=0.5, steps=9.0, initial=0.45, final=0.05, factor=2.0, intensity=1.4,
              brightness=0.9),
         grid("GridBreak", s, e, back=(0.02, 0.0, 0.05), line=VIOLET, alphas=(0.03, 0.05, 0.16), scale=(1.2, 1.2),
              drivers=[expr("UvPos.y", "x*0.05"),
