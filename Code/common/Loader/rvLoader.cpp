@@ -1,6 +1,7 @@
 #include "Loader/rvLoader.h"
 
 #include "Display/rvBufferDisplay.h"
+#include "Factory/Drivers/rvVariable.h"
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -203,13 +205,20 @@ void WarmUpVectorDisplay()
 // Plays a frame of the timeline at each of its rehearsal times into the buffers it plays into,
 // flushed and composited as a frame of play but not swapped (the bar's next redraw covers it).
 // Every effect is then stopped as the end of a play stops it, and the decay of "Default" is
-// forgotten: play starts from the state loading leaves.
+// forgotten and its settings put back (a look that fades in starts from them): play starts from
+// the state loading leaves. Meanwhile rand() draws from a state of
+// the rehearsal's own, and the values effects publish for other effects' drivers (rvVariable) are
+// put back afterwards: play draws and reads the numbers it would have without a rehearsal.
 void Rehearse(rvSequence& timeline)
 {
-    // rand() draws from a state of the rehearsal's own meanwhile: play draws the numbers it would
-    // have drawn without a rehearsal.
     char scratch[256] = {};
     char* kept = initstate(1u, scratch, sizeof scratch);
+    std::vector<float> published;
+    for (const rvVariable* variable : rvVariable::GetAll())
+        published.push_back(variable->_fValue);
+    vector_display* display = rvSceneDisplay::_DefaultBuffer._pVectorDisplay;
+    vector_display_settings settings;
+    if (display) settings = display->settings;
     for (float t : timeline.RehearsalTimes())
     {
         rvSceneDisplay::BeginFrame(_window);
@@ -219,8 +228,15 @@ void Rehearse(rvSequence& timeline)
     }
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
-    vector_display_forget(rvSceneDisplay::_DefaultBuffer._pVectorDisplay);
+    if (display)
+    {
+        vector_display_forget(display);
+        display->settings = settings;
+    }
     setstate(kept);
+    const std::vector<rvVariable*>& variables = rvVariable::GetAll();
+    for (size_t i = 0; i < published.size() && i < variables.size(); ++i)
+        variables[i]->_fValue = published[i];
 }
 } // namespace
 

@@ -286,6 +286,17 @@ void fxBackCircuit::Init()
         SpawnElectron(e, 2);
         _vElectrons.push_back(e);
     }
+    _vStartElectrons = _vElectrons;
+    _vStartUVScroll = _vUVScroll;
+    _vStartPixelScroll = _vPixelScroll;
+}
+
+void fxBackCircuit::OnEffectStop()
+{
+    // Every start plays the same board: its electrons and scroll as Init left them.
+    _vElectrons = _vStartElectrons;
+    _vUVScroll = _vStartUVScroll;
+    _vPixelScroll = _vStartPixelScroll;
 }
 
 void fxBackCircuit::Kill()

@@ -44,6 +44,7 @@ public:
 
     void Init() override;
     void Kill() override;
+    void OnEffectStop() override;
     void Render() override;
 
     // Decodes a path picture (PNG bytes) into _imgPath; false, with no picture kept, when the bytes
@@ -87,6 +88,9 @@ public:
     std::vector<ELECTRON> _vElectrons;
     glm::vec2 _vUVScroll = glm::vec2(0.0f);
     glm::vec2 _vPixelScroll = glm::vec2(0.0f);
+    // The electrons and the scroll as Init left them, which a stop takes back for the next start.
+    std::vector<ELECTRON> _vStartElectrons;
+    glm::vec2 _vStartUVScroll = glm::vec2(0.0f), _vStartPixelScroll = glm::vec2(0.0f);
     glm::vec2 _vectorMin = glm::vec2(0.0f), _vectorMax = glm::vec2(0.0f), _vectorModulo = glm::vec2(0.0f);
     shBackCircuitObjectMapping _shObjectMapping;
     shBackCircuitObjectWireframe _shObjectWireframe;
