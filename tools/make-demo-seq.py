@@ -596,7 +596,7 @@ def chorus_tail():
     items += [
         effect("fxBufferDisplay", "Spectrum", a, b, **buffer_props),
         # Four decay steps: each redraws the frame's fans, and the buffer is larger than the screen.
-        look("LookSpectrum", a, b, steps=4.0, initial=0.6, final=0.15, factor=2.4, intensity=2.0, brightness=0.7),
+        look("LookSpectrum", a, b, steps=4.0, initial=0.85, final=0.3, factor=2.4, intensity=2.6, brightness=0.8),
         # The fans' roots run from x = -512 to 1536 (the loudest, lowest bars at the ends) and from
         # y = 0 to 512: a 4:1 picture. The buffer has that shape, so the camera frames the whole of
         # it with a small margin (half-height 256 / tan 30 = 443 is the exact fit) and closes in
@@ -607,7 +607,7 @@ def chorus_tail():
         effect("fxLiveSpec", "LiveSpectrum", a, b, 0.0, 0.0),
         effect("fxBufferDefault", "SpectrumBack", a, b, **{"Debug Color": 0, "Debug Alpha": 0, "Debug Depth": 0}),
         # Behind the fans a violet grid drifting down, ticking with the kick.
-        grid("GridSpectrum", a, b, back=(0.025, 0.0, 0.05), line=MAGENTA, alphas=(0.03, 0.05, 0.14),
+        grid("GridSpectrum", a, b, back=(0.045, 0.0, 0.085), line=MAGENTA, alphas=(0.05, 0.08, 0.2),
              scale=(2.0, 2.0), drivers=[expr("UvPos.y", "-x*0.08"), expr("ColorGrid3.a", kick(a, 0.08, 0.16, 6.0))]),
         image_of("SpectrumScreen", a, b, "Spectrum", fullscreen=True, mul=(1.6, 1.2, 1.65), fade_in=0.3,
                  fade_out=0.6, keep_ratio=False, drivers=[expr("ColorMul.g", kick(a, 1.05, 0.4, 5.0))]),
