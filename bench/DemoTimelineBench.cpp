@@ -27,9 +27,10 @@
 // before it to the probe after it, its GPU work included. The probes change what llvmpipe overlaps
 // (a frame with probes costs more than one without): only the split's figures carry them.
 // MORVANE_BENCH_SPLIT=0 leaves the second pass out; MORVANE_BENCH_SPLIT=cold leaves the first
-// pass out, so the split pass plays the span first after loading: a span that begins on a section's
-// start then shows which item its first frame waits for (with MESA_SHADER_CACHE_DISABLE=true). MORVANE_BENCH_FRAMES=FILE writes the first
-// pass's frames in the player's frame log format ("TIME MS" a line); MORVANE_BENCH_REPORT=FILE takes
+// pass out, so the split pass plays the span first after loading: a span that begins on a
+// section's start then shows which item its first frame waits for (with
+// MESA_SHADER_CACHE_DISABLE=true). MORVANE_BENCH_FRAMES=FILE writes the first pass's frames in
+// the player's frame log format ("TIME MS" a line); MORVANE_BENCH_REPORT=FILE takes
 // them from such a file instead of playing the timeline (no floor and no split then): the report
 // beside a player run made after it (tools/frame-report.sh plays the player before and after).
 //

@@ -44,11 +44,7 @@ fxBBC::~fxBBC() = default;
 void fxBBC::Init()
 {
     std::srand(unsigned(std::time(nullptr)));
-    _fLength = 20.f;
-    _fShrink = 0.f;
-    _nPhase = 0;
-    _nPhaseRequest = 0;
-    _fRadius = _fRadiusInit;
+    RestartRays();
     BuildItems(true);
     _Morph._bShowWindow = true;
     _aMorphNodes.clear();
@@ -67,15 +63,20 @@ void fxBBC::OnEffectStop()
 {
     // A stop takes the rays back to their beginning for the next start: growing from the ring Init
     // placed (the items keep the heights Init drew), the logo's morph not begun.
+    RestartRays();
+    _fAngle = _fStartAngle;
+    _Morph._fSpeed = _fStartMorphSpeed;
+    _aMorphNodes.clear();
+    _aMorphEdges.clear();
+}
+
+void fxBBC::RestartRays()
+{
     _fLength = 20.f;
     _fShrink = 0.f;
     _nPhase = 0;
     _nPhaseRequest = 0;
     _fRadius = _fRadiusInit;
-    _fAngle = _fStartAngle;
-    _Morph._fSpeed = _fStartMorphSpeed;
-    _aMorphNodes.clear();
-    _aMorphEdges.clear();
 }
 
 void fxBBC::Kill()

@@ -20,6 +20,8 @@ public:
     void Init() override;
     void Kill() override;
     void OnEffectStop() override;
+    // The rays' first phase: short, on the ring at its first radius.
+    void RestartRays();
     void Render() override;
 
     // Places the item centres: bCreate makes the ring (with a random height per item), otherwise

@@ -103,7 +103,6 @@ void fxBufferDisplay::Kill()
 {
     _Buffer.Release(true);
     _nMadeWidth = _nMadeHeight = 0;
-    _bMadeSettingsKept = false; // the display went with the buffer
 }
 
 void fxBufferDisplay::OnEffectStart()
@@ -111,16 +110,12 @@ void fxBufferDisplay::OnEffectStart()
     if (_nMadeWidth > 0 && _nMadeHeight > 0 && !_Buffer.IsValid())
         _Buffer.Create(_sName.c_str(), _nMadeWidth, _nMadeHeight, GetBufferFlags());
     // A buffer cleared by every Render shows nothing of a previous run: the display it keeps
-    // forgets the decay of its lines and takes back the settings it was made with (a look that
-    // fades in starts from those, as on the first run).
+    // forgets the decay of its lines and takes back the default settings it was made with (a look
+    // that fades in starts from those, as on the first run).
     vector_display* display = _Buffer._pVectorDisplay;
     if (!_bClear || !display) return;
     vector_display_forget(display);
-    if (_bMadeSettingsKept)
-        display->settings = _MadeSettings;
-    else
-        _MadeSettings = display->settings;
-    _bMadeSettingsKept = true;
+    vector_display_settings_defaults(&display->settings);
 }
 
 void fxBufferDisplay::OnEffectStop()

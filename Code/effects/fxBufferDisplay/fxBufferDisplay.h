@@ -9,7 +9,6 @@
 // buffer that is not started.
 #include "Display/rvBufferDisplay.h"
 #include "Factory/fxBase.h"
-#include "vector_display/vector_display.h"
 
 #include <glm/glm.hpp>
 
@@ -65,7 +64,4 @@ public:
 private:
     // The size Init chose for the buffer (0 before Init and after Kill).
     int _nMadeWidth = 0, _nMadeHeight = 0;
-    // The settings its vector display was made with, taken back at every later start.
-    vector_display_settings _MadeSettings;
-    bool _bMadeSettingsKept = false;
 };
