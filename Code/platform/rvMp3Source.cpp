@@ -70,8 +70,9 @@ struct FileShape
 // With the check, mpg123 keeps the reservoir's bytes only through frames it could decode: after
 // a seek, a frame whose reservoir is not yet full starts the kept bytes anew from its own main
 // data, so the reservoir must first fill to be counted, then fill again to be held. Measured on
-// such files (MPEG-1 and 2, CBR and VBR): a V9 file at 22.05 kHz with 11 bytes of main data in
-// its smallest frames needs 41 frames where one reach is 24; twice the reach is always enough.
+// 122 such files (MPEG-1, 2 and 2.5, CBR, VBR and ABR): a V9 file at 22.05 kHz with 11 bytes of
+// main data in its smallest frames needs 41 frames where one reach is 24; twice the reach was
+// enough for every file, at its own rate and resampled.
 int PreFramesFor(const mpg123_frameinfo& info)
 {
     if (info.layer != 3) return 2;
