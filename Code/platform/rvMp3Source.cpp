@@ -64,17 +64,26 @@ struct FileShape
 // the frames before it (the bit reservoir: at most 511 bytes in MPEG-1, 255 in MPEG-2 and 2.5),
 // so a frame with little main data of its own (8 kbit/s at 22.05 kHz: 13 bytes) reaches twenty
 // frames back; one frame more for the overlap of the transform, one for the synthesis history.
+// A frame's main data is what follows its header, side information and (when the header says
+// so) its 16-bit check; mpg123's frame size counts the header.
+//
+// With the check, mpg123 keeps the reservoir's bytes only through frames it could decode: after
+// a seek, a frame whose reservoir is not yet full starts the kept bytes anew from its own main
+// data, so the reservoir must first fill to be counted, then fill again to be held. Measured on
+// 122 such files (MPEG-1, 2 and 2.5, CBR, VBR and ABR): a V9 file at 22.05 kHz with 11 bytes of
+// main data in its smallest frames needs 41 frames where one reach is 24; twice the reach was
+// enough for every file, at its own rate and resampled.
 int PreFramesFor(const mpg123_frameinfo& info)
 {
     if (info.layer != 3) return 2;
     const bool bMpeg1 = info.version == MPG123_1_0;
     const bool bMono = info.mode == MPG123_M_MONO;
+    const bool bCheck = (info.flags & MPG123_CRC) != 0;
     const int nSideInfo = bMpeg1 ? (bMono ? 17 : 32) : (bMono ? 9 : 17);
-    // Whether or not mpg123 counts the header in the frame's size, this is never more than the
-    // main data a frame carries.
-    const int nMain = info.framesize - 4 - nSideInfo - ((info.flags & MPG123_CRC) ? 2 : 0);
+    const int nMain = std::max(info.framesize - 4 - nSideInfo - (bCheck ? 2 : 0), 1);
     const int nReservoir = bMpeg1 ? 511 : 255;
-    return (nReservoir + std::max(nMain, 1) - 1) / std::max(nMain, 1) + 2;
+    const int nReach = (nReservoir + nMain - 1) / nMain;
+    return (bCheck ? 2 * nReach : nReach) + 2;
 }
 
 // The frame count an encoder's "Info" (or "Xing") frame announces must fit the file: every frame

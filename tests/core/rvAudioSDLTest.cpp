@@ -16,6 +16,12 @@
 // up to 64 kbit/s that take their bits from the runs of 8 kbit/s frames of the silence before.
 // tests/data/vbr32k.mp3 = the same, twice, MPEG-1 at 32 kHz (the sweep made at 32000 Hz;
 // lame -V 9 -b 32 -B 128 -m m): runs of 32 kbit/s frames.
+// tests/data/crc-vbr22k.mp3 = three times the sweep and silence of vbr22k.mp3, encoded likewise
+// with the 16-bit check on every frame (lame -p -V 9 -b 8 -B 64 -m m): MPEG-2 VBR whose runs of
+// 8 kbit/s frames carry 11 bytes of main data each. tests/data/crc-cbr32k.mp3 = twice 0.5 s of
+// silence then 0.3 s of white noise, mono, MPEG-1 at 32 kHz, 32 kbit/s, with the check
+// (sox -n -r 32000 -c 1 -b 16 n.wav synth 0.3 whitenoise gain -12 pad 0.5 0; sox n.wav n.wav
+// c.wav; lame -p -m m --resample 32 -b 32): the noise drains a reservoir the silence filled.
 // Real-time checks are short and tolerant: they show that time moves, never how fast code runs.
 #include "rvAudioSDL.h"
 #include "rvMp3Source.h"
@@ -54,6 +60,12 @@ std::string SweepPath()
 std::string VbrPath(int nRate)
 {
     return rvTest::SourcePath(nRate == 32000 ? "tests/data/vbr32k.mp3" : "tests/data/vbr22k.mp3");
+}
+
+// The same kinds of file with the 16-bit check after each frame header (see the table at the top).
+std::string CrcPath(int nRate)
+{
+    return rvTest::SourcePath(nRate == 32000 ? "tests/data/crc-cbr32k.mp3" : "tests/data/crc-vbr22k.mp3");
 }
 
 std::string JoinedPath()
@@ -125,7 +137,8 @@ TEST(AudioDecode, ResamplesToTheOutputRate)
 }
 
 // A decoder opened on the file and moved anywhere reads what the decode from the start gave there:
-// forwards, backwards, on frame boundaries, at the last frame; at the output rate and resampled.
+// forwards, backwards, on frame boundaries, at the last frame, every 997 frames from the end to
+// the start; at the output rate and resampled.
 TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
 {
     struct Case
@@ -140,6 +153,10 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
                  {VbrPath(22050), 22050},
                  {VbrPath(32000), RATE},
                  {VbrPath(32000), 32000},
+                 {CrcPath(22050), RATE},
+                 {CrcPath(22050), 22050},
+                 {CrcPath(32000), RATE},
+                 {CrcPath(32000), 32000},
                  {JoinedPath(), RATE},
                  {JoinedPath(), 48000}};
     for (const Case& c : cases)
@@ -158,8 +175,11 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
         EXPECT_EQ(source.Position(), nFrames);
 
         // Also the starts of the VBR file's sweeps, after its runs of small frames.
-        for (int64_t nAt : {nFrames / 2, int64_t(1), int64_t(1152), int64_t(22050), nFrames - 700, int64_t(12345),
-                            nFrames - 1, int64_t(0), int64_t(c.nRate), int64_t(2 * c.nRate), int64_t(3 * c.nRate)})
+        std::vector<int64_t> aAt = {nFrames / 2, 1, 1152, 22050, nFrames - 700, 12345, nFrames - 1, 0,
+                                    c.nRate, 2 * c.nRate, 3 * c.nRate};
+        for (int64_t nAt = nFrames - 1; nAt > 0; nAt -= 997)
+            aAt.push_back(nAt);
+        for (int64_t nAt : aAt)
         {
             if (nAt >= nFrames) continue; // a shorter file
             ASSERT_TRUE(source.Seek(nAt)) << nAt;

@@ -106,13 +106,37 @@ bool ReadString(const Json::Value& v, std::string* pOut)
     return true;
 }
 
+size_t Utf8Prefix(const std::string& s, size_t nMaxBytes)
+{
+    if (nMaxBytes >= s.size()) return s.size();
+    // A character is at most 4 bytes: at most 3 of its continuation bytes (10xxxxxx) lie past
+    // a cut inside it.
+    size_t n = nMaxBytes;
+    for (int i = 0; i < 3 && n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80; ++i)
+        --n;
+    return (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80 ? nMaxBytes : n;
+}
+
 std::string Shown(const Json::Value& v)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    builder["emitUTF8"] = true;
     std::string s = Json::writeString(builder, v);
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
+    if (s.size() <= 40) return s;
+    size_t n = Utf8Prefix(s, 37);
+    // An escape cut short ("\u00", a lone "\") is left out whole. Backslashes appear only in
+    // escapes; the last one before the cut starts an escape when it ends an odd run of them.
+    const size_t nSlash = s.rfind('\\', n - 1);
+    if (nSlash != std::string::npos && nSlash + 6 > n)
+    {
+        size_t nRun = nSlash;
+        while (nRun > 0 && s[nRun - 1] == '\\')
+            --nRun;
+        const size_t nEscape = nSlash + 1 < s.size() && s[nSlash + 1] == 'u' ? 6 : 2;
+        if ((nSlash - nRun) % 2 == 0 && nSlash + nEscape > n) n = nSlash;
+    }
+    return s.substr(0, n) + "...";
 }
 
 const Json::Value& Member(const Json::Value& v, const char* pszKey)
@@ -174,11 +198,53 @@ size_t TooDeepAt(const std::string& text)
     }
     return text.size();
 }
+
+// The encoding of a text in UTF-16 or UTF-32, told by its byte order mark or, without one, by
+// the zero bytes of its first character (ASCII in any JSON text); null for anything else.
+const char* WideEncoding(const std::string& text)
+{
+    auto at = [&](size_t i) { return i < text.size() ? int(static_cast<unsigned char>(text[i])) : -1; };
+    if (at(0) == 0xFF && at(1) == 0xFE)
+        return at(2) == 0 && at(3) == 0 ? "UTF-32 little-endian" : "UTF-16 little-endian";
+    if (at(0) == 0xFE && at(1) == 0xFF) return "UTF-16 big-endian";
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) return "UTF-32 big-endian";
+    // A character of UTF-16 in a text of two or three bytes: 00 xx or xx 00 (xx not zero).
+    if (text.size() < 4)
+        return text.size() < 2 || (at(0) == 0) == (at(1) == 0) ? nullptr
+               : at(0) == 0                                    ? "UTF-16 big-endian"
+                                                               : "UTF-16 little-endian";
+    // Zero bytes among the first four (bit i for byte i): 00 00 00 xx, xx 00 00 00, 00 xx 00 xx
+    // or xx 00 xx 00.
+    unsigned nZeros = 0;
+    for (size_t i = 0; i < 4; ++i)
+        nZeros |= at(i) == 0 ? 1u << i : 0u;
+    switch (nZeros)
+    {
+    case 0x7:
+        return "UTF-32 big-endian";
+    case 0xE:
+        return "UTF-32 little-endian";
+    case 0x5:
+        return "UTF-16 big-endian";
+    case 0xA:
+        return "UTF-16 little-endian";
+    default:
+        return nullptr;
+    }
+}
 } // namespace
 
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
 {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const char* pszWide = WideEncoding(text))
+    {
+        if (pError) *pError = std::string("line 1, column 1: the text is ") + pszWide + ", not UTF-8";
+        return false;
+    }
+    // A UTF-8 byte order mark is skipped here rather than by the reader, so that the offsets the
+    // reader gives count from the same byte as the places in messages.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["failIfExtra"] = true;
@@ -188,7 +254,16 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
     std::string reason;
     try
     {
-        if (reader->parse(text.data(), text.data() + text.size(), pRoot, &errors)) return true;
+        if (reader->parse(text.data(), text.data() + text.size(), pRoot, &errors))
+        {
+            // The reader takes a zero byte for the end of the text: one after the document is
+            // trailing data like any other.
+            const size_t nZero = text.find('\0', size_t(std::max<ptrdiff_t>(pRoot->getOffsetLimit(), 0)));
+            if (nZero == std::string::npos) return true;
+            reason = Position(text, nZero) + ": Extra non-whitespace after JSON value.";
+            if (pError) *pError = reason;
+            return false;
+        }
         // The reader's first message reads "* Line L, Column C\n  <reason>\n".
         int nLine = 0, nColumn = 0, nUsed = 0;
         if (std::sscanf(errors.c_str(), "* Line %d, Column %d%n", &nLine, &nColumn, &nUsed) == 2)

@@ -24,8 +24,13 @@ bool ReadBool(const Json::Value& v, bool* pOut);
 bool ReadInt(const Json::Value& v, int* pOut);
 bool ReadString(const Json::Value& v, std::string* pOut);
 
-// A value as compact JSON text of at most 40 characters (cut with "..."), for messages.
+// A value as compact JSON text of at most 40 bytes (cut with "..."), for messages. Strings keep
+// their UTF-8 characters; a cut never splits a character nor an escape ("\u001b", "\n").
 std::string Shown(const Json::Value& v);
+
+// The longest length of at most nMaxBytes at which s can be cut without splitting a UTF-8
+// character (bytes that are not UTF-8 count as characters of their own).
+size_t Utf8Prefix(const std::string& s, size_t nMaxBytes);
 
 // Member of an object, or a null value when v is not an object or has no such member
 // (Json::Value::operator[] const asserts on non-objects).
@@ -37,10 +42,11 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex);
 // any failure, which is reported; returns whether the file was saved.
 bool SaveFile(const std::string& path, const Json::Value& root);
 
-// Parses a stream with comments not collected. Anything but blanks after the document, and
-// nesting deeper than 1000 levels, are errors. Whatever was parsed before an error is kept in
-// root; returns whether the whole document parsed, and otherwise puts the reader's reason,
-// led by its place ("line 3, column 14: Missing ',' or '}' in object declaration"), in
+// Parses a stream with comments not collected. Anything but blanks after the document (a zero
+// byte too), nesting deeper than 1000 levels and a text in UTF-16 or UTF-32 (with or without a
+// byte order mark; a UTF-8 one is skipped) are errors. Whatever was parsed before an error is
+// kept in root; returns whether the whole document parsed, and otherwise puts the reader's
+// reason, led by its place ("line 3, column 14: Missing ',' or '}' in object declaration"), in
 // *pError when it is given.
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
 } // namespace rvJson
