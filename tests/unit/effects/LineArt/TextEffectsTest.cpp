@@ -4,6 +4,7 @@
 #include "LineArtFixture.h"
 
 #include "Factory/fxDescriptor.h"
+#include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
@@ -124,9 +125,8 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
     t->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
     rvDataPack::_pfnReport = pfnOld;
-    EXPECT_NE(err.find("morvane: warning: fxText: \"Data/txt/huge.txt\" is larger than 1048576 bytes"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"TextFile\" file \"Data/txt/huge.txt\" is larger than "
+                   "1048576 bytes; \"Text\" is shown instead\n");
     EXPECT_EQ(t->_Params._sText, "abc");
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 3u);
     // Nothing was read: the entry's length was looked at first.
@@ -153,14 +153,16 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         size_t shown; // 128 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
         const char* said;
     };
+    rvForgetBoundWarnings();
     const Case cases[] = {
         {false, 0, false, 700000, false, 32768,
-         "fxText \"fxText\": \"Text\" has 700000 characters; at 4096 bytes a character it would take 2734 MB"},
+         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 128 "
+         "MB"},
         {false, 0, false, 32768, false, 32768, nullptr},
         {false, 0, false, nFile, true, 32768, nullptr}, // said once for the class already
         {false, 0, true, 12000, false, 10922, nullptr},
         {true, 100, false, 700000, false, 23497,
-         "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 characters; at 5712 bytes a character (\"EvalSteps\" 100)"},
+         "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 bytes; at 5712 bytes a glyph (\"EvalSteps\" 100)"},
         {true, 1000, false, 40000, false, 6673, nullptr},
         {true, 1000, false, nFile, true, 6673, nullptr},
         {true, 1000, false, 5000, false, 5000, nullptr},
@@ -188,11 +190,107 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         if (c.said)
         {
             EXPECT_NE(err.find(std::string("morvane: warning: ") + c.said), std::string::npos) << err;
-            EXPECT_NE(err.find("the first " + std::to_string(c.shown) + " are shown"), std::string::npos) << err;
+            EXPECT_NE(err.find("the first " + std::to_string(c.shown) + " bytes are shown"), std::string::npos) << err;
         }
         else
-            EXPECT_EQ(err.find("characters;"), std::string::npos) << err;
+            EXPECT_EQ(err.find("bytes;"), std::string::npos) << err;
     }
+}
+
+// A cut falls on a UTF-8 character boundary (at most three bytes are given back, so that stray
+// continuation bytes cannot empty a text), and the message counts bytes, which the cost follows,
+// and characters: 40,001 characters of a two-byte script are 80,001 bytes.
+TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
+{
+    const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x98\x80";
+    auto repeat = [](const std::string& s, size_t n)
+    {
+        std::string r;
+        for (size_t i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    const struct
+    {
+        std::string text;
+        size_t shown; // the bound is 32,768 bytes
+    } cases[] = {
+        {"a" + repeat(e2, 40000), 32767},
+        {repeat(e2, 40000), 32768},
+        {repeat(e3, 20000), 32766},
+        {"ab" + repeat(e4, 10000), 32766},
+        {"a" + repeat(e4, 10000), 32765},
+        {repeat("\x80", 40000), 32765},
+    };
+    rvForgetBoundWarnings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 8));
+        auto t = New<fxText>();
+        t->_bRenderSimplex = true;
+        t->_sText = c.text;
+        testing::internal::CaptureStderr();
+        t->SetState(State_DemoStarted);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t->_Params._sText, c.text.substr(0, c.shown));
+        if (&c == &cases[0])
+            EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 80001 bytes (40001 characters); at "
+                           "4096 bytes a glyph it would take 312 MB, more than 128 MB: the first 32767 bytes are "
+                           "shown\n");
+    }
+}
+
+// All text effects alive share one budget (twenty at their own bound took 2.3 GB): a text is cut
+// to what is left of it, the cut said once per class with the bound that made it, and what an
+// effect held is given back when it is rebuilt or deleted.
+TEST_F(TextEffectsTest, AllTextsShareOneBudget)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    ASSERT_EQ(fxText::kMaxAllTextsCostBytes, 2 * fxText::kMaxTextCostBytes);
+    ASSERT_EQ(fxText::AllTextsCostBytes(), 0u);
+    // Control bytes have no glyph of the stroke font: they count at the estimate and cost nothing.
+    auto make = [this](size_t bytes, char c = '\x01')
+    {
+        auto t = New<fxText>();
+        t->_bRenderSimplex = true;
+        t->_sText = std::string(bytes, c);
+        t->SetState(State_DemoStarted);
+        return t;
+    };
+    auto a = make(own), b = make(own - 1000);
+    EXPECT_EQ(b->_Params._sText.size(), own - 1000);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + b->TextCostBytes());
+    rvForgetBoundWarnings();
+    testing::internal::CaptureStderr();
+    auto c = make(5000, 'y');
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c->_Params._sText.size(), 1000u);
+    EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
+    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
+                   "take 19 MB, more than the 3 MB left of the 256 MB all texts share: the first 1000 bytes are "
+                   "shown\n");
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
+    // A rebuild gives back what the effect held before it takes again.
+    Frame(*c, 0.f);
+    EXPECT_EQ(c->_Params._sText.size(), 1000u);
+    b->_sText = "short";
+    Frame(*b, 0.f);
+    c->_sText = std::string(4000, 'z');
+    Frame(*c, 0.f);
+    EXPECT_EQ(c->_Params._sText.size(), 4000u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(4005) * fxText::kGlyphBytes);
+    // Started again without a usable font, an effect holds no scene and no share.
+    c->_bRenderSimplex = false;
+    c->_sFont = "Data/Font/missing.ttf";
+    testing::internal::CaptureStderr();
+    c->Init();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c->TextCostBytes(), 0u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + b->TextCostBytes());
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
 }
 
 // A cut "Text" is not taken again every frame (it differs from what is shown), and an edit of it
