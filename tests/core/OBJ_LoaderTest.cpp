@@ -215,22 +215,26 @@ TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
 }
 
 // Two bytes of text ("1 ") make a corner, and a corner costs about 150 bytes in the reader and a
-// triangle of the display every frame (500 faces at the face bound, 4 MB, took 3.4 GB): the faces
-// of a file together keep at most kMaxModelCorners corners. A face that would pass the budget is
-// skipped and a smaller one after it may still fit; the skipped faces are said once, with the
-// line of the first (lines end in "\n", "\r\n" or a lone "\r", blank ones counted).
+// triangle of the display every frame (500 faces at the face bound, 4 MB, took 2 to 3.4 GB and
+// 1.7 s a frame): the faces of a file together keep at most kMaxModelCorners corners. A face that
+// would pass the budget is skipped and a smaller one after it may still fit; the skipped faces
+// are said once, with the line of the first (lines end in "\n", "\r\n" or a lone "\r", blank ones
+// counted).
 TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLine)
 {
     const size_t face = OBJ_Loader::kMaxFaceCorners, budget = OBJ_Loader::kMaxModelCorners;
     ASSERT_EQ(budget % face, 0u);
     std::string text = "v 0 0 0\r\nv 1 0 0\rv 0 1 0\n\n"; // lines 1 to 4
-    for (size_t i = 0; i + 1 < budget / face; ++i)
-        text += Face(face); // lines 5 to 67
-    text += Face(face - 3);       // line 68: 3 corners short of the budget
-    text += "f 1 2 3 1\n";        // line 69: one corner too many
-    text += "\r\n" + Face(face + 1); // line 71: too long for a face, said apart
-    text += "f 3 2 1\n";          // line 72: fits exactly
-    text += "f 1 2 3\n";          // line 73: past the budget
+    size_t line = 4;
+    for (size_t i = 0; i + 1 < budget / face; ++i, ++line)
+        text += Face(face);
+    text += Face(face - 3); // 3 corners short of the budget
+    text += "f 1 2 3 1\n";  // one corner too many
+    const size_t overLine = line + 2;
+    text += "\r\n" + Face(face + 1); // too long for a face, said apart
+    const size_t longLine = line + 4;
+    text += "f 3 2 1\n"; // fits exactly
+    text += "f 1 2 3\n"; // past the budget
     OBJ_Loader loader;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loader.ReadObjText(text, "m.obj", kColor, 1.f));
@@ -240,10 +244,10 @@ TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLin
     EXPECT_EQ(loader._aMeshes[0]._aPoints.size(), budget);
     ASSERT_EQ(loader._aIndices.size(), budget + budget / face + 1);
     EXPECT_EQ(loader._aIndices[budget + budget / face - 3], 3u); // the last run is the triangle
-    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line 71, "
-                   "with 4097); they are skipped\n"
-                   "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line 69) would take the model past "
-                   "262144 corners; they are skipped\n");
+    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
+                       std::to_string(longLine) + ", with 4097); they are skipped\n" +
+                       "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
+                       ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
 }
 
 // A stop request (Escape or a window close while the loading pass runs, a signal) ends a long

@@ -45,15 +45,16 @@ public:
     void Init() override;
     void Render() override;
 
-    // What a file costs is bounded by what it holds, not by what it announces: a frame's entry
-    // costs 24 bytes against the 4 of an empty frame in the file (256 MB of empty frames took
-    // 2 GB and 27 s), and a point drawn costs about 450 bytes of the display's lists against the
-    // 32 it takes in the file (one frame of 8.4 M points took 3.9 GB and drew nothing in 20 s).
-    // Only the first nMaxFrames frames of a file are kept (kMaxFrames: 8.7 hours at FRAME_RATE)
-    // and only the first nMaxFramePoints points of a frame (kMaxFramePoints); what was left out
-    // is counted in a ParseCuts and said once by Init.
+    // What a file costs is bounded by what is shown of it, not by what it announces: a frame's
+    // entry costs 24 bytes against the 4 of an empty frame in the file (256 MB of empty frames
+    // took 2 GB and 27 s), and a point drawn costs about 450 bytes of the display's lists against
+    // the 32 it takes in the file, and its glow in every decay step drawn (one frame of 8.4 M
+    // points took 3.6 GB and drew nothing in 20 s; 32,768 points take 0.6 s a frame under
+    // llvmpipe). Only the first nMaxFrames frames of a file are kept (kMaxFrames: 8.7 hours at
+    // FRAME_RATE) and only the first nMaxFramePoints points of a frame (kMaxFramePoints, 19 times
+    // the demo's bust); what was left out is counted in a ParseCuts and said once by Init.
     static constexpr int32_t kMaxFrames = 1 << 20;
-    static constexpr int32_t kMaxFramePoints = 1 << 18;
+    static constexpr int32_t kMaxFramePoints = 1 << 14;
     struct ParseCuts
     {
         int32_t nFileFrames = 0;       // the frame count the file announces

@@ -163,9 +163,10 @@ TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
         {"./Data/many.data", false, 1u << 20, 0,
          "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/many.data\" holds 1048577 frames, "
          "more than 1048576; the first 1048576 are played\n"},
-        {"./Data/wide.data", false, 1, 1 << 18,
+        {"./Data/wide.data", false, 1, nPoints - 1,
          "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/wide.data\" has 1 frames of more "
-         "than 262144 points (the first: frame 0, with 262145); the first 262144 points of each are drawn\n"},
+         "than " + std::to_string(nPoints - 1) + " points (the first: frame 0, with " + std::to_string(nPoints) +
+         "); the first " + std::to_string(nPoints - 1) + " points of each are drawn\n"},
         {"./Data/many.data", true, 0, 0, ""},
     };
     for (const auto& c : cases)

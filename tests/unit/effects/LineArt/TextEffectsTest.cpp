@@ -137,7 +137,7 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
 // Every character becomes a glyph scene in each TrueType mode that is on (one for the stroke
 // font), and fxTextNeon keeps "EvalSteps" + 1 looks of 16 bytes per character besides: a text may
 // cost 128 MB at 4 KB a glyph scene. A longer text, inline or from a file, is cut to what it may
-// cost and the cut said once per class, naming the effect and the value; a few thousand
+// cost and the cut said once per class, naming the effect and the value; a few hundred
 // characters load whole, whatever the steps.
 TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
 {
@@ -150,23 +150,23 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         bool trueType; // outline, dots and lines of the TrueType font, else the stroke font
         size_t chars;
         bool file;
-        size_t shown; // 128 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
+        size_t shown; // 8 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
         const char* said;
     };
     rvForgetBoundWarnings();
     const Case cases[] = {
-        {false, 0, false, 700000, false, 32768,
-         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 128 "
+        {false, 0, false, 700000, false, 2048,
+         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 8 "
          "MB"},
-        {false, 0, false, 32768, false, 32768, nullptr},
-        {false, 0, false, nFile, true, 32768, nullptr}, // said once for the class already
-        {false, 0, true, 12000, false, 10922, nullptr},
-        {true, 100, false, 700000, false, 23497,
+        {false, 0, false, 2048, false, 2048, nullptr},
+        {false, 0, false, nFile, true, 2048, nullptr}, // said once for the class already
+        {false, 0, true, 12000, false, 682, nullptr},
+        {true, 100, false, 700000, false, 1468,
          "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 bytes; at 5712 bytes a glyph (\"EvalSteps\" 100)"},
-        {true, 1000, false, 40000, false, 6673, nullptr},
-        {true, 1000, false, nFile, true, 6673, nullptr},
-        {true, 1000, false, 5000, false, 5000, nullptr},
-        {true, 100000, false, 40000, false, 6673, nullptr}, // the steps' own bound counts
+        {true, 1000, false, 40000, false, 417, nullptr},
+        {true, 1000, false, nFile, true, 417, nullptr},
+        {true, 1000, false, 400, false, 400, nullptr},
+        {true, 100000, false, 40000, false, 417, nullptr}, // the steps' own bound counts
     };
     for (const Case& c : cases)
     {
@@ -210,17 +210,19 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
             r += s;
         return r;
     };
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    ASSERT_EQ(own % 12, 8u); // so that the cut falls where the table says
     const struct
     {
         std::string text;
-        size_t shown; // the bound is 32,768 bytes
+        size_t back; // bytes given back from the bound
     } cases[] = {
-        {"a" + repeat(e2, 40000), 32767},
-        {repeat(e2, 40000), 32768},
-        {repeat(e3, 20000), 32766},
-        {"ab" + repeat(e4, 10000), 32766},
-        {"a" + repeat(e4, 10000), 32765},
-        {repeat("\x80", 40000), 32765},
+        {"a" + repeat(e2, 40000), 1},
+        {repeat(e2, 40000), 0},
+        {repeat(e3, 20000), 2},
+        {"ab" + repeat(e4, 10000), 2},
+        {"a" + repeat(e4, 10000), 3},
+        {repeat("\x80", 40000), 3},
     };
     rvForgetBoundWarnings();
     for (const auto& c : cases)
@@ -232,11 +234,11 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         testing::internal::CaptureStderr();
         t->SetState(State_DemoStarted);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(t->_Params._sText, c.text.substr(0, c.shown));
+        EXPECT_EQ(t->_Params._sText, c.text.substr(0, own - c.back));
         if (&c == &cases[0])
             EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 80001 bytes (40001 characters); at "
-                           "4096 bytes a glyph it would take 312 MB, more than 128 MB: the first 32767 bytes are "
-                           "shown\n");
+                           "4096 bytes a glyph it would take 312 MB, more than 8 MB: the first " +
+                               std::to_string(own - 1) + " bytes are shown\n");
     }
 }
 
@@ -267,7 +269,7 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
     EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
-                   "take 19 MB, more than the 3 MB left of the 256 MB all texts share: the first 1000 bytes are "
+                   "take 19 MB, more than the 3 MB left of the 16 MB all texts share: the first 1000 bytes are "
                    "shown\n");
     EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
     // A rebuild gives back what the effect held before it takes again.
@@ -275,10 +277,10 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     b->_sText = "short";
     Frame(*b, 0.f);
-    c->_sText = std::string(4000, 'z');
+    c->_sText = std::string(2000, 'z');
     Frame(*c, 0.f);
-    EXPECT_EQ(c->_Params._sText.size(), 4000u);
-    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(4005) * fxText::kGlyphBytes);
+    EXPECT_EQ(c->_Params._sText.size(), 2000u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(2005) * fxText::kGlyphBytes);
     // Started again without a usable font, an effect holds no scene and no share.
     c->_bRenderSimplex = false;
     c->_sFont = "Data/Font/missing.ttf";
@@ -299,14 +301,15 @@ TEST_F(TextEffectsTest, CutTextIsBuiltOnceAndItsEditsAreFollowed)
 {
     auto t = New<fxText>();
     t->_bRenderSimplex = true;
-    t->_sText = std::string(32768 + 5, 'y');
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    t->_sText = std::string(own + 5, 'y');
     t->SetState(State_DemoStarted);
-    ASSERT_EQ(t->_VectorScene._apChildren.size(), 32768u);
+    ASSERT_EQ(t->_VectorScene._apChildren.size(), own);
     // A node of the test's own: a rebuild would clear it.
     t->_VectorScene.AddChild();
     Frame(*t, 0.f);
     Frame(*t, 0.f);
-    EXPECT_EQ(t->_VectorScene._apChildren.size(), 32769u);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), own + 1);
     t->_sText = "ab";
     Frame(*t, 0.f);
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 2u);
