@@ -35,15 +35,16 @@ public:
     // stroke font; the glyphs are ASCII), so a text costs memory (and loading time) by its length:
     // about kGlyphBytes a byte and scene, plus what a derived effect keeps per byte
     // (CharacterBytes); and every glyph is drawn with its glow in each decay step, every frame
-    // (4,096 glyphs take 0.5 s a frame under llvmpipe). A text costs at most kMaxTextCostBytes,
-    // and all text effects alive together at most kMaxAllTextsCostBytes (twenty texts of 128 MB
-    // each took 2 to 5 GB and over a second a frame): before the scene is built BoundText cuts a
-    // longer text to the bytes it may still cost, on a UTF-8 character boundary, and the first cut
-    // of a class is said once on stderr, naming the effect, the value and the bound that cut it.
-    // A few hundred characters load whole in every effect and mode.
+    // (in the demo's scenes under llvmpipe 4,096 glyphs took 0.4 s a frame, 2,048 0.2 s). A text
+    // costs at most kMaxTextCostBytes, and all text effects alive together at most
+    // kMaxAllTextsCostBytes (twenty texts of 128 MB each took 2 to 5 GB and seconds a frame):
+    // before the scene is built BoundText cuts a longer text to the bytes it may still cost, on a
+    // UTF-8 character boundary, and the first cut of a class is said once on stderr, naming the
+    // effect, the value and the bound that cut it. A few hundred characters load whole in every
+    // effect and mode.
     static constexpr size_t kGlyphBytes = 4096;
-    static constexpr size_t kMaxTextCostBytes = size_t(8) << 20;
-    static constexpr size_t kMaxAllTextsCostBytes = size_t(16) << 20;
+    static constexpr size_t kMaxTextCostBytes = size_t(4) << 20;
+    static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
     // Bytes one byte of text costs; psNote (when given) names the values other than the modes
     // that make the cost.
     virtual size_t CharacterBytes(std::string* psNote = nullptr) const;

@@ -150,23 +150,23 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         bool trueType; // outline, dots and lines of the TrueType font, else the stroke font
         size_t chars;
         bool file;
-        size_t shown; // 8 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
+        size_t shown; // 4 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
         const char* said;
     };
     rvForgetBoundWarnings();
     const Case cases[] = {
-        {false, 0, false, 700000, false, 2048,
-         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 8 "
+        {false, 0, false, 700000, false, 1024,
+         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 4 "
          "MB"},
-        {false, 0, false, 2048, false, 2048, nullptr},
-        {false, 0, false, nFile, true, 2048, nullptr}, // said once for the class already
-        {false, 0, true, 12000, false, 682, nullptr},
-        {true, 100, false, 700000, false, 1468,
+        {false, 0, false, 1024, false, 1024, nullptr},
+        {false, 0, false, nFile, true, 1024, nullptr}, // said once for the class already
+        {false, 0, true, 12000, false, 341, nullptr},
+        {true, 100, false, 700000, false, 734,
          "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 bytes; at 5712 bytes a glyph (\"EvalSteps\" 100)"},
-        {true, 1000, false, 40000, false, 417, nullptr},
-        {true, 1000, false, nFile, true, 417, nullptr},
-        {true, 1000, false, 400, false, 400, nullptr},
-        {true, 100000, false, 40000, false, 417, nullptr}, // the steps' own bound counts
+        {true, 1000, false, 40000, false, 208, nullptr},
+        {true, 1000, false, nFile, true, 208, nullptr},
+        {true, 1000, false, 200, false, 200, nullptr},
+        {true, 100000, false, 40000, false, 208, nullptr}, // the steps' own bound counts
     };
     for (const Case& c : cases)
     {
@@ -211,7 +211,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         return r;
     };
     const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
-    ASSERT_EQ(own % 12, 8u); // so that the cut falls where the table says
+    ASSERT_EQ(own % 12, 4u); // so that the cut falls where the table says
     const struct
     {
         std::string text;
@@ -219,7 +219,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
     } cases[] = {
         {"a" + repeat(e2, 40000), 1},
         {repeat(e2, 40000), 0},
-        {repeat(e3, 20000), 2},
+        {"ab" + repeat(e3, 20000), 2},
         {"ab" + repeat(e4, 10000), 2},
         {"a" + repeat(e4, 10000), 3},
         {repeat("\x80", 40000), 3},
@@ -237,7 +237,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         EXPECT_EQ(t->_Params._sText, c.text.substr(0, own - c.back));
         if (&c == &cases[0])
             EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 80001 bytes (40001 characters); at "
-                           "4096 bytes a glyph it would take 312 MB, more than 8 MB: the first " +
+                           "4096 bytes a glyph it would take 312 MB, more than 4 MB: the first " +
                                std::to_string(own - 1) + " bytes are shown\n");
     }
 }
@@ -269,7 +269,7 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
     EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
-                   "take 19 MB, more than the 3 MB left of the 16 MB all texts share: the first 1000 bytes are "
+                   "take 19 MB, more than the 3 MB left of the 8 MB all texts share: the first 1000 bytes are "
                    "shown\n");
     EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
     // A rebuild gives back what the effect held before it takes again.
@@ -277,10 +277,10 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     b->_sText = "short";
     Frame(*b, 0.f);
-    c->_sText = std::string(2000, 'z');
+    c->_sText = std::string(900, 'z');
     Frame(*c, 0.f);
-    EXPECT_EQ(c->_Params._sText.size(), 2000u);
-    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(2005) * fxText::kGlyphBytes);
+    EXPECT_EQ(c->_Params._sText.size(), 900u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(905) * fxText::kGlyphBytes);
     // Started again without a usable font, an effect holds no scene and no share.
     c->_bRenderSimplex = false;
     c->_sFont = "Data/Font/missing.ttf";
