@@ -49,12 +49,12 @@ public:
     // entry costs 24 bytes against the 4 of an empty frame in the file (256 MB of empty frames
     // took 2 GB and 27 s), and a point drawn costs about 450 bytes of the display's lists against
     // the 32 it takes in the file, and its glow in every decay step drawn (one frame of 8.4 M
-    // points took 3.6 GB and drew nothing in 20 s; 32,768 points take 0.6 s a frame under
+    // points took 3.6 GB and drew nothing in 20 s; 16,384 points took 0.25 s a frame under
     // llvmpipe). Only the first nMaxFrames frames of a file are kept (kMaxFrames: 8.7 hours at
-    // FRAME_RATE) and only the first nMaxFramePoints points of a frame (kMaxFramePoints, 19 times
+    // FRAME_RATE) and only the first nMaxFramePoints points of a frame (kMaxFramePoints, 9.5 times
     // the demo's bust); what was left out is counted in a ParseCuts and said once by Init.
     static constexpr int32_t kMaxFrames = 1 << 20;
-    static constexpr int32_t kMaxFramePoints = 1 << 14;
+    static constexpr int32_t kMaxFramePoints = 1 << 13;
     struct ParseCuts
     {
         int32_t nFileFrames = 0;       // the frame count the file announces
