@@ -2,6 +2,7 @@
 
 #include "Loader/rvDataPack.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <cerrno>
 #include <cmath>
@@ -81,13 +82,22 @@ bool ReadText(const std::string& path, std::string& text)
     return true;
 }
 
-// Calls handle(line) for every line of a text, up to its first zero byte.
+// Calls handle(line, number) for every line of a text, up to its first zero byte; numbers
+// start at 1 and count "\n", "\r\n" and a lone "\r" as one line end each. Every
+// kLinesPerStopCheck lines the stop request is looked at: when it is set the text ends there.
+constexpr int kLinesPerStopCheck = 1 << 16;
 template <class Handler> void ForEachLine(const std::string& text, Handler handle)
 {
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p < end && *p)
+    int number = 1;
+    for (int sinceCheck = 0; p < end && *p; ++sinceCheck)
     {
+        if (sinceCheck == kLinesPerStopCheck)
+        {
+            sinceCheck = 0;
+            if (rvStop::Requested()) return;
+        }
         while (p < end && IsBlank(*p))
             ++p;
         const char* start = p;
@@ -96,9 +106,9 @@ template <class Handler> void ForEachLine(const std::string& text, Handler handl
         const char* stop = p;
         while (stop > start && IsBlank(stop[-1]))
             --stop;
-        handle(std::string(start, stop));
-        while (p < end && (*p == '\r' || *p == '\n'))
-            ++p;
+        handle(std::string(start, stop), number);
+        for (; p < end && (*p == '\r' || *p == '\n'); ++p)
+            if (*p == '\n' || p + 1 == end || p[1] != '\n') ++number;
     }
 }
 } // namespace
@@ -268,7 +278,7 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText)
     bool seen = false;
     ForEachLine(
         sText,
-        [&](const std::string& line)
+        [&](const std::string& line, int)
         {
             const std::string key = OBJ_KeywordOf(line);
             const std::string rest = OBJ_TextAfterKeyword(line);
@@ -353,7 +363,11 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     std::string currentMaterial;
     std::string name;
     bool objectSeen = false;
-    bool bLongFaceSaid = false;
+    // Faces skipped for their length, and for the model's corner budget: counted, and said once
+    // with the line of the first.
+    int nLongFaces = 0, nFirstLongFaceLine = 0;
+    size_t nFirstLongFaceCorners = 0;
+    int nOverBudgetFaces = 0, nFirstOverBudgetLine = 0;
     int nNotFinite = 0; // vertices and normals with a coordinate that is not a finite number
     std::string sFirstNotFinite;
 
@@ -369,7 +383,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     auto hasFaces = [&] { return !meshVertices.empty() && !meshIndices.empty(); };
 
     ForEachLine(sText,
-                [&](const std::string& line)
+                [&](const std::string& line, int number)
                 {
                     if (line.empty()) return;
                     const std::string key = OBJ_KeywordOf(line);
@@ -406,14 +420,14 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     }
                     else if (key == "f")
                     {
-                        const size_t nCorners = CountWords(line) - 1; // the keyword is a word
-                        if (nCorners > kMaxFaceCorners)
+                        const size_t nWords = CountWords(line) - 1; // the keyword is a word
+                        if (nWords > kMaxFaceCorners)
                         {
-                            if (!bLongFaceSaid)
-                                rvReport(rvMessageKind::Warning,
-                                         "\"%s\": a face of %zu corners, more than %zu; it is skipped",
-                                         sPath.c_str(), nCorners, kMaxFaceCorners);
-                            bLongFaceSaid = true;
+                            if (nLongFaces++ == 0)
+                            {
+                                nFirstLongFaceLine = number;
+                                nFirstLongFaceCorners = nWords;
+                            }
                             return;
                         }
                         std::vector<OBJ_Vertex> corners;
@@ -423,6 +437,11 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                             if (!std::isfinite(glm::dot(corner._vPosition, corner._vPosition) +
                                                glm::dot(corner._vNormal, corner._vNormal)))
                                 return;
+                        if (corners.size() > kMaxModelCorners - _aVertices.size())
+                        {
+                            if (nOverBudgetFaces++ == 0) nFirstOverBudgetLine = number;
+                            return;
+                        }
                         const uint32_t n = uint32_t(corners.size());
                         const uint32_t meshBase = uint32_t(meshVertices.size());
                         const uint32_t fileBase = uint32_t(_aVertices.size());
@@ -452,6 +471,16 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     }
                 });
     if (hasFaces()) complete(name);
+    if (nLongFaces > 0)
+        rvReport(rvMessageKind::Warning,
+                 "OBJ \"%s\": %d faces have more than %zu corners (the first at line %d, with %zu); they are "
+                 "skipped",
+                 sPath.c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine, nFirstLongFaceCorners);
+    if (nOverBudgetFaces > 0)
+        rvReport(rvMessageKind::Warning,
+                 "OBJ \"%s\": %d faces (the first at line %d) would take the model past %zu corners; they are "
+                 "skipped",
+                 sPath.c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
     if (nNotFinite > 0)
         rvReport(
             rvMessageKind::Warning,

@@ -61,12 +61,19 @@ class OBJ_Loader
 public:
     // The most corners one face may have: a face is one fan of the vector display, and every
     // corner costs a vertex and a point in three lists (one "f" line of 3,000,000 corners, 6 MB,
-    // took 1.3 GB). A longer face is skipped, and said once for the file.
+    // took 1.3 GB). A longer face is skipped.
     static constexpr size_t kMaxFaceCorners = 4096;
+    // The most corners of all faces of a file together (the demo's street corner has 830): a
+    // corner costs about 150 bytes in the reader and a triangle of the display every frame, and
+    // two bytes of text ("1 ") make one (500 faces of 4,096 corners, 4 MB, took 2 to 3.4 GB and
+    // 1.7 s a frame). A face that would pass it is skipped. Each kind of skipped face is said once
+    // for the file, with the line of the first and the count of all.
+    static constexpr size_t kMaxModelCorners = size_t(1) << 16;
 
     // Replaces the previous result with the meshes of an ".obj" file and the materials of the
     // libraries it names. False (and nothing changed) for a path not ending in ".obj"; false with
-    // every list emptied when the file is missing or holds nothing.
+    // every list emptied when the file is missing or holds nothing. A stop request (rvStop) seen
+    // during a long text ends the reading there.
     bool ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness);
 
     // The same with the file's text given (sPath names the folder of its material libraries).

@@ -1,6 +1,7 @@
 #include "OBJ_Loader.h"
 #include "TestSupport.h"
 #include "DataPackGuard.h"
+#include "rvStop.h"
 
 #include "ArchiveFixture.h" // tests/unit/Loader
 
@@ -184,21 +185,23 @@ TEST(OBJ_Loader, ObjectLinesNameMeshes)
     EXPECT_EQ(loader._aMeshes[2]._sName, "C");
 }
 
+static std::string Face(size_t n)
+{
+    std::string f = "f";
+    for (size_t i = 0; i < n; ++i)
+        f += " " + std::to_string(i % 3 + 1);
+    return f + "\n";
+}
+
 // One face is one fan of the display, and every corner costs a vertex and a point in three lists
-// (one face of 3,000,000 corners took 1.3 GB): a face of more corners than the bound is skipped
-// and said once for the file; one at the bound is kept whole.
+// (one face of 3,000,000 corners took 1.3 GB): a face of more corners than the bound is skipped,
+// and all such faces said in one message with the line of the first; one at the bound is kept
+// whole.
 TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
 {
-    auto face = [](size_t n)
-    {
-        std::string f = "f";
-        for (size_t i = 0; i < n; ++i)
-            f += " " + std::to_string(i % 3 + 1);
-        return f + "\n";
-    };
     const size_t bound = OBJ_Loader::kMaxFaceCorners;
     ASSERT_EQ(bound, 4096u);
-    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + face(bound) + face(bound + 1) + face(100000) + "f 3 2 1\n";
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + Face(bound) + Face(bound + 1) + Face(100000) + "f 3 2 1\n";
     OBJ_Loader loader;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loader.ReadObjText(text, "Data/meshes/long.obj", kColor, 1.f));
@@ -207,6 +210,66 @@ TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
     EXPECT_EQ(loader._aVertices.size(), bound + 3);
     EXPECT_EQ(loader._aIndices.size(), bound + 1 + 4);
     EXPECT_EQ(loader._aIndices[bound + 1], 3u); // the last face follows the first
-    EXPECT_EQ(err, "morvane: warning: \"Data/meshes/long.obj\": a face of 4097 corners, more than 4096; it is "
-                   "skipped\n");
+    EXPECT_EQ(err, "morvane: warning: OBJ \"Data/meshes/long.obj\": 2 faces have more than 4096 corners (the "
+                   "first at line 5, with 4097); they are skipped\n");
+}
+
+// Two bytes of text ("1 ") make a corner, and a corner costs about 150 bytes in the reader and a
+// triangle of the display every frame (500 faces at the face bound, 4 MB, took 2 to 3.4 GB and
+// 1.7 s a frame): the faces of a file together keep at most kMaxModelCorners corners. A face that
+// would pass the budget is skipped and a smaller one after it may still fit; the skipped faces
+// are said once, with the line of the first (lines end in "\n", "\r\n" or a lone "\r", blank ones
+// counted).
+TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLine)
+{
+    const size_t face = OBJ_Loader::kMaxFaceCorners, budget = OBJ_Loader::kMaxModelCorners;
+    ASSERT_EQ(budget % face, 0u);
+    std::string text = "v 0 0 0\r\nv 1 0 0\rv 0 1 0\n\n"; // lines 1 to 4
+    size_t line = 4;
+    for (size_t i = 0; i + 1 < budget / face; ++i, ++line)
+        text += Face(face);
+    text += Face(face - 3); // 3 corners short of the budget
+    text += "f 1 2 3 1\n";  // one corner too many
+    const size_t overLine = line + 2;
+    text += "\r\n" + Face(face + 1); // too long for a face, said apart
+    const size_t longLine = line + 4;
+    text += "f 3 2 1\n"; // fits exactly
+    text += "f 1 2 3\n"; // past the budget
+    OBJ_Loader loader;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loader.ReadObjText(text, "m.obj", kColor, 1.f));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loader._aMeshes.size(), 1u);
+    EXPECT_EQ(loader._aVertices.size(), budget);
+    EXPECT_EQ(loader._aMeshes[0]._aPoints.size(), budget);
+    ASSERT_EQ(loader._aIndices.size(), budget + budget / face + 1);
+    EXPECT_EQ(loader._aIndices[budget + budget / face - 3], 3u); // the last run is the triangle
+    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
+                       std::to_string(longLine) + ", with 4097); they are skipped\n" +
+                       "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
+                       ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
+}
+
+// A stop request (Escape or a window close while the loading pass runs, a signal) ends a long
+// text where it is seen, so the player can end at once.
+TEST(OBJ_Loader, StopRequestEndsALongText)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "v 0 0 0\n";
+    text += "v 1 0 0\nv 0 1 0\nf -1 -2 -3\n";
+    static int s_nChecks = 0;
+    s_nChecks = 0;
+    rvStop::Reset();
+    rvStop::pfnLoadingCheck = [] { return ++s_nChecks >= 2; };
+    OBJ_Loader loader;
+    const bool bRead = loader.ReadObjText(text, "m.obj", kColor, 1.f);
+    rvStop::pfnLoadingCheck = nullptr;
+    rvStop::Reset();
+    EXPECT_FALSE(bRead);
+    EXPECT_TRUE(loader._aMeshes.empty());
+    EXPECT_EQ(s_nChecks, 2); // looked at every 65,536 lines, not every line
+    // Without the request the same text is read whole.
+    EXPECT_TRUE(loader.ReadObjText(text, "m.obj", kColor, 1.f));
+    EXPECT_EQ(loader._aVertices.size(), 3u);
 }

@@ -7,6 +7,7 @@
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <glm/gtx/euler_angles.hpp>
 
@@ -63,20 +64,28 @@ fxExtruder::fxExtruder(fxDescriptor* pDescriptor)
 fxExtruder::~fxExtruder() = default;
 
 bool fxExtruder::ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector<Frame>& frames,
-                             const char** ppszWhy)
+                             const char** ppszWhy, ParseCuts* pCuts, int32_t nMaxFrames, int32_t nMaxFramePoints)
 {
     frames.clear();
+    ParseCuts cuts;
     const char* pszWhy = nullptr;
     const size_t size = data.size();
     const size_t pointBytes = bClip ? sizeof(ClipPoint) : 8 * sizeof(float);
     int32_t nFrames = size >= 4 ? ReadInt32(data.data()) : -1;
     // Every frame takes at least its 4-byte count.
     if (nFrames < 0 || size_t(nFrames) > (size - 4) / 4) pszWhy = "its frame count does not fit the file";
+    cuts.nFileFrames = pszWhy ? 0 : nFrames;
+    nFrames = std::min(nFrames, std::max(nMaxFrames, 0));
     glm::vec3 vMin(99999.0f), vMax(-99999.0f);
     size_t at = 4;
     if (!pszWhy) frames.resize(size_t(nFrames));
     for (int32_t f = 0; !pszWhy && f < nFrames; ++f)
     {
+        if ((f & 0xFFFF) == 0xFFFF && rvStop::Requested())
+        {
+            pszWhy = "its reading was stopped";
+            break;
+        }
         const int32_t n = size - at >= 4 ? ReadInt32(&data[at]) : -1;
         at += 4;
         if (n < 0 || size_t(n) > (size - std::min(at, size)) / pointBytes)
@@ -85,13 +94,18 @@ bool fxExtruder::ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector
             break;
         }
         Frame& frame = frames[size_t(f)];
-        frame.nPointCount = n;
+        frame.nPointCount = std::min(n, std::max(nMaxFramePoints, 0));
+        if (frame.nPointCount < n && cuts.nLargeFrames++ == 0)
+        {
+            cuts.nFirstLargeFrame = f;
+            cuts.nFirstLargeFramePoints = n;
+        }
         if (bClip)
             frame._pPackedPoints = reinterpret_cast<const ClipPoint*>(&data[at]);
         else
         {
             frame._pFloatPoints = reinterpret_cast<float*>(&data[at]);
-            for (int32_t j = 0; j < n; ++j)
+            for (int32_t j = 0; j < frame.nPointCount; ++j)
             {
                 const glm::vec3 p = ReadVec3(frame._pFloatPoints + 8 * j);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -105,6 +119,7 @@ bool fxExtruder::ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector
         }
         at += size_t(n) * pointBytes;
     }
+    if (pCuts) *pCuts = cuts;
     if (ppszWhy) *ppszWhy = pszWhy;
     if (pszWhy)
     {
@@ -147,8 +162,25 @@ void fxExtruder::Init()
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");
     const char* pszWhy = nullptr;
-    if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy))
-        rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" cannot be used: %s", _sFile.c_str(), pszWhy);
+    ParseCuts cuts;
+    if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy, &cuts))
+    {
+        if (!rvStop::Requested())
+            rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" cannot be used: %s", _sFile.c_str(), pszWhy);
+        return;
+    }
+    const std::string sKept = std::to_string(_aFrames.size()), sMaxPoints = std::to_string(kMaxFramePoints);
+    if (cuts.nFileFrames > int32_t(_aFrames.size()))
+        ReportUnusableFile("Data", _sFile,
+                           ("holds " + std::to_string(cuts.nFileFrames) + " frames, more than " + sKept).c_str(),
+                           ("the first " + sKept + " are played").c_str());
+    if (cuts.nLargeFrames > 0)
+        ReportUnusableFile("Data", _sFile,
+                           ("has " + std::to_string(cuts.nLargeFrames) + " frames of more than " + sMaxPoints +
+                            " points (the first: frame " + std::to_string(cuts.nFirstLargeFrame) + ", with " +
+                            std::to_string(cuts.nFirstLargeFramePoints) + ")")
+                               .c_str(),
+                           ("the first " + sMaxPoints + " points of each are drawn").c_str());
 }
 
 int fxExtruder::FrameIndex(float t, float fSpeed, float fTimeStart, int count, bool bLoop, bool bPingPong)

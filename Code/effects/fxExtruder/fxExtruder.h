@@ -45,11 +45,31 @@ public:
     void Init() override;
     void Render() override;
 
+    // What a file costs is bounded by what is shown of it, not by what it announces: a frame's
+    // entry costs 24 bytes against the 4 of an empty frame in the file (256 MB of empty frames
+    // took 2 GB and 27 s), and a point drawn costs about 450 bytes of the display's lists against
+    // the 32 it takes in the file, and its glow in every decay step drawn (one frame of 8.4 M
+    // points took 3.6 GB and drew nothing in 20 s; 16,384 points took 0.25 s a frame under
+    // llvmpipe). Only the first nMaxFrames frames of a file are kept (kMaxFrames: 8.7 hours at
+    // FRAME_RATE) and only the first nMaxFramePoints points of a frame (kMaxFramePoints, 9.5 times
+    // the demo's bust); what was left out is counted in a ParseCuts and said once by Init.
+    static constexpr int32_t kMaxFrames = 1 << 20;
+    static constexpr int32_t kMaxFramePoints = 1 << 13;
+    struct ParseCuts
+    {
+        int32_t nFileFrames = 0;       // the frame count the file announces
+        int32_t nLargeFrames = 0;      // kept frames whose points were cut
+        int32_t nFirstLargeFrame = -1; // the first of them, and its point count in the file
+        int32_t nFirstLargeFramePoints = 0;
+    };
+
     // Cuts the frames of the file in `data` (a clip when bClip) into `frames`, pointing into it,
-    // and normalises a point cloud in place. False, with a reason and no frames, when a count is
-    // negative or announces more bytes than the file has, or a coordinate is not a finite number.
+    // and normalises a point cloud in place (the points kept). False, with a reason and no frames,
+    // when a count is negative or announces more bytes than the file has, a coordinate is not a
+    // finite number, or the stop request (rvStop) was seen during a long file.
     static bool ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector<Frame>& frames,
-                            const char** ppszWhy);
+                            const char** ppszWhy, ParseCuts* pCuts = nullptr, int32_t nMaxFrames = kMaxFrames,
+                            int32_t nMaxFramePoints = kMaxFramePoints);
     // The frame shown at local time t (never outside 0 .. count - 1; count > 0).
     static int FrameIndex(float t, float fSpeed, float fTimeStart, int count, bool bLoop, bool bPingPong);
     // First frame and end of the frame window of "ClipGeneration/TimeRange".

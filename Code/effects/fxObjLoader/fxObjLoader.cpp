@@ -6,6 +6,7 @@
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <cstdio>
 
@@ -22,7 +23,8 @@ void fxObjLoader::Init()
 {
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
     // Colour and thickness are stamped on the points here: edits wait for the next Init.
-    if (!_Loader.ReadObjFile(_sFile, _vColor, _fThickness))
+    // A reading ended by a stop request is no fault of the file.
+    if (!_Loader.ReadObjFile(_sFile, _vColor, _fThickness) && !rvStop::Requested())
         rvReport(rvMessageKind::Warning, "fxObjLoader: no model in \"%s\"", _sFile.c_str());
     if (!_Model.Load(CameraFile))
         rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);

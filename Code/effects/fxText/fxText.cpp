@@ -33,6 +33,7 @@ fxText::fxText(fxDescriptor* pDescriptor)
 
 fxText::~fxText()
 {
+    ReleaseTextCost();
     _VectorScene.Clear();
 }
 
@@ -64,22 +65,70 @@ size_t fxText::MaxCharacters() const
     return kMaxTextCostBytes / std::max<size_t>(CharacterBytes(), 1);
 }
 
+namespace
+{
+// What the glyph scenes of every text effect alive are estimated to cost.
+size_t s_nAllTextsCostBytes = 0;
+
+bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The UTF-8 characters of a text: its bytes that do not continue a character.
+size_t CountCharacters(const std::string& s)
+{
+    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return !IsUtf8Continuation(c); }));
+}
+} // namespace
+
+size_t fxText::AllTextsCostBytes()
+{
+    return s_nAllTextsCostBytes;
+}
+
+void fxText::ReleaseTextCost()
+{
+    s_nAllTextsCostBytes -= _nTextCostBytes;
+    _nTextCostBytes = 0;
+}
+
 void fxText::BoundText()
 {
-    const size_t n = _Params._sText.size(), nMax = MaxCharacters();
-    if (n <= nMax) return;
-    if (rvFirstBoundWarning(this, "Text"))
+    ReleaseTextCost();
+    std::string& sText = _Params._sText;
+    const size_t nBytes = CharacterBytes();
+    const size_t nLeft = kMaxAllTextsCostBytes - std::min(s_nAllTextsCostBytes, kMaxAllTextsCostBytes);
+    const size_t nOwn = MaxCharacters(), nShared = nLeft / std::max<size_t>(nBytes, 1);
+    const size_t nMax = std::min(nOwn, nShared);
+    if (sText.size() > nMax)
     {
-        std::string sNote;
-        const size_t nBytes = CharacterBytes(&sNote);
-        rvReport(rvMessageKind::Warning,
-                 "%s \"%s\": %s has %zu characters; at %zu bytes a character%s it would take %zu MB, more "
-                 "than %zu MB: the first %zu are shown",
-                 _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", _sName.c_str(), _sTextWhat.c_str(), n,
-                 nBytes, sNote.c_str(), size_t(double(n) * double(nBytes) / double(1 << 20)),
-                 kMaxTextCostBytes >> 20, nMax);
+        // The cut falls before a character that it would split (at most three bytes continue one).
+        size_t nCut = nMax;
+        for (int i = 0; i < 3 && nCut > 0 && IsUtf8Continuation(sText[nCut]); ++i)
+            --nCut;
+        if (rvFirstBoundWarning(this, "Text"))
+        {
+            std::string sNote;
+            CharacterBytes(&sNote);
+            const size_t nChars = CountCharacters(sText);
+            const std::string sChars =
+                nChars == sText.size() ? std::string() : " (" + std::to_string(nChars) + " characters)";
+            const std::string sBound =
+                nOwn <= nShared ? std::to_string(kMaxTextCostBytes >> 20) + " MB"
+                                : "the " + std::to_string(nLeft >> 20) + " MB left of the " +
+                                      std::to_string(kMaxAllTextsCostBytes >> 20) + " MB all texts share";
+            rvReport(rvMessageKind::Warning,
+                     "%s \"%s\": %s has %zu bytes%s; at %zu bytes a glyph%s it would take %zu MB, more than %s: "
+                     "the first %zu bytes are shown",
+                     _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", _sName.c_str(),
+                     _sTextWhat.c_str(), sText.size(), sChars.c_str(), nBytes, sNote.c_str(),
+                     size_t(double(sText.size()) * double(nBytes) / double(1 << 20)), sBound.c_str(), nCut);
+        }
+        sText.resize(nCut);
     }
-    _Params._sText.resize(nMax);
+    _nTextCostBytes = sText.size() * nBytes;
+    s_nAllTextsCostBytes += _nTextCostBytes;
 }
 
 void fxText::TakeText()
@@ -90,8 +139,7 @@ void fxText::TakeText()
     // A file past the bound is refused before it is read.
     const bool bRead = !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes);
     if (!_sTextFile.empty() && !pPack->_sWhy.empty())
-        rvReport(rvMessageKind::Warning, "fxText: \"%s\" %s; \"Text\" is shown instead", _sTextFile.c_str(),
-                 pPack->_sWhy.c_str());
+        ReportUnusableFile("TextFile", _sTextFile, pPack->_sWhy.c_str(), "\"Text\" is shown instead");
     else if (!_sTextFile.empty() && (!bRead || bytes.empty()))
         ReportUnusableFile("TextFile", _sTextFile, rvDataPack::WhyUnusable(_sTextFile),
                            bRead ? "no text is shown" : "\"Text\" is shown instead");
@@ -126,6 +174,7 @@ void fxText::BuildGlyphScene()
         _Params._bRenderLines == _bPrevLines && _Params._fSize == _fPrevSize && fEpsilon == _VectorScene._fEpsilon)
         return;
     _VectorScene.Clear();
+    if (!_pFont) ReleaseTextCost(); // no scene is held
     if (_pFont)
     {
         BoundText();

@@ -31,20 +31,29 @@ public:
     // The text to lay out: the file of "TextFile" when it can be read, else "Text".
     void TakeText();
 
-    // Every character becomes a glyph scene in each TrueType mode that is on (one for the stroke
-    // font), so a text costs memory (and loading time) by its length: about kGlyphBytes a
-    // character and scene, plus what a derived effect keeps per character (CharacterBytes). A
-    // text costs at most kMaxTextCostBytes: BoundText cuts a longer one to its first
-    // MaxCharacters() characters before the scene is built, and the first cut of a class is said
-    // once on stderr, naming the effect and the value. A few thousand characters load whole in
-    // every effect and mode.
+    // Every byte of the text becomes a glyph scene in each TrueType mode that is on (one for the
+    // stroke font; the glyphs are ASCII), so a text costs memory (and loading time) by its length:
+    // about kGlyphBytes a byte and scene, plus what a derived effect keeps per byte
+    // (CharacterBytes); and every glyph is drawn with its glow in each decay step, every frame
+    // (in the demo's scenes under llvmpipe 4,096 glyphs took 0.4 s a frame, 2,048 0.2 s). A text
+    // costs at most kMaxTextCostBytes, and all text effects alive together at most
+    // kMaxAllTextsCostBytes (twenty texts of 128 MB each took 2 to 5 GB and seconds a frame):
+    // before the scene is built BoundText cuts a longer text to the bytes it may still cost, on a
+    // UTF-8 character boundary, and the first cut of a class is said once on stderr, naming the
+    // effect, the value and the bound that cut it. A few hundred characters load whole in every
+    // effect and mode.
     static constexpr size_t kGlyphBytes = 4096;
-    static constexpr size_t kMaxTextCostBytes = size_t(128) << 20;
-    // Bytes one character costs; psNote (when given) names the values other than the modes that
-    // make the cost.
+    static constexpr size_t kMaxTextCostBytes = size_t(4) << 20;
+    static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
+    // Bytes one byte of text costs; psNote (when given) names the values other than the modes
+    // that make the cost.
     virtual size_t CharacterBytes(std::string* psNote = nullptr) const;
+    // The bytes of text one effect may cost alone.
     size_t MaxCharacters() const;
     void BoundText();
+    // What the texts of all text effects alive cost together, and what this one's costs of it.
+    static size_t AllTextsCostBytes();
+    size_t TextCostBytes() const { return _nTextCostBytes; }
     // "Color" times the fade factor, each channel kept inside 0..1.
     glm::vec4 FadedColor() const;
 
@@ -76,4 +85,9 @@ public:
     std::string _sTakenText;
     // What the text came from, for the message of a cut: "\"Text\"" or the file's name quoted.
     std::string _sTextWhat;
+
+private:
+    // Gives this effect's share of the texts' common budget back.
+    void ReleaseTextCost();
+    size_t _nTextCostBytes = 0;
 };

@@ -7,6 +7,7 @@
 #include "DataPackGuard.h"
 #include "ArchiveFixture.h"
 #include "TestSupport.h"
+#include "rvStop.h"
 
 #include "effects/fxDepthLine/fxDepthLine.h"
 #include "effects/fxExtruder/fxExtruder.h"
@@ -104,6 +105,86 @@ TEST(PointCloud, HostileAndTruncatedFilesGiveNoFrames)
     EXPECT_TRUE(fxExtruder::ParseFrames(empty, false, frames, nullptr));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].nPointCount, 0);
+}
+
+// A file's cost is bounded by what is kept of it: past nMaxFrames frames nothing is read (not even
+// a count that does not fit), and past nMaxFramePoints points of a frame its points are neither
+// checked nor measured for the normalisation. A frame at the bound is whole and not counted.
+TEST(PointCloud, FramesAndPointsPastTheBoundsAreLeftOutAndCounted)
+{
+    std::vector<uint8_t> data = Bytes()
+                                    .i32(4)
+                                    .i32(2).point(0, 0, 0).point(0, 0, 10)
+                                    .i32(4).point(10, 0, 0).point(0, 10, 0).point(1000, 0, 0).point(NAN, 0, 0)
+                                    .i32(0x7fffffff)
+                                    .v;
+    std::vector<fxExtruder::Frame> frames;
+    fxExtruder::ParseCuts cuts;
+    const char* why = "unset";
+    ASSERT_TRUE(fxExtruder::ParseFrames(data, false, frames, &why, &cuts, 2, 2)) << why;
+    EXPECT_EQ(why, nullptr);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].nPointCount, 2);
+    EXPECT_EQ(frames[1].nPointCount, 2);
+    EXPECT_EQ(cuts.nFileFrames, 4);
+    EXPECT_EQ(cuts.nLargeFrames, 1);
+    EXPECT_EQ(cuts.nFirstLargeFrame, 1);
+    EXPECT_EQ(cuts.nFirstLargeFramePoints, 4);
+    // The kept points span 10 units on each side: scaled by 20 about (5, 5, 5).
+    EXPECT_EQ(glm::vec3(frames[1]._pFloatPoints[0], frames[1]._pFloatPoints[1], frames[1]._pFloatPoints[2]),
+              glm::vec3(100, -100, -100));
+    // Under the real bounds the same file is read to its end, and refused.
+    EXPECT_FALSE(fxExtruder::ParseFrames(data, false, frames, &why, &cuts));
+}
+
+// Init says once, in the effect's words, what it left out of a file at the real bounds (a file
+// of empty frames past kMaxFrames, a frame past kMaxFramePoints), and a stop request seen while a
+// long file is parsed ends the parse with no frame and no message.
+TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
+{
+    rvTest::TempWorkDir dir;
+    const int32_t nFrames = fxExtruder::kMaxFrames + 1, nPoints = fxExtruder::kMaxFramePoints + 1;
+    Bytes many;
+    many.i32(nFrames).v.resize(size_t(nFrames + 1) * 4, 0);
+    Bytes wide;
+    wide.i32(1).i32(nPoints);
+    for (int32_t j = 0; j < nPoints; ++j)
+        wide.point(float(j % 100), 0, 0);
+    dir.WriteFile("Data/many.data", std::string(many.v.begin(), many.v.end()));
+    dir.WriteFile("Data/wide.data", std::string(wide.v.begin(), wide.v.end()));
+    struct
+    {
+        const char* file;
+        bool stop;
+        size_t frames;
+        int32_t points; // of the first frame
+        std::string said;
+    } cases[] = {
+        {"./Data/many.data", false, 1u << 20, 0,
+         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/many.data\" holds 1048577 frames, "
+         "more than 1048576; the first 1048576 are played\n"},
+        {"./Data/wide.data", false, 1, nPoints - 1,
+         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/wide.data\" has 1 frames of more "
+         "than " + std::to_string(nPoints - 1) + " points (the first: frame 0, with " + std::to_string(nPoints) +
+         "); the first " + std::to_string(nPoints - 1) + " points of each are drawn\n"},
+        {"./Data/many.data", true, 0, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + (c.stop ? ", stopped" : ""));
+        std::unique_ptr<fxExtruder> e = NewExtruder();
+        e->_sFile = c.file;
+        rvStop::Reset();
+        if (c.stop) rvStop::pfnLoadingCheck = [] { return true; };
+        testing::internal::CaptureStderr();
+        e->Init();
+        const std::string err = testing::internal::GetCapturedStderr();
+        rvStop::pfnLoadingCheck = nullptr;
+        rvStop::Reset();
+        EXPECT_EQ(err, c.said);
+        ASSERT_EQ(e->_aFrames.size(), c.frames);
+        if (c.frames) EXPECT_EQ(e->_aFrames[0].nPointCount, c.points);
+    }
 }
 
 TEST(PointCloud, NormalisedInPlaceToTwoHundredUnits)

@@ -4,6 +4,7 @@
 #include "LineArtFixture.h"
 
 #include "Factory/fxDescriptor.h"
+#include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
@@ -124,9 +125,8 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
     t->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
     rvDataPack::_pfnReport = pfnOld;
-    EXPECT_NE(err.find("morvane: warning: fxText: \"Data/txt/huge.txt\" is larger than 1048576 bytes"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"TextFile\" file \"Data/txt/huge.txt\" is larger than "
+                   "1048576 bytes; \"Text\" is shown instead\n");
     EXPECT_EQ(t->_Params._sText, "abc");
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 3u);
     // Nothing was read: the entry's length was looked at first.
@@ -137,7 +137,7 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
 // Every character becomes a glyph scene in each TrueType mode that is on (one for the stroke
 // font), and fxTextNeon keeps "EvalSteps" + 1 looks of 16 bytes per character besides: a text may
 // cost 128 MB at 4 KB a glyph scene. A longer text, inline or from a file, is cut to what it may
-// cost and the cut said once per class, naming the effect and the value; a few thousand
+// cost and the cut said once per class, naming the effect and the value; a few hundred
 // characters load whole, whatever the steps.
 TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
 {
@@ -150,21 +150,23 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         bool trueType; // outline, dots and lines of the TrueType font, else the stroke font
         size_t chars;
         bool file;
-        size_t shown; // 128 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
+        size_t shown; // 4 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
         const char* said;
     };
+    rvForgetBoundWarnings();
     const Case cases[] = {
-        {false, 0, false, 700000, false, 32768,
-         "fxText \"fxText\": \"Text\" has 700000 characters; at 4096 bytes a character it would take 2734 MB"},
-        {false, 0, false, 32768, false, 32768, nullptr},
-        {false, 0, false, nFile, true, 32768, nullptr}, // said once for the class already
-        {false, 0, true, 12000, false, 10922, nullptr},
-        {true, 100, false, 700000, false, 23497,
-         "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 characters; at 5712 bytes a character (\"EvalSteps\" 100)"},
-        {true, 1000, false, 40000, false, 6673, nullptr},
-        {true, 1000, false, nFile, true, 6673, nullptr},
-        {true, 1000, false, 5000, false, 5000, nullptr},
-        {true, 100000, false, 40000, false, 6673, nullptr}, // the steps' own bound counts
+        {false, 0, false, 700000, false, 1024,
+         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 4 "
+         "MB"},
+        {false, 0, false, 1024, false, 1024, nullptr},
+        {false, 0, false, nFile, true, 1024, nullptr}, // said once for the class already
+        {false, 0, true, 12000, false, 341, nullptr},
+        {true, 100, false, 700000, false, 734,
+         "fxTextNeon \"fxTextNeon\": \"Text\" has 700000 bytes; at 5712 bytes a glyph (\"EvalSteps\" 100)"},
+        {true, 1000, false, 40000, false, 208, nullptr},
+        {true, 1000, false, nFile, true, 208, nullptr},
+        {true, 1000, false, 200, false, 200, nullptr},
+        {true, 100000, false, 40000, false, 208, nullptr}, // the steps' own bound counts
     };
     for (const Case& c : cases)
     {
@@ -188,11 +190,109 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         if (c.said)
         {
             EXPECT_NE(err.find(std::string("morvane: warning: ") + c.said), std::string::npos) << err;
-            EXPECT_NE(err.find("the first " + std::to_string(c.shown) + " are shown"), std::string::npos) << err;
+            EXPECT_NE(err.find("the first " + std::to_string(c.shown) + " bytes are shown"), std::string::npos) << err;
         }
         else
-            EXPECT_EQ(err.find("characters;"), std::string::npos) << err;
+            EXPECT_EQ(err.find("bytes;"), std::string::npos) << err;
     }
+}
+
+// A cut falls on a UTF-8 character boundary (at most three bytes are given back, so that stray
+// continuation bytes cannot empty a text), and the message counts bytes, which the cost follows,
+// and characters: 40,001 characters of a two-byte script are 80,001 bytes.
+TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
+{
+    const std::string e2 = "\xC3\xA9", e3 = "\xE2\x82\xAC", e4 = "\xF0\x9F\x98\x80";
+    auto repeat = [](const std::string& s, size_t n)
+    {
+        std::string r;
+        for (size_t i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    ASSERT_EQ(own % 12, 4u); // so that the cut falls where the table says
+    const struct
+    {
+        std::string text;
+        size_t back; // bytes given back from the bound
+    } cases[] = {
+        {"a" + repeat(e2, 40000), 1},
+        {repeat(e2, 40000), 0},
+        {"ab" + repeat(e3, 20000), 2},
+        {"ab" + repeat(e4, 10000), 2},
+        {"a" + repeat(e4, 10000), 3},
+        {repeat("\x80", 40000), 3},
+    };
+    rvForgetBoundWarnings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 8));
+        auto t = New<fxText>();
+        t->_bRenderSimplex = true;
+        t->_sText = c.text;
+        testing::internal::CaptureStderr();
+        t->SetState(State_DemoStarted);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t->_Params._sText, c.text.substr(0, own - c.back));
+        if (&c == &cases[0])
+            EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 80001 bytes (40001 characters); at "
+                           "4096 bytes a glyph it would take 312 MB, more than 4 MB: the first " +
+                               std::to_string(own - 1) + " bytes are shown\n");
+    }
+}
+
+// All text effects alive share one budget (twenty at their own bound took 2.3 GB): a text is cut
+// to what is left of it, the cut said once per class with the bound that made it, and what an
+// effect held is given back when it is rebuilt or deleted.
+TEST_F(TextEffectsTest, AllTextsShareOneBudget)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    ASSERT_EQ(fxText::kMaxAllTextsCostBytes, 2 * fxText::kMaxTextCostBytes);
+    ASSERT_EQ(fxText::AllTextsCostBytes(), 0u);
+    // Control bytes have no glyph of the stroke font: they count at the estimate and cost nothing.
+    auto make = [this](size_t bytes, char c = '\x01')
+    {
+        auto t = New<fxText>();
+        t->_bRenderSimplex = true;
+        t->_sText = std::string(bytes, c);
+        t->SetState(State_DemoStarted);
+        return t;
+    };
+    auto a = make(own), b = make(own - 1000);
+    EXPECT_EQ(b->_Params._sText.size(), own - 1000);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + b->TextCostBytes());
+    rvForgetBoundWarnings();
+    testing::internal::CaptureStderr();
+    auto c = make(5000, 'y');
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c->_Params._sText.size(), 1000u);
+    EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
+    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
+                   "take 19 MB, more than the 3 MB left of the 8 MB all texts share: the first 1000 bytes are "
+                   "shown\n");
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
+    // A rebuild gives back what the effect held before it takes again.
+    Frame(*c, 0.f);
+    EXPECT_EQ(c->_Params._sText.size(), 1000u);
+    b->_sText = "short";
+    Frame(*b, 0.f);
+    c->_sText = std::string(900, 'z');
+    Frame(*c, 0.f);
+    EXPECT_EQ(c->_Params._sText.size(), 900u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + size_t(905) * fxText::kGlyphBytes);
+    // Started again without a usable font, an effect holds no scene and no share.
+    c->_bRenderSimplex = false;
+    c->_sFont = "Data/Font/missing.ttf";
+    testing::internal::CaptureStderr();
+    c->Init();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c->TextCostBytes(), 0u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + b->TextCostBytes());
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
 }
 
 // A cut "Text" is not taken again every frame (it differs from what is shown), and an edit of it
@@ -201,14 +301,15 @@ TEST_F(TextEffectsTest, CutTextIsBuiltOnceAndItsEditsAreFollowed)
 {
     auto t = New<fxText>();
     t->_bRenderSimplex = true;
-    t->_sText = std::string(32768 + 5, 'y');
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    t->_sText = std::string(own + 5, 'y');
     t->SetState(State_DemoStarted);
-    ASSERT_EQ(t->_VectorScene._apChildren.size(), 32768u);
+    ASSERT_EQ(t->_VectorScene._apChildren.size(), own);
     // A node of the test's own: a rebuild would clear it.
     t->_VectorScene.AddChild();
     Frame(*t, 0.f);
     Frame(*t, 0.f);
-    EXPECT_EQ(t->_VectorScene._apChildren.size(), 32769u);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), own + 1);
     t->_sText = "ab";
     Frame(*t, 0.f);
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 2u);
