@@ -3,6 +3,7 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
+#include "Factory/rvJson.h"
 #include "Font/rvFont.h"
 #include "Font/rvFontManager.h"
 #include "Font/rvTextBuilder.h"
@@ -103,10 +104,8 @@ void fxText::BoundText()
     const size_t nMax = std::min(nOwn, nShared);
     if (sText.size() > nMax)
     {
-        // The cut falls before a character that it would split (at most three bytes continue one).
-        size_t nCut = nMax;
-        for (int i = 0; i < 3 && nCut > 0 && IsUtf8Continuation(sText[nCut]); ++i)
-            --nCut;
+        // The cut falls before a character that it would split.
+        const size_t nCut = rvJson::Utf8Prefix(sText, nMax);
         if (rvFirstBoundWarning(this, "Text"))
         {
             std::string sNote;

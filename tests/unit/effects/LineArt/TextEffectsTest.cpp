@@ -197,8 +197,8 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
     }
 }
 
-// A cut falls on a UTF-8 character boundary (at most three bytes are given back, so that stray
-// continuation bytes cannot empty a text), and the message counts bytes, which the cost follows,
+// A cut falls on a UTF-8 character boundary (at most three bytes are given back: stray
+// continuation bytes are cut at the bound itself), and the message counts bytes, which the cost follows,
 // and characters: 40,001 characters of a two-byte script are 80,001 bytes.
 TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
 {
@@ -222,7 +222,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         {"ab" + repeat(e3, 20000), 2},
         {"ab" + repeat(e4, 10000), 2},
         {"a" + repeat(e4, 10000), 3},
-        {repeat("\x80", 40000), 3},
+        {repeat("\x80", 40000), 0}, // no character starts near the bound: the bound itself
     };
     rvForgetBoundWarnings();
     for (const auto& c : cases)
