@@ -26,6 +26,7 @@ template <class Bytes> bool ReadWhole(const std::string& path, uint64_t nMaxByte
     if (bError || n != read.size())
     {
         Say(psWhy, bError ? "cannot be read" : "became shorter while it was read");
+        errno = 0;
         return false;
     }
     bytes.swap(read);
@@ -70,6 +71,10 @@ FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* p
         Say(psWhy, "is a folder");
     else if (nErr == EFBIG)
         Say(psWhy, "is larger than " + std::to_string(nMaxBytes) + " bytes");
+    else if (nErr == ENOENT)
+        Say(psWhy, "is missing");
+    else if (nErr == ELOOP)
+        Say(psWhy, "is a loop of symbolic links");
     else
         Say(psWhy, std::string("cannot be opened: ") + std::strerror(nErr));
     errno = nErr;

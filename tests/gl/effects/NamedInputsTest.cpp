@@ -202,7 +202,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         {"svg usable", svg("Data/svg/good.svg"), {}},
         {"morph drawing missing",
          morph("", "Data/svg/none.svg"),
-         {"morvane: error: Could not open SVG image. \"Data/svg/none.svg\" is missing\n"}},
+         {"morvane: warning: SVG image \"Data/svg/none.svg\" is missing; nothing is drawn\n"}},
         {"boot text missing",
          bootText("Data/txt/none.txt"),
          {"fxBootText \"Boot\": \"Text\" file \"Data/txt/none.txt\" is missing; no text is shown"}},

@@ -86,18 +86,27 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
     ASSERT_FALSE(font.empty());
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/Font/good.ttf", font},
                                            {"Data/Font/broken.ttf", font.substr(0, 200)},
+                                           {"Data/Font/damaged.ttf", font},
                                            {"Data/input/good.input", std::string(30, '\x01')},
                                            {"Data/input/empty.input", ""},
                                            {"Data/fxAnimation.vscene", "\x07\x00\x00\x00 cut"},
                                            {"Data/img/corrupt.png", "\x89PNG\r\n\x1a\n cut short"}}));
+    std::string zip = dir.ReadFile("Data/Morvane-ZQ4.sts");
+    ASSERT_TRUE(rvTest::DamageEntry(zip, "Data/Font/damaged.ttf"));
+    dir.WriteFile("Data/Morvane-ZQ4.sts", zip);
     const struct
     {
         const char* what;
         std::function<void()> run;
         const char* said; // once on stderr; null: nothing at all
     } cases[] = {
-        {"font cut short", [] { ShowText("Data/Font/broken.ttf"); }, "font \"Data/Font/broken.ttf\""},
-        {"font missing", [] { ShowText("Data/Font/none.ttf"); }, "font \"Data/Font/none.ttf\""},
+        {"font cut short", [] { ShowText("Data/Font/broken.ttf"); },
+         "fxText \"fxText\": \"Font\" file \"Data/Font/broken.ttf\" is not a usable TrueType font; the text is "
+         "not drawn"},
+        {"font missing", [] { ShowText("Data/Font/none.ttf"); },
+         "\"Font\" file \"Data/Font/none.ttf\" is missing; the text is not drawn"},
+        {"font damaged in the archive", [] { ShowText("Data/Font/damaged.ttf"); },
+         "\"Font\" file \"Data/Font/damaged.ttf\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" ("},
         {"font usable", [] { ShowText("Data/Font/good.ttf"); }, nullptr},
         {"recording missing", [] { StartGame("Data/input/none.input"); },
          "\"Data/input/none.input\" is missing"},

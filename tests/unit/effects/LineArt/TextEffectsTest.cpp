@@ -124,7 +124,8 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
     t->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
     rvDataPack::_pfnReport = pfnOld;
-    EXPECT_NE(err.find("morvane: warning: fxText: \"Data/txt/huge.txt\" is larger than 1048576 bytes"),
+    EXPECT_NE(err.find("morvane: warning: fxText \"fxText\": \"TextFile\" file \"Data/txt/huge.txt\" is larger than "
+                       "1048576 bytes; \"Text\" is shown instead"),
               std::string::npos)
         << err;
     EXPECT_EQ(t->_Params._sText, "abc");
