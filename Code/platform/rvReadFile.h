@@ -23,6 +23,9 @@ constexpr uint64_t kMaxDiskFileBytes = uint64_t(256) << 20;
 // a path that leads nowhere, ELOOP...).
 FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* pnSize, std::string* psWhy = nullptr);
 
+// The phrase rvOpenRegularFile gives for its errno nErr ("is missing" for ENOENT...).
+std::string rvWhyNotOpened(int nErr, uint64_t nMaxBytes = UINT64_MAX);
+
 // Reads such a file whole into bytes; false (bytes untouched, the reason in *psWhy) otherwise,
 // also when it does not read whole (cut while read: errno is then 0).
 bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<uint8_t>& bytes,
