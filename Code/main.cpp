@@ -501,14 +501,20 @@ static void Shutdown(rvSequence& timeline)
 
 // The player reads "Data/..." from its working directory; started from another folder, it
 // moves to the repository root of its executable or to the source tree of its build
-// (rvPlatform::FindDataRoot). False, with one line naming the folders it tried, when there is none.
+// (rvPlatform::FindDataRoot). An archive or timeline it passed by because it is no regular file
+// is named, once each. False, with one line naming the folders it tried, when there is none.
 static bool GoToDataRoot()
 {
     const std::string here = rvPlatform::WorkingDirectory();
     const std::string executable = rvPlatform::ExecutablePath();
     std::vector<std::string> tried;
+    std::vector<rvPlatform::SkippedData> skipped;
     const std::string root =
-        rvPlatform::FindDataRoot(here, executable, rvPlatform::BuildSourceTree(executable), &tried);
+        rvPlatform::FindDataRoot(here, executable, rvPlatform::BuildSourceTree(executable), &tried, &skipped);
+    const std::string then = root.empty() ? "skipped" : "skipped, the data in " + root + " is played";
+    for (const rvPlatform::SkippedData& s : skipped)
+        rvReport(rvMessageKind::Warning, "%s \"%s\" %s; %s", s.pszWhat, s.sPath.c_str(), s.sWhy.c_str(),
+                 then.c_str());
     if (root.empty())
     {
         std::string folders;

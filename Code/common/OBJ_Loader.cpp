@@ -268,7 +268,7 @@ bool OBJ_Loader::ReadMaterialLibrary(const std::string& sPath)
         ReadMaterialText(text);
     else
         rvReport(rvMessageKind::Warning, "material library \"%s\" %s; its materials are not used",
-                 sPath.c_str(), rvDataPack::GetInstance()->WhyUnusable(sPath));
+                 sPath.c_str(), rvDataPack::GetInstance()->_sWhy.c_str());
     return true;
 }
 

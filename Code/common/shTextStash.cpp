@@ -59,7 +59,7 @@ bool shTextStash::LoadFont(const char* path)
     if (!pack->ReadInto(path, bytes) || bytes.empty())
     {
         rvReport(rvMessageKind::Warning, "font \"%s\" %s; its text is not drawn", path,
-                 pack->WhyUnusable(path));
+                 pack->_sWhy.c_str());
         return false;
     }
     // The stash owns the bytes it is given (freed with free()).

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Display/rvBufferDisplay.h"
+#include "Loader/rvDataPack.h"
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
@@ -94,10 +95,12 @@ bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* psz
     const rvImageLoad result = holder.LoadImage(pszPath, false);
     if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
     static std::set<std::string> s_asReported;
+    // An image that could not be read says why as its read found it ("is missing", "is damaged
+    // in the archive ...").
     if (s_asReported.insert(pszPath).second)
-        rvReport(rvMessageKind::Warning, "%s image %s: the effect is drawn without it",
-                 result == rvImageLoad::Missing ? "missing" : "unusable (corrupt, too large or not a known format)",
-                 pszPath);
+        rvReport(rvMessageKind::Warning, "image \"%s\" %s; the effect is drawn without it", pszPath,
+                 result == rvImageLoad::Missing ? rvDataPack::GetInstance()->_sWhy.c_str()
+                                                : "is unusable (corrupt, too large or not a known format)");
     return false;
 }
 

@@ -205,8 +205,8 @@ rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
     if (nError != Error_None)
     {
         Fail(nError, "cannot open \"%s\": %s", sPath,
-             nError == Error_FileOpen ? "file not found or not readable"
-             : *s._source.Why()       ? s._source.Why()
+             *s._source.Why()                 ? s._source.Why()
+             : nError == Error_FileOpen ? "file not found or not readable"
                                       : "not a readable MP3 file");
         return 0;
     }

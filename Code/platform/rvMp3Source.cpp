@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,8 +164,13 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     Close();
     _sWhy[0] = 0;
     uint64_t nBytes = 0;
-    FILE* pProbe = sPath && nRate > 0 ? rvOpenRegularFile(sPath, UINT64_MAX, &nBytes) : nullptr;
-    if (!pProbe) return rvAudio::Error_FileOpen;
+    std::string sWhy = "is missing";
+    FILE* pProbe = sPath && nRate > 0 ? rvOpenRegularFile(sPath, UINT64_MAX, &nBytes, &sWhy) : nullptr;
+    if (!pProbe)
+    {
+        std::snprintf(_sWhy, sizeof(_sWhy), "it %s", sWhy.c_str());
+        return rvAudio::Error_FileOpen;
+    }
     std::fclose(pProbe);
 
     InitMpg123Once();

@@ -30,7 +30,8 @@ public:
     // Returns an rvAudio::Error code: Error_None, Error_FileOpen, Error_Format or Error_Memory.
     int Open(const char* sPath, int nRate);
     void Close();
-    // Why the last Open failed, when there is more to say than its error code; empty otherwise.
+    // Why the last Open failed, when there is more to say than its error code ("it is missing",
+    // "it is a loop of symbolic links" for Error_FileOpen); empty otherwise.
     const char* Why() const { return _sWhy; }
 
     // The length in output frames (0 when closed) and the next frame Read gives.

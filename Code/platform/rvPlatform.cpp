@@ -1,10 +1,12 @@
 #include "rvPlatform.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
+#include "rvReadFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <climits>
 #include <spawn.h>
@@ -85,10 +87,25 @@ std::string WorkingDirectory()
 
 namespace
 {
-bool IsFile(const std::string& path)
+// Whether path is a regular file: yes, no (nothing there, or a path through a file), or "unusable"
+// with why (something else is there: a FIFO, a device, a folder, a loop of links, no access).
+enum class Probe
 {
+    File,
+    Absent,
+    Unusable,
+};
+
+Probe ProbeFile(const std::string& path, std::string& why)
+{
+    // stat, not open: a device is never opened by the search.
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int nErr = stat(path.c_str(), &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENODEV)
+                                                  : errno;
+    if (nErr == 0) return Probe::File;
+    if (nErr == ENOENT || nErr == ENOTDIR) return Probe::Absent;
+    why = rvWhyNotOpened(nErr);
+    return Probe::Unusable;
 }
 } // namespace
 
@@ -107,7 +124,8 @@ std::string BuildSourceTree(const std::string& executable)
 }
 
 std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable,
-                         const std::string& sourceTree, std::vector<std::string>* tried)
+                         const std::string& sourceTree, std::vector<std::string>* tried,
+                         std::vector<SkippedData>* skipped)
 {
     // The working directory, the folders above the executable nearest first ("/a/b/morvane":
     // "/a/b", "/a", "/"), then the source tree of the build.
@@ -120,15 +138,37 @@ std::string FindDataRoot(const std::string& workingDirectory, const std::string&
         candidates.push_back(folder.empty() ? "/" : folder);
     }
     if (!sourceTree.empty()) candidates.push_back(sourceTree);
-    if (tried) tried->clear();
-    for (size_t i = 0; i < candidates.size(); ++i)
+    std::vector<std::string> folders;
+    for (const std::string& root : candidates)
+        if (std::find(folders.begin(), folders.end(), root) == folders.end()) folders.push_back(root);
+    if (tried) *tried = folders;
+    if (skipped) skipped->clear();
+    // The packed archive anywhere first: an unpacked checkout in the working folder does not hide
+    // the archive beside the program. A folder is named as skipped once, and not at all when it
+    // is taken for its timeline (the archive's mount then says what is wrong with it).
+    std::vector<SkippedData> found;
+    std::vector<size_t> foundIn;
+    std::string root;
+    for (const char* what : {kDataArchive, kDemoTimeline})
     {
-        const std::string& root = candidates[i];
-        if (std::find(candidates.begin(), candidates.begin() + i, root) != candidates.begin() + i) continue;
-        const std::string base = root == "/" ? std::string() : root;
-        if (IsFile(base + "/" + kDataArchive) || IsFile(base + "/" + kDemoTimeline)) return root;
-        if (tried) tried->push_back(root);
+        const char* pszWhat = what == kDataArchive ? "data archive" : "demo timeline";
+        for (size_t i = 0; i < folders.size() && root.empty(); ++i)
+        {
+            const std::string path = (folders[i] == "/" ? std::string() : folders[i]) + "/" + what;
+            std::string why;
+            const Probe probe = ProbeFile(path, why);
+            if (probe == Probe::File)
+                root = folders[i];
+            else if (probe == Probe::Unusable && std::find(foundIn.begin(), foundIn.end(), i) == foundIn.end())
+            {
+                found.push_back({pszWhat, path, why});
+                foundIn.push_back(i);
+            }
+        }
     }
-    return std::string();
+    if (skipped)
+        for (size_t k = 0; k < found.size(); ++k)
+            if (folders[foundIn[k]] != root) skipped->push_back(found[k]);
+    return root;
 }
 } // namespace rvPlatform

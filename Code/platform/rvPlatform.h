@@ -24,12 +24,25 @@ std::string WorkingDirectory();
 // The source tree this program was configured from, when executable is the program in its own
 // build folder (a build outside the repository reads the repository's data); else empty.
 std::string BuildSourceTree(const std::string& executable);
-// The folder the player reads its data from ("Data/..." paths are relative to it): the first of
-// the working directory, the folders above the executable (nearest first; build/morvane: the
-// repository root) and sourceTree that holds the data archive or the demo timeline; a "Data"
-// folder holding neither does not count. Empty when none does; tried, when given, then lists
-// the folders looked at, in order.
+// A data archive or demo timeline the data-root search found but could not use, and why ("is not
+// a regular file", "is a loop of symbolic links": rvWhyNotOpened's phrases).
+struct SkippedData
+{
+    const char* pszWhat; // "data archive" or "demo timeline"
+    std::string sPath;   // "<folder>/Data/Morvane-ZQ4.sts" or "<folder>/Data/seq/_DemoFull_.seq"
+    std::string sWhy;
+};
+
+// The folder the player reads its data from ("Data/..." paths are relative to it). The candidates
+// are the working directory, the folders above the executable (nearest first; build/morvane: the
+// repository root) and sourceTree, each once: the first that holds the data archive (a regular
+// file) wins, and only when none does, the first that holds the demo timeline (an unpacked
+// checkout); a "Data" folder holding neither does not count. Empty when none does. tried, when
+// given, lists the candidates in order; skipped, the archives and timelines that are there but
+// are no regular file (a FIFO, a device, a folder, a loop of links), at most one for each
+// candidate, in the order they were looked at.
 std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable,
                          const std::string& sourceTree = std::string(),
-                         std::vector<std::string>* tried = nullptr);
+                         std::vector<std::string>* tried = nullptr,
+                         std::vector<SkippedData>* skipped = nullptr);
 } // namespace rvPlatform

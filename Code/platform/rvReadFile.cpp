@@ -26,6 +26,7 @@ template <class Bytes> bool ReadWhole(const std::string& path, uint64_t nMaxByte
     if (bError || n != read.size())
     {
         Say(psWhy, bError ? "cannot be read" : "became shorter while it was read");
+        errno = 0;
         return false;
     }
     bytes.swap(read);
@@ -64,16 +65,22 @@ FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* p
     }
     if (nErr == 0) nErr = errno;
     if (fd >= 0) close(fd);
-    if (nErr == ENODEV)
-        Say(psWhy, "is not a regular file");
-    else if (nErr == EISDIR)
-        Say(psWhy, "is a folder");
-    else if (nErr == EFBIG)
-        Say(psWhy, "is larger than " + std::to_string(nMaxBytes) + " bytes");
-    else
-        Say(psWhy, std::string("cannot be opened: ") + std::strerror(nErr));
+    Say(psWhy, rvWhyNotOpened(nErr, nMaxBytes));
     errno = nErr;
     return nullptr;
+}
+
+std::string rvWhyNotOpened(int nErr, uint64_t nMaxBytes)
+{
+    switch (nErr)
+    {
+    case ENODEV: return "is not a regular file";
+    case EISDIR: return "is a folder";
+    case EFBIG: return "is larger than " + std::to_string(nMaxBytes) + " bytes";
+    case ENOENT: return "is missing";
+    case ELOOP: return "is a loop of symbolic links";
+    default: return std::string("cannot be opened: ") + std::strerror(nErr);
+    }
 }
 
 bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<uint8_t>& bytes, std::string* psWhy)

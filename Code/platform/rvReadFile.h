@@ -16,13 +16,18 @@
 constexpr uint64_t kMaxDiskFileBytes = uint64_t(256) << 20;
 
 // Opens path for reading when it is a regular file of at most nMaxBytes bytes; *pnSize is set to
-// its size. Returns the stream (the caller closes it), or null and why not in *psWhy (a phrase
-// such as "is not a regular file" or "is larger than 268435456 bytes", or the system's reason)
-// and errno (ENODEV: not a regular file, EISDIR, EFBIG: too large, or the system's error).
+// its size. Returns the stream (the caller closes it), or null and why not in *psWhy (a phrase:
+// "is missing", "is a folder", "is not a regular file" (a FIFO, a device), "is a loop of symbolic
+// links", "is larger than 268435456 bytes", or "cannot be opened: " and the system's reason) and
+// errno (ENODEV: not a regular file, EISDIR, EFBIG: too large, or the system's error: ENOENT for
+// a path that leads nowhere, ELOOP...).
 FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* pnSize, std::string* psWhy = nullptr);
 
+// The phrase rvOpenRegularFile gives for its errno nErr ("is missing" for ENOENT...).
+std::string rvWhyNotOpened(int nErr, uint64_t nMaxBytes = UINT64_MAX);
+
 // Reads such a file whole into bytes; false (bytes untouched, the reason in *psWhy) otherwise,
-// also when it does not read whole (cut while read).
+// also when it does not read whole (cut while read: errno is then 0).
 bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<uint8_t>& bytes,
                        std::string* psWhy = nullptr);
 bool rvReadRegularFile(const std::string& path, uint64_t nMaxBytes, std::vector<char>& bytes,

@@ -19,6 +19,9 @@ TEST(ReadRegularFile, TakesARegularFileWithinItsBoundAndSaysWhyNot)
     dir.WriteFile("Data/empty.txt", "");
     ASSERT_EQ(mkfifo("Data/fifo", 0600), 0);
     ASSERT_EQ(mkdir("Data/folder", 0700), 0);
+    ASSERT_EQ(symlink("loop-b", "Data/loop-a"), 0); // each link names the other
+    ASSERT_EQ(symlink("loop-a", "Data/loop-b"), 0);
+    ASSERT_EQ(symlink("nowhere", "Data/dangling"), 0);
     struct Case
     {
         const char* path;
@@ -34,8 +37,12 @@ TEST(ReadRegularFile, TakesARegularFileWithinItsBoundAndSaysWhyNot)
         {"Data/fifo", 16, nullptr, "is not a regular file"},
         {"/dev/zero", UINT64_MAX, nullptr, "is not a regular file"},
         {"Data/folder", 16, nullptr, "is a folder"},
-        {"Data/missing", 16, nullptr, "cannot be opened: No such file or directory"},
-        {"", 16, nullptr, "cannot be opened: No such file or directory"},
+        {"Data/missing", 16, nullptr, "is missing"},
+        {"", 16, nullptr, "is missing"},
+        {"Data/dangling", 16, nullptr, "is missing"},
+        {"Data/loop-a", 16, nullptr, "is a loop of symbolic links"},
+        {"Data/loop-a/x", 16, nullptr, "is a loop of symbolic links"},
+        {"Data/a.txt/x", 16, nullptr, "cannot be opened: Not a directory"},
     };
     alarm(60);
     for (const Case& c : cases)
@@ -49,24 +56,69 @@ TEST(ReadRegularFile, TakesARegularFileWithinItsBoundAndSaysWhyNot)
     alarm(0);
 }
 
-// The editor's presets and settings files are read from the disk too.
-TEST(ReadRegularFile, PresetsAndSettingsAreNotWaitedOn)
+// The editor's presets and settings files are read from the disk too: one that cannot be used is
+// not waited on, changes nothing and is named once (a settings file that is not there yet, the
+// usual first start, is not).
+TEST(ReadRegularFile, PresetsAndSettingsAreNotWaitedOnAndNamed)
 {
     rvTest::TempWorkDir dir;
     ASSERT_EQ(mkdir("Data", 0700), 0);
-    ASSERT_EQ(mkfifo("Data/preset.fx", 0600), 0);
-    ASSERT_EQ(mkfifo("Data/probe.json", 0600), 0);
+    // Each kind of file under a preset's name and under a settings file's name.
+    for (const char* ext : {".fx", ".json"})
+    {
+        const std::string e = ext;
+        ASSERT_EQ(mkfifo(("Data/fifo" + e).c_str(), 0600), 0);
+        ASSERT_EQ(mkdir(("Data/folder" + e).c_str(), 0700), 0);
+        dir.WriteFile("Data/big" + e, "");
+        ASSERT_EQ(truncate(("Data/big" + e).c_str(), off_t(256 << 20) + 1), 0); // sparse: no block written
+        ASSERT_EQ(symlink(("loop" + e).c_str(), ("Data/loop" + e).c_str()), 0);
+    }
+    const struct
+    {
+        std::string name; // the preset "Data/<name>.fx", the settings "./Data/<name>.json"
+        const char* why;
+    } cases[] = {
+        {"fifo", "is not a regular file"},
+        {"folder", "is a folder"},
+        {"big", "is larger than 268435456 bytes"},
+        {"loop", "is a loop of symbolic links"},
+        {"missing", "is missing"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        alarm(60);
+        EXPECT_EQ(Factory::LoadPreset("Data/" + c.name + ".fx"), nullptr);
+        alarm(0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "morvane: error: preset \"Data/" + c.name + ".fx\" " + c.why + "; not loaded\n");
+
+        rvpersist settings(c.name);
+        int n = 7;
+        settings.AddInt("n", &n);
+        testing::internal::CaptureStderr();
+        alarm(60);
+        settings.LoadFile();
+        alarm(0);
+        EXPECT_EQ(n, 7);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.name == "missing" ? std::string()
+                                      : "morvane: error: settings file \"./Data/" + c.name + ".json\" " + c.why +
+                                            "; the settings are not read\n");
+    }
+    // A preset of a class no one registered is named too; regular files still load.
+    dir.WriteFile("Data/unknown.fx", "{\"Class\": \"fxNoSuchEffect\", \"Properties\": {}}");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Factory::LoadPreset("Data/unknown.fx"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: error: preset \"Data/unknown.fx\": effect class \"fxNoSuchEffect\" is unknown; not loaded\n");
     rvpersist settings("probe");
     int n = 7;
     settings.AddInt("n", &n);
-    alarm(60);
-    EXPECT_EQ(Factory::LoadPreset("Data/preset.fx"), nullptr);
-    settings.LoadFile();
-    alarm(0);
-    EXPECT_EQ(n, 7);
-    // A regular file still loads.
-    ASSERT_EQ(unlink("Data/probe.json"), 0);
     dir.WriteFile("Data/probe.json", "{\"probe\": {\"n\": 3}}");
+    testing::internal::CaptureStderr();
     settings.LoadFile();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(n, 3);
 }

@@ -34,6 +34,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -262,6 +266,19 @@ TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
 
     rvTest::TempWorkDir dir;
+    // A file that cannot be opened says why, as its open found it.
+    ASSERT_EQ(symlink("loop.mp3", "loop.mp3"), 0);
+    ASSERT_EQ(mkdir("folder.mp3", 0700), 0);
+    for (const auto& [path, why] : {std::pair<const char*, const char*>{"none.mp3", "it is missing"},
+                                    {"loop.mp3", "it is a loop of symbolic links"},
+                                    {"folder.mp3", "it is a folder"}})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(_audio.StreamCreateFile(path, 0), 0u);
+        EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("morvane: error: audio: cannot open \"") + path + "\": " + why + "\n");
+    }
     dir.WriteFile("not-music.mp3", std::string(4000, 'x'));
     EXPECT_EQ(_audio.StreamCreateFile("not-music.mp3", 0), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);

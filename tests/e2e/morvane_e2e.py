@@ -423,6 +423,17 @@ def another_folder(morvane):
         sys.stderr.write(proc.stderr)
         assert proc.returncode == 0, "from another folder: exit code %d" % proc.returncode
         assert "error" not in proc.stderr, "from another folder: an error on stderr"
+        # A folder whose "Data" is a loop of links: passed by with a word, the repository's data played.
+        loop = os.path.realpath(os.path.join(elsewhere, "loop"))
+        os.mkdir(loop)
+        os.symlink("Data", os.path.join(loop, "Data"))
+        proc = subprocess.run([morvane, "720p"], cwd=loop, env=env, capture_output=True, text=True, timeout=170)
+        sys.stderr.write(proc.stderr)
+        assert proc.returncode == 0, "from a folder whose Data is a loop: exit code %d" % proc.returncode
+        said = 'morvane: warning: data archive "%s/Data/Morvane-ZQ4.sts" is a loop of symbolic links; ' \
+               'skipped, the data in ' % loop
+        assert proc.stderr.count(said) == 1, "from a folder whose Data is a loop: %r not said once" % said
+        shutil.rmtree(loop)
         # A copy of the program with no archive in any folder above it.
         copy = os.path.join(elsewhere, "morvane")
         shutil.copy(morvane, copy)

@@ -5,6 +5,9 @@
 
 #include <imgui.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 TEST(Platform, CommandLineJoinsArgumentsWithBlanks)
@@ -37,10 +40,20 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
     dir.WriteFile("loose/Data/seq/_DemoFull_.seq", "{}"); // the demo timeline on disk, no archive
     dir.WriteFile("fake/Data/Morvane-ZQ4.sts/x", "");      // a folder, not the archive
     dir.WriteFile("fake/build/morvane", "");
+    dir.WriteFile("notadir/Data", "a file where the folder would be");
+    // Archives that are no regular file, beside the demo timeline of an unpacked checkout.
+    dir.WriteFile("fifo/Data/seq/_DemoFull_.seq", "{}");
+    ASSERT_EQ(mkfifo((t + "/fifo/Data/Morvane-ZQ4.sts").c_str(), 0600), 0);
+    dir.WriteFile("zero/Data/seq/_DemoFull_.seq", "{}");
+    ASSERT_EQ(symlink("/dev/zero", (t + "/zero/Data/Morvane-ZQ4.sts").c_str()), 0);
+    ASSERT_EQ(mkdir((t + "/loop").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("Data", (t + "/loop/Data").c_str()), 0); // "Data" leads to itself
     const std::string none;
+    const std::string archive = "/Data/Morvane-ZQ4.sts";
     struct Case
     {
         std::string cwd, exe, source, root;
+        std::vector<std::string> skipped; // "<path> <why>", in order
     } cases[] = {
         {t + "/repo", t + "/repo/build/morvane", none, t + "/repo"},       // from the root, as ./run.sh runs it
         {t + "/other", t + "/repo/build/morvane", none, t + "/repo"},      // from another folder
@@ -48,17 +61,40 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
         {t + "/other", t + "/repo/morvane", none, t + "/repo"},            // built into the root itself
         {t + "/unrelated", t + "/repo/build/morvane", none, t + "/repo"},  // a Data folder of something else
         {t + "/empty", t + "/repo/build/morvane", none, t + "/repo"},
-        {t + "/loose", t + "/repo/build/morvane", none, t + "/loose"},
+        {t + "/loose", t + "/repo/build/morvane", none, t + "/repo"},      // the packed archive first
+        {t + "/other", t + "/loose/build/morvane", t + "/repo", t + "/repo"},
+        {t + "/loose", t + "/elsewhere/morvane", none, t + "/loose"},      // no archive anywhere
         {t + "/other", t + "/elsewhere/morvane", none, ""},                // nowhere
-        {t + "/other", t + "/fake/build/morvane", none, ""},
+        {t + "/other", t + "/fake/build/morvane", none, "", {t + "/fake" + archive + " is a folder"}},
+        {t + "/notadir", t + "/repo/build/morvane", none, t + "/repo"},
+        // What is there but cannot be used is named, once for each folder, and passed by.
+        {t + "/fifo", t + "/repo/build/morvane", none, t + "/repo", {t + "/fifo" + archive + " is not a regular file"}},
+        {t + "/zero", t + "/repo/build/morvane", none, t + "/repo", {t + "/zero" + archive + " is not a regular file"}},
+        {t + "/loop", t + "/repo/build/morvane", none, t + "/repo",
+         {t + "/loop" + archive + " is a loop of symbolic links"}},
+        {t + "/loop", t + "/fake/build/morvane", t + "/repo", t + "/repo",
+         {t + "/loop" + archive + " is a loop of symbolic links", t + "/fake" + archive + " is a folder"}},
+        // With no archive anywhere, the timeline of the folder taken for it: its archive's mount
+        // names what is wrong with it; other folders are named.
+        {t + "/fifo", t + "/elsewhere/morvane", none, t + "/fifo"},
+        {t + "/loop", t + "/zero/build/morvane", none, t + "/zero",
+         {t + "/loop" + archive + " is a loop of symbolic links"}},
         {"", t + "/repo/build/morvane", none, t + "/repo"}, // working folder unknown
         // Built outside the repository (cmake -B elsewhere): the tree it was configured from.
         {t + "/other", t + "/elsewhere/morvane", t + "/repo", t + "/repo"},
         {t + "/unrelated", t + "/elsewhere/morvane", t + "/repo", t + "/repo"},
-        {t + "/other", t + "/elsewhere/morvane", t + "/fake", ""},
+        {t + "/other", t + "/elsewhere/morvane", t + "/fake", "", {t + "/fake" + archive + " is a folder"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rvPlatform::FindDataRoot(c.cwd, c.exe, c.source), c.root) << c.cwd << " " << c.exe;
+    {
+        SCOPED_TRACE(c.cwd + " " + c.exe + " " + c.source);
+        std::vector<rvPlatform::SkippedData> skipped;
+        EXPECT_EQ(rvPlatform::FindDataRoot(c.cwd, c.exe, c.source, nullptr, &skipped), c.root);
+        std::vector<std::string> said;
+        for (const rvPlatform::SkippedData& s : skipped)
+            said.push_back(s.sPath + " " + s.sWhy);
+        EXPECT_EQ(said, c.skipped);
+    }
 
     // Found nowhere: every folder looked at, in order.
     std::vector<std::string> tried;

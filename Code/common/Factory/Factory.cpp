@@ -67,6 +67,11 @@ uint32_t Factory::TimelineColor(int nId)
     return TIMELINE_COLORS[i < 0 ? i + TIMELINE_COLOR_COUNT : i];
 }
 
+const char* Factory::WhyNotMade(const std::string& sClassName)
+{
+    return _pInstance && _pInstance->FindDescriptor(sClassName) ? "not available" : "unknown";
+}
+
 fxBase* Factory::EffectFromJson(const Json::Value& json, const std::string& sWhere)
 {
     if (!_pInstance) return nullptr;
@@ -111,8 +116,14 @@ bool Factory::EffectToJson(fxBase* pEffect, Json::Value& json)
 
 fxBase* Factory::LoadPreset(const std::string& sPath)
 {
-    std::string text;
-    if (!rvReadRegularFile(sPath, kMaxDiskFileBytes, text)) return nullptr;
+    // Every preset that gives no effect is named here, once: the editor's import, the effect
+    // tester and a clone say nothing more.
+    std::string text, sWhy;
+    if (!rvReadRegularFile(sPath, kMaxDiskFileBytes, text, &sWhy))
+    {
+        rvReport(rvMessageKind::Error, "preset \"%s\" %s; not loaded\n", sPath.c_str(), sWhy.c_str());
+        return nullptr;
+    }
     std::istringstream in(text);
     // The whole document or nothing: a cut file must not make a half-loaded effect.
     Json::Value root;
@@ -123,7 +134,15 @@ fxBase* Factory::LoadPreset(const std::string& sPath)
                  sReason.c_str());
         return nullptr;
     }
-    return EffectFromJson(root, "preset \"" + sPath + "\"");
+    fxBase* pEffect = EffectFromJson(root, "preset \"" + sPath + "\"");
+    if (!pEffect)
+    {
+        std::string sClass;
+        rvJson::ReadString(rvJson::Member(root, "Class"), &sClass);
+        rvReport(rvMessageKind::Error, "preset \"%s\": effect class \"%s\" is %s; not loaded\n", sPath.c_str(),
+                 sClass.c_str(), WhyNotMade(sClass));
+    }
+    return pEffect;
 }
 
 bool Factory::SavePreset(fxBase* pEffect, const std::string& sPath)

@@ -4,6 +4,7 @@
 
 #include "rvJson.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -269,8 +270,15 @@ bool rvpersist::SaveFile()
 
 void rvpersist::LoadFile()
 {
-    std::string text;
-    if (!rvReadRegularFile(FilePath(), kMaxDiskFileBytes, text)) return;
+    std::string text, sWhy;
+    if (!rvReadRegularFile(FilePath(), kMaxDiskFileBytes, text, &sWhy))
+    {
+        // No file yet is the usual first start; anything else there is named.
+        if (errno != ENOENT)
+            rvReport(rvMessageKind::Error, "settings file \"%s\" %s; the settings are not read\n",
+                     FilePath().c_str(), sWhy.c_str());
+        return;
+    }
     std::istringstream in(text);
     // The whole document or nothing: a cut file leaves every member as it was.
     Json::Value root;

@@ -62,8 +62,9 @@ public:
     static void LoadMember(const Member& member, const Json::Value& json);
     static void SaveMember(const Member& member, Json::Value& json);
 
-    // "./Data/" + name + ".json", on the disk. Failures change nothing and are not reported.
-    // False (reported on stderr) when the file could not be saved; the old one is kept then.
+    // "./Data/" + name + ".json", on the disk. A load failure changes nothing and is named on
+    // stderr, except a file that is not there (a first start). False (reported on stderr) when
+    // the file could not be saved; the old one is kept then.
     bool SaveFile();
     void LoadFile();
     std::string FilePath() const { return "./Data/" + _sName + ".json"; }

@@ -475,8 +475,15 @@ rvFont* rvFontManager::GetFont(const std::string& sFile)
     if (rvFont* font = Find(sFile)) return font;
 
     int size = 0;
-    uint8_t* data = rvDataPack::GetInstance()->ReadAll(sFile, size);
-    if (!data) return nullptr;
+    rvDataPack* pack = rvDataPack::GetInstance();
+    uint8_t* data = pack->ReadAll(sFile, size);
+    if (!data || size == 0)
+    {
+        _sWhy = pack->_sWhy;
+        delete[] data;
+        return nullptr;
+    }
+    _sWhy = "is not a usable TrueType font";
     if (!IsFontDataSafe(data, size))
     {
         delete[] data;
@@ -490,6 +497,7 @@ rvFont* rvFontManager::GetFont(const std::string& sFile)
         delete[] data;
         return nullptr;
     }
+    _sWhy.clear();
     rvFont* font = AddFont(sFile, info);
     font->_pData = data;
     font->_nDataSize = size;

@@ -5,12 +5,12 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
+#include <cstring>
 #include <string>
-#include <system_error>
 
 namespace
 {
@@ -27,6 +27,74 @@ const int64_t kMaxInflateRatio = 1032;
 void Report(const std::string& path, bool forceOS, int bytes)
 {
     if (rvDataPack::_pfnReport) rvDataPack::_pfnReport(path, bytes, forceOS);
+}
+
+// The CRC-32 of zip (reflected, polynomial 0xEDB88320), continued from crc over n more bytes.
+uint32_t Crc32(uint32_t crc, const void* data, size_t n)
+{
+    static const auto table = []
+    {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i)
+        {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t Le(const uint8_t* p, int nBytes)
+{
+    uint32_t v = 0;
+    for (int i = nBytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Reads the central directory of the zip archive f of nBytes bytes: the CRC-32 of every entry by
+// its name. Everything read is bounded by the file; a directory that does not parse (or a zip64
+// one) leaves the map empty, and entries are then read unchecked.
+void ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums)
+{
+    checksums.clear();
+    // The end record (22 bytes) is followed by a comment of at most 65535 bytes.
+    const uint64_t nTail = std::min<uint64_t>(nBytes, 22 + 65535);
+    std::vector<uint8_t> tail(static_cast<size_t>(nTail));
+    if (nTail < 22 || fseeko(f, off_t(nBytes - nTail), SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), f) != tail.size())
+        return;
+    size_t end = tail.size() - 22 + 1;
+    while (end-- > 0 && std::memcmp(&tail[end], "PK\x05\x06", 4) != 0)
+    {
+    }
+    if (end == SIZE_MAX) return;
+    const uint64_t nEntries = Le(&tail[end + 10], 2);
+    const uint64_t nDirBytes = Le(&tail[end + 12], 4);
+    const uint64_t nDirAt = Le(&tail[end + 16], 4);
+    const uint64_t nEndAt = nBytes - nTail + end;
+    // zip64 marks these fields with all ones; its archives are read unchecked.
+    if (nEntries == 0xFFFF || nDirAt == 0xFFFFFFFF || nDirAt > nEndAt || nDirBytes > nEndAt - nDirAt) return;
+    std::vector<uint8_t> dir(static_cast<size_t>(nDirBytes));
+    if (fseeko(f, off_t(nDirAt), SEEK_SET) != 0 || std::fread(dir.data(), 1, dir.size(), f) != dir.size()) return;
+    std::unordered_map<std::string, uint32_t> found;
+    size_t at = 0;
+    for (uint64_t i = 0; i < nEntries; ++i)
+    {
+        if (dir.size() - at < 46 || std::memcmp(&dir[at], "PK\x01\x02", 4) != 0) return;
+        const size_t nName = Le(&dir[at + 28], 2), nExtra = Le(&dir[at + 30], 2), nComment = Le(&dir[at + 32], 2);
+        if (dir.size() - at - 46 < nName + nExtra + nComment) return;
+        found[std::string(reinterpret_cast<const char*>(&dir[at + 46]), nName)] = Le(&dir[at + 16], 4);
+        at += 46 + nName + nExtra + nComment;
+    }
+    checksums.swap(found);
 }
 
 // Frees a PhysicsFS handle on every path out of a read.
@@ -65,8 +133,11 @@ rvDataPack* rvDataPack::GetInstance()
         FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
         const int nErr = errno;
         if (archive)
+        {
+            ReadEntryChecksums(archive, nArchiveBytes, pack->_aEntryChecksums);
             std::fclose(archive);
-        else if (nErr != ENODEV && nErr != EISDIR)
+        }
+        else if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
             sNotRegular.clear(); // PhysicsFS names these itself
         if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
         {
@@ -103,16 +174,42 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
 {
     std::string name = path;
     NormalizePath(name);
-    if (!PHYSFS_isInit() || name.empty() || !PHYSFS_exists(name.c_str())) return false;
+    PHYSFS_Stat stat;
+    if (!PHYSFS_isInit() || name.empty() || !PHYSFS_stat(name.c_str(), &stat))
+    {
+        _sWhy = "is missing";
+        return false;
+    }
+    if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+    {
+        _sWhy = "is a folder";
+        return false;
+    }
+    // The entry is there: from here on every failure is damage to the archive (the password is
+    // the program's own, so a refused one means a damaged encryption header).
+    // PhysicsFS's reason is added where its call failed.
+    const auto damaged = [this](const char* how, bool bPhysfsFailed = false)
+    {
+        const PHYSFS_ErrorCode code = bPhysfsFailed ? PHYSFS_getLastErrorCode() : PHYSFS_ERR_OK;
+        const char* physfs = code != PHYSFS_ERR_OK ? PHYSFS_getErrorByCode(code) : nullptr;
+        _sWhy = std::string("is damaged in the archive \"") + kArchivePath + "\" (" + how +
+                (physfs && *physfs ? std::string(": ") + physfs : std::string()) + ")";
+        return false;
+    };
+    std::string key = name;
+    key.erase(0, key.find_first_not_of('/'));
+    const auto checksum = _aEntryChecksums.find(key);
     if (!_sPassword.empty()) name += kPasswordSeparator + _sPassword;
 
+    PHYSFS_getLastErrorCode(); // clears the code an earlier call left
     PhysFile file{PHYSFS_openRead(name.c_str())};
-    if (!file.f) return false;
+    if (!file.f) return damaged("it cannot be opened", true);
     // The length an entry declares is only a claim: no entry inflates to more than the deflate
     // ratio allows of the whole archive, and the buffer grows with the bytes that really arrive,
     // so a lying entry costs what its data holds, not what it says.
     const PHYSFS_sint64 length = PHYSFS_fileLength(file.f);
-    if (length < 0 || length > INT_MAX || length > MaxEntryBytes(_nArchiveBytes)) return false;
+    if (length < 0 || length > INT_MAX || length > MaxEntryBytes(_nArchiveBytes))
+        return damaged("its length is more than the archive can hold");
     if (uint64_t(length) > nMaxBytes)
     {
         _sWhy = "is larger than " + std::to_string(nMaxBytes) + " bytes";
@@ -121,6 +218,7 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
     const size_t total = static_cast<size_t>(length);
     Vec read;
     read.reserve(std::min(total, kReadChunk));
+    uint32_t crc = 0;
     while (read.size() < total)
     {
         const size_t at = read.size();
@@ -128,8 +226,12 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
         read.resize(at + n);
         // A truncated or corrupt entry (or a wrong password that slipped past the check
         // byte) delivers fewer bytes than its length: that is a failed read.
-        if (PHYSFS_readBytes(file.f, read.data() + at, n) != static_cast<PHYSFS_sint64>(n)) return false;
+        if (PHYSFS_readBytes(file.f, read.data() + at, n) != static_cast<PHYSFS_sint64>(n))
+            return damaged("its data ends early or does not inflate", true);
+        crc = Crc32(crc, read.data() + at, n);
     }
+    if (checksum != _aEntryChecksums.end() && checksum->second != crc)
+        return damaged("its checksum does not match");
     bytes.swap(read);
     return true;
 }
@@ -145,8 +247,14 @@ template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, 
 {
     _sWhy.clear();
     // A name with a zero byte would be opened cut short, as another file.
-    if (path.find('\0') != std::string::npos) return false;
-    return forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
+    if (path.find('\0') != std::string::npos)
+    {
+        _sWhy = "has a zero byte in its name";
+        return false;
+    }
+    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
+    if (ok) _sWhy = bytes.empty() ? "is empty" : "";
+    return ok;
 }
 
 uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS)
@@ -184,35 +292,11 @@ bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, s
     return ok;
 }
 
-const char* rvDataPack::WhyUnusable(const std::string& path, bool forceOS)
-{
-    if (path.find('\0') != std::string::npos) return "has a zero byte in its name";
-    if (path.empty()) return "is missing";
-    if (forceOS)
-    {
-        std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (!std::filesystem::exists(status)) return "is missing";
-        if (std::filesystem::is_directory(status)) return "is a folder";
-        if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
-        const auto size = std::filesystem::file_size(path, error);
-        static const std::string sTooLarge = "is larger than " + std::to_string(kMaxDiskFileBytes) + " bytes";
-        if (!error && size > kMaxDiskFileBytes) return sTooLarge.c_str();
-        return !error && size == 0 ? "is empty" : "cannot be read";
-    }
-    std::string name = path;
-    NormalizePath(name);
-    PHYSFS_Stat stat;
-    if (!PHYSFS_isInit() || name.empty() || !PHYSFS_stat(name.c_str(), &stat)) return "is missing";
-    if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY) return "is a folder";
-    return stat.filesize == 0 ? "is empty" : "cannot be read";
-}
-
 FILE* rvDataPack::OpenAsFILE(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     FILE* out = nullptr;
-    if (path.find('\0') == std::string::npos && ReadArchive(path, bytes))
+    if (Read(path, bytes, false))
     {
         out = std::tmpfile();
         // A temporary file that cannot be made or filled is a failed read.
@@ -221,7 +305,10 @@ FILE* rvDataPack::OpenAsFILE(const std::string& path)
             std::fclose(out);
             out = nullptr;
         }
-        if (out) std::rewind(out);
+        if (out)
+            std::rewind(out);
+        else
+            _sWhy = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
     }
     Report(path, false, out ? static_cast<int>(bytes.size()) : 0);
     return out;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class rvDataPack
@@ -34,15 +35,12 @@ public:
     // vector left as it was, _sWhy says so) before any of its bytes is read.
     bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false);
 
-    // Why the last read failed, when the reader can tell more than "missing" (a disk path that
-    // is not a regular file, a file longer than its bound); empty otherwise.
+    // Why the last read gave nothing to use, as its reader found it, for a message "<file> <why>":
+    // after a failed read "is missing", "has a zero byte in its name", "is a folder", "is not a
+    // regular file", "is a loop of symbolic links", "is larger than N bytes", "cannot be opened:
+    // <the system's reason>" or "is damaged in the archive \"Data/Morvane-ZQ4.sts\" (<how>)";
+    // "is empty" after a read of an empty file; empty after a read that gave bytes.
     std::string _sWhy;
-
-    // Why a file gives an effect nothing to use, for its message: "has a zero byte in its name",
-    // "is missing", "is a folder", "is empty" or "cannot be read" (what is left: corrupt in the
-    // archive, unreadable on disk). Asked after a read that failed or came back empty; reads
-    // nothing itself.
-    static const char* WhyUnusable(const std::string& path, bool forceOS = false);
 
     // An archive file copied into a temporary stream positioned at its start, or null.
     // The caller closes it.
@@ -57,6 +55,10 @@ public:
 
     std::string _sPassword;   // held only while the archive is mounted
     std::string _sMountError; // why the archive could not be mounted (empty when it was)
+    // The CRC-32 of every entry, by name, from the archive's central directory: an entry whose
+    // bytes differ is damaged, though PhysicsFS reads it without complaint (a stored entry, or a
+    // deflated one whose damage still inflates). Empty when the directory could not be read.
+    std::unordered_map<std::string, uint32_t> _aEntryChecksums;
 
     // Longest text file an effect reads (a boot screen, a title); a longer one is refused.
     static constexpr size_t kMaxTextBytes = 1u << 20;
@@ -79,7 +81,7 @@ private:
     rvDataPack& operator=(const rvDataPack&) = delete;
 
     // Reads an archive entry (a disk file) of at most nMaxBytes whole into bytes; false (bytes
-    // untouched) on any failure.
+    // untouched, _sWhy set) on any failure.
     template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes = SIZE_MAX);
     template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes);
     template <class Vec> bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes = SIZE_MAX);

@@ -188,9 +188,10 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     // Every failure is named here, once per load: the player ends on its demo timeline's, and
     // plays on past a nested one's.
     std::vector<char> bytes;
-    if (!rvDataPack::GetInstance()->ReadInto(path, bytes, false) || bytes.empty())
+    rvDataPack* pack = rvDataPack::GetInstance();
+    if (!pack->ReadInto(path, bytes, false) || bytes.empty())
     {
-        rvReport(rvMessageKind::Error, "cannot read timeline \"%s\"\n", path.c_str());
+        rvReport(rvMessageKind::Error, "timeline \"%s\" %s\n", path.c_str(), pack->_sWhy.c_str());
         return false;
     }
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
@@ -241,9 +242,7 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
                     std::string sClass;
                     rvJson::ReadString(rvJson::Member(item, "Class"), &sClass);
                     rvReport(rvMessageKind::Warning, "timeline \"%s\": item %d: effect class \"%s\" is %s; skipped\n",
-                             _sFile.c_str(), index, sClass.c_str(),
-                             Factory::_pInstance && Factory::_pInstance->FindDescriptor(sClass) ? "not available"
-                                                                                               : "unknown");
+                             _sFile.c_str(), index, sClass.c_str(), Factory::WhyNotMade(sClass));
                 }
                 ++index;
             }

@@ -143,13 +143,12 @@ bool EffectTester::SaveEffect(const std::string& sPath)
 
 bool EffectTester::LoadEffect(const std::string& sPath)
 {
-    // Loaded first: the tested effect is replaced only by one that exists.
+    // Loaded first: the tested effect is replaced only by one that exists. The preset names
+    // its own fault on stderr; the window says it too.
     fxBase* pLoaded = Factory::LoadPreset(sPath);
     if (!pLoaded)
     {
         _sFileError = "Could not load \"" + sPath + "\"; the current effect is kept.";
-        rvReport(rvMessageKind::Error, "effect preset \"%s\" could not be loaded; the tested effect is kept",
-                 sPath.c_str());
         return false;
     }
     DeleteEffect();

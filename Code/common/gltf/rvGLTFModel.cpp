@@ -1,6 +1,5 @@
 #include "rvGLTFModel.h"
 
-#include "Loader/rvDataPack.h"
 #include "Loader/rvLoader.h"
 #include "rvMessage.h"
 #include "rvReadFile.h"
@@ -22,11 +21,11 @@ namespace
 {
 // A model file or external buffer is read from the disk when it is a regular file of at most
 // kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
-// waited on for ever); otherwise nothing is read.
-bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& out)
+// waited on for ever); otherwise nothing is read, and *psWhy says why.
+bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& out, std::string* psWhy = nullptr)
 {
     out.clear();
-    return rvReadRegularFile(path, kMaxDiskFileBytes, out);
+    return rvReadRegularFile(path, kMaxDiskFileBytes, out, psWhy);
 }
 
 // External buffers are read only from inside the model's folder (user data: that folder, made
@@ -318,7 +317,8 @@ bool rvGLTFModel::Load(const char* path)
     _sFirstUnusable.clear();
     const std::string sPath = path ? path : "";
     std::vector<unsigned char> bytes;
-    ReadDiskFile(sPath, bytes);
+    std::string sWhy;
+    const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
     rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
 
     const size_t slash = sPath.find_last_of('/');
@@ -329,7 +329,7 @@ bool rvGLTFModel::Load(const char* path)
     {
         delete model;
         if (bytes.empty())
-            _sError = rvDataPack::WhyUnusable(sPath, true);
+            _sError = bRead ? "is empty" : sWhy;
         else
         {
             while (!err.empty() && (err.back() == '\n' || err.back() == ' '))

@@ -2360,12 +2360,9 @@ SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy)
     sWhy.clear();
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<char> data;
-    if (!pack->ReadInto(sPath, data))
-    {
-        sWhy = pack->WhyUnusable(sPath);
-        return nullptr;
-    }
-    if (data.empty()) sWhy = "is empty";
+    const bool read = pack->ReadInto(sPath, data);
+    sWhy = pack->_sWhy; // "is empty" for an empty file
+    if (!read) return nullptr;
     const bool whole =
         std::search(data.begin(), data.end(), kSvgEnd, kSvgEnd + std::strlen(kSvgEnd)) != data.end();
     data.push_back(0);

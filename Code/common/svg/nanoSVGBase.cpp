@@ -152,12 +152,15 @@ int nanoSVGBase::Load(const char* sPath)
     if (_pImage) Release();
     std::string why;
     _pImage = SvgParseFile(std::string(sPath), 96.f, why);
+    // Named as every reader names a file it cannot use: what, which, why, and what follows.
     if (!_pImage)
     {
-        rvReport(rvMessageKind::Error, "Could not open SVG image. \"%s\" %s\n", sPath, why.c_str());
+        rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s; nothing is drawn", sPath, why.c_str());
         return -1;
     }
-    if (!why.empty()) rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s\n", sPath, why.c_str());
+    if (!why.empty())
+        rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s; %s", sPath, why.c_str(),
+                 _pImage->_pShapes ? "what it holds is drawn" : "nothing is drawn");
     rvBufferDisplay* buffer = rvSceneDisplay::BindedBuffer();
     PrepareImage(float(buffer->_nWidth), float(buffer->_nHeight), true);
     return 1;

@@ -77,7 +77,7 @@ bool fxBootText::LoadText(const std::string& sPath)
     const bool read = pack->ReadInto(sPath, bytes);
     const char* why = nullptr;
     if (!read || bytes.empty())
-        why = pack->WhyUnusable(sPath);
+        why = pack->_sWhy.c_str();
     else if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end())
         why = "is not a text (it holds a zero byte)";
     if (why)

@@ -102,9 +102,10 @@ GLuint fxDepthLine::MakeDepthTexture(const std::vector<uint8_t>& bytes, uint16_t
 GLuint fxDepthLine::LoadDepthTexture(uint16_t& min, uint16_t& max)
 {
     std::vector<uint8_t> bytes;
-    if (!rvDataPack::GetInstance()->ReadInto(DepthFile, bytes))
+    rvDataPack* pack = rvDataPack::GetInstance();
+    if (!pack->ReadInto(DepthFile, bytes))
     {
-        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" is missing", DepthFile);
+        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" %s", DepthFile, pack->_sWhy.c_str());
         return 0;
     }
     return MakeDepthTexture(bytes, min, max);

@@ -91,11 +91,12 @@ fxECG::fxECG(fxDescriptor* pDescriptor)
 {
     const char* const pszFigure = ".\\Data\\fxAnimation.vscene";
     int nSize = 0;
-    uint8_t* pData = rvDataPack::GetInstance()->ReadAll(pszFigure, nSize, false);
+    rvDataPack* pack = rvDataPack::GetInstance();
+    uint8_t* pData = pack->ReadAll(pszFigure, nSize, false);
     const char* pCursor = reinterpret_cast<const char*>(pData);
     // The scene loads whole or not at all.
     if (!pData)
-        rvReport(rvMessageKind::Warning, "fxECG: \"%s\" is missing; no figure is drawn", pszFigure);
+        rvReport(rvMessageKind::Warning, "fxECG: \"%s\" %s; no figure is drawn", pszFigure, pack->_sWhy.c_str());
     else if (!_VectorScene.LoadBinary(pCursor, pCursor + nSize))
         rvReport(rvMessageKind::Warning, "fxECG: \"%s\" is not a whole vector scene; no figure is drawn",
                  pszFigure);

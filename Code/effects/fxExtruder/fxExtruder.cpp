@@ -157,7 +157,7 @@ void fxExtruder::Init()
     pack->ReadInto(_sFile, _aData, true);
     if (_aData.empty())
     {
-        ReportUnusableFile("Data", _sFile, pack->WhyUnusable(_sFile, true), "nothing is drawn");
+        ReportUnusableFile("Data", _sFile, pack->_sWhy.c_str(), "nothing is drawn");
         return;
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");

@@ -46,10 +46,7 @@ void fxText::SelectFont()
     if (!_pFont && _sFont != _sUnusableFont)
     {
         _sUnusableFont = _sFont;
-        rvReport(rvMessageKind::Warning,
-                 "fxText: cannot use the font \"%s\" (missing, or not a TrueType font); "
-                 "the text is not drawn",
-                 _sFont.c_str());
+        ReportUnusableFile("Font", _sFont, pFonts->_sWhy.c_str(), "the text is not drawn");
     }
 }
 
@@ -137,10 +134,8 @@ void fxText::TakeText()
     rvDataPack* pPack = rvDataPack::GetInstance();
     // A file past the bound is refused before it is read.
     const bool bRead = !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes);
-    if (!_sTextFile.empty() && !pPack->_sWhy.empty())
-        ReportUnusableFile("TextFile", _sTextFile, pPack->_sWhy.c_str(), "\"Text\" is shown instead");
-    else if (!_sTextFile.empty() && (!bRead || bytes.empty()))
-        ReportUnusableFile("TextFile", _sTextFile, rvDataPack::WhyUnusable(_sTextFile),
+    if (!_sTextFile.empty() && (!bRead || bytes.empty()))
+        ReportUnusableFile("TextFile", _sTextFile, pPack->_sWhy.c_str(),
                            bRead ? "no text is shown" : "\"Text\" is shown instead");
     if (bRead)
     {

@@ -246,10 +246,11 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
     ASSERT_EQ(mkdir("Data/folder.data", 0700), 0);
     dir.WriteFile("Data/big.data", "");
     ASSERT_EQ(truncate("Data/big.data", off_t(256 << 20) + 1), 0); // sparse: no block written
+    ASSERT_EQ(symlink("loop.data", "Data/loop.data"), 0);
     rvDataPack* pack = rvDataPack::GetInstance();
     struct Case
     {
-        const char* path;
+        std::string path;
         const char* why;
     };
     const Case cases[] = {
@@ -257,6 +258,9 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
         {"/dev/zero", "is not a regular file"},
         {"Data/folder.data", "is a folder"},
         {"Data/big.data", "is larger than 268435456 bytes"},
+        {"Data/loop.data", "is a loop of symbolic links"},
+        {"Data/none.data", "is missing"},
+        {std::string("Data/x.data\0.bak", 16), "has a zero byte in its name"},
     };
     alarm(60);
     for (const Case& c : cases)
@@ -270,6 +274,7 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
         std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true));
         EXPECT_FALSE(bytes);
         EXPECT_EQ(size, 0);
+        EXPECT_EQ(pack->_sWhy, c.why);
     }
     alarm(0);
     std::vector<uint8_t> v;
@@ -383,4 +388,70 @@ TEST(DataPackMount, EntryThatReadsShortOfAHugeClaimCostsOnlyItsBytes)
     std::vector<char> v;
     ASSERT_TRUE(rvDataPack::GetInstance()->ReadInto("Data/noise.bin", v));
     EXPECT_TRUE(std::equal(v.begin(), v.end(), noise.begin(), noise.end()));
+}
+
+// The reason a read gives is the one the read itself found, for every way an entry can fail; an
+// archive damaged in its middle names the damaged entry as damaged (the check PhysicsFS does not
+// make: a stored entry reads whole with wrong bytes, and so may a deflated one), and the other
+// entries read as before.
+TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    std::string noise(4096, '\0'); // zip stores what does not deflate
+    uint32_t state = 777;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    const std::string text = LongText();
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", text},
+                                           {"Data/txt/deflated.txt", text},
+                                           {"Data/bin/stored.bin", noise},
+                                           {"Data/txt/empty.txt", ""},
+                                           {"Data/z.bin", noise}}));
+    std::string zip = dir.ReadFile("Data/Morvane-ZQ4.sts");
+    ASSERT_TRUE(rvTest::DamageEntry(zip, "Data/txt/deflated.txt"));
+    ASSERT_TRUE(rvTest::DamageEntry(zip, "Data/bin/stored.bin"));
+    dir.WriteFile("Data/Morvane-ZQ4.sts", zip);
+    rvDataPack* pack = rvDataPack::GetInstance();
+    ASSERT_TRUE(pack->IsMounted());
+
+    const std::string damaged = std::string("is damaged in the archive \"") + rvDataPack::ArchivePath() + "\" (";
+    const struct
+    {
+        std::string path;
+        std::string why; // a prefix of _sWhy; "" for a read that gave bytes
+        const std::string* bytes;
+    } cases[] = {
+        {"Data/txt/a.txt", "", &text},
+        {"Data/z.bin", "", &noise},
+        {"Data/txt/deflated.txt", damaged, nullptr},
+        {"Data/bin/stored.bin", damaged + "its checksum does not match)", nullptr},
+        {"Data/txt/empty.txt", "is empty", nullptr},
+        {"Data/txt/none.txt", "is missing", nullptr},
+        {"Data/txt", "is a folder", nullptr},
+        {"", "is missing", nullptr},
+        {std::string("Data/txt/a.txt\0.bak", 19), "has a zero byte in its name", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::vector<char> v = {'x'};
+        const bool read = pack->ReadInto(c.path, v);
+        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
+        EXPECT_EQ(pack->_sWhy.empty(), c.why.empty()) << pack->_sWhy;
+        if (c.bytes)
+            EXPECT_EQ(std::string(v.begin(), v.end()), *c.bytes);
+        else
+            EXPECT_EQ(v.empty(), read); // an empty entry reads as empty, a failed read changes nothing
+        // Every way of reading says the same.
+        int size = -1;
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size));
+        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
+        FILE* f = pack->OpenAsFILE(c.path);
+        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
+        if (f) std::fclose(f);
+    }
 }

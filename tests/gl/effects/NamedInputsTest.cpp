@@ -19,6 +19,8 @@
 #include "gltf/rvGLTFModel.h"
 #include "rvSceneDisplay.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -121,6 +123,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
                        "\"translation\"}}]}]"));
     dir.WriteFile("Data/dir.data/.keep", "");
     dir.WriteFile("Data/cut.data", "not frames");
+    ASSERT_EQ(symlink("loop.data", "Data/loop.data"), 0); // a link to itself
+    ASSERT_EQ(symlink("loop.gltf", "gl/loop.gltf"), 0);
 
     const auto svg = [](const char* file)
     { return [file](rvSequence& seq, NamedInputsTest& t) { t.Add<fxSVG>(seq, "Logo")->_sFile = file; }; };
@@ -202,7 +206,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         {"svg usable", svg("Data/svg/good.svg"), {}},
         {"morph drawing missing",
          morph("", "Data/svg/none.svg"),
-         {"morvane: error: Could not open SVG image. \"Data/svg/none.svg\" is missing\n"}},
+         {"morvane: warning: SVG image \"Data/svg/none.svg\" is missing; nothing is drawn\n"}},
         {"boot text missing",
          bootText("Data/txt/none.txt"),
          {"fxBootText \"Boot\": \"Text\" file \"Data/txt/none.txt\" is missing; no text is shown"}},
@@ -230,6 +234,12 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         {"extruder file name with a zero byte",
          extruder(std::string("Data/cut.data\0x.data", 20)),
          {"\"Data\" file \"Data/cut.data\" has a zero byte in its name; nothing is drawn"}},
+        {"extruder file a link loop",
+         extruder("Data/loop.data"),
+         {"\"Data\" file \"Data/loop.data\" is a loop of symbolic links; nothing is drawn"}},
+        {"gltf a link loop",
+         gltf("gl/loop.gltf"),
+         {"fxGLTFLoader: \"gl/loop.gltf\" is a loop of symbolic links"}},
         {"extruder file a folder",
          extruder("Data/dir.data"),
          {"\"Data\" file \"Data/dir.data\" is a folder; nothing is drawn"}},

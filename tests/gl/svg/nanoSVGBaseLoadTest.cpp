@@ -71,7 +71,7 @@ TEST_F(nanoSVGBaseLoad, PreparesObjectsPartsAndFillMeshes)
     testing::internal::CaptureStderr();
     EXPECT_EQ(svg.Load("Data/svg/missing.svg"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: error: Could not open SVG image. \"Data/svg/missing.svg\" is missing\n");
+              "morvane: warning: SVG image \"Data/svg/missing.svg\" is missing; nothing is drawn\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(svg._pImage, nullptr);
 

@@ -84,20 +84,38 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
     rvTest::TempWorkDir dir;
     const std::string font = rvTest::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(font.empty());
+    std::string noise(4096, '\0'); // zip stores what does not deflate
+    uint32_t state = 99;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/Font/good.ttf", font},
                                            {"Data/Font/broken.ttf", font.substr(0, 200)},
+                                           {"Data/Font/damaged.ttf", font},
                                            {"Data/input/good.input", std::string(30, '\x01')},
                                            {"Data/input/empty.input", ""},
                                            {"Data/fxAnimation.vscene", "\x07\x00\x00\x00 cut"},
-                                           {"Data/img/corrupt.png", "\x89PNG\r\n\x1a\n cut short"}}));
+                                           {"Data/img/corrupt.png", "\x89PNG\r\n\x1a\n cut short"},
+                                           {"Data/img/damaged.png", noise}}));
+    std::string zip = dir.ReadFile("Data/Morvane-ZQ4.sts");
+    ASSERT_TRUE(rvTest::DamageEntry(zip, "Data/Font/damaged.ttf"));
+    ASSERT_TRUE(rvTest::DamageEntry(zip, "Data/img/damaged.png")); // stored: it reads whole, with wrong bytes
+    dir.WriteFile("Data/Morvane-ZQ4.sts", zip);
     const struct
     {
         const char* what;
         std::function<void()> run;
         const char* said; // once on stderr; null: nothing at all
     } cases[] = {
-        {"font cut short", [] { ShowText("Data/Font/broken.ttf"); }, "font \"Data/Font/broken.ttf\""},
-        {"font missing", [] { ShowText("Data/Font/none.ttf"); }, "font \"Data/Font/none.ttf\""},
+        {"font cut short", [] { ShowText("Data/Font/broken.ttf"); },
+         "fxText \"fxText\": \"Font\" file \"Data/Font/broken.ttf\" is not a usable TrueType font; the text is "
+         "not drawn"},
+        {"font missing", [] { ShowText("Data/Font/none.ttf"); },
+         "\"Font\" file \"Data/Font/none.ttf\" is missing; the text is not drawn"},
+        {"font damaged in the archive", [] { ShowText("Data/Font/damaged.ttf"); },
+         "\"Font\" file \"Data/Font/damaged.ttf\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" ("},
         {"font usable", [] { ShowText("Data/Font/good.ttf"); }, nullptr},
         {"recording missing", [] { StartGame("Data/input/none.input"); },
          "\"Data/input/none.input\" is missing"},
@@ -107,9 +125,13 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
         {"figure cut short", [] { rvTest::NewStoppedOnDelete<fxECG>(); },
          "fxECG: \".\\Data\\fxAnimation.vscene\" is not a whole vector scene"},
         {"image corrupt", [] { EXPECT_FALSE(LoadImage("Data/img/corrupt.png")); },
-         "unusable (corrupt, too large or not a known format) image Data/img/corrupt.png"},
+         "image \"Data/img/corrupt.png\" is unusable (corrupt, too large or not a known format); the effect is "
+         "drawn without it"},
+        {"image damaged in the archive", [] { EXPECT_FALSE(LoadImage("Data/img/damaged.png")); },
+         "image \"Data/img/damaged.png\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" (its checksum does not "
+         "match); the effect is drawn without it"},
         {"image missing", [] { EXPECT_FALSE(LoadImage("Data/img/none.png")); },
-         "missing image Data/img/none.png"},
+         "image \"Data/img/none.png\" is missing; the effect is drawn without it"},
         {"screen buffer unknown", [] { StartTimeline("Nowhere", "Title"); },
          "fxObjVectrex \"Console\": \"ScreenFxBuffer\" names \"Nowhere\", but its timeline has no "
          "fxBufferDisplay"},

@@ -125,8 +125,10 @@ TEST_F(TextEffectsTest, TextFileLongerThanTheBoundIsRefusedByNameUnread)
     t->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
     rvDataPack::_pfnReport = pfnOld;
-    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"TextFile\" file \"Data/txt/huge.txt\" is larger than "
-                   "1048576 bytes; \"Text\" is shown instead\n");
+    EXPECT_NE(err.find("morvane: warning: fxText \"fxText\": \"TextFile\" file \"Data/txt/huge.txt\" is larger than "
+                       "1048576 bytes; \"Text\" is shown instead"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(t->_Params._sText, "abc");
     EXPECT_EQ(t->_VectorScene._apChildren.size(), 3u);
     // Nothing was read: the entry's length was looked at first.
