@@ -87,8 +87,9 @@ TEST_F(GLTest, LoadingBarDrawsAfterEachReadWhileArmed)
     std::vector<uint8_t> v;
     ASSERT_TRUE(rvDataPack::GetInstance()->ReadInto("Data/txt/a.txt", v));
     EXPECT_EQ(rvLoader::_nLoaded, 150);
-    EXPECT_EQ(DefaultPixel(0.4f, 0.5f).r, 255) << "filled";
-    EXPECT_EQ(DefaultPixel(0.6f, 0.5f).r, 0) << "not yet filled";
+    // The reads fill the bar's first half: half of them, its first quarter.
+    EXPECT_EQ(DefaultPixel(0.3f, 0.5f).r, 255) << "filled";
+    EXPECT_EQ(DefaultPixel(0.45f, 0.5f).r, 0) << "not yet filled";
     EXPECT_EQ(DefaultPixel(0.1f, 0.5f).r, 0) << "outside";
 
     // Once disarmed, reads are neither counted nor drawn.
@@ -229,6 +230,7 @@ public:
     void Render() override
     {
         ++_nRenders;
+        _afFill.push_back(rvLoader::PassFraction());
         DrawLine();
     }
     static void DrawLine()
@@ -242,6 +244,7 @@ public:
         vector_display_strip_end(display);
     }
     int _nRenders = 0, _nStops = 0;
+    std::vector<float> _afFill; // the bar's fill at each render
 };
 
 // Pixels with any red in them in the right half of the middle rows of "Default" (the line's).
@@ -308,6 +311,9 @@ TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
     ASSERT_TRUE(rvLoader::IsArmed());
     rvLoader::End(&timeline);
     EXPECT_EQ(probe->_nRenders, 2) << "two frames of its start rehearsed";
+    ASSERT_EQ(probe->_afFill.size(), 2u);
+    EXPECT_GT(probe->_afFill[1], probe->_afFill[0]) << "the bar moves with the rehearsal's frames";
+    EXPECT_GT(rvLoader::PassFraction(), probe->_afFill[1]) << "and with the warm-up after them";
     EXPECT_EQ(probe->_nStops, 1);
     EXPECT_EQ(probe->_eState, State_DemoStarted) << "left as the end of a play leaves it";
     EXPECT_EQ(timeline._fTime, 0.f);
