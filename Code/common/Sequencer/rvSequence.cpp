@@ -265,11 +265,11 @@ std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames() const
     {
         const fxBase* fx = _apEffects[size_t(s.nIndex)];
         const float S = s.nFirst / 60.0f, half = (fx->_nEnd / 60.0f - S) / 2.0f;
-        // Two frames in (a fade-in blends) and half a second in (it is over).
+        // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
         const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
         if (!keys.insert(FirstUseKey(s.nIndex, first)).second) continue;
         visits.push_back({first, s.nIndex});
-        visits.push_back({settled, s.nIndex});
+        if (fx->_fFadeIn > first - S) visits.push_back({settled, s.nIndex});
     }
     std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
 

@@ -57,8 +57,9 @@ public:
     // 0 s, empty windows, effects that are heard and effects that set the stage give none (the
     // last play in every frame whose time their window holds). Of the effects whose first frames
     // meet the same states (FirstUseKey), only the first to play is rehearsed, two frames after
-    // its start (a fade-in blends) and half a second after it (the fade is over), neither past its
-    // window's middle; a window that starts before 0 s counts from 0 s. A time within a frame after
+    // its start (a fade-in blends) and, when its fade-in is not over by then, half a second after it
+    // (the fade is over), neither past its window's middle; a window that starts before 0 s counts
+    // from 0 s. A time within a frame after
     // a frame's time, in a window that holds that time, is played in that frame.
     std::vector<RehearsalFrame> RehearsalFrames() const;
     // What an effect's first frames meet, as the rehearsal tells them apart: its class, its own

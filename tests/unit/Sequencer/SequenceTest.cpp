@@ -162,9 +162,9 @@ void ExpectFrames(const std::vector<rvSequence::RehearsalFrame>& frames,
 }
 
 // The rehearsal behind the loading bar plays what plays, each kind of first use once: the first
-// effect of a kind to play is visited two frames and half a second into its window (at most its
-// middle, a window that starts before 0 s counted from 0 s); what never plays, what is heard
-// and what sets the stage get no visit of their own.
+// effect of a kind to play is visited two frames into its window and, while it still fades in
+// then, half a second in (at most its middle, a window that starts before 0 s counted from 0 s);
+// what never plays, what is heard and what sets the stage get no visit of their own.
 TEST(Sequence, RehearsalVisitsTheFirstOfEachKindToPlay)
 {
     RegisterTestClasses();
@@ -176,7 +176,7 @@ TEST(Sequence, RehearsalVisitsTheFirstOfEachKindToPlay)
     AddOfKind(tl, "kindD", 200, 200, "empty");                  // 4
     fxProbe* music = AddOfKind(tl, "kindE", 0, 600, "music");   // 5
     music->_bSound = true;
-    fxProbe* fadeless = AddOfKind(tl, "kindA", 400, 500, "a"); // 6: no fade-in: a kind of its own
+    fxProbe* fadeless = AddOfKind(tl, "kindA", 400, 500, "a"); // 6: no fade-in: a kind of its own, one visit
     fadeless->_fFadeIn = 0.f;
     Json::Value camera;
     camera["Class"] = "fxCamera";
@@ -186,8 +186,7 @@ TEST(Sequence, RehearsalVisitsTheFirstOfEachKindToPlay)
     fxBase* stage = Factory::EffectFromJson(camera, "test");
     ASSERT_NE(stage, nullptr);
     tl.seq.AddEffect(stage); // 7
-    ExpectFrames(tl.seq.RehearsalFrames(), {{2.f, {3}}, {30.f, {3}}, {62.f, {1}}, {90.f, {1}}, {402.f, {6}},
-                                            {430.f, {6}}});
+    ExpectFrames(tl.seq.RehearsalFrames(), {{2.f, {3}}, {30.f, {3}}, {62.f, {1}}, {90.f, {1}}, {402.f, {6}}});
 
     // A visit plays the effects it names and those that set the stage; the rest is stopped, and
     // what is heard is never started. The play head stays.
