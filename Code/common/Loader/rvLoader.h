@@ -47,7 +47,7 @@ public:
     // The fraction of the reads done: _nLoaded / _nTotal, 0 when the total is 0.
     static float Fraction();
     // The bar's fill over the whole pass: the reads fill its first half (Fraction), the rehearsal
-    // and the warm-up after them the second, step by step; 1 once End has run.
+    // and the warm-up after them the second, step by step; full once an armed pass has ended.
     static float PassFraction();
     // Draws the bar's three rectangles into the bound framebuffer's viewport.
     static void DrawBar(float fraction);
