@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -71,9 +73,9 @@ std::string CutDemo(const std::string& text, int endFrame)
 }
 
 // The working directory of a run: the committed timelines packed into an archive (the demo cut
-// after `demoEndFrame` when it is set), the music linked in when it was generated, audio on SDL's
-// silent driver.
-void PrepareDataDir(const rvTest::TempWorkDir& dir, int demoEndFrame = 0)
+// after `demoEndFrame` when it is set), the music linked in when it was generated and `music` is
+// set, audio on SDL's silent driver.
+void PrepareDataDir(const rvTest::TempWorkDir& dir, int demoEndFrame = 0, bool music = true)
 {
     DIR* d = opendir(rvTest::SourcePath("Data/seq").c_str());
     ASSERT_NE(d, nullptr);
@@ -92,11 +94,11 @@ void PrepareDataDir(const rvTest::TempWorkDir& dir, int demoEndFrame = 0)
     rvTest::LinkGeneratedAssets();
     const std::string pack = "python3 '" + rvTest::SourcePath("tools/pack-data") + "' --root . --no-assets";
     ASSERT_EQ(std::system(pack.c_str()), 0);
-    const std::string music = rvTest::SourcePath("Data/Audio/Morvane.mp3");
-    if (access(music.c_str(), R_OK) == 0)
+    const std::string mp3 = rvTest::SourcePath("Data/Audio/Morvane.mp3");
+    if (music && access(mp3.c_str(), R_OK) == 0)
     {
         mkdir("Data/Audio", 0755);
-        ASSERT_EQ(symlink(music.c_str(), "Data/Audio/Morvane.mp3"), 0);
+        ASSERT_EQ(symlink(mp3.c_str(), "Data/Audio/Morvane.mp3"), 0);
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
@@ -676,5 +678,151 @@ TEST(DemoProgramTest, PlaysTheDemoToItsEndAndExitsZero)
     if (access("Data/Audio/Morvane.mp3", R_OK) == 0)
     {
         EXPECT_EQ(log.find("Can't play file"), std::string::npos) << log;
+    }
+}
+
+namespace
+{
+// The classes whose pictures come from a state that their effect makes and moves on from frame to
+// frame (a simulation, a scroll, an animation): a start that began from another state would show.
+const char* const kSimulations[] = {"fxSea",        "fxLorenz",      "fxSwarm",       "fxMetaBallSystem",
+                                    "fxJellyFish",  "fxBBC",         "fxAmbientParticles", "fxBackCircuit",
+                                    "fxAnimation",  "fxParticleEmitter", "fxAsteroid", "rvEyesUniverse",
+                                    "fxMantaRay",   "fxStarField",   "fxOcean",       "fxBootSequence"};
+
+const int kRehearsalCheckW = 160, kRehearsalCheckH = 90;
+} // namespace
+
+// Some effects seed the numbers they draw from the clock's seconds (time()) at their Init: the
+// frames of the rehearsal check are made at a fixed second, so that both of its processes draw the
+// same. Every other run of this binary reads the clock.
+extern "C" time_t time(time_t* out)
+{
+    timespec now{};
+    if (!std::getenv("MORVANE_REHEARSAL_FRAMES")) clock_gettime(CLOCK_REALTIME, &now);
+    if (out) *out = now.tv_sec;
+    return now.tv_sec;
+}
+
+namespace
+{
+
+bool IsSimulationOrCamera(const fxBase* fx)
+{
+    const std::string& name = fx->_pDescriptor->_sClassName;
+    if (name == "fxCamera") return true;
+    for (const char* cls : kSimulations)
+        if (name == cls) return true;
+    return false;
+}
+} // namespace
+
+// The frames of the check below, in a process of its own (the file MORVANE_REHEARSAL_FRAMES
+// names; without it this test does nothing): the demo loaded with the rehearsal, or without it
+// when MORVANE_REHEARSAL_OFF is set, played at the start and a second into every camera and
+// simulation section. The music is left out: what follows its sound depends on the audio
+// device's timing. Each section is reached by a jump a few frames before its start, then played
+// with a fixed step; small frames keep the run short. The file holds, per frame, its time (a
+// float) and its RGBA pixels.
+TEST_F(DemoTimelineTest, FramesForTheRehearsalCheck)
+{
+    const char* out = std::getenv("MORVANE_REHEARSAL_FRAMES");
+    if (!out) GTEST_SKIP() << "run by DemoRehearsalTest.LeavesNoTraceInTheShow";
+    const bool rehearse = !std::getenv("MORVANE_REHEARSAL_OFF");
+    const std::string path = out;
+    rvTest::TempWorkDir dir;
+    PrepareDataDir(dir, 0, false);
+    if (!Factory::_pInstance) new Factory();
+    Factory::_pInstance->RegisterAll();
+    const int w = kRehearsalCheckW, h = kRehearsalCheckH;
+    ASSERT_TRUE(ResizeWindow(w, h));
+    rvSceneDisplay::ResizeDefaultBuffer(w, h);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(_Sequence.LoadSequence(kDemo, true));
+    rvLoader::End(rehearse ? &_Sequence : nullptr);
+
+    // The section starts, in frames, in time order.
+    std::vector<int> starts;
+    for (const fxBase* fx : _Sequence._apEffects)
+        if (IsSimulationOrCamera(fx) && fx->_nEnd > fx->_nStart) starts.push_back(std::max(fx->_nStart, 0));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+    _Sequence._fTime = 0.f;
+    _Sequence._bPlaying = true;
+    for (fxBase* e : _Sequence._apEffects)
+        e->SetState(State_SequenceStarted);
+    const float dt = 1.f / 20.f;
+    RenderTarget shot(w, h);
+    std::string frames;
+    auto step = [&]() {
+        rvSceneDisplay::BeginFrame(_window);
+        _Sequence.Update(dt);
+        rvSceneDisplay::PresentFrame(!_Sequence._bPlaying);
+    };
+    auto grab = [&]() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, rvSceneDisplay::_DefaultBuffer._glFrameBuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shot.Framebuffer());
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const std::vector<RGBA> px = shot.Read();
+        const float t = _Sequence._fTime;
+        frames.append(reinterpret_cast<const char*>(&t), sizeof t);
+        frames.append(reinterpret_cast<const char*>(px.data()), px.size() * sizeof(RGBA));
+    };
+    for (size_t i = 0; i < starts.size() && _Sequence._bPlaying; ++i)
+    {
+        const float start = starts[i] / 60.f;
+        // A jump to two steps before the start, unless play is already there.
+        if (_Sequence._fTime < start - 2.f * dt - 1e-4f || _Sequence._fTime > start)
+        {
+            _Sequence.Seek(start - 3.f * dt);
+            step();
+        }
+        while (_Sequence._bPlaying && _Sequence._fTime < start + 2.f / 60.f)
+            step();
+        grab(); // the section's first steps
+        while (_Sequence._bPlaying && _Sequence._fTime < start + 1.f)
+            step();
+        grab(); // a second in
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << frames;
+    EXPECT_TRUE(file.good());
+}
+
+// The rehearsal behind the loading bar changes nothing the demo shows: the frames above, made with
+// and without it (each in a process of its own, as the player loads once), are the same to within
+// a level of 255.
+TEST(DemoRehearsalTest, LeavesNoTraceInTheShow)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    rvTest::TempWorkDir dir;
+    auto frames = [](bool rehearse) {
+        const std::string file = rehearse ? "rehearsed.frames" : "plain.frames";
+        const std::string cmd = std::string(rehearse ? "" : "MORVANE_REHEARSAL_OFF=1 ") +
+                                "MORVANE_REHEARSAL_FRAMES=\"$PWD/" + file + "\" '" + rvTest::BinaryPath("gl_tests") +
+                                "' --gtest_filter=DemoTimelineTest.FramesForTheRehearsalCheck > " + file +
+                                ".log 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rvTest::ReadFileBytes(file + ".log");
+        return rvTest::ReadFileBytes(file);
+    };
+    const std::string plain = frames(false), rehearsed = frames(true);
+    const size_t frameBytes = sizeof(float) + size_t(kRehearsalCheckW) * kRehearsalCheckH * sizeof(RGBA);
+    ASSERT_EQ(plain.size(), rehearsed.size());
+    ASSERT_EQ(plain.size() % frameBytes, 0u);
+    EXPECT_GT(plain.size() / frameBytes, 40u) << "the demo's camera and simulation sections";
+    for (size_t at = 0; at + frameBytes <= plain.size(); at += frameBytes)
+    {
+        float t = 0.f, u = 0.f;
+        std::memcpy(&t, plain.data() + at, sizeof t);
+        std::memcpy(&u, rehearsed.data() + at, sizeof u);
+        ASSERT_EQ(t, u);
+        int differ = 0;
+        for (size_t p = at + sizeof(float); p < at + frameBytes; ++p)
+            differ += (p - at - sizeof(float)) % 4 != 3 && std::abs(int(uint8_t(plain[p])) - int(uint8_t(rehearsed[p]))) > 1;
+        EXPECT_EQ(differ, 0) << "channels that differ at " << t << " s";
     }
 }

@@ -1,8 +1,13 @@
 #include "Loader/rvLoader.h"
 
 #include "Display/rvBufferDisplay.h"
+#include "Factory/AttribDesc.h"
 #include "Factory/Drivers/rvVariable.h"
 #include "Factory/fxBase.h"
+#include "Factory/fxDescriptor.h"
+#include "effects/fxBufferDisplay/fxBufferDisplay.h"
+#include "effects/fxCamera/fxCamera.h"
+#include "effects/fxSequence/fxSequence.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvFile.h"
@@ -59,6 +64,17 @@ namespace
 {
 // The bar's flat-colour rectangles; built on first draw.
 rvFillColorProgram2D s_BarProgram;
+
+// The bar's fill over the pass: the reads fill the first kReadShare of it, the steps after them
+// the rest, of which the rehearsal takes kRehearsalShare and the warm-up what remains.
+const float kReadShare = 0.5f;
+const float kRehearsalShare = 0.5f;
+float s_fStepsDone = 0.f; // 0..1: how far the steps after the reads are
+
+void SetStepsDone(float done)
+{
+    s_fStepsDone = std::max(s_fStepsDone, std::min(done, 1.f));
+}
 } // namespace
 
 void rvLoader::Begin(GLFWwindow* window)
@@ -78,6 +94,7 @@ void rvLoader::Begin(GLFWwindow* window)
     }
     _nTotal = 0;
     _nLoaded = 0;
+    s_fStepsDone = 0.f;
     AddTable(table);
     std::fclose(table);
     _window = window;
@@ -113,6 +130,11 @@ void rvLoader::Advance(int bytes)
 float rvLoader::Fraction()
 {
     return _nTotal ? static_cast<float>(_nLoaded) / static_cast<float>(_nTotal) : 0.f;
+}
+
+float rvLoader::PassFraction()
+{
+    return kReadShare * Fraction() + (1.f - kReadShare) * s_fStepsDone;
 }
 
 bool rvLoader::IsArmed()
@@ -156,7 +178,7 @@ void rvLoader::Progress(int bytes)
         (w != def._nWidth || h != def._nHeight))
         rvSceneDisplay::ResizeDefaultBuffer(w, h);
     rvSceneDisplay::BeginFrame(_window);
-    float fraction = Fraction();
+    float fraction = PassFraction();
     glDisable(GL_DEPTH_TEST);
     DrawBar(fraction);
     rvSceneDisplay::PresentFrame(false);
@@ -166,6 +188,8 @@ void rvLoader::Progress(int bytes)
 namespace
 {
 double s_fLastBar = 0.0;
+size_t s_nWarmUpPrograms = 0; // the programs the warm-up draws, counted at its start
+size_t s_nWarmedUp = 0;
 
 // Between two programs of the warm-up: the bar redrawn at most ten times a second (each redraw
 // swaps the window), and the pass's stop check.
@@ -178,6 +202,15 @@ bool WarmUpStep()
         rvLoader::Progress(0);
     }
     return !rvStop::Requested();
+}
+
+// The warm-up's step after each program: the bar's fill follows the programs drawn.
+bool WarmedUpOne()
+{
+    ++s_nWarmedUp;
+    if (s_nWarmUpPrograms > 0)
+        SetStepsDone(kRehearsalShare + (1.f - kRehearsalShare) * float(s_nWarmedUp) / float(s_nWarmUpPrograms));
+    return WarmUpStep();
 }
 
 // The vector display's line, dot and triangle programs first draw when a frame draws a line (the
@@ -202,41 +235,242 @@ void WarmUpVectorDisplay()
     rvSceneDisplay::SetCurrentBuffer(nullptr, true);
 }
 
-// Plays a frame of the timeline at each of its rehearsal times into the buffers it plays into,
-// flushed and composited as a frame of play but not swapped (the bar's next redraw covers it).
-// Every effect is then stopped as the end of a play stops it, and the decay of "Default" is
-// forgotten and its settings put back (a look that fades in starts from them): play starts from
-// the state loading leaves. Meanwhile rand() draws from a state of
-// the rehearsal's own, and the values effects publish for other effects' drivers (rvVariable) are
-// put back afterwards: play draws and reads the numbers it would have without a rehearsal.
+// The rehearsal's budget of wall time: past it, loading goes on without the frames left (their
+// first uses then fall to the warm-up, or to play).
+const double kRehearsalBudget = 2.0;
+
+// Every effect of a timeline and of the timelines nested in it.
+void CollectEffects(const rvSequence& timeline, std::vector<fxBase*>& effects)
+{
+    for (fxBase* effect : timeline._apEffects)
+    {
+        effects.push_back(effect);
+        if (effect->_pDescriptor && effect->_pDescriptor->_sClassName == "fxSequence")
+            CollectEffects(static_cast<fxSequence*>(effect)->_Sequence, effects);
+    }
+}
+
+// The leaves of an effect's attributes, of its class and every class above it.
+void CollectAttributes(const AttribDesc* attrib, std::vector<const AttribDesc*>& leaves)
+{
+    if (attrib->_apChildren.empty())
+    {
+        if (attrib->IsDrivable() || attrib->IsString()) leaves.push_back(attrib);
+        return;
+    }
+    for (const AttribDesc* child : attrib->_apChildren)
+        CollectAttributes(child, leaves);
+}
+
+// What a rehearsal changes besides the effects' own state (which a stop takes back): kept before
+// it plays and put back afterwards, so that play draws and reads what it would have without it.
+class RehearsalKeeper
+{
+public:
+    explicit RehearsalKeeper(const rvSequence& timeline)
+    {
+        _pKeptRandom = initstate(1u, _acRandom, sizeof _acRandom);
+        for (rvVariable* variable : rvVariable::GetAll())
+            _aVariables.push_back({variable, variable->_fValue});
+        CollectEffects(timeline, _apEffects);
+        KeepBuffer(&rvSceneDisplay::_DefaultBuffer);
+        for (fxBase* effect : _apEffects)
+        {
+            _aValues.push_back(Values{effect, {}, {}});
+            for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
+                for (const AttribDesc* attrib : d->_apAttribs)
+                    CollectAttributes(attrib, _aValues.back().apAttribs);
+            KeepValues();
+            const std::string& name = effect->_pDescriptor ? effect->_pDescriptor->_sClassName : std::string();
+            if (name == "fxBufferDisplay") KeepBuffer(&static_cast<fxBufferDisplay*>(effect)->_Buffer);
+            if (name == "fxCamera")
+            {
+                const fxCamera* camera = static_cast<const fxCamera*>(effect);
+                _aCameras.push_back({static_cast<fxCamera*>(effect), camera->_vLastPosition, camera->_vLastQuaternion,
+                                     camera->_dLastTime});
+            }
+        }
+    }
+
+    void PutBack()
+    {
+        setstate(_pKeptRandom);
+        const std::vector<rvVariable*>& variables = rvVariable::GetAll();
+        for (const KeptVariable& kept : _aVariables)
+            if (std::find(variables.begin(), variables.end(), kept.pVariable) != variables.end())
+                kept.pVariable->_fValue = kept.fValue;
+        for (const Values& values : _aValues)
+            for (size_t i = 0; i < values.apAttribs.size(); ++i)
+                Restore(values.pEffect, values.apAttribs[i], values.aValues[i]);
+        for (const KeptCamera& kept : _aCameras)
+        {
+            kept.pCamera->_vLastPosition = kept.vPosition;
+            kept.pCamera->_vLastQuaternion = kept.vQuaternion;
+            kept.pCamera->_dLastTime = kept.dTime;
+        }
+        for (const KeptBuffer& kept : _aBuffers)
+            PutBackBuffer(kept);
+        // A buffer that keeps its picture from frame to frame (not cleared by its effect) is made
+        // at Init, before anything draws into it: it goes back to that empty picture.
+        for (fxBase* effect : _apEffects)
+            if (effect->_pDescriptor && effect->_pDescriptor->_sClassName == "fxBufferDisplay")
+            {
+                fxBufferDisplay* display = static_cast<fxBufferDisplay*>(effect);
+                if (!display->_bClear && display->_Buffer.IsValid()) ClearPicture(display->_Buffer);
+            }
+    }
+
+private:
+    struct KeptVariable
+    {
+        rvVariable* pVariable;
+        float fValue;
+    };
+    struct Value
+    {
+        float f = 0.f;
+        int n = 0;
+        std::string s;
+    };
+    struct Values
+    {
+        fxBase* pEffect;
+        std::vector<const AttribDesc*> apAttribs;
+        std::vector<Value> aValues;
+    };
+    struct KeptCamera
+    {
+        fxCamera* pCamera;
+        glm::vec3 vPosition;
+        glm::vec4 vQuaternion;
+        double dTime;
+    };
+    // A buffer's camera and its display's settings.
+    struct KeptBuffer
+    {
+        rvBufferDisplay* pBuffer;
+        glm::mat4 mProjection, mView, mViewProjection, mInvProjection, mInvView, mInvViewProjection;
+        float fDist, fYaw, fPitch, fPanX, fPanY, fFov, fNextFov, fNear, fFar;
+        glm::vec3 vPosition, vRotation, vScale, vBackColor;
+        bool bDisplay;
+        vector_display_settings settings;
+    };
+
+    void KeepValues()
+    {
+        Values& values = _aValues.back();
+        for (const AttribDesc* attrib : values.apAttribs)
+        {
+            Value v;
+            if (attrib->IsBool()) v.n = attrib->GetBool(values.pEffect) ? 1 : 0;
+            else if (attrib->IsInt()) v.n = attrib->GetInt(values.pEffect);
+            else if (attrib->IsFloat()) v.f = attrib->GetFloat(values.pEffect);
+            else v.s = attrib->GetString(values.pEffect);
+            values.aValues.push_back(std::move(v));
+        }
+    }
+
+    static void Restore(fxBase* effect, const AttribDesc* attrib, const Value& v)
+    {
+        if (attrib->IsBool()) attrib->SetBool(effect, v.n != 0);
+        else if (attrib->IsInt()) attrib->SetInt(effect, v.n);
+        else if (attrib->IsFloat()) attrib->SetFloat(effect, v.f);
+        else attrib->SetString(effect, v.s);
+    }
+
+    void KeepBuffer(rvBufferDisplay* b)
+    {
+        KeptBuffer k{b,         b->_mProjection, b->_mView, b->_mViewProjection, b->_mInvProjection, b->_mInvView,
+                     b->_mInvViewProjection, b->_fDist, b->_fYaw, b->_fPitch, b->_fPanX, b->_fPanY, b->_fFov,
+                     b->_fNextFov, b->_fNear, b->_fFar, b->_vPosition, b->_vRotation, b->_vScale, b->_vBackColor,
+                     b->_pVectorDisplay != nullptr, {}};
+        if (b->_pVectorDisplay) k.settings = b->_pVectorDisplay->settings;
+        _aBuffers.push_back(k);
+    }
+
+    static void PutBackBuffer(const KeptBuffer& k)
+    {
+        rvBufferDisplay* b = k.pBuffer;
+        b->_mProjection = k.mProjection;
+        b->_mView = k.mView;
+        b->_mViewProjection = k.mViewProjection;
+        b->_mInvProjection = k.mInvProjection;
+        b->_mInvView = k.mInvView;
+        b->_mInvViewProjection = k.mInvViewProjection;
+        b->_fDist = k.fDist;
+        b->_fYaw = k.fYaw;
+        b->_fPitch = k.fPitch;
+        b->_fPanX = k.fPanX;
+        b->_fPanY = k.fPanY;
+        b->_fFov = k.fFov;
+        b->_fNextFov = k.fNextFov;
+        b->_fNear = k.fNear;
+        b->_fFar = k.fFar;
+        b->_vPosition = k.vPosition;
+        b->_vRotation = k.vRotation;
+        b->_vScale = k.vScale;
+        b->_vBackColor = k.vBackColor;
+        vector_display* display = b->_pVectorDisplay;
+        if (!display) return;
+        // The decay of the rehearsal's lines is forgotten; a display made meanwhile has the
+        // settings every display is made with.
+        vector_display_forget(display);
+        if (k.bDisplay)
+            display->settings = k.settings;
+        else
+            vector_display_settings_defaults(&display->settings);
+    }
+
+    static void ClearPicture(rvBufferDisplay& buffer)
+    {
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        for (rvBufferDisplay* b : {&buffer, buffer._pVectorBuffer})
+        {
+            if (!b || !b->_glFrameBuffer) continue;
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b->_glFrameBuffer);
+            glClearColor(0.f, 0.f, 0.f, 0.f);
+            glClearDepth(1.0);
+            glClearStencil(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
+    }
+
+    char _acRandom[256] = {};
+    char* _pKeptRandom = nullptr;
+    std::vector<KeptVariable> _aVariables;
+    std::vector<fxBase*> _apEffects;
+    std::vector<Values> _aValues;
+    std::vector<KeptCamera> _aCameras;
+    std::vector<KeptBuffer> _aBuffers;
+};
+
+// Plays the timeline's rehearsal frames (rvSequence::RehearsalFrames) into the buffers it plays
+// into, flushed and composited as frames of play but not swapped (the bar's next redraw covers
+// them), until the budget is spent. Every effect is then stopped as the end of a play stops it,
+// and what the frames changed besides is put back (RehearsalKeeper): play starts from the state
+// loading leaves. The bar's fill follows the frames played, or the budget spent when that is further.
 void Rehearse(rvSequence& timeline)
 {
-    char scratch[256] = {};
-    char* kept = initstate(1u, scratch, sizeof scratch);
-    std::vector<float> published;
-    for (const rvVariable* variable : rvVariable::GetAll())
-        published.push_back(variable->_fValue);
-    vector_display* display = rvSceneDisplay::_DefaultBuffer._pVectorDisplay;
-    vector_display_settings settings;
-    if (display) settings = display->settings;
-    for (float t : timeline.RehearsalTimes())
+    RehearsalKeeper keeper(timeline);
+    const std::vector<rvSequence::RehearsalFrame> frames = timeline.RehearsalFrames();
+    const double start = glfwGetTime();
+    for (size_t i = 0; i < frames.size(); ++i)
     {
+        const double spent = glfwGetTime() - start;
+        if (spent >= kRehearsalBudget) break;
         rvSceneDisplay::BeginFrame(_window);
-        timeline.RehearseAt(t);
+        timeline.RehearseAt(frames[i].fTime, frames[i].anItems);
         rvSceneDisplay::PresentFrame(false);
+        SetStepsDone(kRehearsalShare * std::min(std::max(float(i + 1) / float(frames.size()),
+                                                          float((glfwGetTime() - start) / kRehearsalBudget)),
+                                                 1.f));
         if (!WarmUpStep()) break;
     }
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
-    if (display)
-    {
-        vector_display_forget(display);
-        display->settings = settings;
-    }
-    setstate(kept);
-    const std::vector<rvVariable*>& variables = rvVariable::GetAll();
-    for (size_t i = 0; i < published.size() && i < variables.size(); ++i)
-        variables[i]->_fValue = published[i];
+    keeper.PutBack();
 }
 } // namespace
 
@@ -257,7 +491,14 @@ void rvLoader::End(rvSequence* pTimeline)
         }
         s_fLastBar = glfwGetTime();
         if (pTimeline) Rehearse(*pTimeline);
-        if (!rvStop::Requested()) rvProgram::WarmUpAll(&WarmUpStep);
+        SetStepsDone(kRehearsalShare);
+        if (!rvStop::Requested())
+        {
+            s_nWarmUpPrograms = rvProgram::AllPrograms().size();
+            s_nWarmedUp = 0;
+            rvProgram::WarmUpAll(&WarmedUpOne);
+        }
+        SetStepsDone(1.f);
     }
     _window = nullptr;
     if (!armed || !record) return;

@@ -4,6 +4,7 @@
 
 #include "Factory/rvEditorHook.h"
 
+#include "Factory/AttribDesc.h"
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <sstream>
 
 bool rvSequence::_bLocalKeys = true;
@@ -117,7 +120,7 @@ void rvSequence::Update(float dt)
     // the length always follows them.
     UpdateFrameMax();
 
-    UpdateEffects(_fTime, false);
+    UpdateEffects(_fTime, nullptr);
 
     UpdateFrameMax();
     if (_bPlaying && _fTime > _nFrameMax / 60.0f)
@@ -136,14 +139,16 @@ void rvSequence::Update(float dt)
     }
 }
 
-void rvSequence::UpdateEffects(float t, bool rehearsal)
+void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
 {
     for (size_t i = 0; i < _apEffects.size(); ++i)
     {
         fxBase* fx = _apEffects[i];
         const float S = fx->_nStart / 60.0f;
         const float E = fx->_nEnd / 60.0f;
-        const bool inside = t >= S && t < E && !(rehearsal && fx->MakesSound());
+        bool inside = t >= S && t < E;
+        if (inside && rehearsed)
+            inside = !fx->MakesSound() && ((i < rehearsed->size() && (*rehearsed)[i]) || SetsTheStage(fx));
         if (inside)
         {
             if (fx->_eState != State_EffectStarted) fx->SetState(State_EffectStarted);
@@ -157,30 +162,133 @@ void rvSequence::UpdateEffects(float t, bool rehearsal)
     }
 }
 
-void rvSequence::RehearseAt(float t)
+void rvSequence::RehearseAt(float t, const std::vector<int>& items)
 {
+    std::vector<char> rehearsed(_apEffects.size(), 0);
+    for (int i : items)
+        if (ValidIndex(i)) rehearsed[size_t(i)] = 1;
     const bool seek = _bSeek;
     _bSeek = false;
-    UpdateEffects(t, true);
+    UpdateEffects(t, &rehearsed);
     _bSeek = seek;
 }
 
-std::vector<float> rvSequence::RehearsalTimes() const
+namespace
 {
-    std::vector<float> times;
-    for (const fxBase* fx : _apEffects)
+bool IsClass(const fxBase* fx, std::initializer_list<const char*> names)
+{
+    if (!fx->_pDescriptor) return false;
+    for (const char* name : names)
+        if (fx->_pDescriptor->_sClassName == name) return true;
+    return false;
+}
+
+// The switches and names of an attribute and its children: bools, enums, strings and files.
+void AddSwitches(const fxBase* fx, const AttribDesc* attrib, std::string& key)
+{
+    if (attrib->IsBool())
+        key += attrib->GetBool(fx) ? "1" : "0";
+    else if (attrib->_eType == TYPE_ENUM)
+        key += std::to_string(attrib->GetInt(fx));
+    else if (attrib->IsString())
+        key += "\"" + attrib->GetString(fx) + "\"";
+    else if (attrib->_apChildren.empty())
+        return;
+    key += "|";
+    for (const AttribDesc* child : attrib->_apChildren)
+        AddSwitches(fx, child, key);
+}
+
+// The class and its own switches and names (those of fxBase, the name and the window, left out).
+std::string ClassAndSwitches(const fxBase* fx)
+{
+    if (!fx->_pDescriptor) return std::string();
+    std::string key = fx->_pDescriptor->_sClassName + ":";
+    for (const fxDescriptor* d = fx->_pDescriptor; d && d != fxBase::GetDescriptor(); d = d->_pParent)
+        for (const AttribDesc* attrib : d->_apAttribs)
+            AddSwitches(fx, attrib, key);
+    return key;
+}
+} // namespace
+
+bool rvSequence::SetsTheStage(const fxBase* fx)
+{
+    return IsClass(fx, {"fxBufferDisplay", "fxBufferDefault", "fxCamera", "fxVectorDisplay"});
+}
+
+bool rvSequence::SetsTheTarget(const fxBase* fx)
+{
+    return IsClass(fx, {"fxBufferDisplay", "fxBufferDefault"});
+}
+
+std::string rvSequence::FirstUseKey(int index, float t) const
+{
+    if (!ValidIndex(index)) return std::string();
+    const fxBase* fx = _apEffects[size_t(index)];
+    std::string target = "Default";
+    for (int i = index - 1; i >= 0; --i)
     {
-        if (fx->MakesSound() || fx->_nEnd <= fx->_nStart) continue;
-        // Two frames in (a fade-in blends) and half a second in (it is over).
-        const float S = fx->_nStart / 60.0f, E = fx->_nEnd / 60.0f;
-        times.push_back(S + std::min(2.0f / 60.0f, (E - S) / 2.0f));
-        times.push_back(S + std::min(0.5f, (E - S) / 2.0f));
+        const fxBase* stage = _apEffects[size_t(i)];
+        if (SetsTheTarget(stage) && t >= stage->_nStart / 60.0f && t < stage->_nEnd / 60.0f)
+        {
+            if (!IsClass(stage, {"fxBufferDefault"})) target = ClassAndSwitches(stage);
+            break;
+        }
     }
-    std::sort(times.begin(), times.end());
-    std::vector<float> distinct;
-    for (float t : times)
-        if (distinct.empty() || t - distinct.back() >= 1.0f / 60.0f) distinct.push_back(t);
-    return distinct;
+    return ClassAndSwitches(fx) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " + target;
+}
+
+std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames() const
+{
+    struct Start
+    {
+        int nFirst; // the first frame it plays: its start, or 0
+        int nIndex;
+    };
+    std::vector<Start> starts;
+    for (size_t i = 0; i < _apEffects.size(); ++i)
+    {
+        const fxBase* fx = _apEffects[i];
+        if (fx->MakesSound() || SetsTheStage(fx) || fx->_nEnd <= fx->_nStart || fx->_nEnd <= 0) continue;
+        starts.push_back({std::max(fx->_nStart, 0), int(i)});
+    }
+    std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.nFirst < b.nFirst; });
+
+    struct Visit
+    {
+        float fTime;
+        int nIndex;
+    };
+    std::vector<Visit> visits;
+    std::set<std::string> keys;
+    for (const Start& s : starts)
+    {
+        const fxBase* fx = _apEffects[size_t(s.nIndex)];
+        const float S = s.nFirst / 60.0f, half = (fx->_nEnd / 60.0f - S) / 2.0f;
+        // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
+        const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
+        if (!keys.insert(FirstUseKey(s.nIndex, first)).second) continue;
+        visits.push_back({first, s.nIndex});
+        if (fx->_fFadeIn > first - S) visits.push_back({settled, s.nIndex});
+    }
+    std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
+
+    std::vector<RehearsalFrame> frames;
+    for (const Visit& v : visits)
+    {
+        const float S = _apEffects[size_t(v.nIndex)]->_nStart / 60.0f;
+        RehearsalFrame* last = frames.empty() ? nullptr : &frames.back();
+        if (!last || v.fTime - last->fTime >= 1.0f / 60.0f || last->fTime < S)
+        {
+            frames.push_back({v.fTime, {}});
+            last = &frames.back();
+        }
+        std::vector<int>& items = last->anItems;
+        if (std::find(items.begin(), items.end(), v.nIndex) == items.end()) items.push_back(v.nIndex);
+    }
+    for (RehearsalFrame& frame : frames)
+        std::sort(frame.anItems.begin(), frame.anItems.end());
+    return frames;
 }
 
 bool rvSequence::LoadSequence(const std::string& path, bool reset)

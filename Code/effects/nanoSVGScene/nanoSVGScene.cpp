@@ -29,6 +29,25 @@ void nanoSVGScene::Init()
     _Transform._vScale.x = 0.06f;
     _Transform._vScale.y = 0.06f;
     if (_bAutoTransform) _Transform._vPivot = glm::vec3(_SVG._vPivot.x, _SVG._vPivot.y, 0.f);
+    _aInitTurns.clear();
+    for (const nanoSVGPart* part : _SVG._apParts)
+        _aInitTurns.push_back({part->_vAngles, part->_vHeldAngles, part->_fTimer});
+}
+
+void nanoSVGScene::OnEffectStart()
+{
+    _bProcessSettingsDone = false;
+}
+
+void nanoSVGScene::OnEffectStop()
+{
+    for (size_t i = 0; i < _SVG._apParts.size() && i < _aInitTurns.size(); ++i)
+    {
+        nanoSVGPart* part = _SVG._apParts[i];
+        part->_vAngles = _aInitTurns[i].vAngles;
+        part->_vHeldAngles = _aInitTurns[i].vHeldAngles;
+        part->_fTimer = _aInitTurns[i].fTimer;
+    }
 }
 
 void nanoSVGScene::Kill()

@@ -12,6 +12,7 @@
 
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
 class nanoSVGScene : public fxBase
 {
@@ -23,6 +24,10 @@ public:
 
     void Init() override;
     void Kill() override;
+    // A start makes the camera and line settings again (_bProcessSettingsDone); a stop takes the
+    // parts back to the turn Init left them at: every start plays the same machine.
+    void OnEffectStart() override;
+    void OnEffectStop() override;
     void Render() override;
 
     // Gear elements to parts, by position; then one element per part (at most GEARS_MAX).
@@ -59,6 +64,14 @@ public:
     // The drawing's part count was reported as too large for "Gears".
     bool _bGearOverflowReported = false;
 
-    // The camera and line settings that the first Render of any machine makes.
+    // The parts' turn as Init left it.
+    struct PartTurn
+    {
+        glm::vec3 vAngles, vHeldAngles;
+        float fTimer;
+    };
+    std::vector<PartTurn> _aInitTurns;
+
+    // The camera and line settings that the first Render of a machine after its start makes.
     static bool _bProcessSettingsDone;
 };

@@ -1,6 +1,10 @@
 #include "ArchiveFixture.h"
 #include "DataPackGuard.h"
 #include "DefaultBuffer.h"
+#include "Factory/Factory.h"
+#include "Factory/rvJson.h"
+#include "effects/fxBufferDisplay/fxBufferDisplay.h"
+#include "effects/fxCamera/fxCamera.h"
 #include "Factory/fxBase.h"
 #include "GLTestContext.h"
 #include "Loader/rvLoader.h"
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <vector>
 
 #include <sys/resource.h>
@@ -87,8 +92,9 @@ TEST_F(GLTest, LoadingBarDrawsAfterEachReadWhileArmed)
     std::vector<uint8_t> v;
     ASSERT_TRUE(rvDataPack::GetInstance()->ReadInto("Data/txt/a.txt", v));
     EXPECT_EQ(rvLoader::_nLoaded, 150);
-    EXPECT_EQ(DefaultPixel(0.4f, 0.5f).r, 255) << "filled";
-    EXPECT_EQ(DefaultPixel(0.6f, 0.5f).r, 0) << "not yet filled";
+    // The reads fill the bar's first half: half of them, its first quarter.
+    EXPECT_EQ(DefaultPixel(0.3f, 0.5f).r, 255) << "filled";
+    EXPECT_EQ(DefaultPixel(0.45f, 0.5f).r, 0) << "not yet filled";
     EXPECT_EQ(DefaultPixel(0.1f, 0.5f).r, 0) << "outside";
 
     // Once disarmed, reads are neither counted nor drawn.
@@ -229,6 +235,7 @@ public:
     void Render() override
     {
         ++_nRenders;
+        _afFill.push_back(rvLoader::PassFraction());
         DrawLine();
     }
     static void DrawLine()
@@ -242,6 +249,7 @@ public:
         vector_display_strip_end(display);
     }
     int _nRenders = 0, _nStops = 0;
+    std::vector<float> _afFill; // the bar's fill at each render
 };
 
 // Pixels with any red in them in the right half of the middle rows of "Default" (the line's).
@@ -308,12 +316,77 @@ TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
     ASSERT_TRUE(rvLoader::IsArmed());
     rvLoader::End(&timeline);
     EXPECT_EQ(probe->_nRenders, 2) << "two frames of its start rehearsed";
+    ASSERT_EQ(probe->_afFill.size(), 2u);
+    EXPECT_GT(probe->_afFill[1], probe->_afFill[0]) << "the bar moves with the rehearsal's frames";
+    EXPECT_GT(rvLoader::PassFraction(), probe->_afFill[1]) << "and with the warm-up after them";
     EXPECT_EQ(probe->_nStops, 1);
     EXPECT_EQ(probe->_eState, State_DemoStarted) << "left as the end of a play leaves it";
     EXPECT_EQ(timeline._fTime, 0.f);
     EXPECT_EQ(LitPixelsOfAFrameWithADot(_window), 0) << "no decay of the rehearsal in the first frame";
 
     display->settings = kept;
+    timeline.Clear();
+    rvLoader::Release();
+    rvSceneDisplay::Shutdown();
+}
+
+// What the rehearsal's frames change besides the effects' own state is put back: a camera's
+// driven values and the pose it holds, the camera it gave "Default", and a buffer that keeps its
+// picture from frame to frame: its picture and its display's settings.
+TEST_F(GLTest, RehearsalPutsBackTheCamerasAndAKeptBuffer)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
+    if (!Factory::_pInstance) new Factory();
+    Factory::_pInstance->RegisterAll();
+    rvSceneDisplay::ResizeDefaultBuffer(320, 180);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+    rvBufferDisplay& def = rvSceneDisplay::_DefaultBuffer;
+    const glm::vec3 position = def._vPosition;
+    const glm::mat4 view = def._mView;
+
+    // A camera flying in from z = -150 while a line is drawn into a buffer that is not cleared.
+    std::istringstream text(R"({"Items": [
+        {"Class": "fxCamera", "Properties": {"Name": "Cam", "Start": 0, "End": 120, "_apAttribDrivers": [
+            {"_attribName": "CamPosition.z", "_eType": 1, "_eInterpolation": 1,
+             "_aKeys": [{"x": 0.0, "y": -150.0, "z": 1.0}, {"x": 2.0, "y": -50.0, "z": 2.0}]}]}},
+        {"Class": "fxBufferDisplay", "Properties": {"Name": "Kept", "Start": 0, "End": 120, "Clear": false}}]})");
+    Json::Value root;
+    ASSERT_TRUE(rvJson::Parse(text, &root, nullptr));
+    rvSequence timeline(false);
+    timeline.LoadItems(root, true);
+    ASSERT_EQ(timeline._apEffects.size(), 2u);
+    auto* camera = static_cast<fxCamera*>(timeline._apEffects[0]);
+    auto* kept = static_cast<fxBufferDisplay*>(timeline._apEffects[1]);
+    auto* probe = new fxLineProbe(fxBase::GetDescriptor());
+    probe->_nStart = 0;
+    probe->_nEnd = 120;
+    timeline.AddEffect(probe);
+    probe->SetState(State_DemoStarted);
+    const glm::vec3 value = camera->_vCamPosition, held = camera->_vLastPosition;
+    ASSERT_TRUE(kept->_Buffer.IsValid());
+    ASSERT_NE(kept->_Buffer._pVectorDisplay, nullptr);
+    const float thickness = kept->_Buffer._pVectorDisplay->settings.thickness;
+    ASSERT_NE(thickness, 1.5f) << "the line's thickness is another";
+
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    rvLoader::End(&timeline);
+    EXPECT_EQ(probe->_nRenders, 2) << "the line drawn into the kept buffer";
+    EXPECT_EQ(camera->_vCamPosition, value);
+    EXPECT_EQ(camera->_vLastPosition, held);
+    EXPECT_EQ(def._vPosition, position);
+    EXPECT_EQ(def._mView, view);
+    EXPECT_EQ(kept->_Buffer._pVectorDisplay->settings.thickness, thickness);
+    const int w = kept->_Buffer._nWidth, h = kept->_Buffer._nHeight;
+    std::vector<rvTest::RGBA> px(size_t(w) * size_t(h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept->_Buffer._glFrameBuffer);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(std::count_if(px.begin(), px.end(), [](const rvTest::RGBA& p) { return p.r + p.g + p.b > 0; }), 0)
+        << "the kept buffer's picture is empty again";
+
     timeline.Clear();
     rvLoader::Release();
     rvSceneDisplay::Shutdown();

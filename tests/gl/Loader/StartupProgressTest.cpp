@@ -36,6 +36,7 @@ TEST_F(GLTest, ProgressTableMatchesTheStartupReads)
     rvLoader::End();
     EXPECT_EQ(rvLoader::_nLoaded, rvLoader::_nTotal);
     EXPECT_FLOAT_EQ(rvLoader::Fraction(), 1.f);
+    EXPECT_FLOAT_EQ(rvLoader::PassFraction(), 1.f) << "the bar is full once the pass is over";
     seq.Clear();
     rvLoader::Release();
     rvSceneDisplay::Shutdown();

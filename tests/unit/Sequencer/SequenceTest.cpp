@@ -4,8 +4,10 @@
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 #include "TestSupport.h"
+#include "rvSceneDisplay.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -118,38 +120,158 @@ TEST(Sequence, LoopRestartsAtZeroThroughDemoStarted)
     EXPECT_FLOAT_EQ(a->_fRenderedAt, 0.1f);
 }
 
-// The rehearsal behind the loading bar: a frame two frames and half a second into every effect's
-// window (at most its middle), merged within a frame; effects that are heard are never started.
-TEST(Sequence, RehearsalPlaysEachStartAndLeavesWhatIsHeardAlone)
+// A probe of a class of its own: its first frames meet other states than another class's.
+fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name)
 {
-    Timeline tl;
-    fxProbe* a = tl.Add(60, 600, "a");  // 1 s .. 10 s
-    fxProbe* b = tl.Add(60, 90, "b");   // 1 s .. 1.5 s: half a second, its middle at 1.25 s
-    fxProbe* c = tl.Add(121, 122, "c"); // one frame: both times at its middle, counted once
-    fxProbe* none = tl.Add(300, 300, "empty");
-    fxProbe* music = tl.Add(0, 600, "music");
-    music->_bSound = true;
-    const std::vector<float> times = tl.seq.RehearsalTimes();
-    const std::vector<float> expected = {1.f + 2.f / 60.f, 1.25f, 1.5f, 121.5f / 60.f};
-    ASSERT_EQ(times.size(), expected.size());
-    for (size_t i = 0; i < times.size(); ++i)
-        EXPECT_NEAR(times[i], expected[i], 1e-5f) << i;
+    static std::map<std::string, fxDescriptor*> s_kinds;
+    fxDescriptor*& d = s_kinds[kind];
+    if (!d) d = new fxDescriptor(fxBase::GetDescriptor(), kind, &fxProbe::Create);
+    fxProbe* p = static_cast<fxProbe*>(fxProbe::Create(d));
+    p->_nStart = start;
+    p->_nEnd = end;
+    p->_sName = name;
+    tl.seq.AddEffect(p);
+    p->SetState(State_DemoStarted);
+    p->SetState(State_SequenceStarted);
+    return p;
+}
 
+std::string Describe(const std::vector<rvSequence::RehearsalFrame>& frames)
+{
+    std::string s;
+    for (const rvSequence::RehearsalFrame& f : frames)
+    {
+        s += std::to_string(f.fTime * 60.f) + ":";
+        for (int i : f.anItems)
+            s += " " + std::to_string(i);
+        s += "\n";
+    }
+    return s;
+}
+
+void ExpectFrames(const std::vector<rvSequence::RehearsalFrame>& frames,
+                  const std::vector<std::pair<float, std::vector<int>>>& expected)
+{
+    SCOPED_TRACE(Describe(frames));
+    ASSERT_EQ(frames.size(), expected.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        EXPECT_NEAR(frames[i].fTime * 60.f, expected[i].first, 1e-3f) << "frame " << i;
+        EXPECT_EQ(frames[i].anItems, expected[i].second) << "frame " << i;
+    }
+}
+
+// The rehearsal behind the loading bar plays what plays, each kind of first use once: the first
+// effect of a kind to play is visited two frames into its window and, while it still fades in
+// then, half a second in (at most its middle, a window that starts before 0 s counted from 0 s);
+// what never plays, what is heard and what sets the stage get no visit of their own.
+TEST(Sequence, RehearsalVisitsTheFirstOfEachKindToPlay)
+{
+    RegisterTestClasses();
+    Timeline tl;
+    AddOfKind(tl, "kindA", 300, 900, "a late");                 // 0: a kind met earlier by item 1
+    AddOfKind(tl, "kindA", 60, 600, "a");                       // 1: frames 62 and 90
+    AddOfKind(tl, "kindB", -120, -60, "before 0 s");            // 2: never plays
+    AddOfKind(tl, "kindC", -60, 60, "across 0 s");              // 3: from 0 s: frames 2 and 30
+    AddOfKind(tl, "kindD", 200, 200, "empty");                  // 4
+    fxProbe* music = AddOfKind(tl, "kindE", 0, 600, "music");   // 5
+    music->_bSound = true;
+    fxProbe* fadeless = AddOfKind(tl, "kindA", 400, 500, "a"); // 6: no fade-in: a kind of its own, one visit
+    fadeless->_fFadeIn = 0.f;
+    Json::Value camera;
+    camera["Class"] = "fxCamera";
+    camera["Properties"]["Name"] = "camera";
+    camera["Properties"]["Start"] = 0;
+    camera["Properties"]["End"] = 600;
+    fxBase* stage = Factory::EffectFromJson(camera, "test");
+    ASSERT_NE(stage, nullptr);
+    tl.seq.AddEffect(stage); // 7
+    ExpectFrames(tl.seq.RehearsalFrames(), {{2.f, {3}}, {30.f, {3}}, {62.f, {1}}, {90.f, {1}}, {402.f, {6}}});
+
+    // A visit plays the effects it names and those that set the stage; the rest is stopped, and
+    // what is heard is never started. The play head stays.
+    // The camera draws into the current buffer's matrices: "Default", without GL.
+    rvSceneDisplay::_pCurrentBuffer = &rvSceneDisplay::_DefaultBuffer;
     tl.seq._fTime = 7.f;
-    tl.seq.RehearseAt(1.25f);
+    tl.seq.RehearseAt(62.f / 60.f, {1});
+    fxProbe* a = static_cast<fxProbe*>(tl.seq._apEffects[1]);
+    fxProbe* late = static_cast<fxProbe*>(tl.seq._apEffects[0]);
     EXPECT_EQ(a->_eState, State_EffectStarted);
-    EXPECT_FLOAT_EQ(a->_fRenderedAt, 0.25f);
-    EXPECT_EQ(b->_eState, State_EffectStarted);
-    EXPECT_EQ(music->_eState, State_SequenceStarted) << "the music is never started by a rehearsal";
-    EXPECT_EQ(music->Count("FxStart"), 0);
-    tl.seq.RehearseAt(2.f);
-    EXPECT_EQ(b->_eState, State_SequenceStarted) << "left behind: stopped";
-    EXPECT_EQ(b->Count("FxStop"), 1);
-    EXPECT_EQ(c->_eState, State_SequenceStarted);
-    EXPECT_EQ(none->_nRenders, 0);
+    EXPECT_NEAR(a->_fRenderedAt, 2.f / 60.f, 1e-5f);
+    EXPECT_EQ(stage->_eState, State_EffectStarted) << "the stage is set in every visit";
+    EXPECT_EQ(music->_eState, State_SequenceStarted);
+    tl.seq.RehearseAt(402.f / 60.f, {6});
+    EXPECT_EQ(fadeless->_eState, State_EffectStarted);
+    EXPECT_EQ(a->_eState, State_SequenceStarted) << "left behind: stopped";
+    EXPECT_EQ(a->Count("FxStop"), 1);
+    EXPECT_EQ(late->_eState, State_SequenceStarted) << "its window holds the time, but it is not visited";
+    EXPECT_EQ(late->_nRenders, 0);
     EXPECT_EQ(music->_nRenders, 0);
-    EXPECT_FLOAT_EQ(tl.seq._fTime, 7.f) << "the play head stays";
+    EXPECT_EQ(music->Count("FxStart"), 0);
+    EXPECT_FLOAT_EQ(tl.seq._fTime, 7.f);
     EXPECT_FALSE(tl.seq._bPlaying);
+    tl.seq.Clear();
+    rvSceneDisplay::_pCurrentBuffer = nullptr;
+}
+
+// The kind of a first use: the class and its switches, the fade-in, and the render target made
+// current before it in the list while it starts.
+TEST(Sequence, RehearsalTellsKindsByTheTargetTheyDrawInto)
+{
+    RegisterTestClasses();
+    Timeline tl;
+    auto add = [&tl](const char* cls, int start, int end, bool clear) {
+        Json::Value item;
+        item["Class"] = cls;
+        item["Properties"]["Name"] = std::string(cls) + std::to_string(start);
+        item["Properties"]["Start"] = start;
+        item["Properties"]["End"] = end;
+        if (std::string(cls) == "fxBufferDisplay") item["Properties"]["Clear"] = clear;
+        fxBase* fx = Factory::EffectFromJson(item, "test");
+        tl.seq.AddEffect(fx);
+        return fx;
+    };
+    AddOfKind(tl, "kindA", 0, 60, "a in Default");             // 0
+    add("fxBufferDisplay", 60, 240, true);                      // 1
+    AddOfKind(tl, "kindA", 60, 120, "a in a buffer");          // 2
+    AddOfKind(tl, "kindA", 120, 180, "a in the same buffer");  // 3
+    add("fxBufferDefault", 180, 240, false);                   // 4
+    AddOfKind(tl, "kindA", 180, 240, "a back in Default");     // 5
+    add("fxBufferDisplay", 240, 300, false);                   // 6
+    AddOfKind(tl, "kindA", 240, 300, "a in a buffer kept");    // 7
+    EXPECT_EQ(tl.seq.FirstUseKey(2, 1.1f), tl.seq.FirstUseKey(3, 2.1f));
+    EXPECT_NE(tl.seq.FirstUseKey(0, 0.1f), tl.seq.FirstUseKey(2, 1.1f));
+    EXPECT_EQ(tl.seq.FirstUseKey(0, 0.1f), tl.seq.FirstUseKey(5, 3.1f));
+    EXPECT_NE(tl.seq.FirstUseKey(2, 1.1f), tl.seq.FirstUseKey(7, 4.1f)) << "a buffer cleared or not";
+    ExpectFrames(tl.seq.RehearsalFrames(), {{2.f, {0}}, {30.f, {0}}, {62.f, {2}}, {90.f, {2}}, {242.f, {7}},
+                                            {270.f, {7}}});
+}
+
+// Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.
+TEST(Sequence, RehearsalMergesVisitsWithinAFrame)
+{
+    struct Case
+    {
+        int startB, endB;
+        std::vector<std::pair<float, std::vector<int>>> expected;
+    };
+    // Item 0 (kindA, 60..600) is visited at frames 62 and 90.
+    const Case cases[] = {
+        {62, 63, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62.5: half a frame after 62
+        {61, 63, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62: the same time
+        {63, 64, {{62.f, {0}}, {63.5f, {1}}, {90.f, {0}}}}, // 63.5: a frame and a half after
+        {61, 64, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62.5 (its middle) twice
+        {62, 66, {{62.f, {0}}, {64.f, {1}}, {90.f, {0}}}}, // 64: two frames after
+        {88, 600, {{62.f, {0}}, {90.f, {0, 1}}, {118.f, {1}}}}, // 90: the same time as item 0's second
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.startB) + ".." + std::to_string(c.endB));
+        Timeline tl;
+        AddOfKind(tl, "kindA", 60, 600, "a");
+        AddOfKind(tl, "kindB", c.startB, c.endB, "b");
+        ExpectFrames(tl.seq.RehearsalFrames(), c.expected);
+    }
 }
 
 TEST(Sequence, SeekSnapsToAWholeFrameAndClampsToTheEffect)
