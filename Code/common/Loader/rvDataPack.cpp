@@ -59,10 +59,24 @@ uint32_t Le(const uint8_t* p, int nBytes)
     return v;
 }
 
-// Reads the central directory of the zip archive f of nBytes bytes: the CRC-32 of every entry by
-// its name. Everything read is bounded by the file; a directory that does not parse (or a zip64
-// one) leaves the map empty, and entries are then read unchecked.
-void ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums)
+// Frees a PhysicsFS handle on every path out of a read.
+struct PhysFile
+{
+    PHYSFS_File* f;
+    ~PhysFile()
+    {
+        if (f) PHYSFS_close(f);
+    }
+};
+} // namespace
+
+int64_t rvDataPack::MaxEntryBytes(int64_t archiveBytes)
+{
+    if (archiveBytes <= 0) return INT_MAX;
+    return archiveBytes > INT_MAX / kMaxInflateRatio ? INT_MAX : archiveBytes * kMaxInflateRatio;
+}
+
+void rvDataPack::ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums)
 {
     checksums.clear();
     // The end record (22 bytes) is followed by a comment of at most 65535 bytes.
@@ -95,23 +109,6 @@ void ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string
         at += 46 + nName + nExtra + nComment;
     }
     checksums.swap(found);
-}
-
-// Frees a PhysicsFS handle on every path out of a read.
-struct PhysFile
-{
-    PHYSFS_File* f;
-    ~PhysFile()
-    {
-        if (f) PHYSFS_close(f);
-    }
-};
-} // namespace
-
-int64_t rvDataPack::MaxEntryBytes(int64_t archiveBytes)
-{
-    if (archiveBytes <= 0) return INT_MAX;
-    return archiveBytes > INT_MAX / kMaxInflateRatio ? INT_MAX : archiveBytes * kMaxInflateRatio;
 }
 
 void (*rvDataPack::_pfnReport)(const std::string& path, int bytes, bool disk) = nullptr;

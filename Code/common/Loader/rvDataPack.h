@@ -59,6 +59,10 @@ public:
     // bytes differ is damaged, though PhysicsFS reads it without complaint (a stored entry, or a
     // deflated one whose damage still inflates). Empty when the directory could not be read.
     std::unordered_map<std::string, uint32_t> _aEntryChecksums;
+    // Reads the central directory of the zip archive f of nBytes bytes into checksums: the CRC-32
+    // of every entry by its name. Everything read is bounded by the file; a directory that does not
+    // parse (or a zip64 one) leaves the map empty, and entries are then read unchecked.
+    static void ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums);
 
     // Longest text file an effect reads (a boot screen, a title); a longer one is refused.
     static constexpr size_t kMaxTextBytes = 1u << 20;
