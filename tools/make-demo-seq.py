@@ -18,11 +18,11 @@ sections, a section placed longer than written holding its last scene:
                         camera, one per beat, through a bending, rolling tunnel.
   bars 16-24  Scope     a radar scope drawn into an off-screen buffer, composited back twice
                         (and tiled as a wall) over an amber grid, pulsing with the kick.
-  bars 24-32  Sphere    the chorus: a sphere of latitude rings builds up beat by beat, the
-                        camera orbits it, shock rings on the snare, then everything fades.
+  bars 24-32  Sphere    the chorus: a sphere of latitude rings builds up beat by beat from its
+                        equator, the camera orbits it, shock rings on the snare, then everything fades.
   bars 32-42  Chorus    its second half: a sea with a jellyfish riding a swimmer's trail, a
                         cardioid and a growing fractal, a hall with spinning arrows, the
-                        music's spectrum under a glowing caption.
+                        music's spectrum under a glowing caption between two loudspeakers.
   bars 42-52  Break     pad, bells and hats, a build from bar 50: the title written letter by letter
                         over a clockwork, a neon caption, an eye whose iris is a clockwork
                         turning behind the lids, a manta ray rising through orbiting layers, a
@@ -496,7 +496,7 @@ def chorus_tail():
                        level per beat beside it.
       36-38  Corridor  the basic scene's hall with four arrows spinning round it on the beat.
       38-40  Spectrum  the music's spectrum in an off-screen buffer, composited full screen,
-                       under a glowing caption.
+                       under a glowing caption between a loudspeaker for each channel.
     """
     s, e = bar(32), bar(40)
     items = [
