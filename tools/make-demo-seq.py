@@ -18,11 +18,11 @@ sections, a section placed longer than written holding its last scene:
                         camera, one per beat, through a bending, rolling tunnel.
   bars 16-24  Scope     a radar scope drawn into an off-screen buffer, composited back twice
                         (and tiled as a wall) over an amber grid, pulsing with the kick.
-  bars 24-32  Sphere    the chorus: a sphere of latitude rings builds up beat by beat, the
-                        camera orbits it, shock rings on the snare, then everything fades.
+  bars 24-32  Sphere    the chorus: a sphere of latitude rings builds up beat by beat from its
+                        equator, the camera orbits it, shock rings on the snare, then everything fades.
   bars 32-42  Chorus    its second half: a sea with a jellyfish riding a swimmer's trail, a
                         cardioid and a growing fractal, a hall with spinning arrows, the
-                        music's spectrum under a glowing caption.
+                        music's spectrum under a glowing caption between two loudspeakers.
   bars 42-52  Break     pad, bells and hats, a build from bar 50: the title written letter by letter
                         over a clockwork, a neon caption, an eye whose iris is a clockwork
                         turning behind the lids, a manta ray rising through orbiting layers, a
@@ -117,9 +117,9 @@ def expr(attr, text, **variables):
                    Vars=[{"name": k, "value": float(v)} for k, v in variables.items()])
 
 
-def level(attr, mn, mx):
-    """The music's level (both channels)."""
-    return _driver(6, attr, mn, mx, _bLeftChan=True, _bRightChan=True)
+def level(attr, mn, mx, left=True, right=True):
+    """The music's level (both channels, or the one named) times half of mx - mn (no offset)."""
+    return _driver(6, attr, mn, mx, _bLeftChan=left, _bRightChan=right)
 
 
 def variable(attr, name):
@@ -402,15 +402,17 @@ def scope():
         image_of("ScopeLeft", s, e, "Scope", pos=(-0.48, 0.0), size=0.75, mul=(0.7, 1.0, 0.75),
                  fade_in=1.0, fade_out=1.0, drivers=[expr("ScreenSize", kick(s, 0.74, 0.06, 6.0)),
                                                       sine("ScreenPos.y", -0.03, 0.03, 7.68)]),
-        image_of("ScopeRight", bar(18), e, "Scope", pos=(0.48, 0.0), size=0.75, mul=AMBER,
-                 fade_in=1.0, fade_out=1.0, drivers=[expr("ScreenSize", kick(bar(18), 0.74, 0.06, 6.0, 0.5)),
+        # The second screen slides down into place over the first bar: both halves are lit from
+        # the section's first bar on.
+        image_of("ScopeRight", s, e, "Scope", pos=(0.48, 0.0), size=0.75, mul=AMBER,
+                 fade_in=1.0, fade_out=1.0, drivers=[expr("ScreenSize", kick(s, 0.74, 0.06, 6.0, 0.5)),
                                                       keys("ScreenPos.y", [(0.0, 0.6), (1.92, 0.0)], EASEOUT)]),
         look("LookComposite", s, e, fade_in=0.5, steps=8.0, initial=0.3, final=0.1, factor=1.2, intensity=1.2),
         camera("CamComposite", s, e, pos=(0.0, 0.0, -100.0)),
     ]
     # Frames round the two screens, drawn on "Default"'s own display.
     for i, x in enumerate((-49.0, 49.0)):
-        st = (s, bar(18))[i]
+        st = s
         items.append(circle("Bezel%d" % i, st, e, (x, 0.0, 0.0), 41.0, AMBER, 1.0, 1.0, drivers=[
             expr("Radius", kick(st, 41.0, 1.5, 6.0, 0.5 * i))]))
     return items
@@ -441,22 +443,23 @@ def sphere():
             sine("CamPosition.y", -12.0, 12.0, 7.68),
         ]),
     ]
-    # Nine latitude rings of a sphere of radius 30 appear one per beat, from the south pole up.
+    # Nine latitude rings of a sphere of radius 30, from the equator out to both poles: the
+    # equator on the downbeat, then two rings a beat; the sphere stands whole on the second bar.
     for k in range(9):
         phi = math.radians(-80 + 20 * k)
         z, r = 30.0 * math.sin(phi), 30.0 * math.cos(phi)
-        st = s + beat(k)
+        st = s + beat(abs(k - 4))
         items.append(circle("Lat%d" % k, st, e, (0.0, 0.0, z), r, mix(CYAN, MAGENTA, k / 8), 0.3, 1.5,
                             drivers=[expr("Radius", "r*(%s)" % kick(st, 1.0, 0.1, 7.0), r=r)]))
     # Two moons on tilted orbits with trails; one listens for a position published by another effect.
     for i in range(2):
-        items.append(circle("Moon%d" % i, s + bar(2 + 2 * i), e, (0.0, 0.0, 0.0), 3.0, (YELLOW, WHITE)[i], 1.0, 1.5,
+        items.append(circle("Moon%d" % i, s + bar(2 * i), e, (0.0, 0.0, 0.0), 3.0, (YELLOW, WHITE)[i], 1.0, 1.5,
                             drivers=[sine("Pos.x", -48.0, 48.0, 3.84, 0.5 * i),
                                      sine("Pos.z", -48.0, 48.0, 3.84, 0.5 * i + 0.25),
                                      noise("Pos.y", -10.0, 10.0, 2.0, 11.0 * i) if i == 0
                                      else variable("Pos.y", "JellyFish.y")]))
-    # Shock rings on the snare.
-    st = s + bar(1)
+    # Shock rings on the snare, from the first.
+    st = s
     hit = snare_phase(st)
     items.append(circle("Shock", st, e, (0.0, 0.0, 0.0), 30.0, WHITE, 0.5, 1.5, drivers=[
         expr("Radius", "32 + 40*%s" % hit),
@@ -493,7 +496,7 @@ def chorus_tail():
                        level per beat beside it.
       36-38  Corridor  the basic scene's hall with four arrows spinning round it on the beat.
       38-40  Spectrum  the music's spectrum in an off-screen buffer, composited full screen,
-                       under a glowing caption.
+                       under a glowing caption between a loudspeaker for each channel.
     """
     s, e = bar(32), bar(40)
     items = [
@@ -570,8 +573,8 @@ def chorus_tail():
             expr("CamPosition.z", "-135 + 4*x"), expr("CamPosition.y", "-14")]),
         effect("fxBasicScene", "Hall", a, b, 0.0, 0.0, **{
             "ThicknessBlue": 0.4, "ThicknessGreen": 0.35, "ThicknessOrange": 1.2, "ThicknessPurple": 1.0,
-            "ThicknessYellow": 0.8, "ThicknessWhite": 0.5, **vec("Transform.Pos", (0.0, 47.0)),
-            **vec("Transform.Pivot", (0.0, 0.0)), "Transform.Rot": 0.0, **vec("Transform.Scale", (0.7, 0.7))}),
+            "ThicknessYellow": 0.8, "ThicknessWhite": 0.5, **vec("Transform.Pos", (0.0, 62.0)),
+            **vec("Transform.Pivot", (0.0, 0.0)), "Transform.Rot": 0.0, **vec("Transform.Scale", (0.55, 0.55))}),
     ]
     for k, col in enumerate((YELLOW, CYAN, MAGENTA, WHITE)):
         ph = k / 4.0
@@ -623,6 +626,21 @@ def chorus_tail():
               "Render Simplex": False, **rgba("Color", (1.0, 0.85, 0.55, 1.0)),
               **transform3("Transform", pos=(-36.0, 3.0, 0.0))}),
     ]
+    # Either side of the caption, where the fans leave the middle dark, a loudspeaker for each
+    # channel: three rings swelling with that channel's level (the left one in the bottom fan's
+    # red, the right one in the top fan's blue; radii 8, 13 and 18 at the chorus's usual level of
+    # about 0.45) and a ring thrown out on every kick.
+    for side, (name, col, left) in ((-1, ("L", mix(MAGENTA, AMBER, 0.3), True)), (1, ("R", CYAN, False))):
+        x = 70.0 * side
+        for k, r in enumerate((8.0, 13.0, 18.0)):
+            items.append(circle("Speaker%s%d" % (name, k), a + beat(k), b, (x, 2.0, 0.0), r, col, 0.3, 0.6, drivers=[
+                level("Radius", 0.0, r / 0.225, left, not left)]))
+        throw = "fract(%s/%g)" % (music_time(a), BEAT_S)
+        items.append(circle("Throw%s" % name, a, b, (x, 2.0, 0.0), 10.0, col, 0.3, 0.6, drivers=[
+            expr("Radius", "10 + 22*%s" % throw),
+            expr("Color.r", "%g*(1 - %s)" % (col[0], throw)),
+            expr("Color.g", "%g*(1 - %s)" % (col[1], throw)),
+            expr("Color.b", "%g*(1 - %s)" % (col[2], throw))]))
     return items
 
 def console_boot():
@@ -661,10 +679,12 @@ def console_boot():
         look("LookConsole", s, rings, fade_in=0.3, steps=6.0, initial=0.3, final=0.05, factor=1.0, intensity=1.0,
              brightness=0.5),
         camera("CamConsole", s, rings, pos=(0.0, 0.0, -100.0)),
+        # The board dims to a quarter as the console comes in: the console's screen adds its
+        # picture to what lies behind it, and the board's chips would show through the boot text.
         effect("fxBackCircuit", "Circuit", s, rings, 0.6, 0.5, drivers=[
-            expr("BackColorMul.r", kick(s, 0.55, 0.3, 6.0)),
-            expr("BackColorMul.g", kick(s, 0.6, 0.3, 6.0)),
-            expr("BackColorMul.b", kick(s, 0.65, 0.3, 6.0)),
+            expr("BackColorMul.%s" % c, "(%s)*%s" % (kick(s, base, 0.3, 6.0), dim))
+            for c, base in zip("rgb", (0.55, 0.6, 0.65))
+            for dim in ["(1 - 0.75*smoothstep(%g, %g, x))" % ((model - s) / FPS - 0.5, (model - s) / FPS + 0.5)]
         ], **circuit_props),
         # A switch of buffer draws the lines added so far where they belong: the board's electrons
         # land under the console drawn after them, not over it at the end of the frame. The screen's
@@ -754,12 +774,14 @@ CUBE_WALK = ((-1, -1, -1), (1, -1, -1), (1, 1, -1), (1, 1, 1), (1, -1, 1), (-1, 
 
 def walk_drivers(walk, centre, half, period):
     """Pos drivers of an fxLinePath whose trail (`period` seconds long) is the whole closed walk
-    at every moment: the point goes round it once a period, along each step at an even pace."""
+    at every moment: the point goes round it once a period, along each step at an even pace. A
+    coordinate of the centre may be a formula of x (a walk that travels)."""
     n = len(walk) - 1
     u = "%d*fract(x/%g)" % (n, period)
     drivers = []
     for axis, c in enumerate("xyz"):
-        terms = ["%g" % (centre[axis] + half * walk[0][axis])]
+        c0 = centre[axis]
+        terms = ["(%s) + %g" % (c0, half * walk[0][axis]) if isinstance(c0, str) else "%g" % (c0 + half * walk[0][axis])]
         for k in range(n):
             dv = half * (walk[k + 1][axis] - walk[k][axis])
             if dv:
@@ -781,16 +803,15 @@ def tape():
     sea_props.update(vec("SizeUnit", (0.0, 0.25)))
     sea_props.update(rgba("BackColor", (0.0, 0.0, 0.0, 1.0)))
     # Flying towards the sun (+z), pitched down by 0.1 rad, 14 units above the mean level, 12 units
-    # a second: over the wire cube at the origin a little after bar 61.
+    # a second, the wire cube riding the waves ahead.
     pitch = 0.1
     cam_quat = (0.0, math.cos(pitch / 2), math.sin(pitch / 2), 0.0)
 
     def cam_drivers():
         return [
             expr("CamPosition.z", "-(z0 + v*x)", z0=-120.0, v=12.0),
-            # 14 units over the waves, swaying on the bar, climbing 40 units higher while it
-            # passes over the wire cube (at the origin, a little after bar 61).
-            expr("CamPosition.y", "-14 + 1.5*sin(x*pi/1.92) - 40*exp(-((x - 10)/2.6)^2)"),
+            # 14 units over the waves, swaying on the bar.
+            expr("CamPosition.y", "-14 + 1.5*sin(x*pi/1.92)"),
         ]
     ocean = {"TimeSeek": 0.0, "TimeSpeed": 1.0, "Weather": 0.55, "Height": 0.0, "Scale": 25.0, "Waves": 1.0,
              "FarClip": 900.0, "MaxSteps": 64.0, "ColorRadius": 0.0, "VectorRadius": 70.0, "VectorWidth": 6.0,
@@ -835,8 +856,10 @@ def tape():
         # flight (the look of the rings before, so the sea's picture keeps its light).
         look("LookTape", s, e, steps=4.0, initial=0.3, final=0.05, factor=1.2, intensity=1.2),
         camera("CamTapeCube", s, e, quat=cam_quat, fov=70.0, drivers=cam_drivers()),
+        # The cube keeps 75 units ahead of the camera (its speed, from the camera's place at the
+        # cube's start): it stands whole in the lower middle of the picture, clear of the edges.
         effect("fxLinePath", "WireCube", s + bar(3), e, 0.96, 1.92, drivers=walk_drivers(
-            CUBE_WALK, (0.0, -4.0, 0.0), 10.0, 0.08), **{
+            CUBE_WALK, (0.0, -4.0, "%g + 12*x" % (-120.0 + 12.0 * bar(3) / FPS + 75.0)), 10.0, 0.08), **{
             "LineLenght": 0.08, "StepCount": 640, "Thickness": 0.9, **rgba("Color", (0.7, 0.95, 1.0, 1.0)),
             **transform3("Transform")}),
         # The test spiral flashes through the tape on the fill's last two sixteenths.
@@ -858,9 +881,9 @@ def phosphor_archive():
     """Bars 75-87, the end of the second chorus into the bridge (kick, hats, snare, bass): the
     archive of old phosphor pictures, cut on the bars.
 
-      75-77.5    Stars    a star field cuts in on the crash and rushes at the viewer, flaring on
+      75-78      Stars    a star field cuts in on the crash and rushes at the viewer, flaring on
                           every kick, turning slowly.
-      77.5-80    Aurora   an aurora wavers over a dark horizon; the dots of a Lorenz attractor
+      78-80      Aurora   an aurora wavers over a dark horizon; the dots of a Lorenz attractor
                           drift in front of it, the camera swaying on the beat.
       80-84      Lines    the stacked waveform lines as if played from a worn tape: the lines bulge
                           with the kick, the tape jumps on every snare.
@@ -871,7 +894,7 @@ def phosphor_archive():
     stair-stepped (its horizon is placed in the buffer's pixels).
     """
     s, e = bar(75), bar(87)
-    stars, aurora, lines, heart = s, bar(77.5), bar(80), bar(84)
+    stars, aurora, lines, heart = s, bar(78), bar(80), bar(84)
     small = {"KeepRatio": False, "RepeatUV": False, "Clear": True, "Debug Color": 0, "Debug Alpha": 0,
              "Debug Depth": 0}
     small.update(vec("SizePixel", (480.0, 270.0)))
@@ -909,7 +932,7 @@ def phosphor_archive():
     lorenz.update(vec("Lorentz/Pos", (0.0, 0.0)))
     lorenz.update(vec("Lorentz/Size", (1.8, 1.8)))
     items = [
-        # -- 75-77.5 Stars, in the small buffer "ArchiveStars".
+        # -- 75-78 Stars, in the small buffer "ArchiveStars".
         effect("fxBufferDisplay", "ArchiveStars", stars, aurora, **small),
         effect("fxStarField", "StarField", stars, aurora, drivers=[
             expr("Color/Luminosity", kick(stars, 0.2, 0.25, 6.0)),
@@ -918,7 +941,7 @@ def phosphor_archive():
         effect("fxBufferDefault", "StarsBack", stars, aurora, **back),
         image_of("StarsOnScreen", stars, aurora, "ArchiveStars", size=1.0, blend=0, fullscreen=True,
                  fade_in=0.0, fade_out=0.1),
-        # -- 77.5-80 Aurora, in the small buffer "ArchiveSky", the attractor drawn full size over it.
+        # -- 78-80 Aurora, in the small buffer "ArchiveSky", the attractor drawn full size over it.
         effect("fxBufferDisplay", "ArchiveSky", aurora, lines, **sky),
         effect("fxHorizonBorealis", "Aurora", aurora, lines, drivers=[
             # The band's centre line rises from about 0.53 to 0.7 of the height (black below it).
@@ -1031,7 +1054,8 @@ def machine_break():
              "LOD Epsilon": 0.05, "Size": 16.0, "Scale": 1.0, "Dot Size": 0.1, "Thickness": 0.6,
              "Render Dot": False, "Render Outline": True, "Render Lines": False, "Render Simplex": False}
     title.update(rgba("Color", (1.0, 0.85, 0.5, 1.0)))
-    title.update(vec("Transform.Pos", (-42.0, 14.0, 0.0)))
+    # Above the plate's top edge, clear of its frame line.
+    title.update(vec("Transform.Pos", (-42.0, 33.0, 0.0)))
     items.append(effect("fxText", "Title", s, bar(42), 0.0, 0.96, drivers=[
         keys("EndChar", [(0.0, 0.0), (7 * BEAT_S, 7.0)], LINEAR)], **title))
     caption = {"Font": "Data/Font/Rudovadov.ttf", "Text": "ZQ4  NIGHT VECTOR", "TextFile": "", "StartChar": 0.0,
@@ -1054,20 +1078,23 @@ def machine_break():
     layers.update(vec("Transform 1.Pos", (0.0, 0.0, -40.0)))  # negative z: away from the camera
     layers.update(vec("Transform 4.Scale", (2.0, 2.0, 2.0)))
     layers.update(vec("Transform 4.Pos", (0.0, 0.0, -160.0)))
-    dim = [(0.0, 1.0), (1.5 * b, 1.0), (2.0 * b, 0.4)]
+    # Dimmed as the logo forms, and again once the rays have gathered into it: the logo reads
+    # over the rings.
+    dim = [(0.0, 1.0), (1.5 * b, 1.0), (2.0 * b, 0.4), (3.0 * b, 0.2)]
     items.append(effect("rvEyesUniverse", "EyeUniverse", bar(45), e, drivers=[
         keys("Base Color.x", dim), keys("Base Color.y", dim), keys("Base Color.z", dim),
         expr("Transform 1.Rot.z", "x*12"), expr("Transform 1.Rot.x", "25*sin(x*0.6)"),
         expr("Transform 4.Rot.z", "-x*8"), keys("Transform 4.Pos.z", [(0.0, -160.0), (3 * b, -70.0)], EASEINOUT)],
         **layers))
-    # Bars 43-48: a manta ray rises from below, a wave running along its body.
+    # Bars 43-47.5: a manta ray rises from below through the picture and out at the top, a wave
+    # running along its body; it is gone before the rays gather into the logo.
     manta = {"SplineScale": 2.6, "Thickness": 0.6, "WindHeight": 1.5, "WindPeriod": 3.0, "DebugSpine": False}
     manta.update(rgba("Color", (0.3, 1.0, 0.85, 1.0)))
     manta.update(vec("Transform.Scale", (4.0, 1.0, 1.0)))
     manta.update(vec("Transform.Rot", (0.0, 0.0, 0.0)))
     manta.update(vec("Transform.Pos", (0.0, -80.0, -10.0)))
-    items.append(effect("fxMantaRay", "Manta", bar(43), e, 1.0, 1.0, drivers=[
-        keys("Transform.Pos.y", [(0.0, -85.0), (5 * b, 85.0)], LINEAR),
+    items.append(effect("fxMantaRay", "Manta", bar(43), bar(47) + beat(2), 1.0, 0.96, drivers=[
+        keys("Transform.Pos.y", [(0.0, -85.0), (4.5 * b, 110.0)], LINEAR),
         sine("Transform.Pos.x", 45.0, 60.0, 4 * b)], **manta))
     # Bars 45-47: a head turns into the logo as the morph fades in; it fades out as the logo.
     morph = {"FadeInMorph": True, "FadeInColor": False, "FadeOutMorph": False, "FadeOutColor": True,
@@ -1085,14 +1112,15 @@ def machine_break():
     rays.update(vec("Transform.Scale", (1.0, 1.0, 1.0)))
     rays.update(vec("Transform.Rot", (180.0, 0.0, 0.0)))
     items.append(effect("fxBBC", "LogoRays", bar(46) + beat(2), e, 0.5, 1.0, **rays))
-    # The logo stays where the morph left it, through the break's last bar and a half.
+    # The logo stays where the morph left it until the rays have gathered into their own logo (a
+    # second after they start), then gives way to it: one logo at a time.
     logo = {"SVG": "Data/svg/ZQ4_logo_v1.svg", "Auto Transform": True, "LOD Enabled": True, "LOD Epsilon": 0.1,
             "Thickness": 0.5}
     logo.update(rgba("Color", (0.8, 0.9, 1.0, 1.0)))
     logo.update(vec("Transform.Rot", (180.0, 0.0, 0.0)))
     logo.update(vec("Transform.Pos", (0.0, 0.0, 0.0)))
     size = [(0.0, 0.07)]  # the loaded scale fits the drawing in 100 units: 42 here
-    items.append(effect("fxSVG", "BreakLogo", bar(46) + beat(2), e, 0.96, 0.5, drivers=[
+    items.append(effect("fxSVG", "BreakLogo", bar(46) + beat(2), bar(47) + beat(3), 0.96, 0.72, drivers=[
         keys("Transform.Scale.x", size), keys("Transform.Scale.y", size)], **logo))
     return items
 

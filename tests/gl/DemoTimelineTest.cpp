@@ -2,8 +2,7 @@
 // part) packed into an archive, loaded with the loading bar and played with a fixed time step at
 // 640x360 through the frame path the player uses (frame begin, timeline update, present), without
 // the window loop. Chosen frames are checked where the timeline puts things; screenshots
-// "demo_<seconds>.png" are left in the build directory (tools/update-readme-frames makes the
-// README's frames from three of them). A second test runs the real program on
+// "demo_<seconds>.png" are left in the build directory. A second test runs the real program on
 // its own virtual display and expects it to play the demo (cut after bar 16) to its end and
 // exit with 0.
 #include "GLTestContext.h"
@@ -20,6 +19,7 @@
 #include "effects/fxCircle/fxCircle.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxFractal/fxFractal.h"
+#include "effects/fxLinePath/fxLinePath.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
@@ -246,6 +246,14 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
         EXPECT_GT(classes[cls], 0) << cls;
     fxBase* tunnel = _Sequence.FindEffect("Tunnel");
     ASSERT_NE(tunnel, nullptr);
+    // Every scene cuts in on a bar line: each camera starts on a bar (115.2 frames at 125 BPM),
+    // within the frame rounding.
+    for (fxBase* e : _Sequence._apEffects)
+        if (e->_pDescriptor->_sClassName == "fxCamera")
+        {
+            const double bars = e->_nStart / 115.2;
+            EXPECT_NEAR(bars, std::round(bars), 1.0 / 115.2) << e->_sName << " starts at frame " << e->_nStart;
+        }
 
     _Sequence._fTime = 0.f;
     _Sequence._bPlaying = true;
@@ -255,6 +263,8 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     // A fixed step of two frames of the 60 fps timeline. Steps checked (and kept) on the way.
     const int kStepsPerSecond = 30;
     const int kIgnition = 10 * 30, kTunnel = 24 * 30, kScope = 37 * 30 + 15, kSphere = 55 * 30;
+    // The scope's first bar (bar 16.9): both of its screens are lit.
+    const int kScopeOpening = 32 * 30 + 15;
     // The chorus's second half: the sea (bar 33), the tree (bar 35.3), the hall (bar 37), the
     // spectrum (bar 39.5). The break, placed 2 bars (115 steps) after the bars it was written
     // on: the title (bar 43.1), the eye machine (bar 45.2), the logo (bar 48.3).
@@ -266,9 +276,11 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     const int kConsoleShift = 1152;
     const int kConsole = 146 * 30 - kConsoleShift, kRings = 155 * 30 - kConsoleShift;
     // The tape, written on bars 56-66 and placed 8 bars later (461 steps): bar 66.5, bar 68.9 (the
-    // camera climbing over the wire cube), bar 73.96 (the fill, just before the crash).
+    // wire cube riding ahead of the camera), bar 73.96 (the fill, just before the crash).
     const int kTapeShift = 461;
     const int kTapeSea = 3370 + kTapeShift, kTapeCube = 3508 + kTapeShift, kTapeFill = 3684 + 115 + kTapeShift;
+    // The wire cube, from just after it fades in (129.5 s) to the storm (138 s): whole in the picture.
+    const int kCubeIn = 129 * 30 + 15, kCubeLate = 138 * 30;
     // The archive, written on bars 75-87 and placed a bar earlier (115 frames; 58 steps keep the
     // checks just before a beat, as written): the stars (bar 75.5, the kick's flare gone), the
     // aurora (bar 78), the waveform lines (bar 81), the heart trace (bar 85).
@@ -293,6 +305,19 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
     const int kGameCut = 4956, kRunnerCut = 5532, kFinaleCut = 6108;
     fxBase* runner = _Sequence.FindEffect("Runner");
     ASSERT_NE(runner, nullptr);
+    // The wire cube's walk over its last period (its trail, the whole cube) through the camera
+    // it was drawn with: every corner inside the picture, clear of the edges.
+    const auto ExpectCubeInPicture = [&]() {
+        auto* cube = static_cast<fxLinePath*>(_Sequence.FindEffect("WireCube"));
+        ASSERT_NE(cube, nullptr);
+        ASSERT_EQ(cube->_eState, State_EffectStarted);
+        for (int k = 0; k <= 32; ++k)
+        {
+            const glm::vec2 at = rvTest::ProjectToDefault(cube->SampleAt(cube->_fTime - 0.08f * k / 32.f).vPos);
+            EXPECT_TRUE(at.x > 8.f && at.x < kW - 8.f && at.y > 8.f && at.y < kH - 8.f)
+                << "a corner of the cube at " << at.x << ", " << at.y;
+        }
+    };
     RenderTarget shot(kW, kH);
     const float dt = 1.f / kStepsPerSecond;
     int step = 0;
@@ -316,6 +341,7 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
         const int at = step + 1;
         if (at != kIgnition && at != kTunnel && at != kScope && at != kSphere && at != kSea && at != kTree &&
             at != kHall && at != kSpectrum && at != kTitle && at != kMachine && at != kLogo && at != kConsole &&
+            at != kScopeOpening && at != kCubeIn && at != kCubeLate &&
             at != kRings && at != kTapeSea && at != kTapeCube &&
             at != kTapeFill && at != kStars && at != kAurora && at != kLines && at != kHeart &&
             at != kSparks && at != kVerse2 && at != kRunner && at != kStreet && at != kFinale && at != kCrash &&
@@ -426,6 +452,23 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             const glm::vec3 corner = Mean(px, 0, 0, 60, 40);
             EXPECT_LT(corner.r + corner.g + corner.b, 40.f);
         }
+        else if (at == kScopeOpening)
+        {
+            // Both screens from the first bar: the right half holds as many lit pixels as half
+            // the left's at least (the second screen has slid in).
+            const auto lit = [&](int x0, int x1) {
+                int n = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        n += px[y * kW + x].r + px[y * kW + x].g + px[y * kW + x].b > 150;
+                return n;
+            };
+            EXPECT_GT(2 * lit(kW / 2, kW), lit(0, kW / 2));
+        }
+        else if (at == kCubeIn || at == kCubeLate)
+        {
+            ExpectCubeInPicture();
+        }
         else if (at == kSphere)
         {
             // The sphere's rings: many lit pixels around the centre, the corners dim.
@@ -493,6 +536,16 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_LT(block(0, 4 * kH / 5, kW / 5, kH - 1, false), 50) << "top left corner";
             EXPECT_LT(block(4 * kW / 5, 4 * kH / 5, kW - 1, kH - 1, false), 50) << "top right corner";
             EXPECT_LT(Count(px, [](const RGBA& p) { return p.r > 240 && p.g > 240 && p.b > 240; }), kW * kH / 100);
+            // The middle is not left to the caption alone: either side of it, between the fans, a
+            // loudspeaker's rings swell with its channel's level.
+            for (int x0 : {0, 3 * kW / 4})
+            {
+                int rings = 0;
+                for (int y = kH / 3; y < 2 * kH / 3; ++y)
+                    for (int x = x0; x < x0 + kW / 4; ++x)
+                        rings += px[y * kW + x].r + px[y * kW + x].g + px[y * kW + x].b > 250;
+                EXPECT_GT(rings, 300) << (x0 ? "right" : "left") << " of the caption";
+            }
         }
         else if (at == kConsole)
         {
@@ -522,8 +575,9 @@ TEST_F(DemoTimelineTest, PlaysTheDemoWithAFixedStep)
             EXPECT_GT(sky.r + sky.g + sky.b, water.r + water.g + water.b + 150.f);
             if (at == kTapeCube)
             {
-                // Over the wire cube the camera has climbed: the lower half is lit water, not hidden
-                // behind the cube's edges nor a white slab of them seen from too close.
+                ExpectCubeInPicture();
+                // The cube rides ahead of the camera: the lower half is lit water, not hidden behind
+                // the cube's edges nor a white slab of them seen from too close.
                 const int half = kW * kH / 2;
                 int dark = 0, white = 0;
                 for (int i = 0; i < half; ++i)
