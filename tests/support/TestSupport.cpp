@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Loader/rvDataPack.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,11 +22,13 @@ TempWorkDir::TempWorkDir()
         return;
     }
     _path = made;
+    rvDataPack::Unmount();
     fs::current_path(_path);
 }
 
 TempWorkDir::~TempWorkDir()
 {
+    rvDataPack::Unmount();
     fs::current_path(_previous);
     if (!_path.empty())
     {

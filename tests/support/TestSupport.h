@@ -8,7 +8,10 @@ struct ImGuiContext;
 namespace rvTest
 {
 // Changes into a fresh temporary directory for the fixture's lifetime (for code that
-// reads or writes "./Data/..."), and back afterwards. The directory is removed.
+// reads or writes "./Data/..."), and back afterwards. The directory is removed. The data
+// archive is let go of on the way in and on the way out, so the first read inside mounts the
+// archive built there and the first read after it mounts the one of the folder returned to,
+// whatever the tests before did.
 class TempWorkDir
 {
 public:

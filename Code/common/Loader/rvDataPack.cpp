@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -52,38 +53,60 @@ void (*rvDataPack::_pfnReport)(const std::string& path, int bytes, bool disk) = 
 // rvDataPack
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// Guards the mount: the first read of any thread mounts the archive, the others wait for it.
+std::mutex g_mountMutex;
+rvDataPack* g_pInstance = nullptr;
+} // namespace
+
 rvDataPack* rvDataPack::GetInstance()
 {
-    static rvDataPack* s_pInstance = []
+    std::lock_guard<std::mutex> lock(g_mountMutex);
+    if (!g_pInstance) g_pInstance = new rvDataPack();
+    if (!g_pInstance->_bMountTried) g_pInstance->Mount();
+    return g_pInstance;
+}
+
+void rvDataPack::Unmount()
+{
+    std::lock_guard<std::mutex> lock(g_mountMutex);
+    if (PHYSFS_isInit()) PHYSFS_deinit();
+    if (!g_pInstance) return;
+    g_pInstance->_bMountTried = false;
+    g_pInstance->_sPassword.clear();
+    g_pInstance->_sMountError.clear();
+    g_pInstance->_sWhy.clear();
+    g_pInstance->_nArchiveBytes = 0;
+}
+
+void rvDataPack::Mount()
+{
+    _bMountTried = true;
+    if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
+    // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
+    // it is given a regular file only.
+    std::string sNotRegular;
+    uint64_t nArchiveBytes = 0;
+    FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
+    const int nErr = errno;
+    if (archive)
+        std::fclose(archive);
+    else if (nErr != ENODEV && nErr != EISDIR)
+        sNotRegular.clear(); // PhysicsFS names these itself
+    if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
     {
-        rvDataPack* pack = new rvDataPack();
-        if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
-        // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
-        // it is given a regular file only.
-        std::string sNotRegular;
-        uint64_t nArchiveBytes = 0;
-        FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
-        const int nErr = errno;
-        if (archive)
-            std::fclose(archive);
-        else if (nErr != ENODEV && nErr != EISDIR)
-            sNotRegular.clear(); // PhysicsFS names these itself
-        if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
-        {
-            pack->_sPassword = kArchivePassword;
-            pack->_nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
-        }
-        else if (!sNotRegular.empty())
-            pack->_sMountError = sNotRegular;
-        else
-        {
-            // Kept for the caller that cannot go on without the archive (the player names it).
-            const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-            pack->_sMountError = why && *why ? why : "cannot be mounted";
-        }
-        return pack;
-    }();
-    return s_pInstance;
+        _sPassword = kArchivePassword;
+        _nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
+    }
+    else if (!sNotRegular.empty())
+        _sMountError = sNotRegular;
+    else
+    {
+        // Kept for the caller that cannot go on without the archive (the player names it).
+        const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+        _sMountError = why && *why ? why : "cannot be mounted";
+    }
 }
 
 const char* rvDataPack::ArchivePath()

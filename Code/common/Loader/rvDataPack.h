@@ -14,8 +14,15 @@
 class rvDataPack
 {
 public:
-    // The pack; the first call creates it and mounts the archive (once per process).
+    // The pack; the first call creates it and mounts the archive "Data/Morvane-ZQ4.sts" of the
+    // working directory of that moment. The pack lives for the process.
     static rvDataPack* GetInstance();
+
+    // Lets go of the mounted archive (PhysicsFS is shut down): the next GetInstance mounts the
+    // archive of the working directory of that moment. The pack stays where it was. For a
+    // process that reads the data of more than one folder (the tests, each in a folder of its
+    // own); nothing may be reading meanwhile.
+    static void Unmount();
 
     // Reads a whole file into a new array (the caller frees it with delete[]).
     // size is set to 0 first and to the file's length on success. Returns null when
@@ -75,6 +82,9 @@ public:
 
 private:
     rvDataPack() = default;
+    // Mounts the archive of the working directory, or notes in _sMountError why not.
+    void Mount();
+    bool _bMountTried = false;
     rvDataPack(const rvDataPack&) = delete;
     rvDataPack& operator=(const rvDataPack&) = delete;
 

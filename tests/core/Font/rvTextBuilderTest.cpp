@@ -1,6 +1,5 @@
 #include "Font/rvFontManager.h"
 #include "TestSupport.h"
-#include "DataPackGuard.h"
 #include "Font/rvTextBuilder.h"
 #include "VectorScene/VectorScene.h"
 
@@ -50,7 +49,7 @@ size_t CountLines(const VectorScene& parent)
     return n;
 }
 
-// A font loaded from a one-entry archive (the archive mounts once per process).
+// A font loaded from a one-entry archive.
 rvFont* LoadSans(rvTest::TempWorkDir& dir, const std::string& name = "Data/Font/Rudovadov.ttf")
 {
     if (!rvTest::BuildArchive(dir, {{name, rvTest::ReadFileBytes(kSans)}})) return nullptr;
@@ -126,7 +125,6 @@ TEST(FontManager, DefaultFontAndAssertions)
 
 TEST(FontManager, GetFontReadsOnceAndRefusesBadFiles)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string sans = rvTest::ReadFileBytes(kSans);
     ASSERT_GT(sans.size(), 10000u);
