@@ -2,6 +2,7 @@
 
 #include "Loader/rvDataPack.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,31 @@ TempWorkDir::~TempWorkDir()
         std::error_code ec;
         fs::remove_all(_path, ec);
     }
+}
+
+void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
+{
+    std::error_code ec;
+    _sStart = fs::current_path(ec).string();
+    std::string tmpl = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
+    const char* made = mkdtemp(tmpl.data());
+    _sFolder = made ? made : "";
+    rvDataPack::Unmount();
+    if (made) fs::current_path(_sFolder, ec);
+    std::srand(1);
+}
+
+void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    std::error_code ec;
+    const std::string here = fs::current_path(ec).string();
+    // Called before the result is printed (end events go to the last listener first).
+    if (!_sFolder.empty() && here != _sFolder)
+        ADD_FAILURE() << "the test left the working folder " << here << " (it started in " << _sFolder << ")";
+    rvDataPack::Unmount();
+    fs::current_path(_sStart, ec);
+    if (!_sFolder.empty()) fs::remove_all(_sFolder, ec);
+    _sFolder.clear();
 }
 
 void TempWorkDir::WriteFile(const std::string& relPath, const std::string& content) const

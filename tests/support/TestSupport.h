@@ -29,6 +29,23 @@ private:
     std::string _path, _previous;
 };
 
+// Runs every test of a binary from the state a process of its own starts in (the test
+// binaries' main installs it; ctest runs each test alone, a developer runs a binary whole):
+// each test starts in an empty temporary working folder with no data archive mounted and rand()
+// seeded as at start-up; afterwards the working folder it started from is entered again, the
+// folder is removed and the archive let go of. A test that changed the working folder and did
+// not come back fails.
+class FreshStateListener : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo& test) override;
+    void OnTestEnd(const ::testing::TestInfo& test) override;
+
+private:
+    std::string _sStart;   // the working folder of the binary
+    std::string _sFolder;  // the test's own
+};
+
 // An ImGui context with its font atlas built and a display size, but no renderer:
 // widgets can be built and their state inspected without a window.
 class ImGuiHeadless
