@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -93,8 +92,7 @@ bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* psz
 {
     const rvImageLoad result = holder.LoadImage(pszPath, false);
     if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
-    static std::set<std::string> s_asReported;
-    if (s_asReported.insert(pszPath).second)
+    if (rvFirstTime(std::string("data image\n") + pszPath))
         rvReport(rvMessageKind::Warning, "%s image %s: the effect is drawn without it",
                  result == rvImageLoad::Missing ? "missing" : "unusable (corrupt, too large or not a known format)",
                  pszPath);

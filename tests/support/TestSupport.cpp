@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "Font/rvFontManager.h"
 #include "Loader/rvDataPack.h"
+#include "rvMessage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,19 +25,25 @@ TempWorkDir::TempWorkDir()
         return;
     }
     _path = made;
-    rvDataPack::Unmount();
+    ForgetData();
     fs::current_path(_path);
 }
 
 TempWorkDir::~TempWorkDir()
 {
-    rvDataPack::Unmount();
+    ForgetData();
     fs::current_path(_previous);
     if (!_path.empty())
     {
         std::error_code ec;
         fs::remove_all(_path, ec);
     }
+}
+
+void ForgetData()
+{
+    rvDataPack::Unmount();
+    rvFontManager::GetInstance()->ForgetFiles();
 }
 
 void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
@@ -45,9 +53,10 @@ void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
     std::string tmpl = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
     const char* made = mkdtemp(tmpl.data());
     _sFolder = made ? made : "";
-    rvDataPack::Unmount();
+    ForgetData();
     if (made) fs::current_path(_sFolder, ec);
     std::srand(1);
+    rvForgetFirstTimes();
 }
 
 void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)
@@ -57,7 +66,7 @@ void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)
     // Called before the result is printed (end events go to the last listener first).
     if (!_sFolder.empty() && here != _sFolder)
         ADD_FAILURE() << "the test left the working folder " << here << " (it started in " << _sFolder << ")";
-    rvDataPack::Unmount();
+    ForgetData();
     fs::current_path(_sStart, ec);
     if (!_sFolder.empty()) fs::remove_all(_sFolder, ec);
     _sFolder.clear();

@@ -8,10 +8,9 @@ struct ImGuiContext;
 namespace rvTest
 {
 // Changes into a fresh temporary directory for the fixture's lifetime (for code that
-// reads or writes "./Data/..."), and back afterwards. The directory is removed. The data
-// archive is let go of on the way in and on the way out, so the first read inside mounts the
-// archive built there and the first read after it mounts the one of the folder returned to,
-// whatever the tests before did.
+// reads or writes "./Data/..."), and back afterwards. The directory is removed. The data is let
+// go of (ForgetData) on the way in and on the way out, so the first read inside mounts the
+// archive built there and the first read after it mounts the one of the folder returned to.
 class TempWorkDir
 {
 public:
@@ -29,11 +28,16 @@ private:
     std::string _path, _previous;
 };
 
+// Lets go of what was read from the data archive: the archive itself (the next read mounts the
+// one of the working folder of that moment) and the fonts read from it.
+void ForgetData();
+
 // Runs every test of a binary from the state a process of its own starts in (the test
 // binaries' main installs it; ctest runs each test alone, a developer runs a binary whole):
-// each test starts in an empty temporary working folder with no data archive mounted and rand()
-// seeded as at start-up; afterwards the working folder it started from is entered again, the
-// folder is removed and the archive let go of. A test that changed the working folder and did
+// each test starts in an empty temporary working folder with no data archive mounted
+// (ForgetData), rand() seeded as at start-up and every message said once per process to be said
+// again (rvForgetFirstTimes); afterwards the working folder it started from is entered again,
+// the folder is removed and the data let go of. A test that changed the working folder and did
 // not come back fails.
 class FreshStateListener : public ::testing::EmptyTestEventListener
 {

@@ -5,8 +5,6 @@
 #include "rvMessage.h"
 
 #include <cmath>
-#include <mutex>
-#include <set>
 #include <string>
 
 namespace
@@ -26,10 +24,7 @@ void WarnOnce(const fxBase* pEffect, const char* pszAttrib, double fValue, doubl
 
 bool rvFirstBoundWarning(const fxBase* pEffect, const char* pszAttrib)
 {
-    static std::mutex s_mutex;
-    static std::set<std::string>* s_pWarned = new std::set<std::string>();
-    std::lock_guard<std::mutex> lock(s_mutex);
-    return s_pWarned->insert(ClassOf(pEffect) + '\n' + pszAttrib).second;
+    return rvFirstTime("bound\n" + ClassOf(pEffect) + '\n' + pszAttrib);
 }
 
 int rvBoundInt(const fxBase* pEffect, const char* pszAttrib, int n, int nMin, int nMax)
