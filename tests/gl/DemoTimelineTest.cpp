@@ -37,7 +37,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,12 +91,6 @@ void PrepareDataDir(const rvTest::TempWorkDir& dir, int demoEndFrame = 0)
     rvTest::LinkGeneratedAssets();
     const std::string pack = "python3 '" + rvTest::SourcePath("tools/pack-data") + "' --root . --no-assets";
     ASSERT_EQ(std::system(pack.c_str()), 0);
-    const std::string music = rvTest::SourcePath("Data/Audio/Morvane.mp3");
-    if (access(music.c_str(), R_OK) == 0)
-    {
-        mkdir("Data/Audio", 0755);
-        ASSERT_EQ(symlink(music.c_str(), "Data/Audio/Morvane.mp3"), 0);
-    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

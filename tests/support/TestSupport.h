@@ -75,7 +75,8 @@ size_t CountOf(const std::string& text, const std::string& part);
 // Path in the build directory (where tests leave screenshots and reports).
 std::string BinaryPath(const std::string& rel);
 // Links the generated assets of the source tree (drawings, fonts, pictures, texts, models, the
-// point cloud and the depth image) into "Data/" of the working directory, so that a timeline
-// packed there finds the files its effects read.
+// point cloud, the depth image and the music) into "Data/" of the working directory, so that a
+// timeline packed there finds the files its effects read: from the archive packed there, and
+// the music, which the player reads from the disk, beside it.
 void LinkGeneratedAssets();
 } // namespace rvTest

@@ -5,6 +5,10 @@
 
 #include <imgui.h>
 
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 TEST(Platform, CommandLineJoinsArgumentsWithBlanks)
@@ -117,6 +121,52 @@ TEST(Platform, MessagesGoToStderrWithOnePrefixScheme)
     rvPlatform::MessageBox("text", "Title");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: error: Can't play file\n(error code: 2)\nmorvane: error: Title: text\n");
+}
+
+// A message said once per process asks with its own key; forgetting starts every key afresh.
+TEST(Platform, FirstTimeIsTrueOncePerKeyUntilForgotten)
+{
+    EXPECT_TRUE(rvFirstTime("probe: a"));
+    EXPECT_FALSE(rvFirstTime("probe: a"));
+    EXPECT_TRUE(rvFirstTime("probe: b"));
+    EXPECT_FALSE(rvFirstTime("probe: a"));
+    rvForgetFirstTimes();
+    EXPECT_TRUE(rvFirstTime("probe: a"));
+    EXPECT_TRUE(rvFirstTime("probe: b"));
+}
+
+// A test run whole in one binary starts as it would in a process of its own: an empty working
+// folder of its own, rand() as at start-up, every message to be said again; the folder it came
+// from is entered again afterwards and its own removed.
+TEST(TestSupport, EachTestStartsFromAFreshStateAndComesBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    std::srand(99);
+    (void)rvFirstTime("probe: said");
+    static rvTest::FreshStateListener s_Listener; // static: reached by the failure check below
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    s_Listener.OnTestStart(test);
+    const fs::path own = fs::current_path();
+    EXPECT_NE(own, before);
+    EXPECT_TRUE(fs::is_empty(own));
+    const int first = std::rand();
+    std::srand(1);
+    EXPECT_EQ(first, std::rand());
+    EXPECT_TRUE(rvFirstTime("probe: said"));
+    s_Listener.OnTestEnd(test);
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_FALSE(fs::exists(own));
+
+    // A test that moves to another working folder and stays there fails.
+    s_Listener.OnTestStart(test);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            fs::current_path(fs::temp_directory_path());
+            s_Listener.OnTestEnd(*testing::UnitTest::GetInstance()->current_test_info());
+        },
+        "the test left the working folder");
+    EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST(TestSupport, HeadlessImGuiBuildsAWindow)

@@ -5,6 +5,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -57,32 +58,45 @@ namespace
 {
 // Guards the mount: the first read of any thread mounts the archive, the others wait for it.
 std::mutex g_mountMutex;
-rvDataPack* g_pInstance = nullptr;
+std::atomic<rvDataPack*> g_pInstance{nullptr};
 } // namespace
 
 rvDataPack* rvDataPack::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_mountMutex);
-    if (!g_pInstance) g_pInstance = new rvDataPack();
-    if (!g_pInstance->_bMountTried) g_pInstance->Mount();
-    return g_pInstance;
+    static rvDataPack* s_pInstance = []
+    {
+        rvDataPack* pack = new rvDataPack();
+        g_pInstance = pack;
+        return pack;
+    }();
+    s_pInstance->MountIfNeeded();
+    return s_pInstance;
 }
 
 void rvDataPack::Unmount()
 {
     std::lock_guard<std::mutex> lock(g_mountMutex);
     if (PHYSFS_isInit()) PHYSFS_deinit();
-    if (!g_pInstance) return;
-    g_pInstance->_bMountTried = false;
-    g_pInstance->_sPassword.clear();
-    g_pInstance->_sMountError.clear();
-    g_pInstance->_sWhy.clear();
-    g_pInstance->_nArchiveBytes = 0;
+    rvDataPack* pack = g_pInstance;
+    if (!pack) return;
+    pack->_sPassword.clear();
+    pack->_sMountError.clear();
+    pack->_sWhy.clear();
+    pack->_nArchiveBytes = 0;
+    pack->_bMountTried = false;
+}
+
+void rvDataPack::MountIfNeeded()
+{
+    if (_bMountTried) return;
+    std::lock_guard<std::mutex> lock(g_mountMutex);
+    if (_bMountTried) return;
+    Mount();
+    _bMountTried = true;
 }
 
 void rvDataPack::Mount()
 {
-    _bMountTried = true;
     if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
     // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
     // it is given a regular file only.
@@ -167,6 +181,7 @@ template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& byt
 template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes)
 {
     _sWhy.clear();
+    MountIfNeeded(); // a pack held across an Unmount mounts again at its next read
     // A name with a zero byte would be opened cut short, as another file.
     if (path.find('\0') != std::string::npos) return false;
     return forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
@@ -235,6 +250,7 @@ FILE* rvDataPack::OpenAsFILE(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     FILE* out = nullptr;
+    MountIfNeeded();
     if (path.find('\0') == std::string::npos && ReadArchive(path, bytes))
     {
         out = std::tmpfile();

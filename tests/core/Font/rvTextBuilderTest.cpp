@@ -156,6 +156,34 @@ TEST(FontManager, GetFontReadsOnceAndRefusesBadFiles)
     EXPECT_EQ(m->_aFonts.size(), before + 1);
 }
 
+// Another archive with a font of the same name: forgotten files are read again from it, and a
+// font taken before stays whole for whoever holds it.
+TEST(FontManager, ForgottenFilesAreReadAgainFromTheArchiveMountedThen)
+{
+    const std::string name = "Data/Font/Rudovadov.ttf";
+    const std::string sans = rvTest::ReadFileBytes(kSans);
+    const std::string serif = rvTest::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    ASSERT_NE(sans, serif);
+    rvFontManager* m = rvFontManager::GetInstance();
+    rvFont* before = nullptr;
+    {
+        rvTest::TempWorkDir dir;
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{name, sans}}));
+        before = m->GetFont(name);
+        ASSERT_NE(before, nullptr);
+    }
+    m->ForgetFiles();
+    EXPECT_EQ(m->Find(name), nullptr);
+    EXPECT_EQ(m->GetDefaultFont()->_sFile, "Simplex");
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{name, serif}}));
+    rvFont* after = m->GetFont(name);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after->_pData), size_t(after->_nDataSize)), serif);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(before->_pData), size_t(before->_nDataSize)), sans);
+}
+
 // Bytes of the real font with one field changed: every change is refused or read safely.
 TEST(FontManager, CorruptedTablesAreRefused)
 {

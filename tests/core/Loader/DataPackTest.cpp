@@ -283,6 +283,34 @@ TEST(DataPackMount, ArchiveThatIsAFifoIsNotWaitedOn)
     EXPECT_EQ(pack->_sMountError, "is not a regular file");
 }
 
+// A process that reads the data of more than one folder (the tests): after Unmount the next read
+// mounts the archive of the working folder of that moment; the pack stays the same object.
+TEST(DataPackMount, UnmountLetsTheNextReadMountTheArchiveFoundThen)
+{
+    rvDataPack* pack = rvDataPack::GetInstance();
+    std::vector<char> v;
+    {
+        rvTest::TempWorkDir dir;
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/a.txt", "first"}}));
+        ASSERT_TRUE(pack->ReadInto("Data/a.txt", v));
+        EXPECT_EQ(std::string(v.begin(), v.end()), "first");
+        // Another archive in its place: still the mounted one until it is let go of.
+        ASSERT_EQ(std::remove(rvDataPack::ArchivePath()), 0);
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/a.txt", "second"}, {"Data/b.txt", "b"}}));
+        EXPECT_FALSE(pack->ReadInto("Data/b.txt", v));
+        rvDataPack::Unmount();
+        EXPECT_FALSE(pack->IsMounted());
+        EXPECT_EQ(rvDataPack::GetInstance(), pack);
+        ASSERT_TRUE(pack->ReadInto("Data/a.txt", v));
+        EXPECT_EQ(std::string(v.begin(), v.end()), "second");
+        EXPECT_TRUE(pack->ReadInto("Data/b.txt", v));
+    }
+    // Back in a folder without an archive: nothing is read, and the mount says why.
+    EXPECT_FALSE(pack->ReadInto("Data/a.txt", v));
+    EXPECT_FALSE(pack->IsMounted());
+    EXPECT_FALSE(pack->_sMountError.empty());
+}
+
 TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)
 {
     rvTest::TempWorkDir dir;
