@@ -21,9 +21,9 @@
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
 // every build: the calendar clock stands still (effects seed their random numbers from it), the
-// wall clock is set to the timeline's time before each frame, and the music (on SDL's silent
-// driver, when it was generated) is moved to the timeline's time every frame, as in the
-// frame-time report, so what listens to it hears what the player plays there. tools/compare-frames.py
+// wall clock is set to the timeline's time before each frame, and the music is silent: it is
+// there (the player's file, on SDL's silent driver), but what listens to it would hear what the
+// audio device's clock reached, not the timeline, and differ from run to run. tools/compare-frames.py
 // compares two such directories; tools/frame-check.sh does the whole before/after run.
 #include "BenchFrame.h"
 #include "GLTestContext.h"
@@ -34,6 +34,7 @@
 #include "Loader/rvLoader.h"
 #include "Sequencer/rvSequence.h"
 #include "effects/fxMusic/fxMusic.h"
+#include "rvAudio.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -255,7 +256,8 @@ void BM_DemoFrameDump(benchmark::State& state)
     GLFWwindow* window = rvTest::SharedWindow();
     rvSequence seq(false);
     if (!rvBench::LoadDemo(seq, state)) return;
-    fxMusic::_bTimelineDrivesMusic = true;
+    if (fxMusic::_hMusicChannel)
+        rvAudio::Get().SetAttribute(fxMusic::_hMusicChannel, rvAudio::Attrib_GlobalVolume, 0.f);
     const std::vector<float> times = DumpTimes(float(seq.LastFrame()) / 60.f);
     int written = 0;
     for (auto _ : state)
@@ -282,7 +284,6 @@ void BM_DemoFrameDump(benchmark::State& state)
     }
     std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());
     state.counters["frames"] = double(written);
-    fxMusic::_bTimelineDrivesMusic = false;
     seq.Clear();
     rvLoader::Release();
     Close();
