@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include "Factory/AttribDesc.h"
 #include "Font/rvFontManager.h"
 #include "Loader/rvDataPack.h"
+#include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +49,11 @@ void ForgetData()
     rvFontManager::GetInstance()->ForgetFiles();
 }
 
+FreshStateListener::FreshStateListener()
+    : _bLocalKeys(rvSequence::_bLocalKeys), _bTimeInFrames(AttribDesc::_bTimeInFrames)
+{
+}
+
 void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
 {
     std::error_code ec;
@@ -57,6 +65,11 @@ void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
     if (made) fs::current_path(_sFolder, ec);
     std::srand(1);
     rvForgetFirstTimes();
+    rvStop::Reset();
+    rvStop::pfnLoadingCheck = nullptr;
+    rvDataPack::_pfnReport = nullptr;
+    rvSequence::_bLocalKeys = _bLocalKeys;
+    AttribDesc::_bTimeInFrames = _bTimeInFrames;
 }
 
 void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)

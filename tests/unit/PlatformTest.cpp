@@ -1,6 +1,9 @@
+#include "Loader/rvDataPack.h"
+#include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"
+#include "rvStop.h"
 #include "TestSupport.h"
 
 #include <imgui.h>
@@ -142,11 +145,18 @@ TEST(TestSupport, EachTestStartsFromAFreshStateAndComesBack)
 {
     namespace fs = std::filesystem;
     const fs::path before = fs::current_path();
+    static rvTest::FreshStateListener s_Listener; // static: reached by the failure check below
     std::srand(99);
     (void)rvFirstTime("probe: said");
-    static rvTest::FreshStateListener s_Listener; // static: reached by the failure check below
+    const bool bLocalKeys = rvSequence::_bLocalKeys;
+    rvSequence::_bLocalKeys = !bLocalKeys;
+    rvStop::pfnLoadingCheck = [] { return true; };
+    rvDataPack::_pfnReport = [](const std::string&, int, bool) {};
     const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
     s_Listener.OnTestStart(test);
+    EXPECT_EQ(rvSequence::_bLocalKeys, bLocalKeys);
+    EXPECT_FALSE(rvStop::Requested());
+    EXPECT_EQ(rvDataPack::_pfnReport, nullptr);
     const fs::path own = fs::current_path();
     EXPECT_NE(own, before);
     EXPECT_TRUE(fs::is_empty(own));
