@@ -43,6 +43,23 @@ TempWorkDir::~TempWorkDir()
     }
 }
 
+EnterFolder::EnterFolder(const std::string& path)
+{
+    std::error_code ec;
+    const std::string previous = fs::current_path(ec).string();
+    ForgetData();
+    fs::current_path(path, ec);
+    if (!ec) _previous = previous;
+}
+
+EnterFolder::~EnterFolder()
+{
+    if (_previous.empty()) return;
+    ForgetData();
+    std::error_code ec;
+    fs::current_path(_previous, ec);
+}
+
 void ForgetData()
 {
     rvDataPack::Unmount();

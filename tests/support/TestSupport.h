@@ -28,6 +28,20 @@ private:
     std::string _path, _previous;
 };
 
+// Enters a folder for its lifetime (the data of another tree, such as the source tree's), and
+// back afterwards; the data is let go of (ForgetData) on the way in and out. Entered() is false
+// (and nothing changed) when the folder cannot be entered.
+class EnterFolder
+{
+public:
+    explicit EnterFolder(const std::string& path);
+    ~EnterFolder();
+    bool Entered() const { return !_previous.empty(); }
+
+private:
+    std::string _previous;
+};
+
 // Lets go of what was read from the data archive: the archive itself (the next read mounts the
 // one of the working folder of that moment) and the fonts read from it.
 void ForgetData();

@@ -179,6 +179,22 @@ TEST(TestSupport, EachTestStartsFromAFreshStateAndComesBack)
     EXPECT_EQ(fs::current_path(), before);
 }
 
+// A folder entered for a scope is left at its end; one that cannot be entered changes nothing.
+TEST(TestSupport, EnterFolderComesBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    {
+        const rvTest::EnterFolder source(rvTest::SourcePath(""));
+        EXPECT_TRUE(source.Entered());
+        EXPECT_TRUE(fs::exists("Data/seq/_DemoFull_.seq"));
+    }
+    EXPECT_EQ(fs::current_path(), before);
+    const rvTest::EnterFolder none(rvTest::SourcePath("no such folder"));
+    EXPECT_FALSE(none.Entered());
+    EXPECT_EQ(fs::current_path(), before);
+}
+
 TEST(TestSupport, HeadlessImGuiBuildsAWindow)
 {
     rvTest::ImGuiHeadless gui;
