@@ -2,7 +2,7 @@
 // The data file reader.
 //
 // rvDataPack reads every data file of the program whole into memory, from the
-// password-protected archive "Data/Morvane-ZQ4.sts" (mounted once, on first use)
+// password-protected archive "Data/Morvane-ZQ4.sts" (mounted on first use)
 // or, on request, from the disk. Each read is reported through _pfnReport (set by the
 // loading bar while it counts a loading pass); the reader itself knows nothing of GL.
 #include <atomic>
