@@ -423,11 +423,37 @@ struct SyncReport
     }
 };
 
+// The frame log asked for with MORVANE_FRAME_LOG (the frame times, for the frame-time report),
+// written once: when the frame loop ends (the timeline's end, Escape, a close, SIGINT or SIGTERM),
+// or from exit() when the process ends inside the loop without coming back. Xlib ends the
+// program so when its display goes away: Ctrl+C or SIGTERM sent to the process group of
+// `xvfb-run build/morvane` ends the X server together with the player.
+struct FrameLogFile
+{
+    rvMain::FrameLog log;
+    const char* path = nullptr;
+    bool written = false;
+
+    void Write()
+    {
+        if (!path || written) return;
+        written = true;
+        if (!rvSaveFile(path, log.Text()))
+            rvReport(rvMessageKind::Error, "cannot write the frame log \"%s\"\n", path);
+    }
+};
+static FrameLogFile FrameLogOut;
+
+static void WriteFrameLogAtExit()
+{
+    FrameLogOut.Write();
+}
+
 static void RunFrames(rvSequence& timeline, double previous)
 {
     SyncReport report;
-    rvMain::FrameLog frameLog; // MORVANE_FRAME_LOG: the frame times, for the frame-time report
-    const char* frameLogPath = std::getenv("MORVANE_FRAME_LOG");
+    FrameLogOut.path = std::getenv("MORVANE_FRAME_LOG");
+    if (FrameLogOut.path) std::atexit(&WriteFrameLogAtExit);
     bool bSaidPlaying = false;
     for (;;)
     {
@@ -454,7 +480,7 @@ static void RunFrames(rvSequence& timeline, double previous)
             std::fflush(stdout);
             bSaidPlaying = true;
         }
-        if (frameLogPath) frameLog.Add(now, timeline._fTime);
+        if (FrameLogOut.path) FrameLogOut.log.Add(now, timeline._fTime);
         UpdateEffectTester(dt);
         DrawGlobalConfigWindow(rawDelta);
         MouseCamera.Apply(ImGui::GetIO(), *rvSceneDisplay::BindedBuffer());
@@ -470,8 +496,7 @@ static void RunFrames(rvSequence& timeline, double previous)
         if (glfwWindowShouldClose(pWindow))
         {
             if (Hook.bOn) report.Write(timeline);
-            if (frameLogPath && !rvSaveFile(frameLogPath, frameLog.Text()))
-                rvReport(rvMessageKind::Error, "cannot write the frame log \"%s\"\n", frameLogPath);
+            FrameLogOut.Write();
             return;
         }
         previous = now;

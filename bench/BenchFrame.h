@@ -84,7 +84,8 @@ inline bool OpenAtSize(benchmark::State* state, int w, int h)
 }
 
 // The committed timelines and input recordings, packed into the work directory `dir` as the
-// player reads them; false (the benchmark skipped) when packing fails.
+// player reads them, the generated assets and the music linked beside them
+// (rvTest::LinkGeneratedAssets); false (the benchmark skipped) when packing fails.
 inline bool PackCommittedData(rvTest::TempWorkDir& dir, benchmark::State& state)
 {
     dir.CopyFromSource("Data/seq", ".seq");

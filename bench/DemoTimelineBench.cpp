@@ -71,8 +71,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -392,14 +390,8 @@ static void BM_DemoTimeline(benchmark::State& state)
 
     // The committed timelines, packed as the player reads them.
     rvTest::TempWorkDir dir;
-    if (!rvBench::PackCommittedData(dir, state)) return;
     // The music plays (on SDL's silent driver) when it was generated, as in the player.
-    const std::string music = rvTest::SourcePath("Data/Audio/Morvane.mp3");
-    if (access(music.c_str(), R_OK) == 0)
-    {
-        mkdir("Data/Audio", 0755);
-        if (symlink(music.c_str(), "Data/Audio/Morvane.mp3") != 0) std::perror("symlink");
-    }
+    if (!rvBench::PackCommittedData(dir, state)) return;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     // The span to play (the whole demo unless MORVANE_BENCH_SPAN names one).

@@ -1,7 +1,6 @@
 // Frame cost of each line-art effect alone, with its default drawing or text, on a 1280x720
 // "Default" buffer, against an empty frame (Arg 0: frame begin and present only). The drawings
-// and fonts come from the generated assets, packed into a temporary archive once per process
-// (run this filter on its own: the archive is mounted by the first read of the process).
+// and fonts come from the generated assets, packed into a temporary archive once per process.
 //
 //   build/morvane_bench --benchmark_filter=LineArt
 #include "GLTestContext.h"

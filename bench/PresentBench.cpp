@@ -21,7 +21,7 @@
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
 // every build: the calendar clock stands still (effects seed their random numbers from it), the
-// wall clock is set to the timeline's time before each frame, and no music plays unless
+// wall clock is set to the timeline's time before each frame, and the music is silent unless
 // MORVANE_FRAME_MUSIC=1 asks for it (tools/update-readme-frames does). tools/compare-frames.py
 // compares two such directories; tools/frame-check.sh does the whole before/after run.
 #include "BenchFrame.h"
@@ -32,9 +32,10 @@
 #include "Factory/fxBase.h"
 #include "Loader/rvLoader.h"
 #include "Sequencer/rvSequence.h"
+#include "effects/fxMusic/fxMusic.h"
+#include "rvAudio.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
-#include "effects/fxMusic/fxMusic.h"
 
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -249,24 +250,22 @@ void BM_DemoFrameDump(benchmark::State& state)
 
     rvTest::TempWorkDir dir;
     if (!rvBench::PackCommittedData(dir, state)) return;
-    // MORVANE_FRAME_MUSIC=1: the music plays (on SDL's silent driver), moved to the timeline's time
-    // every frame, so that what listens to it (the live spectrum, the level drivers) shows as in the
-    // player. Without it the frames do not depend on the music having been generated.
+    // The music is there (the player's file, on SDL's silent driver) but silent by default: what
+    // listens to it would hear what the audio device's clock reached, not the timeline, and differ
+    // from run to run. MORVANE_FRAME_MUSIC=1 lets it play, moved to the timeline's time every frame,
+    // so that what listens to it (the live spectrum, the level drivers) shows as in the player.
     const char* pszMusic = std::getenv("MORVANE_FRAME_MUSIC");
     const bool bMusic = pszMusic && std::strcmp(pszMusic, "1") == 0;
-    if (bMusic)
-    {
-        mkdir("Data/Audio", 0755);
-        const std::string music = rvTest::SourcePath("Data/Audio/Morvane.mp3");
-        if (symlink(music.c_str(), "Data/Audio/Morvane.mp3") != 0) std::perror("symlink");
-    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!rvBench::OpenAtSize(&state, w, h)) return;
     s_bFixedCalendar = true;
     GLFWwindow* window = rvTest::SharedWindow();
     rvSequence seq(false);
     if (!rvBench::LoadDemo(seq, state)) return;
-    if (bMusic) fxMusic::_bTimelineDrivesMusic = true;
+    if (bMusic)
+        fxMusic::_bTimelineDrivesMusic = true;
+    else if (fxMusic::_hMusicChannel)
+        rvAudio::Get().SetAttribute(fxMusic::_hMusicChannel, rvAudio::Attrib_GlobalVolume, 0.f);
     const std::vector<float> times = DumpTimes(float(seq.LastFrame()) / 60.f);
     int written = 0;
     for (auto _ : state)

@@ -13,6 +13,11 @@
 # The test that plays the whole demo with a fixed step (DemoTimelineTest.PlaysTheDemoWithAFixedStep)
 # runs in the ordinary suite only: under the sanitizers it takes several times its usual minutes.
 # The program's own run of the demo's first bars (DemoProgramTest) does run here.
+#
+# Without extra arguments each test binary first runs once whole, in one process
+# (tools/run-test-binaries.sh, as ./test.sh does): there AddressSanitizer also sees what one test
+# leaves to the next (a block one test frees and a later one still reaches), which ctest's process
+# per test cannot show. About 20 s of wall time on 8 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -25,13 +30,16 @@ export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0:strict_string_check
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
+WHOLE=0
+if [ "$#" -eq 0 ]; then "$ROOT/tools/run-test-binaries.sh" "$MORVANE_BUILD_DIR" || WHOLE=1; fi
+
 LONG_TESTS='^DemoTimelineTest\.PlaysTheDemoWithAFixedStep$'
 cd "$MORVANE_BUILD_DIR"
 LOG="ctest-sanitize.log"
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure -j "${MORVANE_JOBS:-$(nproc)}" -E "$LONG_TESTS" "$@" 2>&1 | tee "$LOG" || status=$?
-[ "$status" -eq 0 ] && exit 0
+[ "$status" -eq 0 ] && exit "$WHOLE"
 # LeakSanitizer's own tracer (the thread that stops every other one to look for leaks at exit)
 # crashed now and then on a bogus record of dynamic thread-local blocks kept by the sanitizer's
 # __tls_get_addr hook, which intercept_tls_get_addr=0 above turns off (docs/sanitizers.md). Should
@@ -46,5 +54,6 @@ echo "morvane: warning: LeakSanitizer's tracer crashed in the tests above; runni
 # again), so --rerun-failed would run other tests under the same numbers.
 NAMES="$(printf '%s\n' "$VERDICT" | sed -n "s/: LeakSanitizer's tracer crashed\$//p" |
   sed 's/[][\\.*^$+?(){}|]/\\&/g' | paste -sd'|')"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j 2 -R "^($NAMES)\$"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --no-tests=error -j 2 -R "^($NAMES)\$" || exit
+exit "$WHOLE"
 

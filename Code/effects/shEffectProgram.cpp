@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -94,10 +93,9 @@ bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* psz
 {
     const rvImageLoad result = holder.LoadImage(pszPath, false);
     if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
-    static std::set<std::string> s_asReported;
     // An image that could not be read says why as its read found it ("is missing", "is damaged
     // in the archive ...").
-    if (s_asReported.insert(pszPath).second)
+    if (rvFirstTime(std::string("data image\n") + pszPath))
         rvReport(rvMessageKind::Warning, "image \"%s\" %s; the effect is drawn without it", pszPath,
                  result == rvImageLoad::Missing ? rvDataPack::GetInstance()->_sWhy.c_str()
                                                 : "is unusable (corrupt, too large or not a known format)");

@@ -1,7 +1,32 @@
 #include "rvMessage.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
+
+namespace
+{
+std::mutex g_firstMutex;
+// Never destroyed: a message may be said while the process ends.
+std::set<std::string>& FirstTimes()
+{
+    static std::set<std::string>* s_pKeys = new std::set<std::string>();
+    return *s_pKeys;
+}
+} // namespace
+
+bool rvFirstTime(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(g_firstMutex);
+    return FirstTimes().insert(key).second;
+}
+
+void rvForgetFirstTimes()
+{
+    std::lock_guard<std::mutex> lock(g_firstMutex);
+    FirstTimes().clear();
+}
 
 const char* rvMessagePrefix(rvMessageKind kind)
 {

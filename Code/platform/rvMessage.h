@@ -8,6 +8,7 @@
 // A text that already ends with a newline gets no second one. Used by the platform stand-ins,
 // the engine and the program alike.
 #include <cstdarg>
+#include <string>
 
 enum class rvMessageKind
 {
@@ -22,3 +23,10 @@ const char* rvMessagePrefix(rvMessageKind kind);
 void rvReport(rvMessageKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same with the arguments of a variadic caller.
 void rvReportV(rvMessageKind kind, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+// True the first time a key is asked for in this process: a message said once per process (not
+// once per frame or per effect) asks with its own key. Safe from any thread.
+bool rvFirstTime(const std::string& key);
+// Forgets every key asked for, so that each message is said again (the tests: each test is run
+// as a process of its own would run it).
+void rvForgetFirstTimes();

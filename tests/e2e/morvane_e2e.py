@@ -11,7 +11,8 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         a close request ends it with -1 and Escape with 0, soon after
   signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it through
                         its own shutdown, with 128 + the signal's number, long before the phase
-                        would end
+                        would end; stopped in play it has written its frame log, also when the
+                        signal ended its X server with it
   quiet_good_run        the first seconds of the real demo write no error on stderr, and the
                         loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
@@ -304,7 +305,7 @@ def signal_ends_cleanly(morvane):
     # The loading passes last 400 s (400 steps of 1 s) and the timelines 600 s: a run that does not
     # see the signal until its phase is over outlasts the bound given to its end. The signal is
     # sent once the phase has begun: the loading bar's window is shown, or the program says it
-    # plays (the test hook's line).
+    # plays (the test hook's line). A run stopped in play has written its frame log.
     cases = [
         # phase, fixture, test hook, signal
         ("loading", with_progress_table(slow_loading_demo(400)), "slowload=1", signal.SIGINT),
@@ -314,15 +315,76 @@ def signal_ends_cleanly(morvane):
     ]
     for phase, files, hook, sig in cases:
         what = "%s during %s" % (sig.name, phase)
-        run = Run(morvane, files, hook=hook)
+        with FrameLogAsked() as log:
+            run = Run(morvane, files, hook=hook)
         find_window(run.proc)
         if phase == "play":
             run.wait_for_output("test hook: playing")
+            time.sleep(0.5)
         assert run.proc.poll() is None, "%s: ended (%d) before the signal" % (what, run.proc.returncode)
         run.proc.send_signal(sig)
         rc = run.finish(timeout=60)
         # Returned from main (not killed by the signal): the timeline was driven down on the way.
         assert rc == 128 + sig, "%s: exit code %d, expected %d" % (what, rc, 128 + sig)
+        if phase == "play":
+            assert log.frames() > 0, "%s: no frame in the frame log" % what
+    # Ctrl+C or SIGTERM sent to the process group of `xvfb-run build/morvane` ends the X server
+    # with the player: the display goes away under the frame loop, and the log is written all the
+    # same.
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        what = "%s to the player and its X server" % sig.name
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+                                  pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        try:
+            assert number, "%s: Xvfb gave no display number" % what
+            display = os.environ.get("DISPLAY")
+            os.environ["DISPLAY"] = ":" + number
+            try:
+                with FrameLogAsked() as log:
+                    run = Run(morvane, with_progress_table(demo_lasting(600.0)), hook="slow=0")
+            finally:
+                if display is None:
+                    del os.environ["DISPLAY"]
+                else:
+                    os.environ["DISPLAY"] = display
+            run.wait_for_output("test hook: playing")
+            time.sleep(0.5)
+            server.send_signal(sig)
+            run.proc.send_signal(sig)
+            rc = run.finish(timeout=60)
+            assert rc != 0, "%s: exit code 0" % what
+            assert log.frames() > 0, "%s: no frame in the frame log" % what
+        finally:
+            server.kill()
+            server.wait()
+
+
+class FrameLogAsked:
+    """MORVANE_FRAME_LOG set to a new temporary file for the runs started inside the block; the
+    file stays until the end of the case (frames() reads it)."""
+
+    def __enter__(self):
+        fd, self.path = tempfile.mkstemp(prefix="morvane-e2e-", suffix=".frames")
+        os.close(fd)
+        os.remove(self.path)
+        os.environ["MORVANE_FRAME_LOG"] = self.path
+        return self
+
+    def __exit__(self, *args):
+        del os.environ["MORVANE_FRAME_LOG"]
+
+    def frames(self):
+        try:
+            with open(self.path) as f:
+                n = sum(1 for line in f if len(line.split()) == 2)
+            os.remove(self.path)
+            return n
+        except FileNotFoundError:
+            return 0
 
 
 def unreadable_demo(morvane):

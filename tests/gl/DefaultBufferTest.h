@@ -1,7 +1,7 @@
 #pragma once
 // Pixel reads of buffers, and the fixture for tests that draw through the scene display:
-// "Default" sized w x h and current. Tests move Default's camera; TearDown puts back the camera
-// it had, so the next test of the same process starts from it.
+// "Default" sized w x h and current, its camera as it is made (GLTest), the scene display shut
+// down after the test.
 #include "GLTestContext.h"
 
 #include "Display/rvBufferDisplay.h"
@@ -43,42 +43,16 @@ protected:
     {
         GLTest::SetUp();
         if (!_window) return;
-        _camera.Save(rvSceneDisplay::_DefaultBuffer);
         rvSceneDisplay::ResizeDefaultBuffer(_nW, _nH);
         rvSceneDisplay::SetCurrentBuffer(nullptr);
     }
     void TearDown() override
     {
-        if (_window)
-        {
-            rvSceneDisplay::Shutdown();
-            _camera.Restore(rvSceneDisplay::_DefaultBuffer);
-        }
+        if (_window) rvSceneDisplay::Shutdown();
         GLTest::TearDown();
     }
 
 private:
-    struct Camera
-    {
-        float fDist, fYaw, fPitch, fPanX, fPanY, fFov, fNear, fFar;
-        glm::vec3 vPosition, vRotation, vScale, vBackColor;
-        bool bFreeCam;
-        void Save(const rvBufferDisplay& d)
-        {
-            fDist = d._fDist, fYaw = d._fYaw, fPitch = d._fPitch, fPanX = d._fPanX, fPanY = d._fPanY;
-            fFov = d._fFov, fNear = d._fNear, fFar = d._fFar;
-            vPosition = d._vPosition, vRotation = d._vRotation, vScale = d._vScale;
-            vBackColor = d._vBackColor, bFreeCam = d._bFreeCam;
-        }
-        void Restore(rvBufferDisplay& d) const
-        {
-            d._fDist = fDist, d._fYaw = fYaw, d._fPitch = fPitch, d._fPanX = fPanX, d._fPanY = fPanY;
-            d._fFov = fFov, d._fNear = fNear, d._fFar = fFar;
-            d._vPosition = vPosition, d._vRotation = vRotation, d._vScale = vScale;
-            d._vBackColor = vBackColor, d._bFreeCam = bFreeCam;
-        }
-    };
     int _nW, _nH;
-    Camera _camera{};
 };
 } // namespace rvTest

@@ -39,7 +39,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,12 +93,8 @@ void PrepareDataDir(const rvTest::TempWorkDir& dir, int demoEndFrame = 0, bool m
     rvTest::LinkGeneratedAssets();
     const std::string pack = "python3 '" + rvTest::SourcePath("tools/pack-data") + "' --root . --no-assets";
     ASSERT_EQ(std::system(pack.c_str()), 0);
-    const std::string mp3 = rvTest::SourcePath("Data/Audio/Morvane.mp3");
-    if (music && access(mp3.c_str(), R_OK) == 0)
-    {
-        mkdir("Data/Audio", 0755);
-        ASSERT_EQ(symlink(mp3.c_str(), "Data/Audio/Morvane.mp3"), 0);
-    }
+    // Without music the player's file is not there to be found (the link, never the file, goes).
+    if (!music) std::filesystem::remove("Data/Audio");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

@@ -41,7 +41,19 @@ private:
     GLuint _fbo = 0, _color = 0, _depth = 0;
 };
 
-// Fixture for tests that render: skips when no display, checks for GL errors after each test.
+// Puts the shared context back to the state a new context starts in (no program, buffer,
+// texture or framebuffer bound; blending, depth and stencil tests off; full masks; viewport of
+// the window), whatever the test before left bound or enabled.
+void ResetGLState();
+
+// Puts the camera of "Default" back to the one it is made with (the free camera's orbit, the
+// demo camera's position, rotation, scale, field of view and one asked for from the next frame,
+// the background): a test that moves it leaves nothing to the next.
+void ResetDefaultCamera();
+
+// Fixture for tests that render: skips when no display, starts and ends each test with the
+// context and the camera of "Default" reset (ResetGLState, ResetDefaultCamera), checks for GL
+// errors after each test.
 class GLTest : public ::testing::Test
 {
 protected:

@@ -1,5 +1,13 @@
 #include "TestSupport.h"
 
+#include "Factory/AttribDesc.h"
+#include "Font/rvFontManager.h"
+#include "Loader/rvDataPack.h"
+#include "Sequencer/rvSequence.h"
+#include "rvMessage.h"
+#include "rvStop.h"
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,17 +28,78 @@ TempWorkDir::TempWorkDir()
         return;
     }
     _path = made;
+    ForgetData();
     fs::current_path(_path);
 }
 
 TempWorkDir::~TempWorkDir()
 {
+    ForgetData();
     fs::current_path(_previous);
     if (!_path.empty())
     {
         std::error_code ec;
         fs::remove_all(_path, ec);
     }
+}
+
+EnterFolder::EnterFolder(const std::string& path)
+{
+    std::error_code ec;
+    const std::string previous = fs::current_path(ec).string();
+    ForgetData();
+    fs::current_path(path, ec);
+    if (!ec) _previous = previous;
+}
+
+EnterFolder::~EnterFolder()
+{
+    if (_previous.empty()) return;
+    ForgetData();
+    std::error_code ec;
+    fs::current_path(_previous, ec);
+}
+
+void ForgetData()
+{
+    rvDataPack::Unmount();
+    rvFontManager::GetInstance()->ForgetFiles();
+}
+
+FreshStateListener::FreshStateListener()
+    : _bLocalKeys(rvSequence::_bLocalKeys), _bTimeInFrames(AttribDesc::_bTimeInFrames)
+{
+}
+
+void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
+{
+    std::error_code ec;
+    _sStart = fs::current_path(ec).string();
+    std::string tmpl = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
+    const char* made = mkdtemp(tmpl.data());
+    _sFolder = made ? made : "";
+    ForgetData();
+    if (made) fs::current_path(_sFolder, ec);
+    std::srand(1);
+    rvForgetFirstTimes();
+    rvStop::Reset();
+    rvStop::pfnLoadingCheck = nullptr;
+    rvDataPack::_pfnReport = nullptr;
+    rvSequence::_bLocalKeys = _bLocalKeys;
+    AttribDesc::_bTimeInFrames = _bTimeInFrames;
+}
+
+void FreshStateListener::OnTestEnd(const ::testing::TestInfo&)
+{
+    std::error_code ec;
+    const std::string here = fs::current_path(ec).string();
+    // Called before the result is printed (end events go to the last listener first).
+    if (!_sFolder.empty() && here != _sFolder)
+        ADD_FAILURE() << "the test left the working folder " << here << " (it started in " << _sFolder << ")";
+    ForgetData();
+    fs::current_path(_sStart, ec);
+    if (!_sFolder.empty()) fs::remove_all(_sFolder, ec);
+    _sFolder.clear();
 }
 
 void TempWorkDir::WriteFile(const std::string& relPath, const std::string& content) const
@@ -81,7 +150,8 @@ std::string BinaryPath(const std::string& rel) { return std::string(MORVANE_BINA
 void LinkGeneratedAssets()
 {
     std::filesystem::create_directories("Data");
-    for (const char* rel : {"svg", "Font", "img", "txt", "meshes", "filtered.data", "depth.data", "fxAnimation.vscene"})
+    for (const char* rel :
+         {"svg", "Font", "img", "txt", "meshes", "filtered.data", "depth.data", "fxAnimation.vscene", "Audio"})
     {
         const std::string source = SourcePath(std::string("Data/") + rel);
         const std::string link = std::string("Data/") + rel;

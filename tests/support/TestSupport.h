@@ -8,7 +8,9 @@ struct ImGuiContext;
 namespace rvTest
 {
 // Changes into a fresh temporary directory for the fixture's lifetime (for code that
-// reads or writes "./Data/..."), and back afterwards. The directory is removed.
+// reads or writes "./Data/..."), and back afterwards. The directory is removed. The data is let
+// go of (ForgetData) on the way in and on the way out, so the first read inside mounts the
+// archive built there and the first read after it mounts the one of the folder returned to.
 class TempWorkDir
 {
 public:
@@ -24,6 +26,46 @@ public:
 
 private:
     std::string _path, _previous;
+};
+
+// Enters a folder for its lifetime (the data of another tree, such as the source tree's), and
+// back afterwards; the data is let go of (ForgetData) on the way in and out. Entered() is false
+// (and nothing changed) when the folder cannot be entered.
+class EnterFolder
+{
+public:
+    explicit EnterFolder(const std::string& path);
+    ~EnterFolder();
+    bool Entered() const { return !_previous.empty(); }
+
+private:
+    std::string _previous;
+};
+
+// Lets go of what was read from the data archive: the archive itself (the next read mounts the
+// one of the working folder of that moment) and the fonts read from it.
+void ForgetData();
+
+// Runs every test of a binary from the state a process of its own starts in (the test
+// binaries' main installs it; ctest runs each test alone, a developer runs a binary whole):
+// each test starts in an empty temporary working folder with no data archive mounted
+// (ForgetData), rand() seeded as at start-up, every message said once per process to be said
+// again (rvForgetFirstTimes), no stop asked for, no reader of the reads or check of the loading
+// pass installed, and the editor's key-time and time-unit options as they were when the
+// listener was made (at start-up); afterwards the working folder it started from is entered
+// again, the folder is removed and the data let go of. A test that changed the working folder
+// and did not come back fails.
+class FreshStateListener : public ::testing::EmptyTestEventListener
+{
+public:
+    FreshStateListener();
+    void OnTestStart(const ::testing::TestInfo& test) override;
+    void OnTestEnd(const ::testing::TestInfo& test) override;
+
+private:
+    std::string _sStart;  // the working folder of the binary
+    std::string _sFolder; // the test's own
+    bool _bLocalKeys, _bTimeInFrames;
 };
 
 // An ImGui context with its font atlas built and a display size, but no renderer:
@@ -51,7 +93,8 @@ size_t CountOf(const std::string& text, const std::string& part);
 // Path in the build directory (where tests leave screenshots and reports).
 std::string BinaryPath(const std::string& rel);
 // Links the generated assets of the source tree (drawings, fonts, pictures, texts, models, the
-// point cloud and the depth image) into "Data/" of the working directory, so that a timeline
-// packed there finds the files its effects read.
+// point cloud, the depth image and the music) into "Data/" of the working directory, so that a
+// timeline packed there finds the files its effects read: from the archive packed there, and
+// the music, which the player reads from the disk, beside it.
 void LinkGeneratedAssets();
 } // namespace rvTest

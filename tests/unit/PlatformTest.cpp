@@ -1,13 +1,19 @@
+#include "Loader/rvDataPack.h"
+#include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"
+#include "rvStop.h"
 #include "TestSupport.h"
 
 #include <imgui.h>
 
+#include <gtest/gtest-spi.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <functional>
 
 TEST(Platform, CommandLineJoinsArgumentsWithBlanks)
@@ -153,6 +159,75 @@ TEST(Platform, MessagesGoToStderrWithOnePrefixScheme)
     rvPlatform::MessageBox("text", "Title");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: error: Can't play file\n(error code: 2)\nmorvane: error: Title: text\n");
+}
+
+// A message said once per process asks with its own key; forgetting starts every key afresh.
+TEST(Platform, FirstTimeIsTrueOncePerKeyUntilForgotten)
+{
+    EXPECT_TRUE(rvFirstTime("probe: a"));
+    EXPECT_FALSE(rvFirstTime("probe: a"));
+    EXPECT_TRUE(rvFirstTime("probe: b"));
+    EXPECT_FALSE(rvFirstTime("probe: a"));
+    rvForgetFirstTimes();
+    EXPECT_TRUE(rvFirstTime("probe: a"));
+    EXPECT_TRUE(rvFirstTime("probe: b"));
+}
+
+// A test run whole in one binary starts as it would in a process of its own: an empty working
+// folder of its own, rand() as at start-up, every message to be said again; the folder it came
+// from is entered again afterwards and its own removed.
+TEST(TestSupport, EachTestStartsFromAFreshStateAndComesBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    static rvTest::FreshStateListener s_Listener; // static: reached by the failure check below
+    std::srand(99);
+    (void)rvFirstTime("probe: said");
+    const bool bLocalKeys = rvSequence::_bLocalKeys;
+    rvSequence::_bLocalKeys = !bLocalKeys;
+    rvStop::pfnLoadingCheck = [] { return true; };
+    rvDataPack::_pfnReport = [](const std::string&, int, bool) {};
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    s_Listener.OnTestStart(test);
+    EXPECT_EQ(rvSequence::_bLocalKeys, bLocalKeys);
+    EXPECT_FALSE(rvStop::Requested());
+    EXPECT_EQ(rvDataPack::_pfnReport, nullptr);
+    const fs::path own = fs::current_path();
+    EXPECT_NE(own, before);
+    EXPECT_TRUE(fs::is_empty(own));
+    const int first = std::rand();
+    std::srand(1);
+    EXPECT_EQ(first, std::rand());
+    EXPECT_TRUE(rvFirstTime("probe: said"));
+    s_Listener.OnTestEnd(test);
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_FALSE(fs::exists(own));
+
+    // A test that moves to another working folder and stays there fails.
+    s_Listener.OnTestStart(test);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            fs::current_path(fs::temp_directory_path());
+            s_Listener.OnTestEnd(*testing::UnitTest::GetInstance()->current_test_info());
+        },
+        "the test left the working folder");
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+// A folder entered for a scope is left at its end; one that cannot be entered changes nothing.
+TEST(TestSupport, EnterFolderComesBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    {
+        const rvTest::EnterFolder source(rvTest::SourcePath(""));
+        EXPECT_TRUE(source.Entered());
+        EXPECT_TRUE(fs::exists("Data/seq/_DemoFull_.seq"));
+    }
+    EXPECT_EQ(fs::current_path(), before);
+    const rvTest::EnterFolder none(rvTest::SourcePath("no such folder"));
+    EXPECT_FALSE(none.Entered());
+    EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST(TestSupport, HeadlessImGuiBuildsAWindow)

@@ -5,8 +5,6 @@
 #include "rvMessage.h"
 
 #include <cmath>
-#include <mutex>
-#include <set>
 #include <string>
 
 namespace
@@ -24,28 +22,9 @@ void WarnOnce(const fxBase* pEffect, const char* pszAttrib, double fValue, doubl
 }
 } // namespace
 
-namespace
-{
-// The class and attribute of every bound said, with the lock that guards them.
-std::set<std::string>& Warned(std::unique_lock<std::mutex>& lock)
-{
-    static std::mutex s_mutex;
-    static std::set<std::string>* s_pWarned = new std::set<std::string>();
-    lock = std::unique_lock<std::mutex>(s_mutex);
-    return *s_pWarned;
-}
-} // namespace
-
 bool rvFirstBoundWarning(const fxBase* pEffect, const char* pszAttrib)
 {
-    std::unique_lock<std::mutex> lock;
-    return Warned(lock).insert(ClassOf(pEffect) + '\n' + pszAttrib).second;
-}
-
-void rvForgetBoundWarnings()
-{
-    std::unique_lock<std::mutex> lock;
-    Warned(lock).clear();
+    return rvFirstTime("bound\n" + ClassOf(pEffect) + '\n' + pszAttrib);
 }
 
 int rvBoundInt(const fxBase* pEffect, const char* pszAttrib, int n, int nMin, int nMax)

@@ -20,8 +20,6 @@ int rvBoundFloatToInt(const fxBase* pEffect, const char* pszAttrib, float f, int
 // True the first time it is called for this class and attribute: for a bound whose warning
 // says more than the range.
 bool rvFirstBoundWarning(const fxBase* pEffect, const char* pszAttrib);
-// Forgets which bounds were said, so that each is said again (tests).
-void rvForgetBoundWarnings();
 
 // The effect's "TimeScale" as its local time uses it: within +-kMaxTimeScale, NaN giving 1.
 constexpr float kMaxTimeScale = 1000.f;

@@ -504,6 +504,12 @@ rvFont* rvFontManager::GetFont(const std::string& sFile)
     return font;
 }
 
+void rvFontManager::ForgetFiles()
+{
+    if (_aFonts.size() > 1) _aForgotten.insert(_aForgotten.end(), _aFonts.begin() + 1, _aFonts.end());
+    _aFonts.resize(std::min<size_t>(_aFonts.size(), 1));
+}
+
 rvFont* rvFontManager::AddFont(const std::string& sFile, stbtt_fontinfo* pFontInfo)
 {
     // clang-format off

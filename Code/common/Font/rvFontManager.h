@@ -25,6 +25,10 @@ public:
     std::string _sWhy;
     // Appends a new entry (asserts that sFile is not present yet).
     rvFont* AddFont(const std::string& sFile, stbtt_fontinfo* pFontInfo);
+    // Forgets every entry but "Simplex": the next GetFont of a file reads it again (from the
+    // archive mounted then, see rvDataPack::Unmount). The fonts stay in memory for whoever
+    // still holds one.
+    void ForgetFiles();
 
     // Checks that a font file's tables lie inside it and that the parts the text builders read
     // (character map, glyph locations, outlines, metrics) stay inside their tables.
@@ -34,4 +38,5 @@ public:
 
 private:
     rvFontManager() = default;
+    std::vector<rvFont*> _aForgotten;
 };

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace
@@ -117,41 +120,77 @@ void (*rvDataPack::_pfnReport)(const std::string& path, int bytes, bool disk) = 
 // rvDataPack
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+// Guards the mount: the first read of any thread mounts the archive, the others wait for it.
+std::mutex g_mountMutex;
+std::atomic<rvDataPack*> g_pInstance{nullptr};
+} // namespace
+
 rvDataPack* rvDataPack::GetInstance()
 {
     static rvDataPack* s_pInstance = []
     {
         rvDataPack* pack = new rvDataPack();
-        if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
-        // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
-        // it is given a regular file only.
-        std::string sNotRegular;
-        uint64_t nArchiveBytes = 0;
-        FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
-        const int nErr = errno;
-        if (archive)
-        {
-            ReadEntryChecksums(archive, nArchiveBytes, pack->_aEntryChecksums);
-            std::fclose(archive);
-        }
-        else if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
-            sNotRegular.clear(); // PhysicsFS names these itself
-        if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
-        {
-            pack->_sPassword = kArchivePassword;
-            pack->_nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
-        }
-        else if (!sNotRegular.empty())
-            pack->_sMountError = sNotRegular;
-        else
-        {
-            // Kept for the caller that cannot go on without the archive (the player names it).
-            const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-            pack->_sMountError = why && *why ? why : "cannot be mounted";
-        }
+        g_pInstance = pack;
         return pack;
     }();
+    s_pInstance->MountIfNeeded();
     return s_pInstance;
+}
+
+void rvDataPack::Unmount()
+{
+    std::lock_guard<std::mutex> lock(g_mountMutex);
+    if (PHYSFS_isInit()) PHYSFS_deinit();
+    rvDataPack* pack = g_pInstance;
+    if (!pack) return;
+    pack->_sPassword.clear();
+    pack->_sMountError.clear();
+    pack->_sWhy.clear();
+    pack->_nArchiveBytes = 0;
+    pack->_aEntryChecksums.clear();
+    pack->_bMountTried = false;
+}
+
+void rvDataPack::MountIfNeeded()
+{
+    if (_bMountTried) return;
+    std::lock_guard<std::mutex> lock(g_mountMutex);
+    if (_bMountTried) return;
+    Mount();
+    _bMountTried = true;
+}
+
+void rvDataPack::Mount()
+{
+    if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
+    // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
+    // it is given a regular file only.
+    std::string sNotRegular;
+    uint64_t nArchiveBytes = 0;
+    FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
+    const int nErr = errno;
+    if (archive)
+    {
+        ReadEntryChecksums(archive, nArchiveBytes, _aEntryChecksums);
+        std::fclose(archive);
+    }
+    else if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
+        sNotRegular.clear(); // PhysicsFS names these itself
+    if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
+    {
+        _sPassword = kArchivePassword;
+        _nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
+    }
+    else if (!sNotRegular.empty())
+        _sMountError = sNotRegular;
+    else
+    {
+        // Kept for the caller that cannot go on without the archive (the player names it).
+        const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+        _sMountError = why && *why ? why : "cannot be mounted";
+    }
 }
 
 const char* rvDataPack::ArchivePath()
@@ -243,6 +282,7 @@ template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& byt
 template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes)
 {
     _sWhy.clear();
+    MountIfNeeded(); // a pack held across an Unmount mounts again at its next read
     // A name with a zero byte would be opened cut short, as another file.
     if (path.find('\0') != std::string::npos)
     {

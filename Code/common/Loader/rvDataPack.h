@@ -2,9 +2,10 @@
 // The data file reader.
 //
 // rvDataPack reads every data file of the program whole into memory, from the
-// password-protected archive "Data/Morvane-ZQ4.sts" (mounted once, on first use)
+// password-protected archive "Data/Morvane-ZQ4.sts" (mounted on first use)
 // or, on request, from the disk. Each read is reported through _pfnReport (set by the
 // loading bar while it counts a loading pass); the reader itself knows nothing of GL.
+#include <atomic>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -15,8 +16,15 @@
 class rvDataPack
 {
 public:
-    // The pack; the first call creates it and mounts the archive (once per process).
+    // The pack; the first call creates it and mounts the archive "Data/Morvane-ZQ4.sts" of the
+    // working directory of that moment. The pack lives for the process.
     static rvDataPack* GetInstance();
+
+    // Lets go of the mounted archive (PhysicsFS is shut down): the next read (or GetInstance)
+    // mounts the archive of the working directory of that moment. The pack stays where it was.
+    // For a process that reads the data of more than one folder (the tests, each in a folder of
+    // its own); nothing may be reading meanwhile.
+    static void Unmount();
 
     // Reads a whole file into a new array (the caller frees it with delete[]).
     // size is set to 0 first and to the file's length on success. Returns null when
@@ -81,6 +89,11 @@ public:
 
 private:
     rvDataPack() = default;
+    // Mounts the archive of the working directory, or notes in _sMountError why not; once until
+    // the next Unmount.
+    void MountIfNeeded();
+    void Mount();
+    std::atomic<bool> _bMountTried{false};
     rvDataPack(const rvDataPack&) = delete;
     rvDataPack& operator=(const rvDataPack&) = delete;
 

@@ -396,10 +396,8 @@ void fxAnimation::Render()
     const bool bTraceable = w > 0 && h > 0 && int64_t(w) * int64_t(h) <= MAX_READBACK_PIXELS;
     if (!bTraceable)
     {
-        static bool s_bTold = false;
-        if (!s_bTold)
+        if (rvFirstTime("fxAnimation: too large to trace"))
             rvReport(rvMessageKind::Warning, "fxAnimation: a %dx%d buffer is too large to trace", w, h);
-        s_bTold = true;
     }
     if (_bRenderToFBO && !bTraceable)
     {

@@ -17,10 +17,6 @@
 
 namespace
 {
-// Said once per process, not once per frame or per effect.
-bool s_bToldNoCapture = false;
-bool s_bToldFileFailed = false;
-
 // A segment of length L from P towards F, as its own strip.
 void Bar(vector_display* pDisplay, glm::vec2 P, glm::vec2 F, float L)
 {
@@ -95,11 +91,9 @@ void fxLiveSpec::StartRecording()
     if (bInit) audio.RecordFree();
     _bMusicFallback = true;
     _sMessage = "No capture device: showing the spectrum of the music.";
-    if (!s_bToldNoCapture)
-    {
+    // Said once per process, not once per frame or per effect.
+    if (rvFirstTime("fxLiveSpec: no capture device"))
         rvReport(rvMessageKind::Warning, "fxLiveSpec: no capture device, showing the spectrum of the music");
-        s_bToldNoCapture = true;
-    }
 }
 
 void fxLiveSpec::Kill()
@@ -147,8 +141,7 @@ void fxLiveSpec::PlayFile()
                       audio.LastError());
         _sMessage = szMessage;
         // Shown in the window at every try, said on stderr once.
-        if (!s_bToldFileFailed) rvReport(rvMessageKind::Error, "fxLiveSpec: %s", szMessage);
-        s_bToldFileFailed = true;
+        if (rvFirstTime("fxLiveSpec: cannot play")) rvReport(rvMessageKind::Error, "fxLiveSpec: %s", szMessage);
         return;
     }
     _sMessage.clear();

@@ -1,6 +1,5 @@
 #include "Font/rvFontManager.h"
 #include "TestSupport.h"
-#include "DataPackGuard.h"
 #include "Font/rvTextBuilder.h"
 #include "VectorScene/VectorScene.h"
 
@@ -50,7 +49,7 @@ size_t CountLines(const VectorScene& parent)
     return n;
 }
 
-// A font loaded from a one-entry archive (the archive mounts once per process).
+// A font loaded from a one-entry archive.
 rvFont* LoadSans(rvTest::TempWorkDir& dir, const std::string& name = "Data/Font/Rudovadov.ttf")
 {
     if (!rvTest::BuildArchive(dir, {{name, rvTest::ReadFileBytes(kSans)}})) return nullptr;
@@ -126,7 +125,6 @@ TEST(FontManager, DefaultFontAndAssertions)
 
 TEST(FontManager, GetFontReadsOnceAndRefusesBadFiles)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string sans = rvTest::ReadFileBytes(kSans);
     ASSERT_GT(sans.size(), 10000u);
@@ -156,6 +154,34 @@ TEST(FontManager, GetFontReadsOnceAndRefusesBadFiles)
     for (size_t cut : cuts)
         EXPECT_EQ(m->GetFont("Data/Font/cut" + std::to_string(cut) + ".ttf"), nullptr) << cut;
     EXPECT_EQ(m->_aFonts.size(), before + 1);
+}
+
+// Another archive with a font of the same name: forgotten files are read again from it, and a
+// font taken before stays whole for whoever holds it.
+TEST(FontManager, ForgottenFilesAreReadAgainFromTheArchiveMountedThen)
+{
+    const std::string name = "Data/Font/Rudovadov.ttf";
+    const std::string sans = rvTest::ReadFileBytes(kSans);
+    const std::string serif = rvTest::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    ASSERT_NE(sans, serif);
+    rvFontManager* m = rvFontManager::GetInstance();
+    rvFont* before = nullptr;
+    {
+        rvTest::TempWorkDir dir;
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{name, sans}}));
+        before = m->GetFont(name);
+        ASSERT_NE(before, nullptr);
+    }
+    m->ForgetFiles();
+    EXPECT_EQ(m->Find(name), nullptr);
+    EXPECT_EQ(m->GetDefaultFont()->_sFile, "Simplex");
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{name, serif}}));
+    rvFont* after = m->GetFont(name);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after->_pData), size_t(after->_nDataSize)), serif);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(before->_pData), size_t(before->_nDataSize)), sans);
 }
 
 // Bytes of the real font with one field changed: every change is refused or read safely.

@@ -1,7 +1,6 @@
-// The data file reader. PhysicsFS mounts the archive once per process, so every
-// scenario that mounts is its own TEST (ctest runs each TEST in its own process).
+// The data file reader. Every scenario that mounts builds its archive in a working folder of
+// its own (rvTest::TempWorkDir), which the next read mounts.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "Loader/rvDataPack.h"
 
 #include <physfs.h>
@@ -96,7 +95,6 @@ constexpr uint32_t kLyingSize = 1580000000u;
 
 TEST(DataPack, NormalizePathDropsOneLeadingDotAndTurnsBackslashes)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     const std::pair<std::string, std::string> cases[] = {
         {"./Data/seq/a.seq", "/Data/seq/a.seq"},
         {".\\Data\\seq\\a.seq", "/Data/seq/a.seq"},
@@ -116,7 +114,6 @@ TEST(DataPack, NormalizePathDropsOneLeadingDotAndTurnsBackslashes)
 
 TEST(DataPackMount, SpellingsOfAPathReadTheSameEntry)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/Font/a.ttf", "font bytes"}}));
     rvDataPack* pack = rvDataPack::GetInstance();
@@ -142,7 +139,6 @@ TEST(DataPackMount, SpellingsOfAPathReadTheSameEntry)
 
 TEST(DataPackMount, EncryptedEntriesNeedThePasswordSuffix)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string text = LongText();
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", text}, {"Data/txt/empty.txt", ""}}));
@@ -174,7 +170,6 @@ TEST(DataPackMount, EncryptedEntriesNeedThePasswordSuffix)
 
 TEST(DataPackMount, WrongPasswordFailsCleanly)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", LongText()}}, "not the password"));
     rvDataPack* pack = rvDataPack::GetInstance();
@@ -192,7 +187,6 @@ TEST(DataPackMount, WrongPasswordFailsCleanly)
 
 TEST(DataPackMount, MissingEntryLeavesTheVectorUntouched)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", "abc"}}));
     rvDataPack* pack = rvDataPack::GetInstance();
@@ -207,7 +201,6 @@ TEST(DataPackMount, MissingEntryLeavesTheVectorUntouched)
 
 TEST(DataPackMount, ForceOSReadsTheDiskAndNeverFallsBack)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/only-in-archive.txt", "archive"}}));
     dir.WriteFile("Data/x.data", "disk bytes");
@@ -239,7 +232,6 @@ TEST(DataPackMount, ForceOSReadsTheDiskAndNeverFallsBack)
 // file past the bound costs nothing.
 TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/x.data", "disk");
     ASSERT_EQ(mkfifo("Data/fifo.data", 0600), 0);
@@ -286,7 +278,6 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
 // The archive is opened by PhysicsFS, whose open of a FIFO would wait for a writer for ever.
 TEST(DataPackMount, ArchiveThatIsAFifoIsNotWaitedOn)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_EQ(mkdir("Data", 0700), 0);
     ASSERT_EQ(mkfifo(rvDataPack::ArchivePath(), 0600), 0);
@@ -297,9 +288,36 @@ TEST(DataPackMount, ArchiveThatIsAFifoIsNotWaitedOn)
     EXPECT_EQ(pack->_sMountError, "is not a regular file");
 }
 
+// A process that reads the data of more than one folder (the tests): after Unmount the next read
+// mounts the archive of the working folder of that moment; the pack stays the same object.
+TEST(DataPackMount, UnmountLetsTheNextReadMountTheArchiveFoundThen)
+{
+    rvDataPack* pack = rvDataPack::GetInstance();
+    std::vector<char> v;
+    {
+        rvTest::TempWorkDir dir;
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/a.txt", "first"}}));
+        ASSERT_TRUE(pack->ReadInto("Data/a.txt", v));
+        EXPECT_EQ(std::string(v.begin(), v.end()), "first");
+        // Another archive in its place: still the mounted one until it is let go of.
+        ASSERT_EQ(std::remove(rvDataPack::ArchivePath()), 0);
+        ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/a.txt", "second"}, {"Data/b.txt", "b"}}));
+        EXPECT_FALSE(pack->ReadInto("Data/b.txt", v));
+        rvDataPack::Unmount();
+        EXPECT_FALSE(pack->IsMounted());
+        EXPECT_EQ(rvDataPack::GetInstance(), pack);
+        ASSERT_TRUE(pack->ReadInto("Data/a.txt", v));
+        EXPECT_EQ(std::string(v.begin(), v.end()), "second");
+        EXPECT_TRUE(pack->ReadInto("Data/b.txt", v));
+    }
+    // Back in a folder without an archive: nothing is read, and the mount says why.
+    EXPECT_FALSE(pack->ReadInto("Data/a.txt", v));
+    EXPECT_FALSE(pack->IsMounted());
+    EXPECT_FALSE(pack->_sMountError.empty());
+}
+
 TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/x.data", "disk");
     rvDataPack* pack = rvDataPack::GetInstance();
@@ -319,7 +337,6 @@ TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)
 // that is a failed read, never a buffer with an uninitialised tail.
 TEST(DataPackMount, ShortEntryIsAFailedRead)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", LongText()}}));
     std::string zip = dir.ReadFile("Data/Morvane-ZQ4.sts");
@@ -356,7 +373,6 @@ TEST(DataPackMount, ShortEntryIsAFailedRead)
 // from the declared size alone, before any buffer is made.
 TEST(DataPackMount, EntryLongerThanTheArchiveCouldHoldIsRefused)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/a.txt", "abc"}}));
     std::string zip = dir.ReadFile("Data/Morvane-ZQ4.sts");
@@ -370,7 +386,6 @@ TEST(DataPackMount, EntryLongerThanTheArchiveCouldHoldIsRefused)
 // arrive; the other entries read whole.
 TEST(DataPackMount, EntryThatReadsShortOfAHugeClaimCostsOnlyItsBytes)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     std::string noise(3u << 20, '\0');
     uint32_t state = 12345;
@@ -396,7 +411,6 @@ TEST(DataPackMount, EntryThatReadsShortOfAHugeClaimCostsOnlyItsBytes)
 // entries read as before.
 TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     std::string noise(4096, '\0'); // zip stores what does not deflate
     uint32_t state = 777;

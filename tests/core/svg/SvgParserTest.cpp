@@ -1,5 +1,4 @@
 #include "svg/SvgParser.h"
-#include "DataPackGuard.h"
 
 #include "TestSupport.h"
 
@@ -550,12 +549,11 @@ TEST(SvgParser, DeleteAcceptsNull)
     SvgDelete(nullptr);
 }
 
-// Drawings come from the data archive (each TEST is its own process: the archive mounts once).
+// Drawings come from the data archive, built in a working folder of its own.
 #include "ArchiveFixture.h"
 
 TEST(SvgParseFile, ReadsDrawingsFromTheArchive)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/svg/fixture.svg", rvTest::ReadFixture("tests/data/svg/shapes.svg")},
                                            {"Data/svg/empty.svg", ""}}));

@@ -1,5 +1,4 @@
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "DefaultBuffer.h"
 #include "Factory/Factory.h"
 #include "Factory/rvJson.h"
@@ -26,7 +25,6 @@ using rvTest::GLTest;
 
 TEST_F(GLTest, LoadingBarAtHalf)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::RenderTarget rt(1000, 1000);
     rt.Bind();
     glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -79,7 +77,6 @@ rvTest::RGBA DefaultPixel(float fx, float fyFromTop)
 // fill covers half the bar.
 TEST_F(GLTest, LoadingBarDrawsAfterEachReadWhileArmed)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\nb;200;y\nc;300\n"},
                                            {"Data/txt/a.txt", std::string(150, 'a')}}));
@@ -116,7 +113,6 @@ TEST_F(GLTest, LoadingBarDrawsAfterEachReadWhileArmed)
 // program after its shutdown (the e2e tests follow it to the exit code).
 TEST_F(GLTest, AStoppedLoadingPassDrawsNoMoreFrames)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
     SetUpDefaultBuffer(_window);
@@ -154,7 +150,6 @@ TEST_F(GLTest, AStoppedLoadingPassDrawsNoMoreFrames)
 // End and ends the process with 0.
 TEST_F(GLTest, RecordingRunWritesTheReadsAndExits)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", std::string(150, 'a')}}));
     dir.WriteFile("Data/x.data", "disk");
@@ -188,7 +183,6 @@ TEST_F(GLTest, RecordingRunWritesTheReadsAndExits)
 // previous recording whole, says why on stderr and ends with 1.
 TEST_F(GLTest, FailedRecordingKeepsTheOldOneAndSaysSo)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/txt/a.txt", std::string(150, 'a')}}));
     // Outside the temporary folder: the death test's child runs the test again in a folder of
@@ -284,7 +278,6 @@ int LitPixelsOfAFrameWithADot(GLFWwindow* window)
 // first frame's decay (which an ordinary frame's lines do).
 TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
     rvSceneDisplay::ResizeDefaultBuffer(320, 180);
@@ -335,7 +328,6 @@ TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
 // picture from frame to frame: its picture and its display's settings.
 TEST_F(GLTest, RehearsalPutsBackTheCamerasAndAKeptBuffer)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
     if (!Factory::_pInstance) new Factory();

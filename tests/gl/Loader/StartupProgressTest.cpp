@@ -2,7 +2,6 @@
 // demo timeline (with nested timelines, one of them refused for including itself) the bar
 // is exactly full.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "../../unit/Sequencer/TestClasses.h"
 #include "DefaultBuffer.h"
 #include "GLTestContext.h"
@@ -13,7 +12,6 @@ using rvTest::GLTest;
 
 TEST_F(GLTest, ProgressTableMatchesTheStartupReads)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     const std::string demo = SeqJson({NestedJson("a", "./Data/seq/part.seq", 0, 600),

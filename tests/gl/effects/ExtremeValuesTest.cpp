@@ -44,7 +44,6 @@
 #include <limits>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -496,8 +495,8 @@ TEST_P(ExtremeValues, EveryClassSurvivesEachExtremeWithCleanGLInput)
 {
     if (!_window) GTEST_SKIP() << "no display";
     // The data archive is read from the source tree (the files the demo's items name).
-    const std::string sRoot = rvTest::SourcePath("");
-    ASSERT_EQ(chdir(sRoot.c_str()), 0) << sRoot;
+    const rvTest::EnterFolder root(rvTest::SourcePath(""));
+    ASSERT_TRUE(root.Entered()) << rvTest::SourcePath("");
     if (!Factory::_pInstance) new Factory();
     Factory::_pInstance->RegisterAll();
     WatchGL();

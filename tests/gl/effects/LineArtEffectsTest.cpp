@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "RenderHelpers.h"
 #include "Factory/Drivers/ExpressionDriver.h"
 #include "Factory/Factory.h"
@@ -227,7 +226,6 @@ TEST_F(LineArtTest, BasicSceneFillsItsTrianglesAndCeiling)
 
 TEST_F(LineArtTest, TextStashCaptionWithAndWithoutGlow)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     const std::string serif = ReadBinary("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
     if (serif.empty()) GTEST_SKIP() << "no DejaVu font";
     rvTest::TempWorkDir dir;

@@ -2,7 +2,6 @@
 // another effect that cannot be followed are each said once on stderr, naming the file or the
 // effect and the attribute, and the timeline plays on: started, drawn for frames, restarted.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "EffectGLTest.h"
 #include "OBJ_Loader.h"
 #include "Sequencer/rvSequence.h"
@@ -93,7 +92,6 @@ public:
 TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
 {
     if (!_window) GTEST_SKIP() << "no GL context";
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string font = rvTest::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(font.empty());

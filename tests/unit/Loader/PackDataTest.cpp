@@ -1,7 +1,6 @@
 // The data packer (tools/pack-data) run on a small Data tree: every entry encrypted,
 // readable by the player's reader, and a progress table that counts the start-up reads.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "Loader/rvLoader.h"
 #include "TestSupport.h"
 
@@ -73,7 +72,6 @@ int Count(const std::string& text, const std::string& what)
 
 TEST(PackData, EncryptsEveryEntryAndCountsTheStartupReads)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const DataTree tree(dir);
     const int expected = tree.NamedTotal();
@@ -128,7 +126,6 @@ TEST(PackData, EncryptsEveryEntryAndCountsTheStartupReads)
 // sizes, while the timelines stay as they were recorded; then the named files count again.
 TEST(PackData, RecordedReadsMakeTheTableWhileTheTimelinesMatch)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const DataTree tree(dir);
     std::string digest = Output(kPack + " --timeline-digest");
@@ -153,7 +150,6 @@ TEST(PackData, RecordedReadsMakeTheTableWhileTheTimelinesMatch)
 // not at all.
 TEST(PackData, FixedFilesOfAClassCountAsItsEffectsReadThem)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string demo =
         "{ \"Items\" : [ { \"Class\" : \"fxTextStash\", \"Properties\" : { \"Name\" : \"a\" } },\n"
@@ -176,7 +172,6 @@ TEST(PackData, FixedFilesOfAClassCountAsItsEffectsReadThem)
 // its camera file from the disk; a model missing from the disk counts nothing.
 TEST(PackData, ModelEffectsCountTheirFixedAndNamedFiles)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string demo =
         "{ \"Items\" : [ { \"Class\" : \"fxAnimation\", \"Properties\" : { \"Name\" : \"a\" } },\n"
@@ -204,7 +199,6 @@ TEST(PackData, ModelEffectsCountTheirFixedAndNamedFiles)
 // the first timeline opened a fourth time (once each to walk it, for the digest, into the archive).
 TEST(PackData, SharedNestedTimelinesAreWalkedOnce)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const int levels = 13;
     long long expected = 0, times = 1;

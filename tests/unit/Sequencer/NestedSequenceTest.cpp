@@ -1,7 +1,6 @@
 // The nested timeline effect: a ".seq" played inside another timeline at its offset.
-// Each TEST mounts its own fixture archive (one mount per process).
+// Each TEST mounts its own fixture archive, in a working folder of its own.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 
@@ -26,7 +25,6 @@ struct MainTimeline
 
 TEST(NestedSequence, PlaysTheInnerTimelineAtItsOffset)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
@@ -70,7 +68,6 @@ TEST(NestedSequence, PlaysTheInnerTimelineAtItsOffset)
 
 TEST(NestedSequence, TimeSeekStartsInsideAndStopsPastTheEnd)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
@@ -90,7 +87,6 @@ TEST(NestedSequence, TimeSeekStartsInsideAndStopsPastTheEnd)
 
 TEST(NestedSequence, ATimelineIncludingItselfIsRefused)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
@@ -136,7 +132,6 @@ TEST(NestedSequence, ATimelineIncludingItselfIsRefused)
 // The outer effect's TimeScale speeds its nested timeline up: nested time = scaled local time.
 TEST(NestedSequence, TimeScaleSpeedsTheNestedTimeline)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(

@@ -2,7 +2,6 @@
 // cannot be made or is malformed: each is said once on stderr, naming the file, the item, the
 // attribute and the reason, and the demo around it plays on.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 
@@ -171,7 +170,6 @@ std::vector<std::string> Lines(const std::string& text)
 
 TEST(TimelineInputMessages, EachCaseIsSaidOnceAndTheDemoPlaysOn)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     RegisterTestClasses();
     const std::vector<Case> cases = Cases();
     // One archive for the process: case i is the part "case<i>.seq" of the demo "main<i>.seq",

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "effects/fxBasicScene/fxBasicScene.h"
 
 using BasicSceneTest = rvTest::VectorEffectTest;
@@ -88,7 +87,6 @@ TEST_F(BasicSceneTest, PillarsTurnAQuarterEveryTwoSeconds)
 // of 2 s whatever the transform says; its width follows "ThicknessWhite".
 TEST_F(BasicSceneTest, TextSwingsLeftOfTheOrigin)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     const std::string sans = ReadBinary("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (sans.empty()) GTEST_SKIP() << "no DejaVu font";
     rvTest::TempWorkDir dir;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "../Factory/EffectTestSupport.h"
-#include "DataPackGuard.h"
 #include "ArchiveFixture.h"
 #include "TestSupport.h"
 #include "rvStop.h"
@@ -412,7 +411,6 @@ TEST(ObjRuns, RunsPastTheEndOrNamingMissingPointsEndTheMesh)
 
 TEST(ObjRuns, StreetCornerSceneLoadsWithItsCamera)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     std::vector<uint8_t> objBytes = ReadBytes(rvTest::SourcePath("Data/meshes/3vEdizScene.obj"));
     std::vector<uint8_t> mtlBytes = ReadBytes(rvTest::SourcePath("Data/meshes/3vEdizScene.mtl"));
     std::vector<uint8_t> camBytes = ReadBytes(rvTest::SourcePath("Data/meshes/3vEdizCamera.gltf"));

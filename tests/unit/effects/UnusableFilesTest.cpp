@@ -1,7 +1,6 @@
 // A file or a name an effect cannot use is said once on stderr, naming it, and the effect goes
 // on without it; what it can use is taken without a word.
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "EffectPtr.h"
 #include "Sequencer/rvSequence.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
@@ -80,7 +79,6 @@ void StartTimeline(const char* screen, const char* source)
 
 TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     const std::string font = rvTest::ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(font.empty());

@@ -49,6 +49,8 @@ protected:
         for (auto& e : _apEffects)
             e->SetState(State_DemoStoped);
         _apEffects.clear();
+        // The machine's view is set once per process: the next test's machine sets it again.
+        nanoSVGScene::_bProcessSettingsDone = false;
     }
     bool Archive(const std::map<std::string, std::string>& entries)
     {

@@ -7,7 +7,6 @@
 #include "../../Factory/EffectTestSupport.h"
 #include "../EffectPtr.h"
 #include "ArchiveFixture.h"
-#include "DataPackGuard.h"
 #include "Display/rvBufferDisplay.h"
 #include "Factory/rvJson.h"
 #include "rvSceneDisplay.h"
@@ -78,7 +77,7 @@ protected:
     {
         return NewStoppedOnDelete<T>();
     }
-    // Builds the archive of this test (every test runs in a process of its own under ctest).
+    // Builds the archive of this test in a working folder of its own.
     bool Archive(const std::map<std::string, std::string>& entries)
     {
         _pDir.reset(new TempWorkDir());

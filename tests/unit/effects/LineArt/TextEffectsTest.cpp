@@ -6,6 +6,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
+#include "rvMessage.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
 
@@ -155,7 +156,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         size_t shown; // 4 MiB / (4096 x scenes + (steps + 1) x 16 for neon)
         const char* said;
     };
-    rvForgetBoundWarnings();
+    rvForgetFirstTimes();
     const Case cases[] = {
         {false, 0, false, 700000, false, 1024,
          "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 4 "
@@ -226,7 +227,7 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         {"a" + repeat(e4, 10000), 3},
         {repeat("\x80", 40000), 0}, // no character starts near the bound: the bound itself
     };
-    rvForgetBoundWarnings();
+    rvForgetFirstTimes();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text.substr(0, 8));
@@ -264,7 +265,7 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     auto a = make(own), b = make(own - 1000);
     EXPECT_EQ(b->_Params._sText.size(), own - 1000);
     EXPECT_EQ(fxText::AllTextsCostBytes(), a->TextCostBytes() + b->TextCostBytes());
-    rvForgetBoundWarnings();
+    rvForgetFirstTimes();
     testing::internal::CaptureStderr();
     auto c = make(5000, 'y');
     const std::string err = testing::internal::GetCapturedStderr();
