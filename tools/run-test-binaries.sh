@@ -2,7 +2,8 @@
 # Runs each test binary of a build folder whole, in one process, from that folder (where ctest
 # runs them), as a developer runs it: every test must pass after whatever the tests before it
 # did (ctest runs each test in a process of its own and cannot see that). The long tests that
-# play the whole demo or every class at its extreme values are left to ctest.
+# play the whole demo or every class at its extreme values are left to ctest, and the frames of
+# the rehearsal check are made by that check, in processes of their own.
 #   tools/run-test-binaries.sh [BUILD_DIR]   (default build)
 # The three binaries run side by side (gl_tests under Xvfb); each one's output goes to
 # BUILD_DIR/whole-<binary>.log, and the end of a failing one's is shown. The exit status is
@@ -10,7 +11,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="$(cd "${1:-build}" && pwd)"
-LONG_TESTS='Shard/ExtremeValues.*:DemoTimelineTest.PlaysTheDemoWithAFixedStep:DemoProgramTest.*'
+LONG_TESTS='Shard/ExtremeValues.*:DemoTimelineTest.PlaysTheDemoWithAFixedStep:DemoProgramTest.*:DemoTimelineTest.FramesForTheRehearsalCheck'
 cd "$BUILD_DIR"
 pids=()
 for binary in core_tests unit_tests gl_tests; do
