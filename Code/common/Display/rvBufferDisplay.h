@@ -2,13 +2,14 @@
 // A named off-screen render target: framebuffer with colour and depth (or depth-stencil) textures
 // chosen by flags, an optional vector display drawing into an inner buffer "Vector", a lazily made
 // copy twin ("<name>Copy") and a camera with its projection and view matrices.
+#include "vector_display/vector_display.h"
+
 #include <epoxy/gl.h>
 
 #include <glm/glm.hpp>
 
 #include <string>
 
-struct vector_display;
 struct rvTexColorProgram2D;
 
 // Creation flags (_nFlags).
@@ -83,4 +84,27 @@ public:
 
     // Shared by the Copy of every buffer.
     static rvTexColorProgram2D _CopyProgram;
+};
+
+// What frames drawn into a buffer change in it besides its picture: its camera (matrices, orbit,
+// position, rotation, scale, field of view, planes), its back colour and its vector display's
+// settings, kept when made and put back by PutBack.
+class rvKeptBuffer
+{
+public:
+    explicit rvKeptBuffer(rvBufferDisplay& buffer);
+    // The display also forgets the decay of the lines drawn since; a display made since takes the
+    // settings every display is made with.
+    void PutBack() const;
+    // Empties the picture of a buffer and of its inner vector buffer (transparent black, far depth,
+    // zero stencil), as it is when made; the framebuffer bound for drawing stays bound.
+    static void ClearPicture(rvBufferDisplay& buffer);
+
+private:
+    rvBufferDisplay* _pBuffer;
+    glm::mat4 _mProjection, _mView, _mViewProjection, _mInvProjection, _mInvView, _mInvViewProjection;
+    float _fDist, _fYaw, _fPitch, _fPanX, _fPanY, _fFov, _fNextFov, _fNear, _fFar;
+    glm::vec3 _vPosition, _vRotation, _vScale, _vBackColor;
+    bool _bDisplay;
+    vector_display_settings _Settings{};
 };

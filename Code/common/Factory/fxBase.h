@@ -5,6 +5,7 @@
 #include "Sequencer/rvTimelineClock.h"
 
 #include <cstddef>
+#include <functional>
 #include <json/json.h>
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ public:
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
     // True for an effect that is heard (the music): a rehearsal of the timeline leaves it stopped.
     virtual bool MakesSound() const { return false; }
+    // Appends the effects nested in this one (those of a timeline it plays); none by default.
+    // Followed by what walks every effect of a timeline, such as the loading pass's rehearsal.
+    virtual void NestedEffects(std::vector<fxBase*>& /*apEffects*/) const {}
+    // Keeps what frames leave in this effect beyond what a stop takes back (a held pose, a buffer's
+    // camera and picture) and returns what puts it back; an empty function (the default) for an
+    // effect that keeps nothing across frames but its attribute values.
+    virtual std::function<void()> KeepForRehearsal() { return {}; }
 
     // Instances are zero-filled before their constructor runs, so members a derived
     // constructor does not set start at zero.

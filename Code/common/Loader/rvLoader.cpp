@@ -5,9 +5,6 @@
 #include "Factory/Drivers/rvVariable.h"
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
-#include "effects/fxBufferDisplay/fxBufferDisplay.h"
-#include "effects/fxCamera/fxCamera.h"
-#include "effects/fxSequence/fxSequence.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvFile.h"
@@ -23,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,14 +238,19 @@ void WarmUpVectorDisplay()
 const double kRehearsalBudget = 2.0;
 
 // Every effect of a timeline and of the timelines nested in it.
+void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
+{
+    effects.push_back(effect);
+    std::vector<fxBase*> nested;
+    effect->NestedEffects(nested);
+    for (fxBase* inner : nested)
+        CollectEffects(inner, effects);
+}
+
 void CollectEffects(const rvSequence& timeline, std::vector<fxBase*>& effects)
 {
     for (fxBase* effect : timeline._apEffects)
-    {
-        effects.push_back(effect);
-        if (effect->_pDescriptor && effect->_pDescriptor->_sClassName == "fxSequence")
-            CollectEffects(static_cast<fxSequence*>(effect)->_Sequence, effects);
-    }
+        CollectEffects(effect, effects);
 }
 
 // The leaves of an effect's attributes, of its class and every class above it.
@@ -264,6 +267,7 @@ void CollectAttributes(const AttribDesc* attrib, std::vector<const AttribDesc*>&
 
 // What a rehearsal changes besides the effects' own state (which a stop takes back): kept before
 // it plays and put back afterwards, so that play draws and reads what it would have without it.
+// What an effect keeps across frames beyond that is kept by its own fxBase::KeepForRehearsal.
 class RehearsalKeeper
 {
 public:
@@ -273,7 +277,7 @@ public:
         for (rvVariable* variable : rvVariable::GetAll())
             _aVariables.push_back({variable, variable->_fValue});
         CollectEffects(timeline, _apEffects);
-        KeepBuffer(&rvSceneDisplay::_DefaultBuffer);
+        _aBuffers.emplace_back(rvSceneDisplay::_DefaultBuffer);
         for (fxBase* effect : _apEffects)
         {
             _aValues.push_back(Values{effect, {}, {}});
@@ -281,14 +285,7 @@ public:
                 for (const AttribDesc* attrib : d->_apAttribs)
                     CollectAttributes(attrib, _aValues.back().apAttribs);
             KeepValues();
-            const std::string& name = effect->_pDescriptor ? effect->_pDescriptor->_sClassName : std::string();
-            if (name == "fxBufferDisplay") KeepBuffer(&static_cast<fxBufferDisplay*>(effect)->_Buffer);
-            if (name == "fxCamera")
-            {
-                const fxCamera* camera = static_cast<const fxCamera*>(effect);
-                _aCameras.push_back({static_cast<fxCamera*>(effect), camera->_vLastPosition, camera->_vLastQuaternion,
-                                     camera->_dLastTime});
-            }
+            if (std::function<void()> putBack = effect->KeepForRehearsal()) _apfnPutBack.push_back(std::move(putBack));
         }
     }
 
@@ -302,22 +299,10 @@ public:
         for (const Values& values : _aValues)
             for (size_t i = 0; i < values.apAttribs.size(); ++i)
                 Restore(values.pEffect, values.apAttribs[i], values.aValues[i]);
-        for (const KeptCamera& kept : _aCameras)
-        {
-            kept.pCamera->_vLastPosition = kept.vPosition;
-            kept.pCamera->_vLastQuaternion = kept.vQuaternion;
-            kept.pCamera->_dLastTime = kept.dTime;
-        }
-        for (const KeptBuffer& kept : _aBuffers)
-            PutBackBuffer(kept);
-        // A buffer that keeps its picture from frame to frame (not cleared by its effect) is made
-        // at Init, before anything draws into it: it goes back to that empty picture.
-        for (fxBase* effect : _apEffects)
-            if (effect->_pDescriptor && effect->_pDescriptor->_sClassName == "fxBufferDisplay")
-            {
-                fxBufferDisplay* display = static_cast<fxBufferDisplay*>(effect);
-                if (!display->_bClear && display->_Buffer.IsValid()) ClearPicture(display->_Buffer);
-            }
+        for (const rvKeptBuffer& kept : _aBuffers)
+            kept.PutBack();
+        for (const std::function<void()>& putBack : _apfnPutBack)
+            putBack();
     }
 
 private:
@@ -338,24 +323,6 @@ private:
         std::vector<const AttribDesc*> apAttribs;
         std::vector<Value> aValues;
     };
-    struct KeptCamera
-    {
-        fxCamera* pCamera;
-        glm::vec3 vPosition;
-        glm::vec4 vQuaternion;
-        double dTime;
-    };
-    // A buffer's camera and its display's settings.
-    struct KeptBuffer
-    {
-        rvBufferDisplay* pBuffer;
-        glm::mat4 mProjection, mView, mViewProjection, mInvProjection, mInvView, mInvViewProjection;
-        float fDist, fYaw, fPitch, fPanX, fPanY, fFov, fNextFov, fNear, fFar;
-        glm::vec3 vPosition, vRotation, vScale, vBackColor;
-        bool bDisplay;
-        vector_display_settings settings;
-    };
-
     void KeepValues()
     {
         Values& values = _aValues.back();
@@ -378,72 +345,13 @@ private:
         else attrib->SetString(effect, v.s);
     }
 
-    void KeepBuffer(rvBufferDisplay* b)
-    {
-        KeptBuffer k{b,         b->_mProjection, b->_mView, b->_mViewProjection, b->_mInvProjection, b->_mInvView,
-                     b->_mInvViewProjection, b->_fDist, b->_fYaw, b->_fPitch, b->_fPanX, b->_fPanY, b->_fFov,
-                     b->_fNextFov, b->_fNear, b->_fFar, b->_vPosition, b->_vRotation, b->_vScale, b->_vBackColor,
-                     b->_pVectorDisplay != nullptr, {}};
-        if (b->_pVectorDisplay) k.settings = b->_pVectorDisplay->settings;
-        _aBuffers.push_back(k);
-    }
-
-    static void PutBackBuffer(const KeptBuffer& k)
-    {
-        rvBufferDisplay* b = k.pBuffer;
-        b->_mProjection = k.mProjection;
-        b->_mView = k.mView;
-        b->_mViewProjection = k.mViewProjection;
-        b->_mInvProjection = k.mInvProjection;
-        b->_mInvView = k.mInvView;
-        b->_mInvViewProjection = k.mInvViewProjection;
-        b->_fDist = k.fDist;
-        b->_fYaw = k.fYaw;
-        b->_fPitch = k.fPitch;
-        b->_fPanX = k.fPanX;
-        b->_fPanY = k.fPanY;
-        b->_fFov = k.fFov;
-        b->_fNextFov = k.fNextFov;
-        b->_fNear = k.fNear;
-        b->_fFar = k.fFar;
-        b->_vPosition = k.vPosition;
-        b->_vRotation = k.vRotation;
-        b->_vScale = k.vScale;
-        b->_vBackColor = k.vBackColor;
-        vector_display* display = b->_pVectorDisplay;
-        if (!display) return;
-        // The decay of the rehearsal's lines is forgotten; a display made meanwhile has the
-        // settings every display is made with.
-        vector_display_forget(display);
-        if (k.bDisplay)
-            display->settings = k.settings;
-        else
-            vector_display_settings_defaults(&display->settings);
-    }
-
-    static void ClearPicture(rvBufferDisplay& buffer)
-    {
-        GLint framebuffer = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-        for (rvBufferDisplay* b : {&buffer, buffer._pVectorBuffer})
-        {
-            if (!b || !b->_glFrameBuffer) continue;
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, b->_glFrameBuffer);
-            glClearColor(0.f, 0.f, 0.f, 0.f);
-            glClearDepth(1.0);
-            glClearStencil(0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
-    }
-
     char _acRandom[256] = {};
     char* _pKeptRandom = nullptr;
     std::vector<KeptVariable> _aVariables;
     std::vector<fxBase*> _apEffects;
     std::vector<Values> _aValues;
-    std::vector<KeptCamera> _aCameras;
-    std::vector<KeptBuffer> _aBuffers;
+    std::vector<rvKeptBuffer> _aBuffers;
+    std::vector<std::function<void()>> _apfnPutBack;
 };
 
 // Plays the timeline's rehearsal frames (rvSequence::RehearsalFrames) into the buffers it plays

@@ -141,6 +141,17 @@ void fxBufferDisplay::Render()
     if (mask) glClear(mask);
 }
 
+std::function<void()> fxBufferDisplay::KeepForRehearsal()
+{
+    const rvKeptBuffer kept(_Buffer);
+    return [this, kept]() {
+        kept.PutBack();
+        // A buffer that keeps its picture from frame to frame is made at Init, before anything
+        // draws into it: it goes back to that empty picture.
+        if (!_bClear && _Buffer.IsValid()) rvKeptBuffer::ClearPicture(_Buffer);
+    };
+}
+
 fxBufferDisplay* fxBufferDisplay::FindNamed(const fxBase* pFrom, const std::string& sName)
 {
     if (!pFrom || sName.empty() || !pFrom->_pSequence) return nullptr;

@@ -12,6 +12,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <string>
 
 class fxBufferDisplay : public fxBase
@@ -25,6 +26,9 @@ public:
     void Render() override;
     void OnEffectStart() override;
     void OnEffectStop() override;
+    // Its buffer's camera and display settings; a buffer not cleared by each Render also gets back
+    // the empty picture it was made with.
+    std::function<void()> KeepForRehearsal() override;
 
     // Buffer size for a current buffer of W x H pixels (the sizing rule of Init).
     void ComputeSize(int nCurrentWidth, int nCurrentHeight, int& nWidth, int& nHeight) const;

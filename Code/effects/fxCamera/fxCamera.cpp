@@ -103,6 +103,18 @@ void fxCamera::Render()
     _vLastQuaternion = _vCamQuaternion;
 }
 
+std::function<void()> fxCamera::KeepForRehearsal()
+{
+    const glm::vec3 vPosition = _vLastPosition;
+    const glm::vec4 vQuaternion = _vLastQuaternion;
+    const double dTime = _dLastTime;
+    return [this, vPosition, vQuaternion, dTime]() {
+        _vLastPosition = vPosition;
+        _vLastQuaternion = vQuaternion;
+        _dLastTime = dTime;
+    };
+}
+
 void fxCamera::ApplyToCurrentBuffer(const glm::mat4& mProjection, const glm::mat4& mView)
 {
     rvBufferDisplay* pBuffer = rvSceneDisplay::BindedBuffer();

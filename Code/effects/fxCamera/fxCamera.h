@@ -8,6 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <functional>
+
 class fxCameraInput;
 
 class fxCamera : public fxBase
@@ -26,6 +28,8 @@ public:
     void Init() override {}
     void OnEffectStart() override;
     void Render() override;
+    // The held pose and its time (_vLastPosition, _vLastQuaternion, _dLastTime).
+    std::function<void()> KeepForRehearsal() override;
 
     // Writes a projection and a view (with their products and inverses) into the current buffer
     // and, unless its free camera is on, brings its demo camera in line with the view.

@@ -51,6 +51,11 @@ void fxSequence::Render()
     _Sequence.Update(_fDeltaTime);
 }
 
+void fxSequence::NestedEffects(std::vector<fxBase*>& apEffects) const
+{
+    apEffects.insert(apEffects.end(), _Sequence._apEffects.begin(), _Sequence._apEffects.end());
+}
+
 void fxSequence::SyncDuration(fxBase* pEffect)
 {
     fxSequence* self = static_cast<fxSequence*>(pEffect);

@@ -6,6 +6,7 @@
 #include "Sequencer/rvSequence.h"
 
 #include <string>
+#include <vector>
 
 class fxSequence : public fxBase
 {
@@ -18,6 +19,8 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    // The effects of the nested timeline.
+    void NestedEffects(std::vector<fxBase*>& apEffects) const override;
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);

@@ -4,6 +4,7 @@
 #include "Factory/rvJson.h"
 #include "effects/fxBufferDisplay/fxBufferDisplay.h"
 #include "effects/fxCamera/fxCamera.h"
+#include "effects/fxSequence/fxSequence.h"
 #include "Factory/fxBase.h"
 #include "GLTestContext.h"
 #include "Loader/rvLoader.h"
@@ -378,6 +379,44 @@ TEST_F(GLTest, RehearsalPutsBackTheCamerasAndAKeptBuffer)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     EXPECT_EQ(std::count_if(px.begin(), px.end(), [](const rvTest::RGBA& p) { return p.r + p.g + p.b > 0; }), 0)
         << "the kept buffer's picture is empty again";
+
+    timeline.Clear();
+    rvLoader::Release();
+    rvSceneDisplay::Shutdown();
+}
+
+// The effects of a nested timeline are kept and put back as the outer timeline's are: the driven
+// values and the held pose of a camera that plays inside an fxSequence.
+TEST_F(GLTest, RehearsalPutsBackTheEffectsOfANestedTimeline)
+{
+    RV_SKIP_IF_DATA_PACK_IN_USE();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}, {"Data/seq/inner.seq", R"({"Items": [
+        {"Class": "fxCamera", "Properties": {"Name": "Cam", "Start": 0, "End": 120, "_apAttribDrivers": [
+            {"_attribName": "CamPosition.z", "_eType": 1, "_eInterpolation": 1,
+             "_aKeys": [{"x": 0.0, "y": -150.0, "z": 1.0}, {"x": 2.0, "y": -50.0, "z": 2.0}]}]}}]})"}}));
+    if (!Factory::_pInstance) new Factory();
+    Factory::_pInstance->RegisterAll();
+    rvSceneDisplay::ResizeDefaultBuffer(320, 180);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+
+    std::istringstream text(R"({"Items": [{"Class": "fxSequence", "Properties": {"Name": "Part", "Start": 0, "End": 120,
+        "Sequence File": "Data/seq/inner.seq"}}]})");
+    Json::Value root;
+    ASSERT_TRUE(rvJson::Parse(text, &root, nullptr));
+    rvSequence timeline(false);
+    timeline.LoadItems(root, true);
+    ASSERT_EQ(timeline._apEffects.size(), 1u);
+    const rvSequence& inner = static_cast<fxSequence*>(timeline._apEffects[0])->_Sequence;
+    ASSERT_EQ(inner._apEffects.size(), 1u) << "the nested timeline is read";
+    auto* camera = static_cast<fxCamera*>(inner._apEffects[0]);
+    const glm::vec3 value = camera->_vCamPosition, held = camera->_vLastPosition;
+
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    rvLoader::End(&timeline);
+    EXPECT_EQ(camera->_vCamPosition, value);
+    EXPECT_EQ(camera->_vLastPosition, held);
 
     timeline.Clear();
     rvLoader::Release();
