@@ -389,7 +389,6 @@ TEST_F(GLTest, RehearsalPutsBackTheCamerasAndAKeptBuffer)
 // values and the held pose of a camera that plays inside an fxSequence.
 TEST_F(GLTest, RehearsalPutsBackTheEffectsOfANestedTimeline)
 {
-    RV_SKIP_IF_DATA_PACK_IN_USE();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}, {"Data/seq/inner.seq", R"({"Items": [
         {"Class": "fxCamera", "Properties": {"Name": "Cam", "Start": 0, "End": 120, "_apAttribDrivers": [
