@@ -123,8 +123,9 @@ TEST(Sequence, LoopRestartsAtZeroThroughDemoStarted)
 // A probe of a class of its own: its first frames meet other states than another class's.
 fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name)
 {
-    static std::map<std::string, fxDescriptor*> s_kinds;
-    fxDescriptor*& d = s_kinds[kind];
+    // Held for the whole process, as the factory holds the registered classes' descriptors.
+    static auto* s_kinds = new std::map<std::string, fxDescriptor*>();
+    fxDescriptor*& d = (*s_kinds)[kind];
     if (!d) d = new fxDescriptor(fxBase::GetDescriptor(), kind, &fxProbe::Create);
     fxProbe* p = static_cast<fxProbe*>(fxProbe::Create(d));
     p->_nStart = start;
