@@ -235,7 +235,7 @@ void WarmUpVectorDisplay()
 
 // The rehearsal's budget of wall time: past it, loading goes on without the frames left (their
 // first uses then fall to the warm-up, or to play).
-const double kRehearsalBudget = 2.0;
+const double kRehearsalBudget = 3.0;
 
 // Every effect of a timeline and of the timelines nested in it.
 void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
@@ -362,7 +362,10 @@ private:
 void Rehearse(rvSequence& timeline)
 {
     RehearsalKeeper keeper(timeline);
-    const std::vector<rvSequence::RehearsalFrame> frames = timeline.RehearsalFrames();
+    // The first use of every kind first, then the other effects' first frames.
+    std::vector<rvSequence::RehearsalFrame> frames, followUps;
+    frames = timeline.RehearsalFrames(&followUps);
+    frames.insert(frames.end(), followUps.begin(), followUps.end());
     const double start = glfwGetTime();
     for (size_t i = 0; i < frames.size(); ++i)
     {

@@ -238,7 +238,41 @@ std::string rvSequence::FirstUseKey(int index, float t) const
     return ClassAndSwitches(fx) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " + target;
 }
 
-std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames() const
+namespace
+{
+struct RehearsalVisit
+{
+    float fTime;
+    int nIndex;
+};
+
+// Visits in time order made frames: a visit within a frame after a frame's time, in a window that
+// holds that time, is played in that frame.
+std::vector<rvSequence::RehearsalFrame> FramesOf(std::vector<RehearsalVisit> visits,
+                                                 const std::vector<fxBase*>& effects)
+{
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const RehearsalVisit& a, const RehearsalVisit& b) { return a.fTime < b.fTime; });
+    std::vector<rvSequence::RehearsalFrame> frames;
+    for (const RehearsalVisit& v : visits)
+    {
+        const float S = effects[size_t(v.nIndex)]->_nStart / 60.0f;
+        rvSequence::RehearsalFrame* last = frames.empty() ? nullptr : &frames.back();
+        if (!last || v.fTime - last->fTime >= 1.0f / 60.0f || last->fTime < S)
+        {
+            frames.push_back({v.fTime, {}});
+            last = &frames.back();
+        }
+        std::vector<int>& items = last->anItems;
+        if (std::find(items.begin(), items.end(), v.nIndex) == items.end()) items.push_back(v.nIndex);
+    }
+    for (rvSequence::RehearsalFrame& frame : frames)
+        std::sort(frame.anItems.begin(), frame.anItems.end());
+    return frames;
+}
+} // namespace
+
+std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames(std::vector<RehearsalFrame>* pFollowUps) const
 {
     struct Start
     {
@@ -254,12 +288,7 @@ std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames() const
     }
     std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.nFirst < b.nFirst; });
 
-    struct Visit
-    {
-        float fTime;
-        int nIndex;
-    };
-    std::vector<Visit> visits;
+    std::vector<RehearsalVisit> visits, followUps;
     std::set<std::string> keys;
     for (const Start& s : starts)
     {
@@ -267,28 +296,23 @@ std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames() const
         const float S = s.nFirst / 60.0f, half = (fx->_nEnd / 60.0f - S) / 2.0f;
         // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
         const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
-        if (!keys.insert(FirstUseKey(s.nIndex, first)).second) continue;
+        if (!keys.insert(FirstUseKey(s.nIndex, first)).second)
+        {
+            followUps.push_back({first, s.nIndex});
+            continue;
+        }
         visits.push_back({first, s.nIndex});
         if (fx->_fFadeIn > first - S) visits.push_back({settled, s.nIndex});
     }
-    std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
-
-    std::vector<RehearsalFrame> frames;
-    for (const Visit& v : visits)
+    if (pFollowUps)
     {
-        const float S = _apEffects[size_t(v.nIndex)]->_nStart / 60.0f;
-        RehearsalFrame* last = frames.empty() ? nullptr : &frames.back();
-        if (!last || v.fTime - last->fTime >= 1.0f / 60.0f || last->fTime < S)
-        {
-            frames.push_back({v.fTime, {}});
-            last = &frames.back();
-        }
-        std::vector<int>& items = last->anItems;
-        if (std::find(items.begin(), items.end(), v.nIndex) == items.end()) items.push_back(v.nIndex);
+        // The frames where most effects start come first: a section's start, where a cut brings in
+        // many at once, before a lone effect's entry.
+        *pFollowUps = FramesOf(std::move(followUps), _apEffects);
+        std::stable_sort(pFollowUps->begin(), pFollowUps->end(),
+                         [](const RehearsalFrame& a, const RehearsalFrame& b) { return a.anItems.size() > b.anItems.size(); });
     }
-    for (RehearsalFrame& frame : frames)
-        std::sort(frame.anItems.begin(), frame.anItems.end());
-    return frames;
+    return FramesOf(std::move(visits), _apEffects);
 }
 
 bool rvSequence::LoadSequence(const std::string& path, bool reset)

@@ -61,7 +61,11 @@ public:
     // (the fade is over), neither past its window's middle; a window that starts before 0 s counts
     // from 0 s. A time within a frame after
     // a frame's time, in a window that holds that time, is played in that frame.
-    std::vector<RehearsalFrame> RehearsalFrames() const;
+    // pFollowUps, when given, receives the frames of the other effects' first frames (two frames
+    // after their start, made frames as above), those where most effects start first: an effect of
+    // a kind met before may still meet states of its own (its textures' formats and sizes, its
+    // blending), which a loading pass plays after the frames above while its budget lasts.
+    std::vector<RehearsalFrame> RehearsalFrames(std::vector<RehearsalFrame>* pFollowUps = nullptr) const;
     // What an effect's first frames meet, as the rehearsal tells them apart: its class, its own
     // switches and names (bool, enum, string and file attributes, numbers left out), whether it
     // fades in, and the render target it draws into at time t (the class and switches of the last

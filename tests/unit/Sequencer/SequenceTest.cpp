@@ -248,6 +248,24 @@ TEST(Sequence, RehearsalTellsKindsByTheTargetTheyDrawInto)
                                             {270.f, {7}}});
 }
 
+// The other effects of a kind met before are followed up after the first uses: each gets the frame
+// two frames into its window (shared by what starts with it), for a loading pass to play while its
+// budget lasts, the frames where most effects start first; what never plays gets none.
+TEST(Sequence, RehearsalFollowsUpTheOtherEffectsOfAKind)
+{
+    Timeline tl;
+    AddOfKind(tl, "kindA", 60, 600, "a");                 // 0: the kind's first use
+    AddOfKind(tl, "kindA", 120, 600, "a again");          // 1
+    AddOfKind(tl, "kindB", 120, 600, "b");                // 2: a kind of its own
+    AddOfKind(tl, "kindA", 120, 300, "a beside it");      // 3: shares item 1's frame
+    AddOfKind(tl, "kindA", -120, -60, "a before 0 s");    // 4: never plays
+    AddOfKind(tl, "kindA", 300, 600, "a late");           // 5
+    AddOfKind(tl, "kindA", 90, 600, "a alone, earlier");  // 6: after the frame of two
+    std::vector<rvSequence::RehearsalFrame> followUps;
+    ExpectFrames(tl.seq.RehearsalFrames(&followUps), {{62.f, {0}}, {90.f, {0}}, {122.f, {2}}, {150.f, {2}}});
+    ExpectFrames(followUps, {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}});
+}
+
 // Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.
 TEST(Sequence, RehearsalMergesVisitsWithinAFrame)
 {
