@@ -233,8 +233,8 @@ void WarmUpVectorDisplay()
     rvSceneDisplay::SetCurrentBuffer(nullptr, true);
 }
 
-// The rehearsal's budget of wall time: past it, loading goes on without the frames left (their
-// first uses then fall to the warm-up, or to play).
+// The rehearsal's budget of wall time: past it, loading goes on without the frames left (the
+// follow-ups first; their first uses then fall to the warm-up, or to play).
 const double kRehearsalBudget = 3.0;
 
 // Every effect of a timeline and of the timelines nested in it.

@@ -59,8 +59,8 @@ public:
     // meet the same states (FirstUseKey), only the first to play is rehearsed, two frames after
     // its start (a fade-in blends) and, when its fade-in is not over by then, half a second after it
     // (the fade is over), neither past its window's middle; a window that starts before 0 s counts
-    // from 0 s. A time within a frame after
-    // a frame's time, in a window that holds that time, is played in that frame.
+    // from 0 s. A time within a frame after a frame's time, in a window that holds that time, is
+    // played in that frame.
     // pFollowUps, when given, receives the frames of the other effects' first frames (two frames
     // after their start, made frames as above), those where most effects start first: an effect of
     // a kind met before may still meet states of its own (its textures' formats and sizes, its
