@@ -1187,7 +1187,7 @@ private:
 };
 } // namespace
 
-int rvProgram::WarmUpAll(bool (*pfnStep)())
+int rvProgram::WarmUpAll(bool (*pfnStep)(), const std::vector<rvProgram*>* pLeftOut)
 {
     if (!glfwGetCurrentContext()) return 0;
     rvAssert(_currentProgramUsed == nullptr);
@@ -1199,6 +1199,7 @@ int rvProgram::WarmUpAll(bool (*pfnStep)())
         rvProgram* program = Registry()[i];
         // A program of another context (a test's window made and gone) is not one of this one's.
         if (!program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
+        if (pLeftOut && std::find(pLeftOut->begin(), pLeftOut->end(), program) != pLeftOut->end()) continue;
         target.Draw(*program);
         ++drawn;
         if (pfnStep && !pfnStep()) break;

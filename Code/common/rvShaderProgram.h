@@ -124,8 +124,9 @@ struct rvProgram
     // machine code on its first draw under a given state: the loading pass ends with this, so
     // that no frame waits for it. Nothing is written to any buffer the demo shows; the GL state
     // it touches is restored. `pfnStep` (may be null) runs after each program (the loading bar
-    // redrawn); it returns false to stop. Returns the number of programs drawn.
-    static int WarmUpAll(bool (*pfnStep)());
+    // redrawn); it returns false to stop. The programs of `pLeftOut` (may be null; those drawn by
+    // an earlier warm-up) are left out. Returns the number of programs drawn.
+    static int WarmUpAll(bool (*pfnStep)(), const std::vector<rvProgram*>* pLeftOut = nullptr);
     // Every program that exists now (built or not), in the order they were made.
     static const std::vector<rvProgram*>& AllPrograms();
 

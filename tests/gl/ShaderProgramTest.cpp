@@ -728,6 +728,10 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     EXPECT_EQ(std::find(all.begin(), all.end(), gonePointer), all.end());
     rvProgram::WarmUpAll(nullptr);
     EXPECT_EQ(Hits(), (1u + 3u + 2u + 2u) * 64u);
+    // Programs drawn by an earlier warm-up can be left out.
+    const std::vector<rvProgram*> drawn = {&fading, &deep};
+    EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &drawn), built - 2);
+    EXPECT_EQ(Hits(), (1u + 2u) * 64u);
 
     glDeleteTextures(1, &tex);
 }

@@ -64,9 +64,9 @@ namespace
 rvFillColorProgram2D s_BarProgram;
 
 // The bar's fill over the pass: the reads fill the first kReadShare of it, the steps after them
-// the rest, of which the rehearsal takes kRehearsalShare and the warm-up what remains.
+// the rest, of which the warm-up takes kWarmUpShare and the rehearsal what remains.
 const float kReadShare = 0.5f;
-const float kRehearsalShare = 0.5f;
+const float kWarmUpShare = 0.5f;
 float s_fStepsDone = 0.f; // 0..1: how far the steps after the reads are
 
 void SetStepsDone(float done)
@@ -207,7 +207,7 @@ bool WarmedUpOne()
 {
     ++s_nWarmedUp;
     if (s_nWarmUpPrograms > 0)
-        SetStepsDone(kRehearsalShare + (1.f - kRehearsalShare) * float(s_nWarmedUp) / float(s_nWarmUpPrograms));
+        SetStepsDone(kWarmUpShare * float(s_nWarmedUp) / float(s_nWarmUpPrograms));
     return WarmUpStep();
 }
 
@@ -234,8 +234,9 @@ void WarmUpVectorDisplay()
 }
 
 // The rehearsal's budget of wall time: past it, loading goes on without the frames left (the
-// follow-ups first; their first uses then fall to the warm-up, or to play).
-const double kRehearsalBudget = 3.0;
+// follow-ups first; the states they would have met are then first met in play). On an 8-core
+// machine with the shader cache off the demo's frames take about 3.8 s, with it warm 1.6 s.
+const double kRehearsalBudget = 5.0;
 
 // Every effect of a timeline and of the timelines nested in it.
 void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
@@ -374,7 +375,8 @@ void Rehearse(rvSequence& timeline)
         rvSceneDisplay::BeginFrame(_window);
         timeline.RehearseAt(frames[i].fTime, frames[i].anItems);
         rvSceneDisplay::PresentFrame(false);
-        SetStepsDone(kRehearsalShare * std::min(std::max(float(i + 1) / float(frames.size()),
+        SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) *
+                                        std::min(std::max(float(i + 1) / float(frames.size()),
                                                           float((glfwGetTime() - start) / kRehearsalBudget)),
                                                  1.f));
         if (!WarmUpStep()) break;
@@ -401,14 +403,17 @@ void rvLoader::End(rvSequence* pTimeline)
             WarmUpVectorDisplay();
         }
         s_fLastBar = glfwGetTime();
-        if (pTimeline) Rehearse(*pTimeline);
-        SetStepsDone(kRehearsalShare);
-        if (!rvStop::Requested())
-        {
-            s_nWarmUpPrograms = rvProgram::AllPrograms().size();
-            s_nWarmedUp = 0;
-            rvProgram::WarmUpAll(&WarmedUpOne);
-        }
+        // The programs first: the rehearsal's frames then wait only for what their own states add
+        // to a program's first draw.
+        const std::vector<rvProgram*> warmed = rvProgram::AllPrograms();
+        s_nWarmUpPrograms = warmed.size();
+        s_nWarmedUp = 0;
+        rvProgram::WarmUpAll(&WarmedUpOne);
+        SetStepsDone(kWarmUpShare);
+        if (pTimeline && !rvStop::Requested()) Rehearse(*pTimeline);
+        // The programs the rehearsal's frames made (an effect that builds one as it starts) were
+        // drawn by them, under one state: the warm-up's others follow.
+        if (!rvStop::Requested()) rvProgram::WarmUpAll(&WarmUpStep, &warmed);
         SetStepsDone(1.f);
     }
     _window = nullptr;

@@ -20,15 +20,16 @@ public:
     // to stop (rvStop::Requested) or the window to close, it only counts.
     static void Progress(int bytes);
     // Ends the pass. While the bar is armed and no stop was asked for, the first uses of the
-    // driver happen behind the bar, so that no frame of the show waits for them: the timeline
+    // driver happen behind the bar, so that no frame of the show waits for them: every program
+    // built so far is drawn once off-screen (rvProgram::WarmUpAll); then the timeline
     // (when given) is rehearsed, its RehearsalFrames drawn as play draws them but never shown,
     // within a budget of wall time past which the frames left are not played; then every effect is
     // stopped as the end of a play leaves it (State_DemoStarted) and what the frames changed
     // besides is put back (rand()'s state, the values effects publish, the effects' attribute
     // values, the cameras' held poses, the buffers' cameras and display settings and decay, the
-    // picture of a buffer that is not cleared); then every program built so far is drawn once
-    // off-screen (rvProgram::WarmUpAll). The bar is redrawn meanwhile, its fill moving with the
-    // frames and the programs (PassFraction). Then the bar is disarmed (also when Begin found no
+    // picture of a buffer that is not cleared); then the programs the frames built are drawn
+    // off-screen as the others were. The bar is redrawn meanwhile, its fill moving with the
+    // programs and the frames (PassFraction). Then the bar is disarmed (also when Begin found no
     // table: loading then simply went on without a bar). In a recording run (environment variable
     // MORVANE_RECORD_LOADING naming a file) it writes every read of the pass there,
     // "path;bytes;archive|disk" per line, and ends the process with 0 (1 when the file cannot be
@@ -46,8 +47,8 @@ public:
     static void Advance(int bytes);
     // The fraction of the reads done: _nLoaded / _nTotal, 0 when the total is 0.
     static float Fraction();
-    // The bar's fill over the whole pass: the reads fill its first half (Fraction), the rehearsal
-    // and the warm-up after them the second, step by step; full once an armed pass has ended.
+    // The bar's fill over the whole pass: the reads fill its first half (Fraction), the warm-up
+    // and the rehearsal after them the second, step by step; full once an armed pass has ended.
     static float PassFraction();
     // Draws the bar's three rectangles into the bound framebuffer's viewport.
     static void DrawBar(float fraction);

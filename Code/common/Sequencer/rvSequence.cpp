@@ -209,6 +209,24 @@ std::string ClassAndSwitches(const fxBase* fx)
             AddSwitches(fx, attrib, key);
     return key;
 }
+// What tells an effect from a copy of it: its class, its own attributes (numbers included) and
+// its drivers, as a save writes them; fxBase's (the name, the window, the fades) left out.
+std::string CopyKey(const fxBase* fx)
+{
+    if (!fx->_pDescriptor) return std::string();
+    Json::Value json;
+    Factory::EffectToJson(const_cast<fxBase*>(fx), json); // reads the effect only
+    Json::Value& properties = json["Properties"];
+    for (const AttribDesc* attrib : fxBase::GetDescriptor()->_apAttribs)
+        properties.removeMember(attrib->_sName);
+    // A key's id (saved as its "z") tells the keys of a list apart, not what they drive.
+    for (Json::Value& driver : properties["_apAttribDrivers"])
+        for (Json::Value& key : driver["_aKeys"])
+            if (key.isObject()) key.removeMember("z");
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, json);
+}
 } // namespace
 
 bool rvSequence::SetsTheStage(const fxBase* fx)
@@ -289,16 +307,19 @@ std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames(std::vector<
     std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.nFirst < b.nFirst; });
 
     std::vector<RehearsalVisit> visits, followUps;
-    std::set<std::string> keys;
+    std::set<std::string> keys, copies;
     for (const Start& s : starts)
     {
         const fxBase* fx = _apEffects[size_t(s.nIndex)];
         const float S = s.nFirst / 60.0f, half = (fx->_nEnd / 60.0f - S) / 2.0f;
         // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
         const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
-        if (!keys.insert(FirstUseKey(s.nIndex, first)).second)
+        const std::string key = FirstUseKey(s.nIndex, first);
+        // A copy of an effect already visited, into the same target, meets nothing new.
+        const bool copy = !copies.insert(key + "\n" + CopyKey(fx)).second;
+        if (!keys.insert(key).second)
         {
-            followUps.push_back({first, s.nIndex});
+            if (!copy) followUps.push_back({first, s.nIndex});
             continue;
         }
         visits.push_back({first, s.nIndex});

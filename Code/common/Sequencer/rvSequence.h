@@ -64,7 +64,9 @@ public:
     // pFollowUps, when given, receives the frames of the other effects' first frames (two frames
     // after their start, made frames as above), those where most effects start first: an effect of
     // a kind met before may still meet states of its own (its textures' formats and sizes, its
-    // blending), which a loading pass plays after the frames above while its budget lasts.
+    // blending), which a loading pass plays after the frames above while its budget lasts. A copy
+    // of an effect met before (the same class, attributes and drivers but for its name, window
+    // and fades, drawing into the same target) gets none: it meets nothing new.
     std::vector<RehearsalFrame> RehearsalFrames(std::vector<RehearsalFrame>* pFollowUps = nullptr) const;
     // What an effect's first frames meet, as the rehearsal tells them apart: its class, its own
     // switches and names (bool, enum, string and file attributes, numbers left out), whether it

@@ -312,7 +312,7 @@ TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
     EXPECT_EQ(probe->_nRenders, 2) << "two frames of its start rehearsed";
     ASSERT_EQ(probe->_afFill.size(), 2u);
     EXPECT_GT(probe->_afFill[1], probe->_afFill[0]) << "the bar moves with the rehearsal's frames";
-    EXPECT_GT(rvLoader::PassFraction(), probe->_afFill[1]) << "and with the warm-up after them";
+    EXPECT_GT(rvLoader::PassFraction(), probe->_afFill[1]) << "and is full at the end";
     EXPECT_EQ(probe->_nStops, 1);
     EXPECT_EQ(probe->_eState, State_DemoStarted) << "left as the end of a play leaves it";
     EXPECT_EQ(timeline._fTime, 0.f);

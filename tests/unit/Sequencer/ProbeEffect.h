@@ -59,4 +59,5 @@ public:
     float _fRenderedAt = -1.f;
     int* _pDeleted = nullptr;
     bool _bSound = false; // heard, as the music is
+    float _fSize = 0.f;   // an attribute of the probes of a kind of their own (AddOfKind)
 };

@@ -120,17 +120,23 @@ TEST(Sequence, LoopRestartsAtZeroThroughDemoStarted)
     EXPECT_FLOAT_EQ(a->_fRenderedAt, 0.1f);
 }
 
-// A probe of a class of its own: its first frames meet other states than another class's.
-fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name)
+// A probe of a class of its own: its first frames meet other states than another class's. The
+// class has a number, "Size": probes that differ in it are not copies of each other.
+fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name, float size = 0.f)
 {
     // Held for the whole process, as the factory holds the registered classes' descriptors.
     static auto* s_kinds = new std::map<std::string, fxDescriptor*>();
     fxDescriptor*& d = (*s_kinds)[kind];
-    if (!d) d = new fxDescriptor(fxBase::GetDescriptor(), kind, &fxProbe::Create);
+    if (!d)
+    {
+        d = new fxDescriptor(fxBase::GetDescriptor(), kind, &fxProbe::Create);
+        d->Add(TYPE_FLOAT, "Size", rvOffsetOf<fxProbe>(&fxProbe::_fSize));
+    }
     fxProbe* p = static_cast<fxProbe*>(fxProbe::Create(d));
     p->_nStart = start;
     p->_nEnd = end;
     p->_sName = name;
+    p->_fSize = size;
     tl.seq.AddEffect(p);
     p->SetState(State_DemoStarted);
     p->SetState(State_SequenceStarted);
@@ -250,20 +256,36 @@ TEST(Sequence, RehearsalTellsKindsByTheTargetTheyDrawInto)
 
 // The other effects of a kind met before are followed up after the first uses: each gets the frame
 // two frames into its window (shared by what starts with it), for a loading pass to play while its
-// budget lasts, the frames where most effects start first; what never plays gets none.
+// budget lasts, the frames where most effects start first; what never plays and what copies an
+// effect met before (its numbers too) gets none.
 TEST(Sequence, RehearsalFollowsUpTheOtherEffectsOfAKind)
 {
     Timeline tl;
-    AddOfKind(tl, "kindA", 60, 600, "a");                 // 0: the kind's first use
-    AddOfKind(tl, "kindA", 120, 600, "a again");          // 1
-    AddOfKind(tl, "kindB", 120, 600, "b");                // 2: a kind of its own
-    AddOfKind(tl, "kindA", 120, 300, "a beside it");      // 3: shares item 1's frame
-    AddOfKind(tl, "kindA", -120, -60, "a before 0 s");    // 4: never plays
-    AddOfKind(tl, "kindA", 300, 600, "a late");           // 5
-    AddOfKind(tl, "kindA", 90, 600, "a alone, earlier");  // 6: after the frame of two
+    AddOfKind(tl, "kindA", 60, 600, "a", 1.f);                 // 0: the kind's first use
+    AddOfKind(tl, "kindA", 120, 600, "a again", 2.f);          // 1
+    AddOfKind(tl, "kindB", 120, 600, "b", 1.f);                // 2: a kind of its own
+    AddOfKind(tl, "kindA", 120, 300, "a beside it", 3.f);      // 3: shares item 1's frame
+    AddOfKind(tl, "kindA", -120, -60, "a before 0 s", 4.f);    // 4: never plays
+    fxProbe* late = AddOfKind(tl, "kindA", 300, 600, "a late", 5.f); // 5
+    AddOfKind(tl, "kindA", 90, 600, "a alone, earlier", 6.f);  // 6: after the frame of two
+    AddOfKind(tl, "kindA", 400, 600, "a copy of 0", 1.f);      // 7: copies...
+    fxProbe* copy = AddOfKind(tl, "kindA", 420, 600, "a copy of 5", 5.f); // 8
+    AddOfKind(tl, "kindA", 440, 460, "a copy of 6", 6.f);      // 9: ...their windows aside
+    AddOfKind(tl, "kindA", 480, 600, "a copy of 4", 4.f);      // 10: 4 never played: not a copy
+    fxProbe* other = AddOfKind(tl, "kindA", 540, 600, "5 driven otherwise", 5.f); // 11
+    // The same keys (each key has an id of its own) on 5 and 8, another value on 11.
+    auto drive = [](fxProbe* fx, float value) {
+        AttribDesc* size = fx->_pDescriptor->FindAttrib("Size");
+        static_cast<KeyFrameDriver*>(fx->SetDriver(size, NoneDriver::DRIVER_KEYFRAME))->AddKey(1.f, value);
+    };
+    drive(late, 2.f);
+    drive(copy, 2.f);
+    drive(other, 3.f);
+    ASSERT_NE(static_cast<KeyFrameDriver*>(late->_apAttribDrivers[0])->_aKeys[0]._nId,
+              static_cast<KeyFrameDriver*>(copy->_apAttribDrivers[0])->_aKeys[0]._nId);
     std::vector<rvSequence::RehearsalFrame> followUps;
     ExpectFrames(tl.seq.RehearsalFrames(&followUps), {{62.f, {0}}, {90.f, {0}}, {122.f, {2}}, {150.f, {2}}});
-    ExpectFrames(followUps, {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}});
+    ExpectFrames(followUps, {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}, {482.f, {10}}, {542.f, {11}}});
 }
 
 // Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.
