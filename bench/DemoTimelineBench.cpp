@@ -5,8 +5,12 @@
 //   build/morvane_bench --benchmark_filter=DemoTimeline [--size=720p|--size=1080p]
 //   tools/frame-report.sh [720p|1080p]     (the player's own frame times beside these)
 //
-// The argument is the step in frames per second of timeline time (20: every third frame of the
-// 60 fps timeline, so the whole demo is sampled in a reasonable time on a software renderer).
+// The argument is the step in frames per second of timeline time (30: every second frame of the
+// 60 fps timeline, so the whole demo is sampled in a reasonable time on a software renderer). The
+// step is near the player's own frames because a frame's cost can depend on it: the decay draws
+// the last steps' lines again, and how far they moved between frames changes what that costs
+// (the archive's sky, whose attractor's dots leave trails, was 15 % cheaper a frame at 1/20 s
+// than at 1/34 s; with its decay at one step, the same at both).
 // The timeline drives the music (fxMusic::_bTimelineDrivesMusic): every frame the music is moved
 // to the timeline's time, so what listens to it (the live spectrum, the audio-level drivers)
 // hears what the player plays at that time, however long the frame took.
@@ -612,4 +616,4 @@ static void BM_DemoTimeline(benchmark::State& state)
     rvSceneDisplay::Shutdown();
     glfwSetWindowSize(window, 64, 64);
 }
-BENCHMARK(BM_DemoTimeline)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DemoTimeline)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
