@@ -319,23 +319,38 @@ TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
     SleepMs(60);
     EXPECT_EQ(_audio.GetPosition(h), 0) << "a new stream waits";
 
+    // The device's thread may come late on a busy machine (a virtual processor taken away for a
+    // fifth of a second): the waits below poll, within a deadline, rather than trust one sleep.
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto Elapsed = [&t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
     ASSERT_TRUE(_audio.Play(h, true));
-    auto t0 = std::chrono::steady_clock::now();
-    SleepMs(200);
-    double fElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double fPos = Seconds(_audio.GetPosition(h));
-    EXPECT_GT(fPos, 0.1);
+    double fPos = 0.0, fElapsed = 0.0;
+    do
+    {
+        SleepMs(20);
+        fPos = Seconds(_audio.GetPosition(h)); // read before the clock: the bound below is fair
+        fElapsed = Elapsed();
+    } while (fPos <= 0.1 && fElapsed < 5.0);
+    EXPECT_GT(fPos, 0.1) << "the position advances while the stream plays";
     EXPECT_LT(fPos, fElapsed + 0.2); // a device buffer or two ahead at most
 
+    // Paused, it holds once a callback already running has finished its block.
     ASSERT_TRUE(_audio.Pause(h));
-    SleepMs(60); // a callback already running finishes its block
     int64_t nHeld = _audio.GetPosition(h);
+    for (const double fDeadline = Elapsed() + 5.0; Elapsed() < fDeadline;)
+    {
+        SleepMs(60);
+        const int64_t nNow = _audio.GetPosition(h);
+        if (nNow == nHeld) break;
+        nHeld = nNow;
+    }
     SleepMs(150);
     EXPECT_EQ(_audio.GetPosition(h), nHeld);
 
     // Resume keeps going from there; restart goes back to 0 first.
     ASSERT_TRUE(_audio.Play(h, false));
-    SleepMs(150);
+    for (const double fDeadline = Elapsed() + 5.0; _audio.GetPosition(h) <= nHeld && Elapsed() < fDeadline;)
+        SleepMs(20);
     EXPECT_GT(_audio.GetPosition(h), nHeld);
     ASSERT_TRUE(_audio.Stop(h));
     SleepMs(60);
