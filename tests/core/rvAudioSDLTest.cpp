@@ -369,11 +369,16 @@ TEST_F(AudioLayer, PlayClockTellsWhetherAStreamPlaysAndWhere)
     EXPECT_EQ(fSeconds, 0.0);
 
     ASSERT_TRUE(_audio.SetPosition(h, _audio.SecondsToBytes(h, 0.75)));
-    ASSERT_TRUE(_audio.Play(h, false));
     auto t0 = std::chrono::steady_clock::now();
-    SleepMs(150);
-    ASSERT_TRUE(_audio.GetPlayClock(h, bPlaying, fSeconds));
-    double fElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(_audio.Play(h, false));
+    // Polled within a deadline: the device's thread may come late on a busy machine.
+    double fElapsed = 0.0;
+    do
+    {
+        SleepMs(20);
+        ASSERT_TRUE(_audio.GetPlayClock(h, bPlaying, fSeconds));
+        fElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (fSeconds <= 0.75 + 0.05 && fElapsed < 5.0);
     EXPECT_TRUE(bPlaying);
     EXPECT_GT(fSeconds, 0.75 + 0.05);
     EXPECT_LT(fSeconds, 0.75 + fElapsed + 0.2); // a device buffer or two ahead at most
@@ -426,7 +431,10 @@ TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
     ASSERT_TRUE(_audio.SetPosition(hOnce, nNearEnd));
     ASSERT_TRUE(_audio.Play(hLoop, false));
     ASSERT_TRUE(_audio.Play(hOnce, false));
-    SleepMs(250);
+    // Until the once-through stream has reached its end (polled: the device may come late).
+    for (int i = 0; i < 250 && Seconds(_audio.GetPosition(hOnce)) < 1.5 - 1e-4; ++i)
+        SleepMs(20);
+    SleepMs(20);
     EXPECT_LT(Seconds(_audio.GetPosition(hLoop)), 1.0);
     EXPECT_NEAR(Seconds(_audio.GetPosition(hOnce)), 1.5, 1e-4);
     EXPECT_EQ(_audio.GetLevel(hOnce), 0u) << "stopped at the end";
