@@ -209,6 +209,7 @@ std::string ClassAndSwitches(const fxBase* fx)
             AddSwitches(fx, attrib, key);
     return key;
 }
+
 // What tells an effect from a copy of it: its class, its own attributes (numbers included) and
 // its drivers, as a save writes them; fxBase's (the name, the window, the fades) left out.
 std::string CopyKey(const fxBase* fx)
@@ -220,9 +221,11 @@ std::string CopyKey(const fxBase* fx)
     for (const AttribDesc* attrib : fxBase::GetDescriptor()->_apAttribs)
         properties.removeMember(attrib->_sName);
     // A key's id (saved as its "z") tells the keys of a list apart, not what they drive.
-    for (Json::Value& driver : properties["_apAttribDrivers"])
-        for (Json::Value& key : driver["_aKeys"])
-            if (key.isObject()) key.removeMember("z");
+    if (properties.isMember("_apAttribDrivers"))
+        for (Json::Value& driver : properties["_apAttribDrivers"])
+            if (driver.isObject() && driver.isMember("_aKeys"))
+                for (Json::Value& key : driver["_aKeys"])
+                    if (key.isObject()) key.removeMember("z");
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, json);
