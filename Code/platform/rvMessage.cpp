@@ -1,9 +1,12 @@
 #include "rvMessage.h"
 
+#include "rvUtf8.h"
+
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -26,6 +29,92 @@ void rvForgetFirstTimes()
 {
     std::lock_guard<std::mutex> lock(g_firstMutex);
     FirstTimes().clear();
+}
+
+std::string rvQuoted(const std::string& s)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = rvUtf8Length(s, i);
+        if (n > 1)
+            out.append(s, i, n);
+        else if (n == 0)
+            out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + char(c);
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 15];
+        else
+            out += char(c);
+        i += n > 0 ? n : 1;
+    }
+    return out + '"';
+}
+
+namespace
+{
+struct Tally
+{
+    rvMessageKind kind;
+    std::function<std::string(size_t)> say;
+    size_t nCount;
+};
+std::mutex g_tallyMutex;
+int g_nTallyScopes = 0;
+// In the order the keys were first met.
+std::vector<std::pair<std::string, Tally>>& Tallies()
+{
+    static std::vector<std::pair<std::string, Tally>>* s_pTallies =
+        new std::vector<std::pair<std::string, Tally>>();
+    return *s_pTallies;
+}
+} // namespace
+
+rvTallyScope::rvTallyScope()
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    ++g_nTallyScopes;
+}
+
+rvTallyScope::~rvTallyScope()
+{
+    std::vector<std::pair<std::string, Tally>> said;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (--g_nTallyScopes > 0) return;
+        said.swap(Tallies());
+    }
+    for (const auto& entry : said)
+        rvReport(entry.second.kind, "%s", entry.second.say(entry.second.nCount).c_str());
+}
+
+void rvTally(const std::string& key, rvMessageKind kind, const std::function<std::string(size_t nCount)>& say)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (g_nTallyScopes > 0)
+        {
+            auto& tallies = Tallies();
+            for (auto& entry : tallies)
+                if (entry.first == key)
+                {
+                    ++entry.second.nCount;
+                    return;
+                }
+            tallies.push_back({key, Tally{kind, say, 1}});
+            return;
+        }
+    }
+    if (rvFirstTime("tally\n" + key)) rvReport(kind, "%s", say(1).c_str());
 }
 
 const char* rvMessagePrefix(rvMessageKind kind)

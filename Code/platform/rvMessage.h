@@ -8,6 +8,8 @@
 // A text that already ends with a newline gets no second one. Used by the platform stand-ins,
 // the engine and the program alike.
 #include <cstdarg>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 enum class rvMessageKind
@@ -30,3 +32,25 @@ bool rvFirstTime(const std::string& key);
 // Forgets every key asked for, so that each message is said again (the tests: each test is run
 // as a process of its own would run it).
 void rvForgetFirstTimes();
+
+// A name or value read from a file, as a message shows it: between double quotes, as JSON writes
+// a string, so that it reads whole and as the file holds it ("fxCircle\u0000x", not "fxCircle").
+// A quote and a backslash are escaped, control bytes are written \n, \r, \t or \u00xx, and each
+// byte that is not part of a UTF-8 character \xhh; other characters stay as they are.
+std::string rvQuoted(const std::string& s);
+
+// Cases of one kind that a load may meet many times, said once with their count. While a load
+// runs (an rvTallyScope lives; scopes nest, and the outermost one's end says what was counted),
+// rvTally counts a case of its key and says nothing; at the end each key is said once, kind and
+// text from the first case's say, called with the count. Outside a load a case is said at once,
+// with a count of 1, the first time its key is met in the process (rvFirstTime).
+class rvTallyScope
+{
+public:
+    rvTallyScope();
+    ~rvTallyScope();
+    rvTallyScope(const rvTallyScope&) = delete;
+    rvTallyScope& operator=(const rvTallyScope&) = delete;
+};
+void rvTally(const std::string& key, rvMessageKind kind,
+             const std::function<std::string(size_t nCount)>& say);

@@ -1,6 +1,7 @@
 #include "rvJson.h"
 
 #include "rvFile.h"
+#include "rvUtf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -199,6 +200,123 @@ size_t TooDeepAt(const std::string& text)
     return text.size();
 }
 
+// The byte offset of the reader's "line L, column C" (both from 1; a line ends at "\n", "\r\n" or
+// "\r", as the reader counts them), or the end of the text.
+size_t OffsetOf(const std::string& text, int nLine, int nColumn)
+{
+    size_t i = 0;
+    for (int n = 1; n < nLine && i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++n;
+    return std::min(text.size(), i + size_t(std::max(nColumn - 1, 0)));
+}
+
+// The value of the four hexadecimal digits at text[i], or -1.
+int Hex4(const std::string& text, size_t i)
+{
+    if (i + 4 > text.size()) return -1;
+    int n = 0;
+    for (size_t k = i; k < i + 4; ++k)
+    {
+        const char c = text[k];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return -1;
+        n = n * 16 + d;
+    }
+    return n;
+}
+
+// The first fault of encoding that the reader lets pass, with its place: bytes that are not UTF-8
+// (anywhere: in strings, comments or between values), and in a string a "\u" escape of a surrogate
+// that is not half of a pair (the reader makes an encoded surrogate of a lone low one, and a
+// character of the high one with whatever escape follows it). The text is looked at up to nLimit,
+// where the reader stopped, and a string that starts before it to its end: the reader names a
+// fault inside a string at the string's start. Empty when there is none.
+std::string EncodingFault(const std::string& text, size_t nLimit)
+{
+    enum class In
+    {
+        Code,
+        String,
+        LineComment,
+        BlockComment
+    };
+    In eIn = In::Code;
+    auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    auto fault = [&](size_t i, const std::string& sWhy) { return Position(text, i) + ": " + sWhy; };
+    for (size_t i = 0; i < text.size();)
+    {
+        if (eIn == In::Code && i > nLimit) break;
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+        {
+            const char* pszWhy = nullptr;
+            const size_t n = rvUtf8Length(text, i, &pszWhy);
+            if (n == 0)
+            {
+                // The lead byte and the continuation bytes after it, in hexadecimal.
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
+                std::string sBytes = hex;
+                for (size_t k = i + 1; k < i + 4 && (static_cast<unsigned char>(at(k)) & 0xC0) == 0x80; ++k)
+                {
+                    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(at(k)));
+                    sBytes += hex;
+                }
+                return fault(i, std::string("invalid UTF-8: ") + pszWhy + " (" + sBytes + ")");
+            }
+            i += n;
+            continue;
+        }
+        switch (eIn)
+        {
+        case In::Code:
+            if (c == '"')
+                eIn = In::String;
+            else if (c == '/' && (at(i + 1) == '/' || at(i + 1) == '*'))
+                eIn = at(++i) == '/' ? In::LineComment : In::BlockComment;
+            break;
+        case In::String:
+            if (c == '"')
+                eIn = In::Code;
+            else if (c == '\\' && at(i + 1) == 'u')
+            {
+                const int n = Hex4(text, i + 2);
+                const bool bHigh = n >= 0xD800 && n <= 0xDBFF, bLow = n >= 0xDC00 && n <= 0xDFFF;
+                if (bLow)
+                    return fault(i,
+                                 text.substr(i, 6) + " is a low surrogate with no high surrogate before it");
+                if (bHigh)
+                {
+                    const int nNext = at(i + 6) == '\\' && at(i + 7) == 'u' ? Hex4(text, i + 8) : -1;
+                    if (nNext < 0xDC00 || nNext > 0xDFFF)
+                        return fault(i, text.substr(i, 6) +
+                                            " is a high surrogate with no low surrogate after it");
+                    i += 6; // the pair's low half
+                }
+                i += n >= 0 ? 5 : 1;
+            }
+            else if (c == '\\' && static_cast<unsigned char>(at(i + 1)) < 0x80)
+                ++i; // an escaped quote or backslash does not end the string
+            break;
+        case In::LineComment:
+            if (c == '\n' || c == '\r') eIn = In::Code;
+            break;
+        case In::BlockComment:
+            if (c == '*' && at(i + 1) == '/')
+            {
+                eIn = In::Code;
+                ++i;
+            }
+            break;
+        }
+        ++i;
+    }
+    return std::string();
+}
+
 // The encoding of a text in UTF-16 or UTF-32, told by its byte order mark or, without one, by
 // the zero bytes of its first character (ASCII in any JSON text); null for anything else.
 const char* WideEncoding(const std::string& text)
@@ -252,6 +370,7 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     std::string reason;
+    size_t nStop = text.size(); // where the reader stopped
     try
     {
         if (reader->parse(text.data(), text.data() + text.size(), pRoot, &errors))
@@ -259,29 +378,40 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
             // The reader takes a zero byte for the end of the text: one after the document is
             // trailing data like any other.
             const size_t nZero = text.find('\0', size_t(std::max<ptrdiff_t>(pRoot->getOffsetLimit(), 0)));
-            if (nZero == std::string::npos) return true;
-            reason = Position(text, nZero) + ": Extra non-whitespace after JSON value.";
-            if (pError) *pError = reason;
-            return false;
-        }
-        // The reader's first message reads "* Line L, Column C\n  <reason>\n".
-        int nLine = 0, nColumn = 0, nUsed = 0;
-        if (std::sscanf(errors.c_str(), "* Line %d, Column %d%n", &nLine, &nColumn, &nUsed) == 2)
-        {
-            const size_t nStart = errors.find_first_not_of(" \n", size_t(nUsed));
-            const size_t nEnd = errors.find('\n', nStart);
-            reason = "line " + std::to_string(nLine) + ", column " + std::to_string(nColumn) + ": " +
-                     (nStart == std::string::npos ? std::string() : errors.substr(nStart, nEnd - nStart));
+            if (nZero != std::string::npos)
+            {
+                reason = Position(text, nZero) + ": Extra non-whitespace after JSON value.";
+                nStop = nZero;
+            }
         }
         else
-            reason = errors.empty() ? std::string("unknown error") : errors;
+        {
+            // The reader's first message reads "* Line L, Column C\n  <reason>\n".
+            int nLine = 0, nColumn = 0, nUsed = 0;
+            if (std::sscanf(errors.c_str(), "* Line %d, Column %d%n", &nLine, &nColumn, &nUsed) == 2)
+            {
+                const size_t nStart = errors.find_first_not_of(" \n", size_t(nUsed));
+                const size_t nEnd = errors.find('\n', nStart);
+                reason = "line " + std::to_string(nLine) + ", column " + std::to_string(nColumn) + ": " +
+                         (nStart == std::string::npos ? std::string() : errors.substr(nStart, nEnd - nStart));
+                nStop = OffsetOf(text, nLine, nColumn);
+            }
+            else
+                reason = errors.empty() ? std::string("unknown error") : errors;
+        }
     }
     catch (const std::exception&)
     {
         // Thrown only past the nesting limit; what was built so far is kept.
-        reason = Position(text, TooDeepAt(text)) + ": more than " + std::to_string(s_nDepthLimit) +
-                 " levels of nesting";
+        nStop = TooDeepAt(text);
+        reason =
+            Position(text, nStop) + ": more than " + std::to_string(s_nDepthLimit) + " levels of nesting";
     }
+    // A fault of encoding where the reader got to comes first: it is what the reader stumbled on,
+    // or a text it took although it is not one.
+    const std::string sEncoding = EncodingFault(text, nStop);
+    if (!sEncoding.empty()) reason = sEncoding;
+    if (reason.empty()) return true;
     if (pError) *pError = reason;
     return false;
 }

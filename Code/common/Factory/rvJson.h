@@ -43,10 +43,13 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex);
 bool SaveFile(const std::string& path, const Json::Value& root);
 
 // Parses a stream with comments not collected. Anything but blanks after the document (a zero
-// byte too), nesting deeper than 1000 levels and a text in UTF-16 or UTF-32 (with or without a
-// byte order mark; a UTF-8 one is skipped) are errors. Whatever was parsed before an error is
-// kept in root; returns whether the whole document parsed, and otherwise puts the reader's
-// reason, led by its place ("line 3, column 14: Missing ',' or '}' in object declaration"), in
-// *pError when it is given.
+// byte too), nesting deeper than 1000 levels, a text in UTF-16 or UTF-32 (with or without a
+// byte order mark; a UTF-8 one is skipped), bytes that are not UTF-8 (an overlong encoding, an
+// encoded surrogate, a code point past U+10FFFF, a stray continuation byte, a sequence cut short)
+// and a "\u" escape of a surrogate that is not half of a pair ("\udc00", "\ud800A") are errors.
+// Whatever was parsed before an error is kept in root; returns whether the whole document parsed,
+// and otherwise puts the reason, led by its place ("line 3, column 14: Missing ',' or '}' in
+// object declaration"), in *pError when it is given. The first fault in the text is named: a
+// fault of encoding inside the string where the reader stopped comes before the reader's own.
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
 } // namespace rvJson

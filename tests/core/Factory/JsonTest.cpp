@@ -87,6 +87,63 @@ TEST(JsonParse, TextsThatAreNotOneUtf8DocumentAreRefusedWithTheirReason)
     }
 }
 
+// The reader takes any bytes in a string and decodes a lone surrogate escape into an encoded
+// surrogate (or joins a high one with whatever escape follows): each is named with its place.
+TEST(JsonParse, TextThatIsNotUtf8IsRefusedWithItsPlace)
+{
+    const char* const kBad = "invalid UTF-8: ";
+    struct Case
+    {
+        const char* pszWhat;
+        std::string sText;
+        std::string sReason; // empty: the text parses
+    } cases[] = {
+        {"overlong two bytes", "{\"a\":1,\n \"s\":\"x\xC0\x80\"}",
+         std::string("line 2, column 8: ") + kBad + "an overlong encoding (C0 80)"},
+        {"overlong three bytes", "[\"\xE0\x80\xAF\"]",
+         std::string("line 1, column 3: ") + kBad + "an overlong encoding (E0 80 AF)"},
+        {"past U+10FFFF", "[\"ab\xF4\x90\x80\x80\"]",
+         std::string("line 1, column 5: ") + kBad + "a code point past U+10FFFF (F4 90 80 80)"},
+        {"lead past U+10FFFF", "[\"\xF5\x80\x80\x80\"]",
+         std::string("line 1, column 3: ") + kBad + "a code point past U+10FFFF (F5 80 80 80)"},
+        {"never in UTF-8", "[\"\xFF\"]",
+         std::string("line 1, column 3: ") + kBad + "a byte that is never in UTF-8 (FF)"},
+        {"stray continuation", "[\"\xC3\xA9\xA9\"]",
+         std::string("line 1, column 5: ") + kBad + "a continuation byte with no character to continue (A9)"},
+        {"cut short", "[\"\xE2\x82\"]",
+         std::string("line 1, column 3: ") + kBad + "a sequence cut short (E2 82)"},
+        {"cut short at the end", "[1] \xF0\x9F",
+         std::string("line 1, column 5: ") + kBad + "a sequence cut short (F0 9F)"},
+        {"encoded surrogate", "{\"k\xED\xA0\x80\":1}",
+         std::string("line 1, column 4: ") + kBad + "an encoded surrogate (ED A0 80)"},
+        {"in a comment", "[1] /* \xC0\xAF */",
+         std::string("line 1, column 8: ") + kBad + "an overlong encoding (C0 AF)"},
+        {"lone low surrogate", "{\"a\":\n\"x\\udc00\"}",
+         "line 2, column 3: \\udc00 is a low surrogate with no high surrogate before it"},
+        {"high surrogate, then a letter", "[\"\\ud800A\"]",
+         "line 1, column 3: \\ud800 is a high surrogate with no low surrogate after it"},
+        {"high surrogate, then another escape", "[\"\\uD800\\u0041\"]",
+         "line 1, column 3: \\uD800 is a high surrogate with no low surrogate after it"},
+        {"high surrogate at the end", "[\"\\ud800\"]",
+         "line 1, column 3: \\ud800 is a high surrogate with no low surrogate after it"},
+        // The reader's own fault comes first when it lies before.
+        {"syntax error before", "{\"a\" 1, \"s\":\"\xC0\x80\"}",
+         "line 1, column 6: Missing ':' after object member name"},
+        {"valid characters", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\\ud83d\\ude00\"]", ""},
+        {"an escaped backslash before u", "[\"\\\\udc00\"]", ""},
+        {"a surrogate escape in a comment", "/* \"\\udc00\" */ [1] // \"\\ud800\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::istringstream in(c.sText);
+        Json::Value root;
+        std::string sError = "unset";
+        EXPECT_EQ(rvJson::Parse(in, &root, &sError), c.sReason.empty());
+        EXPECT_EQ(sError, c.sReason.empty() ? "unset" : c.sReason);
+    }
+}
+
 TEST(JsonShown, LongValuesAreCutOnACharacterOrEscapeBoundary)
 {
     struct Case

@@ -1,0 +1,27 @@
+#include "rvUtf8.h"
+
+size_t rvUtf8Length(const std::string& s, size_t i, const char** ppszFault)
+{
+    auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    auto fault = [&](const char* pszWhy) -> size_t
+    {
+        if (ppszFault) *ppszFault = pszWhy;
+        return 0;
+    };
+    if (i >= s.size()) return fault("a sequence cut short");
+    const unsigned c = at(0);
+    if (c < 0x80) return 1;
+    if (c < 0xC0) return fault("a continuation byte with no character to continue");
+    if (c < 0xC2) return fault("an overlong encoding"); // C0 and C1 lead only what fits in one byte
+    if (c > 0xF7) return fault("a byte that is never in UTF-8");
+    if (c > 0xF4) return fault("a code point past U+10FFFF");
+    const size_t n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    for (size_t k = 1; k < n; ++k)
+        if (i + k >= s.size() || (at(k) & 0xC0) != 0x80) return fault("a sequence cut short");
+    // The second byte bounds the code point of the longer sequences.
+    const unsigned c1 = at(1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xF0 && c1 < 0x90)) return fault("an overlong encoding");
+    if (c == 0xED && c1 >= 0xA0) return fault("an encoded surrogate");
+    if (c == 0xF4 && c1 >= 0x90) return fault("a code point past U+10FFFF");
+    return n;
+}
