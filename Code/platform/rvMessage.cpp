@@ -37,6 +37,7 @@ std::string rvQuoted(const std::string& s)
     std::string out = "\"";
     for (size_t i = 0; i < s.size();)
     {
+        if (out.size() > kMaxQuotedBytes) return out + "...";
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const size_t n = rvUtf8Length(s, i);
         if (n > 1)

@@ -46,8 +46,8 @@ void rvBufferDisplay::LimitSize(const char* name, int& w, int& h)
     const int maxSide = MaxSide();
     if (w > maxSide || h > maxSide)
     {
-        rvReport(rvMessageKind::Warning, "render buffer \"%s\": %dx%d limited to %d per side\n",
-                 name ? name : "", w, h, maxSide);
+        rvReport(rvMessageKind::Warning, "render buffer %s: %dx%d limited to %d per side\n",
+                 rvQuoted(name ? name : "").c_str(), w, h, maxSide);
         if (w > maxSide) w = maxSide;
         if (h > maxSide) h = maxSide;
     }

@@ -67,9 +67,22 @@ uint32_t Factory::TimelineColor(int nId)
     return TIMELINE_COLORS[i < 0 ? i + TIMELINE_COLOR_COUNT : i];
 }
 
-const char* Factory::WhyNotMade(const std::string& sClassName)
+std::string Factory::WhyNotMade(const Json::Value& json)
 {
-    return _pInstance && _pInstance->FindDescriptor(sClassName) ? "not available" : "unknown";
+    if (!json.isObject())
+        return rvJson::Shown(json) + " is not an effect (an object with \"Class\" and \"Properties\")";
+    const Json::Value& cls = rvJson::Member(json, "Class");
+    if (cls.isNull()) return "the effect class is missing (no \"Class\")";
+    if (!cls.isString())
+        return "the effect class is missing (\"Class\" is " + rvJson::Shown(cls) + ", not a name)";
+    const std::string sClassName = cls.asString();
+    if (sClassName.empty()) return "the effect class is missing (\"Class\" is empty)";
+    const fxDescriptor* pDescriptor = _pInstance ? _pInstance->FindDescriptor(sClassName) : nullptr;
+    if (!pDescriptor) return "effect class " + rvQuoted(sClassName) + " is unknown";
+    // A row of the table of classes without its registration: the code is not in this build.
+    return "effect class " + rvQuoted(sClassName) +
+           " is not built into this player (the class is listed, its code is not); a player built with it "
+           "plays it";
 }
 
 fxBase* Factory::EffectFromJson(const Json::Value& json, const std::string& sWhere)
@@ -118,10 +131,11 @@ fxBase* Factory::LoadPreset(const std::string& sPath)
 {
     // Every preset that gives no effect is named here, once: the editor's import, the effect
     // tester and a clone say nothing more.
+    const std::string sPreset = "preset " + rvQuoted(sPath);
     std::string text, sWhy;
     if (!rvReadRegularFile(sPath, kMaxDiskFileBytes, text, &sWhy))
     {
-        rvReport(rvMessageKind::Error, "preset \"%s\" %s; not loaded\n", sPath.c_str(), sWhy.c_str());
+        rvReport(rvMessageKind::Error, "%s %s; not loaded\n", sPreset.c_str(), sWhy.c_str());
         return nullptr;
     }
     std::istringstream in(text);
@@ -130,18 +144,13 @@ fxBase* Factory::LoadPreset(const std::string& sPath)
     std::string sReason;
     if (!rvJson::Parse(in, &root, &sReason))
     {
-        rvReport(rvMessageKind::Error, "preset \"%s\" is not a whole JSON document: %s\n", sPath.c_str(),
+        rvReport(rvMessageKind::Error, "%s is not a whole JSON document: %s\n", sPreset.c_str(),
                  sReason.c_str());
         return nullptr;
     }
-    fxBase* pEffect = EffectFromJson(root, "preset \"" + sPath + "\"");
+    fxBase* pEffect = EffectFromJson(root, sPreset);
     if (!pEffect)
-    {
-        std::string sClass;
-        rvJson::ReadString(rvJson::Member(root, "Class"), &sClass);
-        rvReport(rvMessageKind::Error, "preset \"%s\": effect class \"%s\" is %s; not loaded\n", sPath.c_str(),
-                 sClass.c_str(), WhyNotMade(sClass));
-    }
+        rvReport(rvMessageKind::Error, "%s: %s; not loaded\n", sPreset.c_str(), WhyNotMade(root).c_str());
     return pEffect;
 }
 

@@ -59,9 +59,10 @@ public:
     // source in the messages about unusable values and drivers (fxBase::LoadValues).
     static fxBase* EffectFromJson(const Json::Value& json, const std::string& sWhere = std::string());
     static bool EffectToJson(fxBase* pEffect, Json::Value& json);
-    // Why EffectFromJson made no effect of a class, for a message "effect class \"X\" is <why>":
-    // "unknown", or "not available" (registered, but it cannot be created).
-    static const char* WhyNotMade(const std::string& sClassName);
+    // Why EffectFromJson made no effect of this JSON, for a message: the effect class is missing
+    // (no "Class", an empty one or one that is not a string, or the JSON is not an object), unknown,
+    // or listed in the table of classes but not built into this player.
+    static std::string WhyNotMade(const Json::Value& json);
     // ".fx" presets on the disk. LoadPreset names on stderr, once, a preset that gives no effect
     // (a file it cannot read, not a whole document, a class it cannot make) and returns null.
     static fxBase* LoadPreset(const std::string& sPath);

@@ -177,9 +177,9 @@ void fxBase::ReportNoEffectNamed(const char* pszAttrib, const std::string& sName
 void fxBase::ReportUnusableEffectName(const char* pszAttrib, const std::string& sName,
                                       const char* pszWhy) const
 {
-    rvReport(rvMessageKind::Warning, "%s \"%s\": \"%s\" names \"%s\", %s; not used",
-             _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", _sName.c_str(), pszAttrib,
-             sName.c_str(), pszWhy);
+    rvReport(rvMessageKind::Warning, "%s %s: \"%s\" names %s, %s; not used",
+             _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", rvQuoted(_sName).c_str(), pszAttrib,
+             rvQuoted(sName).c_str(), pszWhy);
 }
 
 const char* fxBase::WhyNotASource(const fxBase* pOther) const
@@ -207,9 +207,9 @@ const char* fxBase::WhyNotASource(const fxBase* pOther) const
 void fxBase::ReportUnusableFile(const char* pszAttrib, const std::string& sPath, const char* pszWhy,
                                 const char* pszThen) const
 {
-    rvReport(rvMessageKind::Warning, "%s \"%s\": \"%s\" file \"%s\" %s; %s",
-             _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", _sName.c_str(), pszAttrib,
-             sPath.c_str(), pszWhy, pszThen);
+    rvReport(rvMessageKind::Warning, "%s %s: \"%s\" file %s %s; %s",
+             _pDescriptor ? _pDescriptor->_sClassName.c_str() : "effect", rvQuoted(_sName).c_str(), pszAttrib,
+             rvQuoted(sPath).c_str(), pszWhy, pszThen);
 }
 
 VectorScene* fxBase::EvaluateAt(float fTime)
@@ -428,7 +428,7 @@ const char* StoredKind(int eType)
 
 std::string fxBase::LoadLabel(const std::string& sWhere) const
 {
-    return (sWhere.empty() ? std::string("effect") : sWhere) + " (\"" + _sName + "\", " +
+    return (sWhere.empty() ? std::string("effect") : sWhere) + " (" + rvQuoted(_sName) + ", " +
            (_pDescriptor ? _pDescriptor->_sClassName : std::string()) + ")";
 }
 
@@ -448,7 +448,7 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
         AttribDesc* pAttrib = _pDescriptor->FindAttrib(sKey);
         if (!pAttrib)
         {
-            asProblems.push_back("the class has no attribute \"" + sKey + "\"; its value is skipped");
+            asProblems.push_back("the class has no attribute " + rvQuoted(sKey) + "; its value is skipped");
             continue;
         }
         // A value of another JSON type than the attribute's is skipped: the attribute keeps
@@ -475,13 +475,13 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
             if ((bTaken = v.isString())) pAttrib->SetString(this, v.asString());
             break;
         default:
-            asProblems.push_back("attribute \"" + sKey +
-                                 "\" holds no value of its own (its parts are stored under their own names); "
+            asProblems.push_back("attribute " + rvQuoted(sKey) +
+                                 " holds no value of its own (its parts are stored under their own names); "
                                  "skipped");
             continue;
         }
         if (!bTaken)
-            asProblems.push_back("attribute \"" + sKey + "\": " + rvJson::Shown(v) + " is not " +
+            asProblems.push_back("attribute " + rvQuoted(sKey) + ": " + rvJson::Shown(v) + " is not " +
                                  StoredKind(pAttrib->_eType) + "; the attribute keeps its value");
     }
     if (_nStart > _nEnd)
@@ -514,7 +514,7 @@ void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWher
                 sRefused = sDriver + " names no attribute (\"_attribName\" is not a string)";
             else
             {
-                const std::string sOn = sDriver + " on \"" + sAttribName + "\": ";
+                const std::string sOn = sDriver + " on " + rvQuoted(sAttribName) + ": ";
                 const Json::Value& type = rvJson::Member(element, "_eType");
                 pAttrib = _pDescriptor->FindAttrib(sAttribName);
                 if (!pAttrib)
@@ -542,8 +542,8 @@ void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWher
             pDriver->_eRequestedType = eType;
             _apAttribDrivers.push_back(pDriver);
             for (const std::string& sProblem : pDriver->_asLoadProblems)
-                rvReport(rvMessageKind::Warning, "%s: %s on \"%s\": %s\n", LoadLabel(sWhere).c_str(),
-                         sDriver.c_str(), sAttribName.c_str(), sProblem.c_str());
+                rvReport(rvMessageKind::Warning, "%s: %s on %s: %s\n", LoadLabel(sWhere).c_str(),
+                         sDriver.c_str(), rvQuoted(sAttribName).c_str(), sProblem.c_str());
             pDriver->_asLoadProblems.clear();
         }
     }

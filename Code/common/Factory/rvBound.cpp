@@ -17,8 +17,9 @@ std::string ClassOf(const fxBase* pEffect)
 void WarnOnce(const fxBase* pEffect, const char* pszAttrib, double fValue, double fMin, double fMax, double fUsed)
 {
     if (!rvFirstBoundWarning(pEffect, pszAttrib)) return;
-    rvReport(rvMessageKind::Warning, "%s \"%s\": \"%s\" %g is out of %g..%g; %g is used", ClassOf(pEffect).c_str(),
-             pEffect ? pEffect->_sName.c_str() : "", pszAttrib, fValue, fMin, fMax, fUsed);
+    rvReport(rvMessageKind::Warning, "%s %s: \"%s\" %g is out of %g..%g; %g is used",
+             ClassOf(pEffect).c_str(), rvQuoted(pEffect ? pEffect->_sName : std::string()).c_str(), pszAttrib,
+             fValue, fMin, fMax, fUsed);
 }
 } // namespace
 

@@ -359,13 +359,31 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     std::string sReason;
     if (!rvJson::Parse(text, &root, &sReason))
     {
-        rvReport(rvMessageKind::Error, "timeline \"%s\" is not valid JSON: %s\n", path.c_str(),
+        rvReport(rvMessageKind::Error, "timeline %s is not valid JSON: %s\n", rvQuoted(path).c_str(),
                  sReason.c_str());
         return false;
     }
     if (!root.isObject())
     {
-        rvReport(rvMessageKind::Error, "timeline \"%s\" is not a JSON object\n", path.c_str());
+        rvReport(rvMessageKind::Error, "timeline %s is not a JSON object\n", rvQuoted(path).c_str());
+        return false;
+    }
+    // A timeline without its list of effects is not one either.
+    const Json::Value& items = rvJson::Member(root, "Items");
+    if (!items.isArray() && !items.isObject())
+    {
+        // Its first members are named: a name that looks like "Items" but is not shows how it differs.
+        const std::vector<std::string> asNames = root.getMemberNames();
+        std::string sMembers;
+        for (size_t i = 0; i < asNames.size() && i < 5; ++i)
+            sMembers += (i ? ", " : "") + rvQuoted(asNames[i]);
+        if (asNames.size() > 5) sMembers += " and " + std::to_string(asNames.size() - 5) + " more";
+        const std::string sWhy =
+            root.isMember("Items")
+                ? "has \"Items\" " + rvJson::Shown(items) + ", not a list of effects"
+                : "has no \"Items\" (" +
+                      (sMembers.empty() ? "no member at all" : "its members: " + sMembers) + ")";
+        rvReport(rvMessageKind::Error, "timeline %s %s; not loaded\n", rvQuoted(path).c_str(), sWhy.c_str());
         return false;
     }
 
@@ -376,29 +394,30 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
 
 void rvSequence::LoadItems(const Json::Value& root, bool reset)
 {
+    // Cases the load meets many times (texts the shared budget leaves empty) are said once, at
+    // the end of the outermost load, with their count.
+    rvTallyScope tally;
     Clear();
     if (root.isObject())
     {
         const Json::Value& items = root["Items"];
         if (!items.isArray() && !items.isObject())
-            rvReport(rvMessageKind::Warning,
-                     "timeline \"%s\": \"Items\" is not a list; the timeline is empty\n", _sFile.c_str());
+            rvReport(rvMessageKind::Warning, "timeline %s: \"Items\" is not a list; the timeline is empty\n",
+                     rvQuoted(_sFile).c_str());
         else
         {
             int index = 0;
             for (const Json::Value& item : items)
             {
                 Json::Value copy = item;
-                const std::string sWhere = "timeline \"" + _sFile + "\": item " + std::to_string(index);
+                const std::string sWhere = "timeline " + rvQuoted(_sFile) + ": item " + std::to_string(index);
                 if (fxBase* fx = Factory::EffectFromJson(copy, sWhere))
                     AddEffect(fx);
                 else
                 {
                     // An item the factory cannot make is skipped, and named.
-                    std::string sClass;
-                    rvJson::ReadString(rvJson::Member(item, "Class"), &sClass);
-                    rvReport(rvMessageKind::Warning, "timeline \"%s\": item %d: effect class \"%s\" is %s; skipped\n",
-                             _sFile.c_str(), index, sClass.c_str(), Factory::WhyNotMade(sClass));
+                    rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(),
+                             Factory::WhyNotMade(item).c_str());
                 }
                 ++index;
             }

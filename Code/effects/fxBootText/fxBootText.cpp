@@ -92,8 +92,8 @@ bool fxBootText::LoadText(const std::string& sPath)
         _sUnusableText.clear();
     if (bytes.size() > MAX_TEXT_BYTES)
     {
-        rvReport(rvMessageKind::Warning, "fxBootText: \"%s\" is larger than %u bytes; not shown", sPath.c_str(),
-                 unsigned(MAX_TEXT_BYTES));
+        rvReport(rvMessageKind::Warning, "fxBootText: %s is larger than %u bytes; not shown",
+                 rvQuoted(sPath).c_str(), unsigned(MAX_TEXT_BYTES));
         return false;
     }
     Parse(bytes.data(), bytes.size(), _text, _lineToText, _states);

@@ -71,8 +71,8 @@ void fxBufferDisplay::Afford(int nCurrentWidth, int nCurrentHeight, int& nWidth,
     }
     if ((nWidth != nAskedWidth || nHeight != nAskedHeight) && rvFirstBoundWarning(this, "Size"))
         rvReport(rvMessageKind::Warning,
-                 "fxBufferDisplay \"%s\": a %dx%d buffer is more than a frame can afford; %dx%d is used",
-                 _sName.c_str(), nAskedWidth, nAskedHeight, nWidth, nHeight);
+                 "fxBufferDisplay %s: a %dx%d buffer is more than a frame can afford; %dx%d is used",
+                 rvQuoted(_sName).c_str(), nAskedWidth, nAskedHeight, nWidth, nHeight);
 }
 
 int fxBufferDisplay::GetBufferFlags() const

@@ -166,7 +166,8 @@ void fxExtruder::Init()
     if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy, &cuts))
     {
         if (!rvStop::Requested())
-            rvReport(rvMessageKind::Warning, "fxExtruder: \"%s\" cannot be used: %s", _sFile.c_str(), pszWhy);
+            rvReport(rvMessageKind::Warning, "fxExtruder: %s cannot be used: %s", rvQuoted(_sFile).c_str(),
+                     pszWhy);
         return;
     }
     const std::string sKept = std::to_string(_aFrames.size()), sMaxPoints = std::to_string(kMaxFramePoints);

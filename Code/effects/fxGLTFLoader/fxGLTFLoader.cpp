@@ -18,7 +18,7 @@ void fxGLTFLoader::Init()
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
     _Model._nPositionLocation = 0; // the wire program's only input
     if (!_Model.Load(_sFile.c_str()))
-        rvReport(rvMessageKind::Warning, "fxGLTFLoader: \"%s\" %s; nothing is drawn", _sFile.c_str(),
+        rvReport(rvMessageKind::Warning, "fxGLTFLoader: %s %s; nothing is drawn", rvQuoted(_sFile).c_str(),
                  _Model._sError.c_str());
 }
 

@@ -25,7 +25,7 @@ void fxObjLoader::Init()
     // Colour and thickness are stamped on the points here: edits wait for the next Init.
     // A reading ended by a stop request is no fault of the file.
     if (!_Loader.ReadObjFile(_sFile, _vColor, _fThickness) && !rvStop::Requested())
-        rvReport(rvMessageKind::Warning, "fxObjLoader: no model in \"%s\"", _sFile.c_str());
+        rvReport(rvMessageKind::Warning, "fxObjLoader: no model in %s", rvQuoted(_sFile).c_str());
     if (!_Model.Load(CameraFile))
         rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);
 }

@@ -18,8 +18,8 @@ void fxSequence::Init()
     if (_pSequence && _pSequence->IncludesFile(_sSequenceFile))
     {
         rvReport(rvMessageKind::Warning,
-                 "fxSequence \"%s\": timeline \"%s\" would include itself; not loaded", _sName.c_str(),
-                 _sSequenceFile.c_str());
+                 "fxSequence %s: timeline %s would include itself; not loaded", rvQuoted(_sName).c_str(),
+                 rvQuoted(_sSequenceFile).c_str());
         return;
     }
     _Sequence.LoadSequence(_sSequenceFile, true);

@@ -99,11 +99,30 @@ void fxText::BoundText()
     const size_t nLeft = kMaxAllTextsCostBytes - std::min(s_nAllTextsCostBytes, kMaxAllTextsCostBytes);
     const size_t nOwn = MaxCharacters(), nShared = nLeft / std::max<size_t>(nBytes, 1);
     const size_t nMax = std::min(nOwn, nShared);
+    // A text the shared budget leaves empty is counted, once per effect, and the count said once
+    // per load: hundreds of texts past the budget give one line.
+    const bool bLeftEmpty = nMax == 0 && !sText.empty();
+    if (bLeftEmpty && !_bLeftEmpty)
+    {
+        const std::string sFirst =
+            (_pDescriptor ? _pDescriptor->_sClassName : std::string("fxText")) + " " + rvQuoted(_sName);
+        rvTally("text budget", rvMessageKind::Warning,
+                [sFirst](size_t nCount)
+                {
+                    const std::string sBudget = "the " + std::to_string(kMaxAllTextsCostBytes >> 20) +
+                                                " MB all texts share is spent by the texts before ";
+                    return (nCount == 1 ? sFirst + " shows no text: " + sBudget + "it"
+                                        : std::to_string(nCount) + " text effects show no text: " + sBudget +
+                                              "them (the first: " + sFirst + ")") +
+                           "; shorter texts, or fewer at once, fit";
+                });
+    }
+    _bLeftEmpty = bLeftEmpty;
     if (sText.size() > nMax)
     {
         // The cut falls before a character that it would split.
         const size_t nCut = rvJson::Utf8Prefix(sText, nMax);
-        if (rvFirstBoundWarning(this, "Text"))
+        if (!bLeftEmpty && rvFirstBoundWarning(this, "Text"))
         {
             std::string sNote;
             CharacterBytes(&sNote);
@@ -115,9 +134,9 @@ void fxText::BoundText()
                                 : "the " + std::to_string(nLeft >> 20) + " MB left of the " +
                                       std::to_string(kMaxAllTextsCostBytes >> 20) + " MB all texts share";
             rvReport(rvMessageKind::Warning,
-                     "%s \"%s\": %s has %zu bytes%s; at %zu bytes a glyph%s it would take %zu MB, more than %s: "
+                     "%s %s: %s has %zu bytes%s; at %zu bytes a glyph%s it would take %zu MB, more than %s: "
                      "the first %zu bytes are shown",
-                     _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", _sName.c_str(),
+                     _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", rvQuoted(_sName).c_str(),
                      _sTextWhat.c_str(), sText.size(), sChars.c_str(), nBytes, sNote.c_str(),
                      size_t(double(sText.size()) * double(nBytes) / double(1 << 20)), sBound.c_str(), nCut);
         }
@@ -143,7 +162,7 @@ void fxText::TakeText()
         // saving the effect does not lose it.
         const char* p = bytes.data();
         _Params._sText.assign(p, std::find(p, p + bytes.size(), '\0'));
-        _sTextWhat = '"' + _sTextFile + '"';
+        _sTextWhat = rvQuoted(_sTextFile);
         _bTextFromFile = true;
     }
     else

@@ -40,8 +40,9 @@ public:
     // kMaxAllTextsCostBytes (twenty texts of 128 MB each took 2 to 5 GB and seconds a frame):
     // before the scene is built BoundText cuts a longer text to the bytes it may still cost, on a
     // UTF-8 character boundary, and the first cut of a class is said once on stderr, naming the
-    // effect, the value and the bound that cut it. A few hundred characters load whole in every
-    // effect and mode.
+    // effect, the value and the bound that cut it; the texts the shared budget leaves empty are
+    // counted, and said once per load with their count (rvTally). A few hundred characters load
+    // whole in every effect and mode.
     static constexpr size_t kGlyphBytes = 4096;
     static constexpr size_t kMaxTextCostBytes = size_t(4) << 20;
     static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
@@ -90,4 +91,6 @@ private:
     // Gives this effect's share of the texts' common budget back.
     void ReleaseTextCost();
     size_t _nTextCostBytes = 0;
+    // Whether the last BoundText left the text empty for the shared budget (counted then).
+    bool _bLeftEmpty = false;
 };

@@ -78,8 +78,8 @@ void nanoSVGScene::ApplyGearSettings()
     // "Gears" holds GEARS_MAX elements: the parts beyond them keep their own settings.
     if (nParts > GEARS_MAX && !_bGearOverflowReported)
     {
-        rvReport(rvMessageKind::Warning, "%s: %d gears, only the first %d follow \"Gears\"", _sFile.c_str(), nParts,
-                 GEARS_MAX);
+        rvReport(rvMessageKind::Warning, "%s: %d gears, only the first %d follow \"Gears\"",
+                 rvQuoted(_sFile).c_str(), nParts, GEARS_MAX);
         _bGearOverflowReported = true;
     }
     _nGears = std::min(nParts, GEARS_MAX);

@@ -140,6 +140,37 @@ TEST(Factory, UnknownOrUnavailableClassesGiveNoEffect)
     EXPECT_EQ(base->_eState, State_DemoStoped);
 }
 
+// Why an item gives no effect, as the timeline's and the preset's messages say it: what is missing
+// and, for a class listed without its code, what to do; a class name is shown whole.
+TEST(Factory, WhyNotMadeSaysWhatIsMissing)
+{
+    Factory* f = TheFactory();
+    fxDescriptor unbuilt(fxBase::GetDescriptor(), "fxUnbuilt", nullptr); // a row without its code
+    f->_apDescriptors.push_back(&unbuilt);
+    const struct
+    {
+        const char* pszJson;
+        std::string sWhy;
+    } cases[] = {
+        {R"([1, 2])", "[1,2] is not an effect (an object with \"Class\" and \"Properties\")"},
+        {R"({"Properties": {}})", "the effect class is missing (no \"Class\")"},
+        {R"({"Class": "", "Properties": {}})", "the effect class is missing (\"Class\" is empty)"},
+        {R"({"Class": 7, "Properties": {}})", "the effect class is missing (\"Class\" is 7, not a name)"},
+        {R"({"Class": "fxCircle\u0000x"})", R"(effect class "fxCircle\u0000x" is unknown)"},
+        {R"({"Class": "fx\u0000Circle"})", R"(effect class "fx\u0000Circle" is unknown)"},
+        {R"({"Class": "fxUnbuilt"})",
+         "effect class \"fxUnbuilt\" is not built into this player (the class is "
+         "listed, its code is not); a player built with it plays it"},
+    };
+    for (const auto& c : cases)
+    {
+        const Json::Value json = Parse(c.pszJson);
+        EXPECT_EQ(Factory::EffectFromJson(json), nullptr) << c.pszJson;
+        EXPECT_EQ(Factory::WhyNotMade(json), c.sWhy) << c.pszJson;
+    }
+    f->_apDescriptors.pop_back();
+}
+
 TEST(Factory, IntAttributesOfEveryClassHaveIntRanges)
 {
     // An int, time or enum attribute's range is read as ints: its sliders must run over the

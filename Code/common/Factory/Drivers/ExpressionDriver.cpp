@@ -2,6 +2,7 @@
 #include "Factory/rvEditorHook.h"
 
 #include "Factory/rvJson.h"
+#include "rvMessage.h"
 #include "rvPlatform.h"
 
 #include <algorithm>
@@ -120,14 +121,15 @@ void ExpressionDriver::Load(const Json::Value& json)
     {
         std::string sReason = _pCompiled->_expression.GetError();
         if (!sReason.empty() && sReason.back() == '.') sReason.pop_back(); // the sentence goes on
-        _asLoadProblems.push_back("expression \"" + _sExpression + "\" does not compile: " + sReason +
+        _asLoadProblems.push_back("expression " + rvQuoted(_sExpression) + " does not compile: " + sReason +
                                   "; the attribute keeps its value");
         return;
     }
     for (const UserVar& v : _aUserVars)
         if (std::find(aStored.begin(), aStored.end(), v._sName) == aStored.end())
-            _asLoadProblems.push_back("expression \"" + _sExpression + "\" reads \"" + v._sName +
-                                      "\", which is not one of its variables; it reads as 0");
+            _asLoadProblems.push_back("expression " + rvQuoted(_sExpression) + " reads " +
+                                      rvQuoted(v._sName) +
+                                      ", which is not one of its variables; it reads as 0");
 }
 
 void ExpressionDriver::DrawSettings()

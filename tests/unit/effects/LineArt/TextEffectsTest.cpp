@@ -6,6 +6,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
+#include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
@@ -295,6 +296,45 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     a.reset();
     b.reset();
     c.reset();
+    EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
+}
+
+// Texts the shared budget leaves empty (two texts at their own bound spend it) are counted, once
+// per effect, and said once at the end of the load with their count; outside a load, the first
+// is said when it comes.
+TEST_F(TextEffectsTest, TextsTheBudgetLeavesEmptyAreSaidOncePerLoadWithTheirCount)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    std::string items;
+    for (int i = 0; i < 6; ++i)
+        items += std::string(i ? ", " : "") + R"({"Class": "fxText", "Properties": {"Name": "t)" + std::to_string(i) +
+                 R"(", "Render Simplex": true, "Text": ")" + std::string(own, 'y') + "\"}}";
+    const Json::Value root = rvTest::ParseJson("{\"Items\": [" + items + "]}");
+    const std::string sBudget = "the 8 MB all texts share is spent by the texts before ";
+    rvForgetFirstTimes();
+    rvSequence seq(false);
+    testing::internal::CaptureStderr();
+    seq.LoadItems(root, true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: 4 text effects show no text: " + sBudget +
+                  "them (the first: fxText \"t2\"); shorter texts, or fewer at once, fit\n");
+    ASSERT_EQ(seq.ItemCount(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(static_cast<fxText*>(seq._apEffects[size_t(i)])->_Params._sText.size(), i < 2 ? own : 0u) << i;
+
+    // Past the load: an effect left empty again is not counted again, a new one is said alone.
+    testing::internal::CaptureStderr();
+    fxText* t2 = static_cast<fxText*>(seq._apEffects[2]);
+    t2->_sText = "again";
+    Frame(*t2, 0.f);
+    auto late = New<fxText>();
+    late->_bRenderSimplex = true;
+    late->SetState(State_DemoStarted);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: fxText \"fxText\" shows no text: " + sBudget +
+                  "it; shorter texts, or fewer at once, fit\n");
+    late.reset();
+    seq.Clear();
     EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
 }
 
