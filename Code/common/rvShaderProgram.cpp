@@ -677,19 +677,70 @@ void rvUploadMipmaps(GLenum internalFormat, GLenum format, const uint16_t* level
     UploadMipmapChain(internalFormat, format, GL_UNSIGNED_SHORT, level0, w, h, channels);
 }
 
-bool rvTexColorProgram2D::LoadImageFromMemory(const unsigned char* data, int size, bool mipmaps)
+namespace
+{
+// The format whose signature leads the bytes (those the decoder reads that have one), or null.
+const char* SignedImageFormat(const unsigned char* data, int size)
+{
+    const struct
+    {
+        const char* pszSignature;
+        int nLength;
+        const char* pszFormat;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1a\n", 8, "PNG"},
+        {"\xFF\xD8\xFF", 3, "JPEG"},
+        {"GIF8", 4, "GIF"},
+        {"BM", 2, "BMP"},
+        {"8BPS", 4, "PSD"},
+        {"#?RADIANCE", 10, "HDR"},
+    };
+    for (const auto& s : kSignatures)
+        if (size >= s.nLength && std::memcmp(data, s.pszSignature, size_t(s.nLength)) == 0)
+            return s.pszFormat;
+    return nullptr;
+}
+
+bool Refused(std::string* psWhy, const std::string& sWhy)
+{
+    if (psWhy) *psWhy = sWhy;
+    return false;
+}
+} // namespace
+
+bool rvTexColorProgram2D::LoadImageFromMemory(const unsigned char* data, int size, bool mipmaps,
+                                              std::string* psWhy)
 {
     // A failed load leaves no stale size and no texture without image data.
     DeleteOwnTexture();
-    if (!data || size <= 0) return false;
+    if (!data || size <= 0) return Refused(psWhy, "is empty");
     // The size is read from the header first: a few hundred bytes of PNG may claim 20000 x 20000
     // pixels, which the decoder would fill (1.6 GB) before the driver refused the texture.
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &width, &height, &channels) || !ImageSizeFits(width, height))
-        return false;
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels))
+    {
+        const char* pszFormat = SignedImageFormat(data, size);
+        return Refused(psWhy, pszFormat
+                                  ? std::string("is a damaged ") + pszFormat + " (its header cannot be read)"
+                                  : "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, "
+                                    "PSD, HDR, PIC or PNM)");
+    }
+    if (!ImageSizeFits(width, height))
+    {
+        GLint maxSide = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+        const std::string sSize =
+            "is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, more than ";
+        return Refused(psWhy,
+                       width > maxSide || height > maxSide
+                           ? sSize + "the " + std::to_string(maxSide) + " a side the driver takes"
+                           : sSize + "the " + std::to_string(kMaxImagePixels) + " pixels an image may have");
+    }
     stbi_set_flip_vertically_on_load(1);
     unsigned char* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-    if (!pixels) return false;
+    if (!pixels)
+        return Refused(psWhy, std::string("is damaged or cut short (the decoder stopped: ") +
+                                  stbi_failure_reason() + ")");
 
     glGenTextures(1, &_glTextureBuffer);
     glBindTexture(GL_TEXTURE_2D, _glTextureBuffer);
@@ -718,7 +769,8 @@ bool rvTexColorProgram2D::LoadImageFromMemory(const unsigned char* data, int siz
         }
         glDeleteTextures(1, &_glTextureBuffer);
         _glTextureBuffer = 0;
-        return false;
+        return Refused(psWhy, "is " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " pixels, a texture the driver could not make (out of memory)");
     }
 
     _imageWidth = width;

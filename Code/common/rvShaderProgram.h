@@ -220,12 +220,15 @@ struct rvTexColorProgram2D : rvProgram2D
     void Draw(int flags) override;
     void DrawQuad(int flags, float x, float y, float width, float height) override;
 
-    // Makes the program's own texture from an image file of the data archive.
-    rvImageLoad LoadImage(const char* path, bool mipmaps);
+    // Makes the program's own texture from an image file of the data archive. An unusable one
+    // puts the cause LoadImageFromMemory found in *psWhy (when given).
+    rvImageLoad LoadImage(const char* path, bool mipmaps, std::string* psWhy = nullptr);
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make
-    // the texture; the previous texture and size are then gone.
-    bool LoadImageFromMemory(const unsigned char* data, int size, bool mipmaps);
+    // the texture; the previous texture and size are then gone, and *psWhy (when given) says which,
+    // for a message "image \"X\" <why>": "is not in an image format the player reads ...", "is a
+    // damaged PNG ...", "is 20000x20000 pixels, more than ...", "is damaged or cut short ...".
+    bool LoadImageFromMemory(const unsigned char* data, int size, bool mipmaps, std::string* psWhy = nullptr);
     // Most pixels of an image made into a texture (64 MB of RGBA, before mipmaps).
     static constexpr int64_t kMaxImagePixels = int64_t(4096) * 4096;
     // Whether an image of this size is decoded at all: each side within the driver's largest

@@ -3,15 +3,15 @@
 #include "Loader/rvDataPack.h"
 #include "rvShaderProgram.h"
 
-rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps)
+rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::string* psWhy)
 {
     if (!path) return rvImageLoad::Missing;
     int size = 0;
     uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size);
     // A failed load also drops the image loaded before; the effect that asked names the image
-    // once, as missing or as unusable.
+    // once, as missing or as unusable with its cause.
     const bool read = bytes && size > 0;
-    const bool loaded = LoadImageFromMemory(bytes, size, mipmaps);
+    const bool loaded = LoadImageFromMemory(bytes, size, mipmaps, psWhy);
     delete[] bytes;
     return loaded ? rvImageLoad::Loaded : read ? rvImageLoad::Unusable : rvImageLoad::Missing;
 }

@@ -407,6 +407,41 @@ TEST_F(GLTest, ImagesTooLargeForATextureAreRefusedFromTheirHeader)
     p.Release();
 }
 
+// An image that cannot be made into a texture says which cause was found, for its message.
+TEST_F(GLTest, UnusableImagesSayTheCauseFound)
+{
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    const std::string side = std::to_string(maxSide + 1);
+    std::vector<unsigned char> cut = GreyPNG(64, 64);
+    cut.resize(cut.size() / 2);
+    const std::string text = "not an image", png = "\x89PNG\r\n\x1a\n cut short";
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<unsigned char> bytes;
+        std::string sWhy; // or the start of it
+    } cases[] = {
+        {"unknown format",
+         {text.begin(), text.end()},
+         "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC or PNM)"},
+        {"damaged header", {png.begin(), png.end()}, "is a damaged PNG (its header cannot be read)"},
+        {"a side too long", GreyPNG(maxSide + 1, 1),
+         "is " + side + "x1 pixels, more than the " + std::to_string(maxSide) + " a side the driver takes"},
+        {"too many pixels", GreyPNG(4097, 4096),
+         "is 4097x4096 pixels, more than the 16777216 pixels an image may have"},
+        {"cut short", cut, "is damaged or cut short (the decoder stopped: "},
+    };
+    rvTexColorProgram2D p;
+    for (const auto& c : cases)
+    {
+        std::string sWhy;
+        EXPECT_FALSE(p.LoadImageFromMemory(c.bytes.data(), int(c.bytes.size()), false, &sWhy)) << c.pszWhat;
+        EXPECT_EQ(sWhy.substr(0, c.sWhy.size()), c.sWhy) << c.pszWhat;
+    }
+    p.Release();
+}
+
 TEST_F(GLTest, ImagesDecodeBottomRowFirstAndFailedLoadsLeaveNothing)
 {
     RenderTarget rt(2, 2);

@@ -71,14 +71,18 @@ GLuint fxDepthLine::MakeDepthTexture(const std::vector<uint8_t>& bytes, uint16_t
     const char* pszWhy = nullptr;
     if (!ParseDepthImage(bytes.data(), bytes.size(), image, &pszWhy))
     {
-        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" cannot be used: %s", DepthFile, pszWhy);
+        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" cannot be used: %s; nothing is drawn",
+                 DepthFile, pszWhy);
         return 0;
     }
     GLint nMaxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxSize);
     if (image.nWidth > nMaxSize || image.nHeight > nMaxSize)
     {
-        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" is larger than a texture can be", DepthFile);
+        rvReport(rvMessageKind::Warning,
+                 "fxDepthLine: \"%s\" is %dx%d samples, larger than the %d a side a texture can be; nothing "
+                 "is drawn",
+                 DepthFile, image.nWidth, image.nHeight, int(nMaxSize));
         return 0;
     }
     min = image.nMin;
@@ -105,7 +109,8 @@ GLuint fxDepthLine::LoadDepthTexture(uint16_t& min, uint16_t& max)
     rvDataPack* pack = rvDataPack::GetInstance();
     if (!pack->ReadInto(DepthFile, bytes))
     {
-        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" %s", DepthFile, pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" %s; nothing is drawn", DepthFile,
+                 pack->_sWhy.c_str());
         return 0;
     }
     return MakeDepthTexture(bytes, min, max);
@@ -138,6 +143,7 @@ void fxDepthLine::Init()
 void fxDepthLine::Render()
 {
     DrawSettings();
+    if (!_glDepthTexture) return; // no depth image: named when the effect started
     rvAssert(rvSceneDisplay::_pCurrentDisplay);
     rvAssert(rvSceneDisplay::_pCurrentBuffer);
     _DepthProgram.Use();

@@ -445,10 +445,26 @@ TEST_F(ModelEffectsTest, PointCloudDotsArePlacedAndColouredByTheirWindow)
 TEST_F(ModelEffectsTest, DepthImageIsGreyWithDarkRows)
 {
     fxDepthLine* depth = Add<fxDepthLine>("fxDepthLine");
+    testing::internal::CaptureStderr();
     depth->SetState(State_DemoStarted); // no archive here: no texture, a message
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("morvane: warning: fxDepthLine: \"./Data/depth.data\" ", 0), 0u) << err;
+    EXPECT_NE(err.find("; nothing is drawn\n"), std::string::npos) << err;
     EXPECT_EQ(depth->_glDepthTexture, 0u);
     EXPECT_EQ(depth->_DepthProgram._fZNear, 32767.0f);
     EXPECT_EQ(depth->_DepthProgram._fZFar, 0.0f);
+    // Without its image the effect draws nothing: what lies under it stays.
+    _Gui.NewFrame();
+    rvSceneDisplay::BeginFrame(_window);
+    glClearColor(0.f, 1.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    depth->SetState(State_EffectStarted);
+    depth->Update();
+    _Gui.EndFrame();
+    RenderTarget under(kW, kH);
+    Grab(under, "DepthLinesNone.png");
+    EXPECT_EQ(under.Pixel(kW / 2, kH / 2).g, 255);
+    depth->SetState(State_DemoStarted);
 
     // A kW x kH image whose samples grow to the right: 1000 + 50 x.
     std::vector<uint8_t> bytes(12 + size_t(kW * kH) * 2);

@@ -108,7 +108,8 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
         const char* said; // once on stderr; null: nothing at all
     } cases[] = {
         {"font cut short", [] { ShowText("Data/Font/broken.ttf"); },
-         "fxText \"fxText\": \"Font\" file \"Data/Font/broken.ttf\" is not a usable TrueType font; the text is "
+         "fxText \"fxText\": \"Font\" file \"Data/Font/broken.ttf\" is not a usable TrueType font; the text "
+         "is "
          "not drawn"},
         {"font missing", [] { ShowText("Data/Font/none.ttf"); },
          "\"Font\" file \"Data/Font/none.ttf\" is missing; the text is not drawn"},
@@ -123,10 +124,12 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
         {"figure cut short", [] { rvTest::NewStoppedOnDelete<fxECG>(); },
          "fxECG: \".\\Data\\fxAnimation.vscene\" is not a whole vector scene"},
         {"image corrupt", [] { EXPECT_FALSE(LoadImage("Data/img/corrupt.png")); },
-         "image \"Data/img/corrupt.png\" is unusable (corrupt, too large or not a known format); the effect is "
-         "drawn without it"},
+         "image \"Data/img/corrupt.png\" is a damaged PNG (its header cannot be read); the effect is drawn "
+         "without "
+         "it"},
         {"image damaged in the archive", [] { EXPECT_FALSE(LoadImage("Data/img/damaged.png")); },
-         "image \"Data/img/damaged.png\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" (its checksum does not "
+         "image \"Data/img/damaged.png\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" (its checksum "
+         "does not "
          "match); the effect is drawn without it"},
         {"image missing", [] { EXPECT_FALSE(LoadImage("Data/img/none.png")); },
          "image \"Data/img/none.png\" is missing; the effect is drawn without it"},
