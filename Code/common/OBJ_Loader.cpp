@@ -258,8 +258,8 @@ bool OBJ_Loader::ReadMaterialLibrary(const std::string& sPath)
 {
     if (!EndsWith(sPath, ".mtl"))
     {
-        rvReport(rvMessageKind::Warning, "material library \"%s\" is not a \".mtl\" file; not read",
-                 sPath.c_str());
+        rvReport(rvMessageKind::Warning, "material library %s is not a \".mtl\" file; not read",
+                 rvQuoted(sPath).c_str());
         return false;
     }
     std::string text;
@@ -473,20 +473,20 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     if (hasFaces()) complete(name);
     if (nLongFaces > 0)
         rvReport(rvMessageKind::Warning,
-                 "OBJ \"%s\": %d faces have more than %zu corners (the first at line %d, with %zu); they are "
+                 "OBJ %s: %d faces have more than %zu corners (the first at line %d, with %zu); they are "
                  "skipped",
-                 sPath.c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine, nFirstLongFaceCorners);
+                 rvQuoted(sPath).c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine, nFirstLongFaceCorners);
     if (nOverBudgetFaces > 0)
         rvReport(rvMessageKind::Warning,
-                 "OBJ \"%s\": %d faces (the first at line %d) would take the model past %zu corners; they are "
+                 "OBJ %s: %d faces (the first at line %d) would take the model past %zu corners; they are "
                  "skipped",
-                 sPath.c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
+                 rvQuoted(sPath).c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
     if (nNotFinite > 0)
         rvReport(
             rvMessageKind::Warning,
-            "OBJ \"%s\": %d vertices or normals are not finite numbers (the first: \"%.40s\"); the faces "
+            "OBJ %s: %d vertices or normals are not finite numbers (the first: \"%.40s\"); the faces "
             "that use them are left out",
-            sPath.c_str(), nNotFinite, sFirstNotFinite.c_str());
+            rvQuoted(sPath).c_str(), nNotFinite, sFirstNotFinite.c_str());
 
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {

@@ -682,22 +682,21 @@ namespace
 // The format whose signature leads the bytes (those the decoder reads that have one), or null.
 const char* SignedImageFormat(const unsigned char* data, int size)
 {
-    const struct
+    static const struct
     {
-        const char* pszSignature;
+        unsigned char abSignature[10];
         int nLength;
         const char* pszFormat;
     } kSignatures[] = {
-        {"\x89PNG\r\n\x1a\n", 8, "PNG"},
-        {"\xFF\xD8\xFF", 3, "JPEG"},
-        {"GIF8", 4, "GIF"},
-        {"BM", 2, "BMP"},
-        {"8BPS", 4, "PSD"},
-        {"#?RADIANCE", 10, "HDR"},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 8, "PNG"},
+        {{0xFF, 0xD8, 0xFF}, 3, "JPEG"},
+        {{'G', 'I', 'F', '8'}, 4, "GIF"},
+        {{'B', 'M'}, 2, "BMP"},
+        {{'8', 'B', 'P', 'S'}, 4, "PSD"},
+        {{'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E'}, 10, "HDR"},
     };
     for (const auto& s : kSignatures)
-        if (size >= s.nLength && std::memcmp(data, s.pszSignature, size_t(s.nLength)) == 0)
-            return s.pszFormat;
+        if (size >= s.nLength && std::memcmp(data, s.abSignature, size_t(s.nLength)) == 0) return s.pszFormat;
     return nullptr;
 }
 

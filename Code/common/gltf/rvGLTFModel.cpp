@@ -358,7 +358,7 @@ bool rvGLTFModel::Load(const char* path)
     SampleAnimation(0, 1.0f);
     UpdatePose();
     if (_nUnusable > 0)
-        rvReport(rvMessageKind::Warning, "glTF \"%s\": %s%s; drawn without it", sPath.c_str(),
+        rvReport(rvMessageKind::Warning, "glTF %s: %s%s; drawn without it", rvQuoted(sPath).c_str(),
                  _sFirstUnusable.c_str(),
                  _nUnusable > 1 ? (" (and " + std::to_string(_nUnusable - 1) + " more)").c_str() : "");
     return true;

@@ -220,7 +220,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"fxText \"Title\": \"TextFile\" file \"Data/txt/none.txt\" is missing; \"Text\" is shown instead"}},
         {"text file name with a zero byte",
          textFile(std::string("Data/txt/good.txt\0.bak", 22)),
-         {"\"TextFile\" file \"Data/txt/good.txt\" has a zero byte in its name; \"Text\" is shown instead"}},
+         {"\"TextFile\" file \"Data/txt/good.txt\\u0000.bak\" has a zero byte in its name; \"Text\" is shown "
+          "instead"}},
         {"text file usable", textFile("Data/txt/good.txt"), {}},
         {"extruder file not .data",
          extruder("Data/obj/nan.obj"),
@@ -231,7 +232,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"fxExtruder \"Extruder\": \"Data\" file \"Data/none.data\" is missing; nothing is drawn"}},
         {"extruder file name with a zero byte",
          extruder(std::string("Data/cut.data\0x.data", 20)),
-         {"\"Data\" file \"Data/cut.data\" has a zero byte in its name; nothing is drawn"}},
+         {"\"Data\" file \"Data/cut.data\\u0000x.data\" has a zero byte in its name; nothing is drawn"}},
         {"extruder file a link loop",
          extruder("Data/loop.data"),
          {"\"Data\" file \"Data/loop.data\" is a loop of symbolic links; nothing is drawn"}},
