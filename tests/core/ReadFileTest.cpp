@@ -107,12 +107,17 @@ TEST(ReadRegularFile, PresetsAndSettingsAreNotWaitedOnAndNamed)
                                       : "morvane: error: settings file \"./Data/" + c.name + ".json\" " + c.why +
                                             "; the settings are not read\n");
     }
-    // A preset of a class no one registered is named too; regular files still load.
+    // A preset of a class no one registered, or of none, is named too; regular files still load.
     dir.WriteFile("Data/unknown.fx", "{\"Class\": \"fxNoSuchEffect\", \"Properties\": {}}");
     testing::internal::CaptureStderr();
     EXPECT_EQ(Factory::LoadPreset("Data/unknown.fx"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: error: preset \"Data/unknown.fx\": effect class \"fxNoSuchEffect\" is unknown; not loaded\n");
+    dir.WriteFile("Data/noclass.fx", "{\"Properties\": {}}");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Factory::LoadPreset("Data/noclass.fx"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: error: preset \"Data/noclass.fx\": the effect class is missing (no \"Class\"); not loaded\n");
     rvpersist settings("probe");
     int n = 7;
     settings.AddInt("n", &n);
