@@ -1,5 +1,7 @@
 #include "Loader/rvLoader.h"
 
+#include "Loader/rvRehearsal.h"
+
 #include "Display/rvBufferDisplay.h"
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/rvVariable.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -293,10 +296,11 @@ public:
     void PutBack()
     {
         setstate(_pKeptRandom);
-        const std::vector<rvVariable*>& variables = rvVariable::GetAll();
+        // Only a variable still registered is put back (one the frames made and let go is gone).
+        const std::vector<rvVariable*>& all = rvVariable::GetAll();
+        const std::unordered_set<const rvVariable*> registered(all.begin(), all.end());
         for (const KeptVariable& kept : _aVariables)
-            if (std::find(variables.begin(), variables.end(), kept.pVariable) != variables.end())
-                kept.pVariable->_fValue = kept.fValue;
+            if (registered.count(kept.pVariable)) kept.pVariable->_fValue = kept.fValue;
         for (const Values& values : _aValues)
             for (size_t i = 0; i < values.apAttribs.size(); ++i)
                 Restore(values.pEffect, values.apAttribs[i], values.aValues[i]);
@@ -355,32 +359,26 @@ private:
     std::vector<std::function<void()>> _apfnPutBack;
 };
 
-// Plays the timeline's rehearsal frames (rvSequence::RehearsalFrames) into the buffers it plays
-// into, flushed and composited as frames of play but not swapped (the bar's next redraw covers
-// them), until the budget is spent. Every effect is then stopped as the end of a play stops it,
-// and what the frames changed besides is put back (RehearsalKeeper): play starts from the state
-// loading leaves. The bar's fill follows the frames played, or the budget spent when that is further.
+// Plays the timeline's rehearsal (rvRehearsal) into the buffers it plays into, each frame flushed
+// and composited as a frame of play but not swapped (the bar's next redraw covers it), until the
+// budget is spent. Every effect is then stopped as the end of a play stops it, and what the frames
+// changed besides is put back (RehearsalKeeper): play starts from the state loading leaves. The
+// bar's fill follows the frames played, or the budget spent when that is further.
 void Rehearse(rvSequence& timeline)
 {
+    const rvRehearsal::Plan plan = rvRehearsal::MakePlan(timeline);
+    if (plan.bStopped) return;
     RehearsalKeeper keeper(timeline);
-    // The first use of every kind first, then the other effects' first frames.
-    std::vector<rvSequence::RehearsalFrame> frames, followUps;
-    frames = timeline.RehearsalFrames(&followUps);
-    frames.insert(frames.end(), followUps.begin(), followUps.end());
-    const double start = glfwGetTime();
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        const double spent = glfwGetTime() - start;
-        if (spent >= kRehearsalBudget) break;
-        rvSceneDisplay::BeginFrame(_window);
-        timeline.RehearseAt(frames[i].fTime, frames[i].anItems);
+    rvRehearsal::Player player;
+    player.fBudget = kRehearsalBudget;
+    player.pfnClock = &glfwGetTime;
+    player.pfnBeginFrame = []() { rvSceneDisplay::BeginFrame(_window); };
+    player.pfnEndFrame = [](float done) {
         rvSceneDisplay::PresentFrame(false);
-        SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) *
-                                        std::min(std::max(float(i + 1) / float(frames.size()),
-                                                          float((glfwGetTime() - start) / kRehearsalBudget)),
-                                                 1.f));
-        if (!WarmUpStep()) break;
-    }
+        SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) * done);
+        return WarmUpStep();
+    };
+    rvRehearsal::Play(timeline, plan, player);
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
     keeper.PutBack();

@@ -24,6 +24,7 @@ public:
     {
         ++_nRenders;
         _fRenderedAt = _fTime;
+        if (_pfnOnRender) _pfnOnRender();
     }
     void Seek(float /*delta*/, float newTime, float /*requested*/) override { _afSeeks.push_back(newTime); }
     bool MakesSound() const override { return _bSound; }
@@ -60,4 +61,5 @@ public:
     int* _pDeleted = nullptr;
     bool _bSound = false; // heard, as the music is
     float _fSize = 0.f;   // an attribute of the probes of a kind of their own (AddOfKind)
+    void (*_pfnOnRender)() = nullptr; // called at the end of each Render
 };
