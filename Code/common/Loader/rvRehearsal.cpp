@@ -2,6 +2,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/NoneDriver.h"
+#include "Factory/Drivers/rvVariable.h"
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -85,11 +86,12 @@ private:
     std::map<float, int> _m;
 };
 
+// A number by its bits: two numbers are one when they are the same float.
 void AddNumber(std::string& key, float f)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%a", double(f));
-    key += text;
+    char bits[sizeof f];
+    std::memcpy(bits, &f, sizeof f);
+    key.append(bits, sizeof bits);
 }
 
 // An attribute's value: numbers exactly, strings with their length (no two lists read alike).
@@ -100,7 +102,7 @@ void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
     else if (attrib->IsFloat()) AddNumber(key, attrib->GetFloat(fx));
     else if (attrib->IsString())
     {
-        const std::string s = attrib->GetString(fx);
+        const std::string& s = attrib->GetString(fx);
         key += std::to_string(s.size()) + "\"" + s;
     }
     else return;
@@ -191,6 +193,28 @@ void AddDriver(NoneDriver* driver, std::string& key)
         }
         key += ",";
     }
+}
+
+// Every effect of a timeline and of the timelines nested in it.
+void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
+{
+    effects.push_back(effect);
+    std::vector<fxBase*> nested;
+    effect->NestedEffects(nested);
+    for (fxBase* inner : nested)
+        CollectEffects(inner, effects);
+}
+
+// The leaves of an effect's attributes that a frame may change: values and names.
+void CollectAttributes(const AttribDesc* attrib, std::vector<const AttribDesc*>& leaves)
+{
+    if (attrib->_apChildren.empty())
+    {
+        if (attrib->IsDrivable() || attrib->IsString()) leaves.push_back(attrib);
+        return;
+    }
+    for (const AttribDesc* child : attrib->_apChildren)
+        CollectAttributes(child, leaves);
 }
 
 struct Visit
@@ -352,4 +376,62 @@ size_t rvRehearsal::Play(rvSequence& timeline, const Plan& plan, const Player& p
             if (player.pfnEndFrame && !player.pfnEndFrame(std::min(done, 1.f))) return begun;
         }
     return begun;
+}
+
+rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
+{
+    _pKeptRandom = initstate(1u, _acRandom, sizeof _acRandom);
+    for (rvVariable* variable : rvVariable::GetAll())
+        _aVariables.push_back({variable, variable->_fValue});
+    std::vector<fxBase*> effects;
+    for (fxBase* effect : timeline._apEffects)
+        CollectEffects(effect, effects);
+    for (fxBase* effect : effects)
+    {
+        std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
+        if (leaves.empty())
+            for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
+                for (const AttribDesc* attrib : d->_apAttribs)
+                    CollectAttributes(attrib, leaves);
+        _aEffects.push_back({effect, &leaves, _aNumbers.size(), _asStrings.size()});
+        for (const AttribDesc* attrib : leaves)
+        {
+            Number v{};
+            if (attrib->IsBool()) v.n = attrib->GetBool(effect) ? 1 : 0;
+            else if (attrib->IsInt()) v.n = attrib->GetInt(effect);
+            else if (attrib->IsFloat()) v.f = attrib->GetFloat(effect);
+            else
+            {
+                _asStrings.push_back(attrib->GetString(effect));
+                continue;
+            }
+            _aNumbers.push_back(v);
+        }
+        if (std::function<void()> putBack = effect->KeepForRehearsal()) _apfnPutBack.push_back(std::move(putBack));
+    }
+}
+
+rvRehearsal::Keeper::~Keeper() = default;
+
+void rvRehearsal::Keeper::PutBack()
+{
+    setstate(_pKeptRandom);
+    // Only a variable still registered is put back (one the frames made and let go is gone).
+    const std::vector<rvVariable*>& all = rvVariable::GetAll();
+    const std::unordered_set<const rvVariable*> registered(all.begin(), all.end());
+    for (const KeptVariable& kept : _aVariables)
+        if (registered.count(kept.pVariable)) kept.pVariable->_fValue = kept.fValue;
+    for (const KeptEffect& kept : _aEffects)
+    {
+        size_t number = kept.nNumbers, string = kept.nStrings;
+        for (const AttribDesc* attrib : *kept.pLeaves)
+        {
+            if (attrib->IsBool()) attrib->SetBool(kept.pEffect, _aNumbers[number++].n != 0);
+            else if (attrib->IsInt()) attrib->SetInt(kept.pEffect, _aNumbers[number++].n);
+            else if (attrib->IsFloat()) attrib->SetFloat(kept.pEffect, _aNumbers[number++].f);
+            else attrib->SetString(kept.pEffect, _asStrings[string++]);
+        }
+    }
+    for (const std::function<void()>& putBack : _apfnPutBack)
+        putBack();
 }

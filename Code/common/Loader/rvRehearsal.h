@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+class AttribDesc;
 class fxBase;
+class fxDescriptor;
 class rvSequence;
+class rvVariable;
 
 namespace rvRehearsal
 {
@@ -71,4 +74,47 @@ struct Player
 // many heavy items ends early). Returns the frames begun. The effects are left where the last
 // frame left them.
 size_t Play(rvSequence& timeline, const Plan& plan, const Player& player);
+
+// What a rehearsal changes besides the effects' own state (which a stop takes back) and the
+// buffers' (rvKeptBuffer): rand()'s state, the values effects publish (rvVariable), the attribute
+// values of every effect of the timeline and of the timelines nested in it, and what each effect
+// keeps across frames beyond those (fxBase::KeepForRehearsal). Kept when made, put back by
+// PutBack, so that play draws and reads what it would have without the rehearsal.
+class Keeper
+{
+public:
+    explicit Keeper(const rvSequence& timeline);
+    ~Keeper();
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+    void PutBack();
+
+private:
+    struct KeptVariable
+    {
+        rvVariable* pVariable;
+        float fValue;
+    };
+    // An effect's attribute values: its class's leaves (one list a class), their numbers and
+    // strings from these places on in _aNumbers and _asStrings.
+    struct KeptEffect
+    {
+        fxBase* pEffect;
+        const std::vector<const AttribDesc*>* pLeaves;
+        size_t nNumbers, nStrings;
+    };
+    union Number
+    {
+        float f;
+        int n;
+    };
+    char _acRandom[256] = {};
+    char* _pKeptRandom = nullptr;
+    std::vector<KeptVariable> _aVariables;
+    std::map<const fxDescriptor*, std::vector<const AttribDesc*>> _mLeaves;
+    std::vector<KeptEffect> _aEffects;
+    std::vector<Number> _aNumbers;
+    std::vector<std::string> _asStrings;
+    std::vector<std::function<void()>> _apfnPutBack;
+};
 } // namespace rvRehearsal

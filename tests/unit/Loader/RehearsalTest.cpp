@@ -3,6 +3,7 @@
 #include "ArchiveFixture.h"
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/KeyFrameDriver.h"
+#include "Factory/Drivers/rvVariable.h"
 #include "Factory/rvJson.h"
 #include "Loader/rvRehearsal.h"
 #include "Sequencer/rvSequence.h"
@@ -12,6 +13,7 @@
 #include "rvStop.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -431,4 +433,30 @@ TEST(Rehearsal, PlansAndRehearsesTheEffectsOfANestedTimeline)
         EXPECT_EQ(heard->_nRenders, 0);
         part->SetState(State_DemoStoped);
     }
+}
+
+// What a rehearsal's frames change besides the effects' states is put back: attribute values,
+// published values (those still published: one let go meanwhile is left alone), rand()'s sequence.
+TEST(Rehearsal, KeeperPutsBackValuesPublishedValuesAndRand)
+{
+    std::srand(7);
+    const int expected = std::rand();
+    std::srand(7);
+    Timeline tl;
+    fxProbe* probe = AddOfKind(tl, "kindA", 0, 60, "a", 1.5f);
+    rvVariable published("published");
+    published._fValue = 1.f;
+    auto* letGo = new rvVariable("let go");
+    {
+        rvRehearsal::Keeper keeper(tl.seq);
+        probe->_fSize = 9.f; // as the frames' drivers write
+        published._fValue = 5.f;
+        delete letGo;
+        for (int i = 0; i < 5; ++i)
+            std::rand();
+        keeper.PutBack();
+    }
+    EXPECT_EQ(probe->_fSize, 1.5f);
+    EXPECT_EQ(published._fValue, 1.f);
+    EXPECT_EQ(std::rand(), expected);
 }
