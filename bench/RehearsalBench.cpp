@@ -32,7 +32,8 @@ bool FillWithTheDemo(rvSequence& timeline, size_t n)
     Factory::_pInstance->RegisterAll();
     std::istringstream text(rvTest::ReadFileBytes(rvTest::SourcePath("Data/seq/_DemoFull_.seq")));
     Json::Value root;
-    if (!rvJson::Parse(text, &root, nullptr) || !root["Items"].isArray() || root["Items"].empty()) return false;
+    if (!rvJson::Parse(text, &root, nullptr) || !root["Items"].isArray() || root["Items"].empty())
+        return false;
     const Json::Value& items = root["Items"];
     int length = 0;
     for (const Json::Value& item : items)

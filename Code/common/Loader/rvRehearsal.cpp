@@ -27,7 +27,7 @@ const size_t kStopCheckEvery = 256;
 struct Entry
 {
     const fxBase* pEffect;
-    int nParent; // the entry of the timeline effect it is nested in; -1 for the timeline's own
+    int nParent;        // the entry of the timeline effect it is nested in; -1 for the timeline's own
     float fStart, fEnd; // from 0 s on, within its parent's; empty when it never plays
 };
 
@@ -42,7 +42,8 @@ bool Collect(const rvSequence& timeline, int nParent, float fOffset, float fScal
         if (entries.size() % kStopCheckEvery == kStopCheckEvery - 1 && rvStop::Requested()) return false;
         const float s = fx->_nStart / 60.0f, e = fx->_nEnd / 60.0f;
         const int self = int(entries.size());
-        entries.push_back({fx, nParent, std::max(fOffset + fScale * s, fFrom), std::min(fOffset + fScale * e, fTo)});
+        entries.push_back(
+            {fx, nParent, std::max(fOffset + fScale * s, fFrom), std::min(fOffset + fScale * e, fTo)});
         float fInnerAtStart = 0.f;
         const rvSequence* inner = fx->NestedTimeline(&fInnerAtStart);
         const Entry& entry = entries.back();
@@ -97,15 +98,19 @@ void AddNumber(std::string& key, float f)
 // An attribute's value: numbers exactly, strings with their length (no two lists read alike).
 void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
 {
-    if (attrib->IsBool()) key += attrib->GetBool(fx) ? "1" : "0";
-    else if (attrib->IsInt()) key += std::to_string(attrib->GetInt(fx));
-    else if (attrib->IsFloat()) AddNumber(key, attrib->GetFloat(fx));
+    if (attrib->IsBool())
+        key += attrib->GetBool(fx) ? "1" : "0";
+    else if (attrib->IsInt())
+        key += std::to_string(attrib->GetInt(fx));
+    else if (attrib->IsFloat())
+        AddNumber(key, attrib->GetFloat(fx));
     else if (attrib->IsString())
     {
         const std::string& s = attrib->GetString(fx);
         key += std::to_string(s.size()) + "\"" + s;
     }
-    else return;
+    else
+        return;
     key += "|";
 }
 
@@ -120,7 +125,8 @@ void AddAttribute(const fxBase* fx, const AttribDesc* attrib, bool numbers, std:
             AddAttribute(fx, child, numbers, key);
         return;
     }
-    if (attrib->IsBool() || attrib->_eType == TYPE_ENUM || attrib->IsString() || (numbers && attrib->IsDrivable()))
+    if (attrib->IsBool() || attrib->_eType == TYPE_ENUM || attrib->IsString() ||
+        (numbers && attrib->IsDrivable()))
         AddValue(fx, attrib, key);
 }
 
@@ -155,8 +161,12 @@ void AddDriver(NoneDriver* driver, std::string& key)
         const int count = std::max(m._nCount, 1);
         switch (m._eKind)
         {
-        case PERSIST_BOOL: key += *static_cast<const bool*>(m._pAddress) ? "1" : "0"; break;
-        case PERSIST_INT: key += std::to_string(*static_cast<const int*>(m._pAddress)); break;
+        case PERSIST_BOOL:
+            key += *static_cast<const bool*>(m._pAddress) ? "1" : "0";
+            break;
+        case PERSIST_INT:
+            key += std::to_string(*static_cast<const int*>(m._pAddress));
+            break;
         case PERSIST_FLOAT:
         case PERSIST_VEC2:
         case PERSIST_VEC3:
@@ -189,7 +199,8 @@ void AddDriver(NoneDriver* driver, std::string& key)
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
         key += ",";
     }
@@ -228,7 +239,8 @@ struct Visit
 // they are nested in.
 std::vector<rvRehearsal::Frame> FramesOf(std::vector<Visit> visits, const std::vector<Entry>& entries)
 {
-    std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
     std::vector<rvRehearsal::Frame> frames;
     for (const Visit& v : visits)
     {
@@ -262,7 +274,8 @@ std::string rvRehearsal::CopyKey(const fxBase* fx)
     return key;
 }
 
-rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline, std::map<const fxBase*, std::string>* pKeys)
+rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
+                                        std::map<const fxBase*, std::string>* pKeys)
 {
     Plan plan;
     std::vector<Entry> entries;
@@ -283,7 +296,8 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline, std::map<con
     std::vector<Planned> planned;
     StageMap targets, looks;
     std::vector<std::string> stageKeys(entries.size());
-    auto stageKey = [&](int entry) -> const std::string& {
+    auto stageKey = [&](int entry) -> const std::string&
+    {
         static const std::string s_none;
         if (entry < 0) return s_none;
         std::string& key = stageKeys[size_t(entry)];
@@ -301,11 +315,19 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline, std::map<con
         const fxBase* fx = entry.pEffect;
         switch (fx->SetsTheStage())
         {
-        case fxBase::Stage_Target: targets.Set(entry.fStart, entry.fEnd, int(i)); continue;
-        case fxBase::Stage_DefaultTarget: targets.Set(entry.fStart, entry.fEnd, -1); continue;
-        case fxBase::Stage_Look: looks.Set(entry.fStart, entry.fEnd, int(i)); continue;
-        case fxBase::Stage_Camera: continue;
-        case fxBase::Stage_None: break;
+        case fxBase::Stage_Target:
+            targets.Set(entry.fStart, entry.fEnd, int(i));
+            continue;
+        case fxBase::Stage_DefaultTarget:
+            targets.Set(entry.fStart, entry.fEnd, -1);
+            continue;
+        case fxBase::Stage_Look:
+            looks.Set(entry.fStart, entry.fEnd, int(i));
+            continue;
+        case fxBase::Stage_Camera:
+            continue;
+        case fxBase::Stage_None:
+            break;
         }
         float fInnerAtStart = 0.f;
         if (fx->MakesSound() || fx->NestedTimeline(&fInnerAtStart) || !(entry.fStart < entry.fEnd)) continue;
@@ -321,9 +343,9 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline, std::map<con
 
     // Then in the order they first play: the first of each key is visited, the others followed up
     // unless they copy an effect met before.
-    std::stable_sort(planned.begin(), planned.end(), [&entries](const Planned& a, const Planned& b) {
-        return entries[size_t(a.nEntry)].fStart < entries[size_t(b.nEntry)].fStart;
-    });
+    std::stable_sort(planned.begin(), planned.end(),
+                     [&entries](const Planned& a, const Planned& b)
+                     { return entries[size_t(a.nEntry)].fStart < entries[size_t(b.nEntry)].fStart; });
     std::vector<Visit> visits, followUps;
     std::unordered_set<std::string> keys, copies;
     for (size_t i = 0; i < planned.size(); ++i)
@@ -345,7 +367,8 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline, std::map<con
             continue;
         }
         visits.push_back({p.fFirst, p.nEntry});
-        if (fx->_fFadeIn > p.fFirst - entries[size_t(p.nEntry)].fStart) visits.push_back({p.fSettled, p.nEntry});
+        if (fx->_fFadeIn > p.fFirst - entries[size_t(p.nEntry)].fStart)
+            visits.push_back({p.fSettled, p.nEntry});
     }
     plan.aFirstUses = FramesOf(std::move(visits), entries);
     // The frames where most effects start come first: a section's start, where a cut brings in
@@ -360,9 +383,8 @@ size_t rvRehearsal::Play(rvSequence& timeline, const Plan& plan, const Player& p
 {
     const size_t total = plan.aFirstUses.size() + plan.aFollowUps.size();
     const double start = player.pfnClock();
-    const std::function<bool()> goOn = [&player, start]() {
-        return player.pfnClock() - start < player.fBudget && !rvStop::Requested();
-    };
+    const std::function<bool()> goOn = [&player, start]()
+    { return player.pfnClock() - start < player.fBudget && !rvStop::Requested(); };
     size_t begun = 0;
     for (const std::vector<Frame>* frames : {&plan.aFirstUses, &plan.aFollowUps})
         for (const Frame& frame : *frames)
@@ -371,8 +393,8 @@ size_t rvRehearsal::Play(rvSequence& timeline, const Plan& plan, const Player& p
             ++begun;
             if (player.pfnBeginFrame) player.pfnBeginFrame();
             timeline.RehearseAt(frame.fTime, frame.apItems, goOn);
-            const float done = std::max(float(begun) / float(total),
-                                        float((player.pfnClock() - start) / player.fBudget));
+            const float done =
+                std::max(float(begun) / float(total), float((player.pfnClock() - start) / player.fBudget));
             if (player.pfnEndFrame && !player.pfnEndFrame(std::min(done, 1.f))) return begun;
         }
     return begun;
@@ -397,9 +419,12 @@ rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
         for (const AttribDesc* attrib : leaves)
         {
             Number v{};
-            if (attrib->IsBool()) v.n = attrib->GetBool(effect) ? 1 : 0;
-            else if (attrib->IsInt()) v.n = attrib->GetInt(effect);
-            else if (attrib->IsFloat()) v.f = attrib->GetFloat(effect);
+            if (attrib->IsBool())
+                v.n = attrib->GetBool(effect) ? 1 : 0;
+            else if (attrib->IsInt())
+                v.n = attrib->GetInt(effect);
+            else if (attrib->IsFloat())
+                v.f = attrib->GetFloat(effect);
             else
             {
                 _asStrings.push_back(attrib->GetString(effect));
@@ -407,7 +432,8 @@ rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
             }
             _aNumbers.push_back(v);
         }
-        if (std::function<void()> putBack = effect->KeepForRehearsal()) _apfnPutBack.push_back(std::move(putBack));
+        if (std::function<void()> putBack = effect->KeepForRehearsal())
+            _apfnPutBack.push_back(std::move(putBack));
     }
 }
 
@@ -426,10 +452,14 @@ void rvRehearsal::Keeper::PutBack()
         size_t number = kept.nNumbers, string = kept.nStrings;
         for (const AttribDesc* attrib : *kept.pLeaves)
         {
-            if (attrib->IsBool()) attrib->SetBool(kept.pEffect, _aNumbers[number++].n != 0);
-            else if (attrib->IsInt()) attrib->SetInt(kept.pEffect, _aNumbers[number++].n);
-            else if (attrib->IsFloat()) attrib->SetFloat(kept.pEffect, _aNumbers[number++].f);
-            else attrib->SetString(kept.pEffect, _asStrings[string++]);
+            if (attrib->IsBool())
+                attrib->SetBool(kept.pEffect, _aNumbers[number++].n != 0);
+            else if (attrib->IsInt())
+                attrib->SetInt(kept.pEffect, _aNumbers[number++].n);
+            else if (attrib->IsFloat())
+                attrib->SetFloat(kept.pEffect, _aNumbers[number++].f);
+            else
+                attrib->SetString(kept.pEffect, _asStrings[string++]);
         }
     }
     for (const std::function<void()>& putBack : _apfnPutBack)
