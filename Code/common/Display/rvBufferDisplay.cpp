@@ -298,11 +298,7 @@ void rvBufferDisplay::UpdateMatrices(const glm::mat4& model)
 }
 
 rvKeptBuffer::rvKeptBuffer(rvBufferDisplay& b)
-    : _pBuffer(&b), _mProjection(b._mProjection), _mView(b._mView), _mViewProjection(b._mViewProjection),
-      _mInvProjection(b._mInvProjection), _mInvView(b._mInvView), _mInvViewProjection(b._mInvViewProjection),
-      _fDist(b._fDist), _fYaw(b._fYaw), _fPitch(b._fPitch), _fPanX(b._fPanX), _fPanY(b._fPanY), _fFov(b._fFov),
-      _fNextFov(b._fNextFov), _fNear(b._fNear), _fFar(b._fFar), _vPosition(b._vPosition), _vRotation(b._vRotation),
-      _vScale(b._vScale), _vBackColor(b._vBackColor), _bDisplay(b._pVectorDisplay != nullptr)
+    : _pBuffer(&b), _Camera(b), _vBackColor(b._vBackColor), _bDisplay(b._pVectorDisplay != nullptr)
 {
     if (b._pVectorDisplay) _Settings = b._pVectorDisplay->settings;
 }
@@ -310,24 +306,7 @@ rvKeptBuffer::rvKeptBuffer(rvBufferDisplay& b)
 void rvKeptBuffer::PutBack() const
 {
     rvBufferDisplay* b = _pBuffer;
-    b->_mProjection = _mProjection;
-    b->_mView = _mView;
-    b->_mViewProjection = _mViewProjection;
-    b->_mInvProjection = _mInvProjection;
-    b->_mInvView = _mInvView;
-    b->_mInvViewProjection = _mInvViewProjection;
-    b->_fDist = _fDist;
-    b->_fYaw = _fYaw;
-    b->_fPitch = _fPitch;
-    b->_fPanX = _fPanX;
-    b->_fPanY = _fPanY;
-    b->_fFov = _fFov;
-    b->_fNextFov = _fNextFov;
-    b->_fNear = _fNear;
-    b->_fFar = _fFar;
-    b->_vPosition = _vPosition;
-    b->_vRotation = _vRotation;
-    b->_vScale = _vScale;
+    static_cast<rvBufferCamera&>(*b) = _Camera;
     b->_vBackColor = _vBackColor;
     vector_display* display = b->_pVectorDisplay;
     if (!display) return;

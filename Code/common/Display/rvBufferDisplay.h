@@ -23,7 +23,27 @@ enum
     BUFFER_REPEAT = 0x20,     // colour texture repeats, else clamps to edge
 };
 
-class rvBufferDisplay
+// A buffer's camera: its matrices, its free camera (orbit) and its demo camera, which the effects
+// that draw into the buffer read and the camera effects write. One struct, so that what keeps a
+// buffer's camera (rvKeptBuffer) keeps all of it, a field added later included.
+struct rvBufferCamera
+{
+    glm::mat4 _mProjection{1.f}, _mView{1.f}, _mViewProjection{1.f};
+    glm::mat4 _mInvProjection{1.f}, _mInvView{1.f}, _mInvViewProjection{1.f};
+
+    // Free camera (orbit), radians.
+    float _fDist = 20.0f, _fYaw = 1.0f, _fPitch = 0.744f, _fPanX = 0.f, _fPanY = 0.f;
+    // Demo camera.
+    float _fFov = 1.0472f;
+    float _fNextFov = 0.f; // asked for from the next frame on; not positive: nothing asked
+    glm::vec3 _vPosition{0.f, 0.f, -100.f};
+    glm::vec3 _vRotation{0.f, 0.f, 0.f}; // radians about X, Y, Z
+    glm::vec3 _vScale{1.f, 1.f, 1.f};
+    float _fNear = 0.01f, _fFar = 1000.0f;
+    bool _bFreeCam = false;
+};
+
+class rvBufferDisplay : public rvBufferCamera
 {
 public:
     rvBufferDisplay();
@@ -67,28 +87,14 @@ public:
     rvBufferDisplay* _pVectorBuffer = nullptr;
     vector_display* _pVectorDisplay = nullptr;
 
-    glm::mat4 _mProjection{1.f}, _mView{1.f}, _mViewProjection{1.f};
-    glm::mat4 _mInvProjection{1.f}, _mInvView{1.f}, _mInvViewProjection{1.f};
-
-    // Free camera (orbit), radians.
-    float _fDist = 20.0f, _fYaw = 1.0f, _fPitch = 0.744f, _fPanX = 0.f, _fPanY = 0.f;
-    // Demo camera.
-    float _fFov = 1.0472f;
-    float _fNextFov = 0.f; // asked for from the next frame on; not positive: nothing asked
-    glm::vec3 _vPosition{0.f, 0.f, -100.f};
-    glm::vec3 _vRotation{0.f, 0.f, 0.f};   // radians about X, Y, Z
-    glm::vec3& _vCamRotation = _vRotation; // the same rotation, under the name the camera effects use
-    glm::vec3 _vScale{1.f, 1.f, 1.f};
-    float _fNear = 0.01f, _fFar = 1000.0f;
-    bool _bFreeCam = false;
+    glm::vec3& _vCamRotation = _vRotation; // the camera's rotation, under the name the camera effects use
 
     // Shared by the Copy of every buffer.
     static rvTexColorProgram2D _CopyProgram;
 };
 
-// What frames drawn into a buffer change in it besides its picture: its camera (matrices, orbit,
-// position, rotation, scale, field of view, planes), its back colour and its vector display's
-// settings, kept when made and put back by PutBack.
+// What frames drawn into a buffer change in it besides its picture: its camera (rvBufferCamera),
+// its back colour and its vector display's settings, kept when made and put back by PutBack.
 class rvKeptBuffer
 {
 public:
@@ -102,9 +108,8 @@ public:
 
 private:
     rvBufferDisplay* _pBuffer;
-    glm::mat4 _mProjection, _mView, _mViewProjection, _mInvProjection, _mInvView, _mInvViewProjection;
-    float _fDist, _fYaw, _fPitch, _fPanX, _fPanY, _fFov, _fNextFov, _fNear, _fFar;
-    glm::vec3 _vPosition, _vRotation, _vScale, _vBackColor;
+    rvBufferCamera _Camera;
+    glm::vec3 _vBackColor;
     bool _bDisplay;
     vector_display_settings _Settings{};
 };

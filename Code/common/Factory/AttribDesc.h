@@ -141,6 +141,10 @@ public:
     AttribRange* _pRange = nullptr;
     std::string _sFilter;
     bool _bMultiline = false;
+    // Its value chooses a program, a blend or a render target of the effect or of the effects
+    // after it (a buffer's size, fxBase's "Debug"): a rehearsal of the timeline (rvRehearsal)
+    // tells effects that differ in it apart, numbers included.
+    bool _bChoosesState = false;
     bool _bExpanded = false;
     rvFileBrowser* _pFileBrowser = nullptr;
 

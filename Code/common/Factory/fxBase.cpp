@@ -613,7 +613,7 @@ fxDescriptor* fxBase::RegisterAttributes()
     d->Add(TYPE_TIME, "End", rvOffsetOf<fxBase>(&fxBase::_nEnd));
     d->Add(TYPE_FLOAT, "FadeIn", rvOffsetOf<fxBase>(&fxBase::_fFadeIn));
     d->Add(TYPE_FLOAT, "FadeOut", rvOffsetOf<fxBase>(&fxBase::_fFadeOut));
-    d->Add(TYPE_BOOL, "Debug", rvOffsetOf<fxBase>(&fxBase::_bDebug));
+    d->Add(TYPE_BOOL, "Debug", rvOffsetOf<fxBase>(&fxBase::_bDebug))->_bChoosesState = true;
     return d;
 }
 

@@ -47,9 +47,27 @@ public:
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
     // True for an effect that is heard (the music): a rehearsal of the timeline leaves it stopped.
     virtual bool MakesSound() const { return false; }
+    // What an effect is to the effects after it in its timeline while its window holds the time:
+    // nothing (the default), the camera they see (Stage_Camera), the look they are drawn with
+    // (Stage_Look: a vector display's settings, its blending among them), the render target they
+    // draw into (Stage_Target), or "Default" made the target again (Stage_DefaultTarget). A
+    // rehearsal of the timeline (rvRehearsal) plays an effect that sets the stage in every frame
+    // whose time its window holds, and tells the others apart by the target and the look.
+    enum StageRole
+    {
+        Stage_None,
+        Stage_Camera,
+        Stage_Look,
+        Stage_Target,
+        Stage_DefaultTarget
+    };
+    virtual StageRole SetsTheStage() const { return Stage_None; }
     // Appends the effects nested in this one (those of a timeline it plays); none by default.
     // Followed by what walks every effect of a timeline, such as the loading pass's rehearsal.
     virtual void NestedEffects(std::vector<fxBase*>& /*apEffects*/) const {}
+    // The timeline this effect plays as it renders, and (pfTimeAtStart) that timeline's time at
+    // this effect's local time 0; null (the default) for an effect that plays none.
+    virtual const rvSequence* NestedTimeline(float* /*pfTimeAtStart*/) const { return nullptr; }
     // Keeps what frames leave in this effect beyond what a stop takes back (a held pose, a buffer's
     // camera and picture) and returns what puts it back; an empty function (the default) for an
     // effect that keeps nothing across frames but its attribute values.

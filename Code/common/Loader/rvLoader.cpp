@@ -1,10 +1,9 @@
 #include "Loader/rvLoader.h"
 
+#include "Loader/rvRehearsal.h"
+
 #include "Display/rvBufferDisplay.h"
-#include "Factory/AttribDesc.h"
-#include "Factory/Drivers/rvVariable.h"
 #include "Factory/fxBase.h"
-#include "Factory/fxDescriptor.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvFile.h"
@@ -20,7 +19,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,152 +236,32 @@ void WarmUpVectorDisplay()
 // machine with the shader cache off the demo's frames take about 3.8 s, with it warm 1.6 s.
 const double kRehearsalBudget = 5.0;
 
-// Every effect of a timeline and of the timelines nested in it.
-void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
-{
-    effects.push_back(effect);
-    std::vector<fxBase*> nested;
-    effect->NestedEffects(nested);
-    for (fxBase* inner : nested)
-        CollectEffects(inner, effects);
-}
-
-void CollectEffects(const rvSequence& timeline, std::vector<fxBase*>& effects)
-{
-    for (fxBase* effect : timeline._apEffects)
-        CollectEffects(effect, effects);
-}
-
-// The leaves of an effect's attributes, of its class and every class above it.
-void CollectAttributes(const AttribDesc* attrib, std::vector<const AttribDesc*>& leaves)
-{
-    if (attrib->_apChildren.empty())
-    {
-        if (attrib->IsDrivable() || attrib->IsString()) leaves.push_back(attrib);
-        return;
-    }
-    for (const AttribDesc* child : attrib->_apChildren)
-        CollectAttributes(child, leaves);
-}
-
-// What a rehearsal changes besides the effects' own state (which a stop takes back): kept before
-// it plays and put back afterwards, so that play draws and reads what it would have without it.
-// What an effect keeps across frames beyond that is kept by its own fxBase::KeepForRehearsal.
-class RehearsalKeeper
-{
-public:
-    explicit RehearsalKeeper(const rvSequence& timeline)
-    {
-        _pKeptRandom = initstate(1u, _acRandom, sizeof _acRandom);
-        for (rvVariable* variable : rvVariable::GetAll())
-            _aVariables.push_back({variable, variable->_fValue});
-        CollectEffects(timeline, _apEffects);
-        _aBuffers.emplace_back(rvSceneDisplay::_DefaultBuffer);
-        for (fxBase* effect : _apEffects)
-        {
-            _aValues.push_back(Values{effect, {}, {}});
-            for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
-                for (const AttribDesc* attrib : d->_apAttribs)
-                    CollectAttributes(attrib, _aValues.back().apAttribs);
-            KeepValues();
-            if (std::function<void()> putBack = effect->KeepForRehearsal()) _apfnPutBack.push_back(std::move(putBack));
-        }
-    }
-
-    void PutBack()
-    {
-        setstate(_pKeptRandom);
-        const std::vector<rvVariable*>& variables = rvVariable::GetAll();
-        for (const KeptVariable& kept : _aVariables)
-            if (std::find(variables.begin(), variables.end(), kept.pVariable) != variables.end())
-                kept.pVariable->_fValue = kept.fValue;
-        for (const Values& values : _aValues)
-            for (size_t i = 0; i < values.apAttribs.size(); ++i)
-                Restore(values.pEffect, values.apAttribs[i], values.aValues[i]);
-        for (const rvKeptBuffer& kept : _aBuffers)
-            kept.PutBack();
-        for (const std::function<void()>& putBack : _apfnPutBack)
-            putBack();
-    }
-
-private:
-    struct KeptVariable
-    {
-        rvVariable* pVariable;
-        float fValue;
-    };
-    struct Value
-    {
-        float f = 0.f;
-        int n = 0;
-        std::string s;
-    };
-    struct Values
-    {
-        fxBase* pEffect;
-        std::vector<const AttribDesc*> apAttribs;
-        std::vector<Value> aValues;
-    };
-    void KeepValues()
-    {
-        Values& values = _aValues.back();
-        for (const AttribDesc* attrib : values.apAttribs)
-        {
-            Value v;
-            if (attrib->IsBool()) v.n = attrib->GetBool(values.pEffect) ? 1 : 0;
-            else if (attrib->IsInt()) v.n = attrib->GetInt(values.pEffect);
-            else if (attrib->IsFloat()) v.f = attrib->GetFloat(values.pEffect);
-            else v.s = attrib->GetString(values.pEffect);
-            values.aValues.push_back(std::move(v));
-        }
-    }
-
-    static void Restore(fxBase* effect, const AttribDesc* attrib, const Value& v)
-    {
-        if (attrib->IsBool()) attrib->SetBool(effect, v.n != 0);
-        else if (attrib->IsInt()) attrib->SetInt(effect, v.n);
-        else if (attrib->IsFloat()) attrib->SetFloat(effect, v.f);
-        else attrib->SetString(effect, v.s);
-    }
-
-    char _acRandom[256] = {};
-    char* _pKeptRandom = nullptr;
-    std::vector<KeptVariable> _aVariables;
-    std::vector<fxBase*> _apEffects;
-    std::vector<Values> _aValues;
-    std::vector<rvKeptBuffer> _aBuffers;
-    std::vector<std::function<void()>> _apfnPutBack;
-};
-
-// Plays the timeline's rehearsal frames (rvSequence::RehearsalFrames) into the buffers it plays
-// into, flushed and composited as frames of play but not swapped (the bar's next redraw covers
-// them), until the budget is spent. Every effect is then stopped as the end of a play stops it,
-// and what the frames changed besides is put back (RehearsalKeeper): play starts from the state
-// loading leaves. The bar's fill follows the frames played, or the budget spent when that is further.
+// Plays the timeline's rehearsal (rvRehearsal) into the buffers it plays into, each frame flushed
+// and composited as a frame of play but not swapped (the bar's next redraw covers it), until the
+// budget is spent. Every effect is then stopped as the end of a play stops it, and what the frames
+// changed besides is put back (rvRehearsal::Keeper, and "Default"'s camera and display settings):
+// play starts from the state loading leaves. The bar's fill follows the frames played, or the
+// budget spent when that is further.
 void Rehearse(rvSequence& timeline)
 {
-    RehearsalKeeper keeper(timeline);
-    // The first use of every kind first, then the other effects' first frames.
-    std::vector<rvSequence::RehearsalFrame> frames, followUps;
-    frames = timeline.RehearsalFrames(&followUps);
-    frames.insert(frames.end(), followUps.begin(), followUps.end());
-    const double start = glfwGetTime();
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        const double spent = glfwGetTime() - start;
-        if (spent >= kRehearsalBudget) break;
-        rvSceneDisplay::BeginFrame(_window);
-        timeline.RehearseAt(frames[i].fTime, frames[i].anItems);
+    const rvRehearsal::Plan plan = rvRehearsal::MakePlan(timeline);
+    if (plan.bStopped) return;
+    rvRehearsal::Keeper keeper(timeline);
+    const rvKeptBuffer keptDefault(rvSceneDisplay::_DefaultBuffer);
+    rvRehearsal::Player player;
+    player.fBudget = kRehearsalBudget;
+    player.pfnClock = &glfwGetTime;
+    player.pfnBeginFrame = []() { rvSceneDisplay::BeginFrame(_window); };
+    player.pfnEndFrame = [](float done) {
         rvSceneDisplay::PresentFrame(false);
-        SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) *
-                                        std::min(std::max(float(i + 1) / float(frames.size()),
-                                                          float((glfwGetTime() - start) / kRehearsalBudget)),
-                                                 1.f));
-        if (!WarmUpStep()) break;
-    }
+        SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) * done);
+        return WarmUpStep();
+    };
+    rvRehearsal::Play(timeline, plan, player);
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
     keeper.PutBack();
+    keptDefault.PutBack();
 }
 } // namespace
 

@@ -22,15 +22,17 @@ public:
     // Ends the pass. While the bar is armed and no stop was asked for, the first uses of the
     // driver happen behind the bar, so that no frame of the show waits for them: every program
     // built so far is drawn once off-screen (rvProgram::WarmUpAll); then the timeline
-    // (when given) is rehearsed, its RehearsalFrames drawn as play draws them but never shown,
-    // within a budget of wall time past which the frames left are not played; then every effect is
-    // stopped as the end of a play leaves it (State_DemoStarted) and what the frames changed
-    // besides is put back (rand()'s state, the values effects publish, the effects' attribute
-    // values, the cameras' held poses, the buffers' cameras and display settings and decay, the
-    // picture of a buffer that is not cleared); then the programs the frames built are drawn
-    // off-screen as the others were. The bar is redrawn meanwhile, its fill moving with the
-    // programs and the frames (PassFraction). Then the bar is disarmed (also when Begin found no
-    // table: loading then simply went on without a bar). In a recording run (environment variable
+    // (when given) is rehearsed, the frames of its plan (rvRehearsal::MakePlan) drawn as play draws
+    // them but never shown, within a budget of wall time (looked at before each frame and between
+    // the effects of a frame, as the stop request is) past which the frames left are not played;
+    // then every effect is stopped as the end of a play leaves it (State_DemoStarted) and what the
+    // frames changed besides is put back (rvRehearsal::Keeper: rand()'s state, the values effects
+    // publish, the effects' attribute values, what effects keep across frames such as the cameras'
+    // held poses and the buffers' cameras, display settings, decay and the picture of a buffer that
+    // is not cleared; and "Default"'s camera and display settings); then the programs the frames
+    // built are drawn off-screen as the others were. The bar is redrawn meanwhile, its fill moving
+    // with the programs and the frames (PassFraction). Then the bar is disarmed (also when Begin
+    // found no table: loading then simply went on without a bar). In a recording run (environment variable
     // MORVANE_RECORD_LOADING naming a file) it writes every read of the pass there,
     // "path;bytes;archive|disk" per line, and ends the process with 0 (1 when the file cannot be
     // written).

@@ -16,9 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
-#include <set>
 #include <sstream>
 
 bool rvSequence::_bLocalKeys = true;
@@ -148,9 +146,11 @@ void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
         const float E = fx->_nEnd / 60.0f;
         bool inside = t >= S && t < E;
         if (inside && rehearsed)
-            inside = !fx->MakesSound() && ((i < rehearsed->size() && (*rehearsed)[i]) || SetsTheStage(fx));
+            inside = !fx->MakesSound() && ((i < rehearsed->size() && (*rehearsed)[i]) || fx->SetsTheStage() != fxBase::Stage_None);
         if (inside)
         {
+            // A rehearsal's frame may end between two effects (its budget spent, a stop asked for).
+            if (rehearsed && _pRehearsal->pfnGoOn && !_pRehearsal->pfnGoOn()) break;
             if (fx->_eState != State_EffectStarted) fx->SetState(State_EffectStarted);
         }
         else
@@ -162,181 +162,25 @@ void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
     }
 }
 
-void rvSequence::RehearseAt(float t, const std::vector<int>& items)
+void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items, const std::function<bool()>& goOn)
 {
     std::vector<char> rehearsed(_apEffects.size(), 0);
-    for (int i : items)
-        if (ValidIndex(i)) rehearsed[size_t(i)] = 1;
+    for (size_t i = 0; i < _apEffects.size(); ++i)
+        rehearsed[i] = std::binary_search(items.begin(), items.end(), _apEffects[i]);
     const bool seek = _bSeek;
     _bSeek = false;
+    const Rehearsal rehearsal{items, goOn};
+    _pRehearsal = &rehearsal;
     UpdateEffects(t, &rehearsed);
+    _pRehearsal = nullptr;
     _bSeek = seek;
 }
 
-namespace
+bool rvSequence::RehearseNested(rvSequence& inner, float t) const
 {
-bool IsClass(const fxBase* fx, std::initializer_list<const char*> names)
-{
-    if (!fx->_pDescriptor) return false;
-    for (const char* name : names)
-        if (fx->_pDescriptor->_sClassName == name) return true;
-    return false;
-}
-
-// The switches and names of an attribute and its children: bools, enums, strings and files.
-void AddSwitches(const fxBase* fx, const AttribDesc* attrib, std::string& key)
-{
-    if (attrib->IsBool())
-        key += attrib->GetBool(fx) ? "1" : "0";
-    else if (attrib->_eType == TYPE_ENUM)
-        key += std::to_string(attrib->GetInt(fx));
-    else if (attrib->IsString())
-        key += "\"" + attrib->GetString(fx) + "\"";
-    else if (attrib->_apChildren.empty())
-        return;
-    key += "|";
-    for (const AttribDesc* child : attrib->_apChildren)
-        AddSwitches(fx, child, key);
-}
-
-// The class and its own switches and names (those of fxBase, the name and the window, left out).
-std::string ClassAndSwitches(const fxBase* fx)
-{
-    if (!fx->_pDescriptor) return std::string();
-    std::string key = fx->_pDescriptor->_sClassName + ":";
-    for (const fxDescriptor* d = fx->_pDescriptor; d && d != fxBase::GetDescriptor(); d = d->_pParent)
-        for (const AttribDesc* attrib : d->_apAttribs)
-            AddSwitches(fx, attrib, key);
-    return key;
-}
-
-// What tells an effect from a copy of it: its class, its own attributes (numbers included) and
-// its drivers, as a save writes them; fxBase's (the name, the window, the fades) left out.
-std::string CopyKey(const fxBase* fx)
-{
-    if (!fx->_pDescriptor) return std::string();
-    Json::Value json;
-    Factory::EffectToJson(const_cast<fxBase*>(fx), json); // reads the effect only
-    Json::Value& properties = json["Properties"];
-    for (const AttribDesc* attrib : fxBase::GetDescriptor()->_apAttribs)
-        properties.removeMember(attrib->_sName);
-    // A key's id (saved as its "z") tells the keys of a list apart, not what they drive.
-    if (properties.isMember("_apAttribDrivers"))
-        for (Json::Value& driver : properties["_apAttribDrivers"])
-            if (driver.isObject() && driver.isMember("_aKeys"))
-                for (Json::Value& key : driver["_aKeys"])
-                    if (key.isObject()) key.removeMember("z");
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, json);
-}
-} // namespace
-
-bool rvSequence::SetsTheStage(const fxBase* fx)
-{
-    return IsClass(fx, {"fxBufferDisplay", "fxBufferDefault", "fxCamera", "fxVectorDisplay"});
-}
-
-bool rvSequence::SetsTheTarget(const fxBase* fx)
-{
-    return IsClass(fx, {"fxBufferDisplay", "fxBufferDefault"});
-}
-
-std::string rvSequence::FirstUseKey(int index, float t) const
-{
-    if (!ValidIndex(index)) return std::string();
-    const fxBase* fx = _apEffects[size_t(index)];
-    std::string target = "Default";
-    for (int i = index - 1; i >= 0; --i)
-    {
-        const fxBase* stage = _apEffects[size_t(i)];
-        if (SetsTheTarget(stage) && t >= stage->_nStart / 60.0f && t < stage->_nEnd / 60.0f)
-        {
-            if (!IsClass(stage, {"fxBufferDefault"})) target = ClassAndSwitches(stage);
-            break;
-        }
-    }
-    return ClassAndSwitches(fx) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " + target;
-}
-
-namespace
-{
-struct RehearsalVisit
-{
-    float fTime;
-    int nIndex;
-};
-
-// Visits in time order made frames: a visit within a frame after a frame's time, in a window that
-// holds that time, is played in that frame.
-std::vector<rvSequence::RehearsalFrame> FramesOf(std::vector<RehearsalVisit> visits,
-                                                 const std::vector<fxBase*>& effects)
-{
-    std::stable_sort(visits.begin(), visits.end(),
-                     [](const RehearsalVisit& a, const RehearsalVisit& b) { return a.fTime < b.fTime; });
-    std::vector<rvSequence::RehearsalFrame> frames;
-    for (const RehearsalVisit& v : visits)
-    {
-        const float S = effects[size_t(v.nIndex)]->_nStart / 60.0f;
-        rvSequence::RehearsalFrame* last = frames.empty() ? nullptr : &frames.back();
-        if (!last || v.fTime - last->fTime >= 1.0f / 60.0f || last->fTime < S)
-        {
-            frames.push_back({v.fTime, {}});
-            last = &frames.back();
-        }
-        std::vector<int>& items = last->anItems;
-        if (std::find(items.begin(), items.end(), v.nIndex) == items.end()) items.push_back(v.nIndex);
-    }
-    for (rvSequence::RehearsalFrame& frame : frames)
-        std::sort(frame.anItems.begin(), frame.anItems.end());
-    return frames;
-}
-} // namespace
-
-std::vector<rvSequence::RehearsalFrame> rvSequence::RehearsalFrames(std::vector<RehearsalFrame>* pFollowUps) const
-{
-    struct Start
-    {
-        int nFirst; // the first frame it plays: its start, or 0
-        int nIndex;
-    };
-    std::vector<Start> starts;
-    for (size_t i = 0; i < _apEffects.size(); ++i)
-    {
-        const fxBase* fx = _apEffects[i];
-        if (fx->MakesSound() || SetsTheStage(fx) || fx->_nEnd <= fx->_nStart || fx->_nEnd <= 0) continue;
-        starts.push_back({std::max(fx->_nStart, 0), int(i)});
-    }
-    std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.nFirst < b.nFirst; });
-
-    std::vector<RehearsalVisit> visits, followUps;
-    std::set<std::string> keys, copies;
-    for (const Start& s : starts)
-    {
-        const fxBase* fx = _apEffects[size_t(s.nIndex)];
-        const float S = s.nFirst / 60.0f, half = (fx->_nEnd / 60.0f - S) / 2.0f;
-        // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
-        const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
-        const std::string key = FirstUseKey(s.nIndex, first);
-        // A copy of an effect already visited, into the same target, meets nothing new.
-        const bool copy = !copies.insert(key + "\n" + CopyKey(fx)).second;
-        if (!keys.insert(key).second)
-        {
-            if (!copy) followUps.push_back({first, s.nIndex});
-            continue;
-        }
-        visits.push_back({first, s.nIndex});
-        if (fx->_fFadeIn > first - S) visits.push_back({settled, s.nIndex});
-    }
-    if (pFollowUps)
-    {
-        // The frames where most effects start come first: a section's start, where a cut brings in
-        // many at once, before a lone effect's entry.
-        *pFollowUps = FramesOf(std::move(followUps), _apEffects);
-        std::stable_sort(pFollowUps->begin(), pFollowUps->end(),
-                         [](const RehearsalFrame& a, const RehearsalFrame& b) { return a.anItems.size() > b.anItems.size(); });
-    }
-    return FramesOf(std::move(visits), _apEffects);
+    if (!_pRehearsal) return false;
+    inner.RehearseAt(t, _pRehearsal->apItems, _pRehearsal->pfnGoOn);
+    return true;
 }
 
 bool rvSequence::LoadSequence(const std::string& path, bool reset)

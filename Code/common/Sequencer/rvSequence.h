@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,44 +47,17 @@ public:
     bool SeekPending() const { return _bSeekPending; }
     // The editor window; built each Update while _bShowEditor is set.
     void DrawWindow(float dt);
-    // A frame of a rehearsal (rvLoader::End): the time it plays and the effects it draws there
-    // besides those that set the stage (indices into _apEffects, in list order).
-    struct RehearsalFrame
-    {
-        float fTime = 0.f;
-        std::vector<int> anItems;
-    };
-    // The frames of a rehearsal, in time order. Only what plays is rehearsed: windows that end by
-    // 0 s, empty windows, effects that are heard and effects that set the stage give none (the
-    // last play in every frame whose time their window holds). Of the effects whose first frames
-    // meet the same states (FirstUseKey), only the first to play is rehearsed, two frames after
-    // its start (a fade-in blends) and, when its fade-in is not over by then, half a second after it
-    // (the fade is over), neither past its window's middle; a window that starts before 0 s counts
-    // from 0 s. A time within a frame after a frame's time, in a window that holds that time, is
-    // played in that frame.
-    // pFollowUps, when given, receives the frames of the other effects' first frames (two frames
-    // after their start, made frames as above), those where most effects start first: an effect of
-    // a kind met before may still meet states of its own (its textures' formats and sizes, its
-    // blending), which a loading pass plays after the frames above while its budget lasts. A copy
-    // of an effect met before (the same class, attributes and drivers but for its name, window
-    // and fades, drawing into the same target) gets none: it meets nothing new.
-    std::vector<RehearsalFrame> RehearsalFrames(std::vector<RehearsalFrame>* pFollowUps = nullptr) const;
-    // What an effect's first frames meet, as the rehearsal tells them apart: its class, its own
-    // switches and names (bool, enum, string and file attributes, numbers left out), whether it
-    // fades in, and the render target it draws into at time t (the class and switches of the last
-    // effect before it in the list that makes a target current, its window holding t).
-    std::string FirstUseKey(int index, float t) const;
-    // A frame of a rehearsal, played before the timeline plays: every effect whose window holds t
-    // and that sets the stage or is one of `items` is started and brought there as play brings
-    // it, every other one is stopped, and effects that are heard (fxBase::MakesSound) stay
-    // stopped. The play head, the play state and the editor are left alone.
-    void RehearseAt(float t, const std::vector<int>& items);
-    // True for an effect that sets the stage for the effects after it in the list: the render
-    // target they draw into (fxBufferDisplay, fxBufferDefault), its camera (fxCamera) or its look
-    // (fxVectorDisplay). A rehearsal plays it in every frame whose time its window holds.
-    static bool SetsTheStage(const fxBase* fx);
-    // True for a stage effect that makes a render target current (fxBufferDisplay, fxBufferDefault).
-    static bool SetsTheTarget(const fxBase* fx);
+    // A frame of a rehearsal (rvRehearsal), played before the timeline plays: every effect whose
+    // window holds t and that sets the stage (fxBase::SetsTheStage) or is one of `items` (sorted)
+    // is started and brought there as play brings it, every other one is stopped, and effects that
+    // are heard (fxBase::MakesSound) stay stopped; a nested timeline that plays is played the same
+    // way (RehearseNested). goOn (when given) is asked before each effect that plays: once it
+    // answers false the frame ends there. The play head, the play state and the editor are left alone.
+    void RehearseAt(float t, const std::vector<const fxBase*>& items, const std::function<bool()>& goOn = {});
+    // While a frame of a rehearsal of this timeline plays: plays `inner` (the timeline an effect of
+    // this one plays) at its time t as a frame of the same rehearsal, and returns true. Outside one
+    // it does nothing and returns false.
+    bool RehearseNested(rvSequence& inner, float t) const;
 
     // True when a timeline file path (as a reader would resolve it) is this timeline's file
     // or the file of a timeline that contains it through nested timeline effects.
@@ -187,4 +161,11 @@ private:
     // rehearsal (`rehearsed` given, one flag per effect) only the flagged effects and those that set
     // the stage play, and effects that are heard are stopped.
     void UpdateEffects(float t, const std::vector<char>* rehearsed);
+    // The rehearsal frame being played (RehearseAt), null outside one.
+    struct Rehearsal
+    {
+        const std::vector<const fxBase*>& apItems;
+        const std::function<bool()>& pfnGoOn;
+    };
+    const Rehearsal* _pRehearsal = nullptr;
 };

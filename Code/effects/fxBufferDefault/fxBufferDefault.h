@@ -9,6 +9,7 @@ public:
     explicit fxBufferDefault(fxDescriptor* pDescriptor);
 
     void Render() override;
+    StageRole SetsTheStage() const override { return Stage_DefaultTarget; }
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);

@@ -176,10 +176,13 @@ fxDescriptor* fxBufferDisplay::RegisterAttributes()
 {
     fxDescriptor* d = GetDescriptor();
     if (!d->_apAttribs.empty()) return d;
-    d->Add(TYPE_VEC2, "SizePixel", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizePixel))
-        ->SetRange(0.f, 2000.f);
-    d->Add(TYPE_VEC2, "SizeUnit", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizeUnit))
-        ->SetRange(0.f, 1.f);
+    // The size chooses the buffer's textures: buffers of other sizes are other targets.
+    AttribDesc* size = d->Add(TYPE_VEC2, "SizePixel", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizePixel));
+    size->SetRange(0.f, 2000.f);
+    size->_bChoosesState = true;
+    size = d->Add(TYPE_VEC2, "SizeUnit", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizeUnit));
+    size->SetRange(0.f, 1.f);
+    size->_bChoosesState = true;
     d->Add(TYPE_COLOR4, "BackColor", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vBackColor))
         ->SetRange(0.f, 1.f);
     d->Add(TYPE_BOOL, "KeepRatio", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_bKeepRatio));

@@ -26,6 +26,7 @@ public:
     void Render() override;
     void OnEffectStart() override;
     void OnEffectStop() override;
+    StageRole SetsTheStage() const override { return Stage_Target; }
     // Its buffer's camera and display settings; a buffer not cleared by each Render also gets back
     // the empty picture it was made with.
     std::function<void()> KeepForRehearsal() override;

@@ -107,11 +107,9 @@ std::function<void()> fxCamera::KeepForRehearsal()
 {
     const glm::vec3 vPosition = _vLastPosition;
     const glm::vec4 vQuaternion = _vLastQuaternion;
-    const double dTime = _dLastTime;
-    return [this, vPosition, vQuaternion, dTime]() {
+    return [this, vPosition, vQuaternion]() {
         _vLastPosition = vPosition;
         _vLastQuaternion = vQuaternion;
-        _dLastTime = dTime;
     };
 }
 

@@ -28,7 +28,8 @@ public:
     void Init() override {}
     void OnEffectStart() override;
     void Render() override;
-    // The held pose and its time (_vLastPosition, _vLastQuaternion, _dLastTime).
+    StageRole SetsTheStage() const override { return Stage_Camera; }
+    // The held pose (_vLastPosition, _vLastQuaternion); its time is reset by every start.
     std::function<void()> KeepForRehearsal() override;
 
     // Writes a projection and a view (with their products and inverses) into the current buffer

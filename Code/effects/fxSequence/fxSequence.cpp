@@ -39,6 +39,12 @@ void fxSequence::OnEffectStart()
     if (_fTimeSeek > 0.f) _Sequence._fTime = std::min(_fTimeSeek, _Sequence.LastFrame() / 60.0f);
 }
 
+float fxSequence::StartTime() const
+{
+    // As OnEffectStart sets it (the length as last computed).
+    return _fTimeSeek > 0.f ? std::min(_fTimeSeek, _Sequence._nFrameMax / 60.0f) : 0.f;
+}
+
 void fxSequence::OnEffectStop()
 {
     _Sequence._bPlaying = false;
@@ -48,7 +54,15 @@ void fxSequence::OnEffectStop()
 
 void fxSequence::Render()
 {
+    // In play its time has moved by the frame's delta since it started: in a rehearsal it is there.
+    if (_pSequence && _pSequence->RehearseNested(_Sequence, StartTime() + _fTime)) return;
     _Sequence.Update(_fDeltaTime);
+}
+
+const rvSequence* fxSequence::NestedTimeline(float* pfTimeAtStart) const
+{
+    if (pfTimeAtStart) *pfTimeAtStart = StartTime();
+    return &_Sequence;
 }
 
 void fxSequence::NestedEffects(std::vector<fxBase*>& apEffects) const

@@ -15,6 +15,7 @@ public:
     void OnEffectStop() override;
     void Render() override;
     void Seek(float fDelta, float fNewTime, float fRequestedTime) override;
+    StageRole SetsTheStage() const override { return Stage_Look; }
 
     // Writes the settings of the current local time into a display: during the FadeIn the blend
     // from _StartSettings to _Settings, afterwards _Settings as they are.

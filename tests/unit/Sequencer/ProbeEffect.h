@@ -24,6 +24,7 @@ public:
     {
         ++_nRenders;
         _fRenderedAt = _fTime;
+        if (_pfnOnRender) _pfnOnRender();
     }
     void Seek(float /*delta*/, float newTime, float /*requested*/) override { _afSeeks.push_back(newTime); }
     bool MakesSound() const override { return _bSound; }
@@ -58,6 +59,7 @@ public:
     int _nRenders = 0;
     float _fRenderedAt = -1.f;
     int* _pDeleted = nullptr;
-    bool _bSound = false; // heard, as the music is
-    float _fSize = 0.f;   // an attribute of the probes of a kind of their own (AddOfKind)
+    bool _bSound = false;             // heard, as the music is
+    float _fSize = 0.f;               // an attribute of the probes of a kind of their own (AddOfKind)
+    void (*_pfnOnRender)() = nullptr; // called at the end of each Render
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -171,6 +172,23 @@ TEST_F(fxCameraTest, LockedKeepsThePoseWhateverTheDriversWrite)
     pCam->_vCamPosition = glm::vec3(9.f, 9.f, 9.f);
     pCam->Render();
     EXPECT_EQ(pCam->_vCamPosition, glm::vec3(9.f, 9.f, 9.f));
+}
+
+// What a rehearsal's frames leave in the camera is put back: the pose a locked camera holds is the
+// one it held before them, its position and its rotation.
+TEST_F(fxCameraTest, RehearsalPutsBackTheHeldPose)
+{
+    pCam->_vCamPosition = glm::vec3(1.f, 2.f, 3.f);
+    pCam->Render(); // held: (1, 2, 3), no rotation
+    const std::function<void()> putBack = pCam->KeepForRehearsal();
+    ASSERT_TRUE(putBack);
+    pCam->_vCamPosition = glm::vec3(50.f, 0.f, 0.f); // a rehearsal's frame later in the show
+    pCam->_vCamQuaternion = glm::vec4(1.f, 0.f, 0.f, 0.f);
+    pCam->Render();
+    putBack();
+    pCam->_eControlMode = fxCamera::ControlMode_Locked;
+    pCam->Render();
+    ExpectMatNear(buffer._mView, glm::translate(glm::mat4(1.f), glm::vec3(1.f, 2.f, 3.f)));
 }
 
 TEST_F(fxCameraTest, TriggersScrubTheTimelineInWholeFrames)

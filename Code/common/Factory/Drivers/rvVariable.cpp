@@ -1,6 +1,7 @@
 #include "rvVariable.h"
 
 #include <algorithm>
+#include <iterator>
 
 std::vector<rvVariable*>* rvVariable::_apVariables = nullptr;
 
@@ -19,9 +20,11 @@ rvVariable::rvVariable(std::string name) : _sName(std::move(name)), _fValue(0.0f
 
 rvVariable::~rvVariable()
 {
+    // Looked for from the end: the variables made last are mostly the first to go (a timeline's
+    // effects taken down in reverse), which then costs nothing to find or to erase.
     std::vector<rvVariable*>& list = Registry();
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
+    auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 rvVariable* rvVariable::Find(const std::string& name)

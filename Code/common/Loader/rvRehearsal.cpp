@@ -1,0 +1,467 @@
+#include "Loader/rvRehearsal.h"
+
+#include "Factory/AttribDesc.h"
+#include "Factory/Drivers/NoneDriver.h"
+#include "Factory/Drivers/rvVariable.h"
+#include "Factory/fxBase.h"
+#include "Factory/fxDescriptor.h"
+#include "Factory/rvBound.h"
+#include "Sequencer/rvSequence.h"
+#include "rvStop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <unordered_set>
+
+namespace
+{
+// The stop request is looked at once every this many effects of a pass over the plan's effects.
+const size_t kStopCheckEvery = 256;
+
+// An effect of the timeline or of a timeline nested in it, in the order a frame draws them (an
+// effect nested in a timeline effect right after it), its window in the planned timeline's seconds.
+struct Entry
+{
+    const fxBase* pEffect;
+    int nParent;        // the entry of the timeline effect it is nested in; -1 for the timeline's own
+    float fStart, fEnd; // from 0 s on, within its parent's; empty when it never plays
+};
+
+// Every effect of a timeline and of the timelines nested in it. An effect of a timeline whose
+// times map to the planned timeline's as t = fOffset + fScale * (its own time) plays within
+// [fFrom, fTo). False when a stop was asked for.
+bool Collect(const rvSequence& timeline, int nParent, float fOffset, float fScale, float fFrom, float fTo,
+             std::vector<Entry>& entries)
+{
+    for (const fxBase* fx : timeline._apEffects)
+    {
+        if (entries.size() % kStopCheckEvery == kStopCheckEvery - 1 && rvStop::Requested()) return false;
+        const float s = fx->_nStart / 60.0f, e = fx->_nEnd / 60.0f;
+        const int self = int(entries.size());
+        entries.push_back(
+            {fx, nParent, std::max(fOffset + fScale * s, fFrom), std::min(fOffset + fScale * e, fTo)});
+        float fInnerAtStart = 0.f;
+        const rvSequence* inner = fx->NestedTimeline(&fInnerAtStart);
+        const Entry& entry = entries.back();
+        if (!inner || !(entry.fStart < entry.fEnd)) continue;
+        // Its own time runs TimeScale times as fast as its timeline's, from fInnerAtStart at its start.
+        const float scale = rvTimeScale(fx);
+        if (!(scale > 0.f)) continue; // a timeline held or run backwards: no time of it is planned
+        const float innerScale = fScale / scale;
+        const float innerOffset = fOffset + fScale * s - innerScale * fInnerAtStart;
+        if (!std::isfinite(innerScale) || !std::isfinite(innerOffset)) continue;
+        if (!Collect(*inner, self, innerOffset, innerScale, entry.fStart, entry.fEnd, entries)) return false;
+    }
+    return true;
+}
+
+// The effect that set a kind of stage last (in the order a frame draws) over each time: segment
+// starts mapped to the entry that holds the segment (-1: none). Setting a window covers what it
+// holds; each segment is made once and removed once.
+class StageMap
+{
+public:
+    void Set(float fFrom, float fTo, int entry)
+    {
+        if (!(fFrom < fTo)) return;
+        Split(fTo);
+        Split(fFrom);
+        _m.erase(_m.find(fFrom), _m.find(fTo));
+        _m[fFrom] = entry;
+    }
+    int At(float t) const
+    {
+        auto it = _m.upper_bound(t);
+        return it == _m.begin() ? -1 : std::prev(it)->second;
+    }
+
+private:
+    void Split(float t)
+    {
+        if (_m.find(t) == _m.end()) _m[t] = At(t);
+    }
+    std::map<float, int> _m;
+};
+
+// A number by its bits: two numbers are one when they are the same float.
+void AddNumber(std::string& key, float f)
+{
+    char bits[sizeof f];
+    std::memcpy(bits, &f, sizeof f);
+    key.append(bits, sizeof bits);
+}
+
+// An attribute's value: numbers exactly, strings with their length (no two lists read alike).
+void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
+{
+    if (attrib->IsBool())
+        key += attrib->GetBool(fx) ? "1" : "0";
+    else if (attrib->IsInt())
+        key += std::to_string(attrib->GetInt(fx));
+    else if (attrib->IsFloat())
+        AddNumber(key, attrib->GetFloat(fx));
+    else if (attrib->IsString())
+    {
+        const std::string& s = attrib->GetString(fx);
+        key += std::to_string(s.size()) + "\"" + s;
+    }
+    else
+        return;
+    key += "|";
+}
+
+// The switches and names of an attribute and its children (bools, enums, strings and files), and
+// its numbers where it chooses a state (AttribDesc::_bChoosesState) or all is asked for.
+void AddAttribute(const fxBase* fx, const AttribDesc* attrib, bool numbers, std::string& key)
+{
+    numbers = numbers || attrib->_bChoosesState;
+    if (!attrib->_apChildren.empty())
+    {
+        for (const AttribDesc* child : attrib->_apChildren)
+            AddAttribute(fx, child, numbers, key);
+        return;
+    }
+    if (attrib->IsBool() || attrib->_eType == TYPE_ENUM || attrib->IsString() ||
+        (numbers && attrib->IsDrivable()))
+        AddValue(fx, attrib, key);
+}
+
+// The class, its switches and names and the numbers that choose a state, of its own classes and
+// of fxBase (whose name, window and fades choose none).
+std::string OwnKey(const fxBase* fx)
+{
+    if (!fx || !fx->_pDescriptor) return std::string();
+    std::string key = fx->_pDescriptor->_sClassName + ":";
+    for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
+        for (const AttribDesc* attrib : d->_apAttribs)
+            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key);
+    return key;
+}
+
+void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key)
+{
+    for (const AttribDesc* child : attrib->_apChildren)
+        AddLeaves(fx, child, key);
+    if (!attrib->_apChildren.empty()) return;
+    // A driver with data stands for the value, as a save writes it.
+    NoneDriver* driver = fx->FindDriver(attrib);
+    if (driver && driver->HasData()) return;
+    AddValue(fx, attrib, key);
+}
+
+void AddDriver(NoneDriver* driver, std::string& key)
+{
+    key += "#";
+    for (const rvpersist::Member& m : driver->_aMembers)
+    {
+        const int count = std::max(m._nCount, 1);
+        switch (m._eKind)
+        {
+        case PERSIST_BOOL:
+            key += *static_cast<const bool*>(m._pAddress) ? "1" : "0";
+            break;
+        case PERSIST_INT:
+            key += std::to_string(*static_cast<const int*>(m._pAddress));
+            break;
+        case PERSIST_FLOAT:
+        case PERSIST_VEC2:
+        case PERSIST_VEC3:
+        {
+            const int n = count * (m._eKind == PERSIST_VEC2 ? 2 : m._eKind == PERSIST_VEC3 ? 3 : 1);
+            for (int i = 0; i < n; ++i)
+                AddNumber(key, static_cast<const float*>(m._pAddress)[i]);
+            break;
+        }
+        case PERSIST_STRING:
+        {
+            const std::string& s = *static_cast<const std::string*>(m._pAddress);
+            key += std::to_string(s.size()) + "\"" + s;
+            break;
+        }
+        case PERSIST_VEC2_LIST:
+        case PERSIST_VEC3_LIST:
+        {
+            // Two floats a record; the third field of a three-field record is a key's id, which
+            // tells the keys of a list apart, not what they drive.
+            const size_t stride = m._eKind == PERSIST_VEC2_LIST ? 8 : 12;
+            const size_t n = m._pfnListSize(m._pAddress);
+            const unsigned char* data = m._pfnListData(m._pAddress);
+            for (size_t i = 0; i < n; ++i)
+            {
+                float xy[2];
+                std::memcpy(xy, data + i * stride, sizeof xy);
+                AddNumber(key, xy[0]);
+                AddNumber(key, xy[1]);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        key += ",";
+    }
+}
+
+// Every effect of a timeline and of the timelines nested in it.
+void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
+{
+    effects.push_back(effect);
+    std::vector<fxBase*> nested;
+    effect->NestedEffects(nested);
+    for (fxBase* inner : nested)
+        CollectEffects(inner, effects);
+}
+
+// The leaves of an effect's attributes that a frame may change: values and names.
+void CollectAttributes(const AttribDesc* attrib, std::vector<const AttribDesc*>& leaves)
+{
+    if (attrib->_apChildren.empty())
+    {
+        if (attrib->IsDrivable() || attrib->IsString()) leaves.push_back(attrib);
+        return;
+    }
+    for (const AttribDesc* child : attrib->_apChildren)
+        CollectAttributes(child, leaves);
+}
+
+struct Visit
+{
+    float fTime;
+    int nEntry;
+};
+
+// Visits in time order made frames: a visit within a frame after a frame's time, in a window that
+// holds that time, is played in that frame. Each frame holds its effects and the timeline effects
+// they are nested in.
+std::vector<rvRehearsal::Frame> FramesOf(std::vector<Visit> visits, const std::vector<Entry>& entries)
+{
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const Visit& a, const Visit& b) { return a.fTime < b.fTime; });
+    std::vector<rvRehearsal::Frame> frames;
+    for (const Visit& v : visits)
+    {
+        rvRehearsal::Frame* last = frames.empty() ? nullptr : &frames.back();
+        if (!last || v.fTime - last->fTime >= 1.0f / 60.0f || last->fTime < entries[size_t(v.nEntry)].fStart)
+        {
+            frames.push_back({v.fTime, {}});
+            last = &frames.back();
+        }
+        for (int e = v.nEntry; e >= 0; e = entries[size_t(e)].nParent)
+            last->apItems.push_back(entries[size_t(e)].pEffect);
+    }
+    for (rvRehearsal::Frame& frame : frames)
+    {
+        std::sort(frame.apItems.begin(), frame.apItems.end());
+        frame.apItems.erase(std::unique(frame.apItems.begin(), frame.apItems.end()), frame.apItems.end());
+    }
+    return frames;
+}
+} // namespace
+
+std::string rvRehearsal::CopyKey(const fxBase* fx)
+{
+    if (!fx || !fx->_pDescriptor) return std::string();
+    std::string key = fx->_pDescriptor->_sClassName + ":";
+    for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
+        for (const AttribDesc* attrib : d->_apAttribs)
+            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddLeaves(fx, attrib, key);
+    for (NoneDriver* driver : fx->_apAttribDrivers)
+        AddDriver(driver, key);
+    return key;
+}
+
+rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
+                                        std::map<const fxBase*, std::string>* pKeys)
+{
+    Plan plan;
+    std::vector<Entry> entries;
+    if (!Collect(timeline, -1, 0.f, 1.f, 0.f, std::numeric_limits<float>::infinity(), entries))
+    {
+        plan.bStopped = true;
+        return plan;
+    }
+
+    // One pass in the order a frame draws: each effect's first-use key, with the render target and
+    // the look made current before it (in that order) whose windows hold its first frame.
+    struct Planned
+    {
+        int nEntry;
+        float fFirst, fSettled;
+        std::string sKey;
+    };
+    std::vector<Planned> planned;
+    StageMap targets, looks;
+    std::vector<std::string> stageKeys(entries.size());
+    auto stageKey = [&](int entry) -> const std::string&
+    {
+        static const std::string s_none;
+        if (entry < 0) return s_none;
+        std::string& key = stageKeys[size_t(entry)];
+        if (key.empty()) key = OwnKey(entries[size_t(entry)].pEffect);
+        return key;
+    };
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (i % kStopCheckEvery == kStopCheckEvery - 1 && rvStop::Requested())
+        {
+            plan.bStopped = true;
+            return plan;
+        }
+        const Entry& entry = entries[i];
+        const fxBase* fx = entry.pEffect;
+        switch (fx->SetsTheStage())
+        {
+        case fxBase::Stage_Target:
+            targets.Set(entry.fStart, entry.fEnd, int(i));
+            continue;
+        case fxBase::Stage_DefaultTarget:
+            targets.Set(entry.fStart, entry.fEnd, -1);
+            continue;
+        case fxBase::Stage_Look:
+            looks.Set(entry.fStart, entry.fEnd, int(i));
+            continue;
+        case fxBase::Stage_Camera:
+            continue;
+        case fxBase::Stage_None:
+            break;
+        }
+        float fInnerAtStart = 0.f;
+        if (fx->MakesSound() || fx->NestedTimeline(&fInnerAtStart) || !(entry.fStart < entry.fEnd)) continue;
+        const float S = entry.fStart, half = (entry.fEnd - S) / 2.0f;
+        // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
+        const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
+        const int target = targets.At(first);
+        planned.push_back({int(i), first, settled,
+                           OwnKey(fx) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " +
+                               (target < 0 ? std::string("Default") : stageKey(target)) + " with " +
+                               stageKey(looks.At(first))});
+    }
+
+    // Then in the order they first play: the first of each key is visited, the others followed up
+    // unless they copy an effect met before.
+    std::stable_sort(planned.begin(), planned.end(),
+                     [&entries](const Planned& a, const Planned& b)
+                     { return entries[size_t(a.nEntry)].fStart < entries[size_t(b.nEntry)].fStart; });
+    std::vector<Visit> visits, followUps;
+    std::unordered_set<std::string> keys, copies;
+    for (size_t i = 0; i < planned.size(); ++i)
+    {
+        if (i % kStopCheckEvery == kStopCheckEvery - 1 && rvStop::Requested())
+        {
+            plan.bStopped = true;
+            return plan;
+        }
+        const Planned& p = planned[i];
+        const fxBase* fx = entries[size_t(p.nEntry)].pEffect;
+        // A copy of an effect already visited, into the same target, meets nothing new.
+        const bool copy = !copies.insert(p.sKey + "\n" + CopyKey(fx)).second;
+        const bool seen = !keys.insert(p.sKey).second;
+        if (pKeys) (*pKeys)[fx] = p.sKey;
+        if (seen)
+        {
+            if (!copy) followUps.push_back({p.fFirst, p.nEntry});
+            continue;
+        }
+        visits.push_back({p.fFirst, p.nEntry});
+        if (fx->_fFadeIn > p.fFirst - entries[size_t(p.nEntry)].fStart)
+            visits.push_back({p.fSettled, p.nEntry});
+    }
+    plan.aFirstUses = FramesOf(std::move(visits), entries);
+    // The frames where most effects start come first: a section's start, where a cut brings in
+    // many at once, before a lone effect's entry.
+    plan.aFollowUps = FramesOf(std::move(followUps), entries);
+    std::stable_sort(plan.aFollowUps.begin(), plan.aFollowUps.end(),
+                     [](const Frame& a, const Frame& b) { return a.apItems.size() > b.apItems.size(); });
+    return plan;
+}
+
+size_t rvRehearsal::Play(rvSequence& timeline, const Plan& plan, const Player& player)
+{
+    const size_t total = plan.aFirstUses.size() + plan.aFollowUps.size();
+    const double start = player.pfnClock();
+    const std::function<bool()> goOn = [&player, start]()
+    { return player.pfnClock() - start < player.fBudget && !rvStop::Requested(); };
+    size_t begun = 0;
+    for (const std::vector<Frame>* frames : {&plan.aFirstUses, &plan.aFollowUps})
+        for (const Frame& frame : *frames)
+        {
+            if (!goOn()) return begun;
+            ++begun;
+            if (player.pfnBeginFrame) player.pfnBeginFrame();
+            timeline.RehearseAt(frame.fTime, frame.apItems, goOn);
+            const float done =
+                std::max(float(begun) / float(total), float((player.pfnClock() - start) / player.fBudget));
+            if (player.pfnEndFrame && !player.pfnEndFrame(std::min(done, 1.f))) return begun;
+        }
+    return begun;
+}
+
+rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
+{
+    _pKeptRandom = initstate(1u, _acRandom, sizeof _acRandom);
+    for (rvVariable* variable : rvVariable::GetAll())
+        _aVariables.push_back({variable, variable->_fValue});
+    std::vector<fxBase*> effects;
+    for (fxBase* effect : timeline._apEffects)
+        CollectEffects(effect, effects);
+    for (fxBase* effect : effects)
+    {
+        std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
+        if (leaves.empty())
+            for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
+                for (const AttribDesc* attrib : d->_apAttribs)
+                    CollectAttributes(attrib, leaves);
+        _aEffects.push_back({effect, &leaves, _aNumbers.size(), _asStrings.size()});
+        for (const AttribDesc* attrib : leaves)
+        {
+            Number v{};
+            if (attrib->IsBool())
+                v.n = attrib->GetBool(effect) ? 1 : 0;
+            else if (attrib->IsInt())
+                v.n = attrib->GetInt(effect);
+            else if (attrib->IsFloat())
+                v.f = attrib->GetFloat(effect);
+            else
+            {
+                _asStrings.push_back(attrib->GetString(effect));
+                continue;
+            }
+            _aNumbers.push_back(v);
+        }
+        if (std::function<void()> putBack = effect->KeepForRehearsal())
+            _apfnPutBack.push_back(std::move(putBack));
+    }
+}
+
+rvRehearsal::Keeper::~Keeper() = default;
+
+void rvRehearsal::Keeper::PutBack()
+{
+    setstate(_pKeptRandom);
+    // Only a variable still registered is put back (one the frames made and let go is gone).
+    const std::vector<rvVariable*>& all = rvVariable::GetAll();
+    const std::unordered_set<const rvVariable*> registered(all.begin(), all.end());
+    for (const KeptVariable& kept : _aVariables)
+        if (registered.count(kept.pVariable)) kept.pVariable->_fValue = kept.fValue;
+    for (const KeptEffect& kept : _aEffects)
+    {
+        size_t number = kept.nNumbers, string = kept.nStrings;
+        for (const AttribDesc* attrib : *kept.pLeaves)
+        {
+            if (attrib->IsBool())
+                attrib->SetBool(kept.pEffect, _aNumbers[number++].n != 0);
+            else if (attrib->IsInt())
+                attrib->SetInt(kept.pEffect, _aNumbers[number++].n);
+            else if (attrib->IsFloat())
+                attrib->SetFloat(kept.pEffect, _aNumbers[number++].f);
+            else
+                attrib->SetString(kept.pEffect, _asStrings[string++]);
+        }
+    }
+    for (const std::function<void()>& putBack : _apfnPutBack)
+        putBack();
+}
