@@ -3,11 +3,15 @@
 #include "Loader/rvDataPack.h"
 #include "rvShaderProgram.h"
 
-rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps)
+rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::string* psWhy)
 {
-    if (!path) return rvImageLoad::Missing;
+    if (!path)
+    {
+        if (psWhy) *psWhy = "is missing";
+        return rvImageLoad::Missing;
+    }
     int size = 0;
-    uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size);
+    uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size, false, psWhy);
     // A failed load also drops the image loaded before; the effect that asked names the image
     // once, as missing or as unusable.
     const bool read = bytes && size > 0;

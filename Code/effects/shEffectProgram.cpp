@@ -91,13 +91,14 @@ GLuint shEffectProgram::CopyOfCurrentBuffer()
 
 bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* pszPath)
 {
-    const rvImageLoad result = holder.LoadImage(pszPath, false);
+    std::string why;
+    const rvImageLoad result = holder.LoadImage(pszPath, false, &why);
     if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
     // An image that could not be read says why as its read found it ("is missing", "is damaged
     // in the archive ...").
     if (rvFirstTime(std::string("data image\n") + pszPath))
         rvReport(rvMessageKind::Warning, "image \"%s\" %s; the effect is drawn without it", pszPath,
-                 result == rvImageLoad::Missing ? rvDataPack::GetInstance()->_sWhy.c_str()
+                 result == rvImageLoad::Missing ? why.c_str()
                                                 : "is unusable (corrupt, too large or not a known format)");
     return false;
 }

@@ -476,10 +476,9 @@ rvFont* rvFontManager::GetFont(const std::string& sFile)
 
     int size = 0;
     rvDataPack* pack = rvDataPack::GetInstance();
-    uint8_t* data = pack->ReadAll(sFile, size);
+    uint8_t* data = pack->ReadAll(sFile, size, false, &_sWhy);
     if (!data || size == 0)
     {
-        _sWhy = pack->_sWhy;
         delete[] data;
         return nullptr;
     }

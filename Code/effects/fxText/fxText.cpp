@@ -133,9 +133,11 @@ void fxText::TakeText()
     std::vector<char> bytes;
     rvDataPack* pPack = rvDataPack::GetInstance();
     // A file past the bound is refused before it is read.
-    const bool bRead = !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes);
+    std::string why;
+    const bool bRead =
+        !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes, false, &why);
     if (!_sTextFile.empty() && (!bRead || bytes.empty()))
-        ReportUnusableFile("TextFile", _sTextFile, pPack->_sWhy.c_str(),
+        ReportUnusableFile("TextFile", _sTextFile, why.c_str(),
                            bRead ? "no text is shown" : "\"Text\" is shown instead");
     if (bRead)
     {

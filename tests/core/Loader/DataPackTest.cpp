@@ -259,20 +259,22 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
     {
         SCOPED_TRACE(c.path);
         std::vector<uint8_t> v = {7};
-        EXPECT_FALSE(pack->ReadInto(c.path, v, true));
+        std::string why;
+        EXPECT_FALSE(pack->ReadInto(c.path, v, true, &why));
         EXPECT_EQ(v, std::vector<uint8_t>{7});
-        EXPECT_EQ(pack->_sWhy, c.why);
+        EXPECT_EQ(why, c.why);
         int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true));
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true, &why));
         EXPECT_FALSE(bytes);
         EXPECT_EQ(size, 0);
-        EXPECT_EQ(pack->_sWhy, c.why);
+        EXPECT_EQ(why, c.why);
     }
     alarm(0);
     std::vector<uint8_t> v;
-    EXPECT_TRUE(pack->ReadInto("Data/x.data", v, true));
+    std::string why = "not set";
+    EXPECT_TRUE(pack->ReadInto("Data/x.data", v, true, &why));
     EXPECT_EQ(std::string(v.begin(), v.end()), "disk");
-    EXPECT_EQ(pack->_sWhy, "");
+    EXPECT_EQ(why, "");
 }
 
 // The archive is opened by PhysicsFS, whose open of a FIFO would wait for a writer for ever.
@@ -442,7 +444,7 @@ TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
         {"Data/txt/a.txt", "", &text},
         {"Data/z.bin", "", &noise},
         {"Data/txt/deflated.txt", damaged, nullptr},
-        {"Data/bin/stored.bin", damaged + "its checksum does not match)", nullptr},
+        {"Data/bin/stored.bin", damaged + "its checksum does not match); make it again with tools/pack-data", nullptr},
         {"Data/txt/empty.txt", "is empty", nullptr},
         {"Data/txt/none.txt", "is missing", nullptr},
         {"Data/txt", "is a folder", nullptr},
@@ -453,19 +455,22 @@ TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
     {
         SCOPED_TRACE(c.path);
         std::vector<char> v = {'x'};
-        const bool read = pack->ReadInto(c.path, v);
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
-        EXPECT_EQ(pack->_sWhy.empty(), c.why.empty()) << pack->_sWhy;
+        std::string why;
+        const bool read = pack->ReadInto(c.path, v, false, &why);
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
+        EXPECT_EQ(why.empty(), c.why.empty()) << why;
         if (c.bytes)
             EXPECT_EQ(std::string(v.begin(), v.end()), *c.bytes);
         else
             EXPECT_EQ(v.empty(), read); // an empty entry reads as empty, a failed read changes nothing
         // Every way of reading says the same.
         int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size));
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
-        FILE* f = pack->OpenAsFILE(c.path);
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
+        why = "not set";
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, false, &why));
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
+        why = "not set";
+        FILE* f = pack->OpenAsFILE(c.path, &why);
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
         if (f) std::fclose(f);
     }
 }
