@@ -184,15 +184,18 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     // The end record is the one whose comment ends the file; a mark after it is a false one (in its
     // comment), which the archive reader would take for the real one.
     size_t end = SIZE_MAX, nMarks = 0;
+    bool bLastCut = false; // the last mark's record, with its comment, runs past the file's end
     for (size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0; at-- > 0 && end == SIZE_MAX;)
     {
         if (std::memcmp(&tail[at], "PK\x05\x06", 4) != 0) continue;
-        ++nMarks;
-        if (at + kEndRecord <= tail.size() && at + kEndRecord + Le(&tail[at + 20], 2) == tail.size()) end = at;
+        const uint64_t nRecord = at + kEndRecord <= tail.size() ? kEndRecord + Le(&tail[at + 20], 2) : kEndRecord;
+        if (nMarks++ == 0) bLastCut = at + nRecord > tail.size();
+        if (at + nRecord == tail.size()) end = at;
     }
     if (end == SIZE_MAX)
-        return nMarks ? "it is cut short or damaged (its directory's end record does not end the file)"
-                      : "it is not a zip archive, or it is cut short (the end record of its directory is not there)";
+        return !nMarks   ? "it is not a zip archive, or it is cut short (the end record of its directory is not there)"
+               : bLastCut ? "it is cut short (its directory's end record runs past the end of the file)"
+                          : "it is damaged or has bytes added (its directory's end record does not end the file)";
     if (nMarks > 1)
         return "it is written in a form the reader does not take (its comment holds a false end record of a "
                "directory)";
