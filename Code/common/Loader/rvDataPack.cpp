@@ -400,6 +400,8 @@ void rvDataPack::Mount()
     const int nErr = errno;
     if (!archive)
     {
+        // Something is there that cannot be read: the reads say so, not that their file is missing.
+        _bArchiveRefused = nErr != ENOENT && nErr != ENOTDIR;
         if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
         {
             // PhysicsFS names these itself.
@@ -427,9 +429,11 @@ void rvDataPack::Mount()
     if (_sMountError.empty())
     {
         // Kept for the caller that cannot go on without the archive (the player names it).
-        const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-        _sMountError = std::string("the archive reader cannot mount it: ") +
-                       (why && *why && std::strcmp(why, "no error") != 0 ? why : "for no reason it gives");
+        const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+        const char* why = code != PHYSFS_ERR_OK ? PHYSFS_getErrorByCode(code) : nullptr;
+        const bool bReason = why && *why;
+        _sMountError = std::string("the archive reader (PhysicsFS) cannot mount it") + (bReason ? ": " : "") +
+                       (bReason ? why : "");
     }
 }
 

@@ -41,12 +41,13 @@ fxText::~fxText()
 void fxText::SelectFont()
 {
     rvFontManager* pFonts = rvFontManager::GetInstance();
-    _pFont = _bRenderSimplex ? pFonts->GetDefaultFont() : pFonts->GetFont(_sFont);
+    std::string why;
+    _pFont = _bRenderSimplex ? pFonts->GetDefaultFont() : pFonts->GetFont(_sFont, &why);
     _bDirty = true;
     if (!_pFont && _sFont != _sUnusableFont)
     {
         _sUnusableFont = _sFont;
-        ReportUnusableFile("Font", _sFont, pFonts->_sWhy.c_str(), "the text is not drawn");
+        ReportUnusableFile("Font", _sFont, why.c_str(), "the text is not drawn");
     }
 }
 
