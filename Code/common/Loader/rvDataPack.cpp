@@ -265,7 +265,9 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         if (Le(p + 34, 2) != 0 && Le(p + 34, 2) != 0xFFFF)
             return "it is written in a form the reader does not take (split over several files)";
         found.localOffsets.push_back(e.nLocalAt);
-        found.entries[std::move(name)] = e;
+        // Two records of one name: which one a read would get is not known.
+        if (found.entries.count(name)) return "it is damaged (its directory names " + Shown(name) + " twice)";
+        found.entries.emplace(std::move(name), e);
         cursor.Skip(nRecord);
     }
     std::sort(found.localOffsets.begin(), found.localOffsets.end());

@@ -67,7 +67,9 @@ public:
     bool IsMounted() const { return !_sPassword.empty(); }
 
     std::string _sPassword;   // held only while the archive is mounted
-    std::string _sMountError; // why the archive could not be mounted (empty when it was)
+    // Why the archive could not be mounted (empty when it was): ReadDirectory's clause, the
+    // system's reason ("is not a regular file") or PhysicsFS's. Set once, at the mount.
+    std::string _sMountError;
 
     // What the archive's central directory says of one entry.
     struct ZipEntry
@@ -95,7 +97,8 @@ public:
     // Everything read is bounded by the file, by what a directory of its entry count can hold and
     // by kMaxDirectoryBytes; a directory is read a record at a time. Returns "" when it was read
     // whole, or why the archive cannot be used, a clause for "cannot open the data archive ...:
-    // <why>" ("it is cut short ...", "it is damaged: ...").
+    // <why>" ("it is cut short (...)", "it is damaged (...)", "it is written in a form the reader
+    // does not take (...)", "its directory of N bytes is larger than the reader takes (64 MB)").
     static std::string ReadDirectory(ReadAtFn readAt, void* source, uint64_t nBytes, ZipDirectory& dir);
     // Checks one entry of dir against its local header and its place in the archive (the name, the
     // method, the sizes and CRC, the data before the next entry). Returns "" when they agree, or

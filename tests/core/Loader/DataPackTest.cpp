@@ -802,6 +802,7 @@ TEST(DataPackForms, ArchivesThatCannotBeMountedSayWhy)
         {"a comment of false end records", fakeComment, "its comment holds a false end record"},
         {"bytes after its end record", zip + "trailing", "its directory's end record does not end the file"},
         {"no zip", "just some text that is long enough to be looked at", "it is not a zip archive"},
+        {"an entry named twice", WriteZip({kEntries[0], kEntries[1], kEntries[1]}), "names \"Data/seq/_DemoFull_.seq\" twice"},
     };
     for (const auto& c : cases)
     {
