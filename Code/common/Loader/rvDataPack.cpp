@@ -114,7 +114,6 @@ public:
         : _readAt(readAt), _source(source), _at(at), _end(end)
     {
     }
-    uint64_t At() const { return _at; }
     uint64_t Left() const { return _end - _at; }
     // The next n bytes (null when the region or the file ends first); Skip moves past them.
     const uint8_t* Peek(size_t n)
