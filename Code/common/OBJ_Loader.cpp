@@ -72,11 +72,11 @@ bool ReadFloats(const std::vector<std::string>& pieces, size_t count, float* out
     return true;
 }
 
-// A whole file read from the archive as text; false when it is missing.
-bool ReadText(const std::string& path, std::string& text)
+// A whole file read from the archive as text; false (and why, when asked) when it cannot be read.
+bool ReadText(const std::string& path, std::string& text, std::string* psWhy = nullptr)
 {
     int size = 0;
-    std::unique_ptr<uint8_t[]> data(rvDataPack::GetInstance()->ReadAll(path, size));
+    std::unique_ptr<uint8_t[]> data(rvDataPack::GetInstance()->ReadAll(path, size, false, psWhy));
     if (!data) return false;
     text.assign(reinterpret_cast<const char*>(data.get()), size_t(size));
     return true;
@@ -262,13 +262,13 @@ bool OBJ_Loader::ReadMaterialLibrary(const std::string& sPath)
                  rvQuoted(sPath).c_str());
         return false;
     }
-    std::string text;
+    std::string text, why;
     // A library that cannot be read adds nothing.
-    if (ReadText(sPath, text))
+    if (ReadText(sPath, text, &why))
         ReadMaterialText(text);
     else
-        rvReport(rvMessageKind::Warning, "material library \"%s\" %s; its materials are not used",
-                 sPath.c_str(), rvDataPack::GetInstance()->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "material library %s %s; its materials are not used",
+                 rvQuoted(sPath).c_str(), why.c_str());
     return true;
 }
 

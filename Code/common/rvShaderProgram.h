@@ -220,8 +220,9 @@ struct rvTexColorProgram2D : rvProgram2D
     void Draw(int flags) override;
     void DrawQuad(int flags, float x, float y, float width, float height) override;
 
-    // Makes the program's own texture from an image file of the data archive. An unusable one
-    // puts the cause LoadImageFromMemory found in *psWhy (when given).
+    // Makes the program's own texture from an image file of the data archive. *psWhy (when given)
+    // is set to its read's reason when it could not be read (rvDataPack::ReadAll), to the cause
+    // LoadImageFromMemory found when it is unusable.
     rvImageLoad LoadImage(const char* path, bool mipmaps, std::string* psWhy = nullptr);
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make

@@ -5,13 +5,18 @@
 
 rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::string* psWhy)
 {
-    if (!path) return rvImageLoad::Missing;
+    if (!path)
+    {
+        if (psWhy) *psWhy = "is missing";
+        return rvImageLoad::Missing;
+    }
     int size = 0;
-    uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size);
+    uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size, false, psWhy);
     // A failed load also drops the image loaded before; the effect that asked names the image
     // once, as missing or as unusable with its cause.
+    // The read's reason stands for an image that could not be read, the decoder's for one that was.
     const bool read = bytes && size > 0;
-    const bool loaded = LoadImageFromMemory(bytes, size, mipmaps, psWhy);
+    const bool loaded = LoadImageFromMemory(bytes, size, mipmaps, read ? psWhy : nullptr);
     delete[] bytes;
     return loaded ? rvImageLoad::Loaded : read ? rvImageLoad::Unusable : rvImageLoad::Missing;
 }

@@ -56,10 +56,10 @@ bool shTextStash::LoadFont(const char* path)
     if (!path) return false;
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<unsigned char> bytes;
-    if (!pack->ReadInto(path, bytes) || bytes.empty())
+    std::string why;
+    if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
     {
-        rvReport(rvMessageKind::Warning, "font \"%s\" %s; its text is not drawn", path,
-                 pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "font \"%s\" %s; its text is not drawn", path, why.c_str());
         return false;
     }
     // The stash owns the bytes it is given (freed with free()).

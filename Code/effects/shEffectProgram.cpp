@@ -91,15 +91,14 @@ GLuint shEffectProgram::CopyOfCurrentBuffer()
 
 bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* pszPath)
 {
-    std::string sUnusable;
-    const rvImageLoad result = holder.LoadImage(pszPath, false, &sUnusable);
+    std::string why;
+    const rvImageLoad result = holder.LoadImage(pszPath, false, &why);
     if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
     // An image that could not be read says why as its read found it ("is missing", "is damaged
     // in the archive ..."), one that could not be decoded why as the decoder found it.
     if (rvFirstTime(std::string("data image\n") + pszPath))
-        rvReport(rvMessageKind::Warning, "image \"%s\" %s; the effect is drawn without it", pszPath,
-                 result == rvImageLoad::Missing ? rvDataPack::GetInstance()->_sWhy.c_str()
-                                                : sUnusable.c_str());
+        rvReport(rvMessageKind::Warning, "image %s %s; the effect is drawn without it", rvQuoted(pszPath).c_str(),
+                 why.c_str());
     return false;
 }
 

@@ -87,8 +87,9 @@ std::string WorkingDirectory()
 
 namespace
 {
-// Whether path is a regular file: yes, no (nothing there, or a path through a file), or "unusable"
-// with why (something else is there: a FIFO, a device, a folder, a loop of links, no access).
+// Whether path is a regular file the program can read: yes, no (nothing there, or a path through a
+// file), or "unusable" with why (something else is there: a FIFO, a device, a folder, a loop of
+// links, a link that leads nowhere, a file it may not read).
 enum class Probe
 {
     File,
@@ -98,11 +99,27 @@ enum class Probe
 
 Probe ProbeFile(const std::string& path, std::string& why)
 {
-    // stat, not open: a device is never opened by the search.
+    // stat, not open: a device is never opened by the search. A regular file is opened as its
+    // reader opens it, so a file the user may not read is found here and not by the reader.
     struct stat st;
-    const int nErr = stat(path.c_str(), &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENODEV)
-                                                  : errno;
-    if (nErr == 0) return Probe::File;
+    int nErr = stat(path.c_str(), &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENODEV)
+                                            : errno;
+    if (nErr == 0)
+    {
+        uint64_t nBytes = 0;
+        FILE* f = rvOpenRegularFile(path, UINT64_MAX, &nBytes, &why);
+        if (f)
+        {
+            std::fclose(f);
+            return Probe::File;
+        }
+        return Probe::Unusable;
+    }
+    if (nErr == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        why = "is a symbolic link that leads nowhere";
+        return Probe::Unusable;
+    }
     if (nErr == ENOENT || nErr == ENOTDIR) return Probe::Absent;
     why = rvWhyNotOpened(nErr);
     return Probe::Unusable;
@@ -154,14 +171,23 @@ std::string FindDataRoot(const std::string& workingDirectory, const std::string&
         const char* pszWhat = what == kDataArchive ? "data archive" : "demo timeline";
         for (size_t i = 0; i < folders.size() && root.empty(); ++i)
         {
-            const std::string path = (folders[i] == "/" ? std::string() : folders[i]) + "/" + what;
+            const std::string data = (folders[i] == "/" ? std::string() : folders[i]) + "/Data";
+            const std::string path = data + (what + 4);
             std::string why;
             const Probe probe = ProbeFile(path, why);
+            const bool named = std::find(foundIn.begin(), foundIn.end(), i) != foundIn.end();
+            struct stat st;
             if (probe == Probe::File)
                 root = folders[i];
-            else if (probe == Probe::Unusable && std::find(foundIn.begin(), foundIn.end(), i) == foundIn.end())
+            else if (probe == Probe::Unusable && !named)
             {
                 found.push_back({pszWhat, path, why});
+                foundIn.push_back(i);
+            }
+            else if (probe == Probe::Absent && !named && stat(data.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            {
+                // "Data" is there, but no folder (a file, a device, a FIFO): named as what it is.
+                found.push_back({"data folder", data, "is not a folder"});
                 foundIn.push_back(i);
             }
         }

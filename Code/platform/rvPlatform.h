@@ -25,11 +25,13 @@ std::string WorkingDirectory();
 // build folder (a build outside the repository reads the repository's data); else empty.
 std::string BuildSourceTree(const std::string& executable);
 // A data archive or demo timeline the data-root search found but could not use, and why ("is not
-// a regular file", "is a loop of symbolic links": rvWhyNotOpened's phrases).
+// a regular file", "is a loop of symbolic links", "cannot be opened: Permission denied":
+// rvWhyNotOpened's phrases; "is a symbolic link that leads nowhere"), or a "Data" that is no folder
+// ("is not a folder").
 struct SkippedData
 {
-    const char* pszWhat; // "data archive" or "demo timeline"
-    std::string sPath;   // "<folder>/Data/Morvane-ZQ4.sts" or "<folder>/Data/seq/_DemoFull_.seq"
+    const char* pszWhat; // "data archive", "demo timeline" or "data folder"
+    std::string sPath;   // "<folder>/Data/Morvane-ZQ4.sts", "<folder>/Data/seq/_DemoFull_.seq" or "<folder>/Data"
     std::string sWhy;
 };
 
@@ -39,8 +41,9 @@ struct SkippedData
 // file) wins, and only when none does, the first that holds the demo timeline (an unpacked
 // checkout); a "Data" folder holding neither does not count. Empty when none does. tried, when
 // given, lists the candidates in order; skipped, the archives and timelines that are there but
-// are no regular file (a FIFO, a device, a folder, a loop of links), at most one for each
-// candidate, in the order they were looked at.
+// cannot be used (no regular file: a FIFO, a device, a folder, a loop of links; a link that
+// leads nowhere; a file the user may not read, found by opening it as its reader does) and the
+// "Data" that is no folder, at most one for each candidate, in the order they were looked at.
 std::string FindDataRoot(const std::string& workingDirectory, const std::string& executable,
                          const std::string& sourceTree = std::string(),
                          std::vector<std::string>* tried = nullptr,

@@ -54,6 +54,8 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
     ASSERT_EQ(symlink("/dev/zero", (t + "/zero/Data/Morvane-ZQ4.sts").c_str()), 0);
     ASSERT_EQ(mkdir((t + "/loop").c_str(), 0700), 0);
     ASSERT_EQ(symlink("Data", (t + "/loop/Data").c_str()), 0); // "Data" leads to itself
+    dir.WriteFile("dangling/Data/.keep", "");
+    ASSERT_EQ(symlink("gone.sts", (t + "/dangling/Data/Morvane-ZQ4.sts").c_str()), 0);
     const std::string none;
     const std::string archive = "/Data/Morvane-ZQ4.sts";
     struct Case
@@ -72,7 +74,9 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
         {t + "/loose", t + "/elsewhere/morvane", none, t + "/loose"},      // no archive anywhere
         {t + "/other", t + "/elsewhere/morvane", none, ""},                // nowhere
         {t + "/other", t + "/fake/build/morvane", none, "", {t + "/fake" + archive + " is a folder"}},
-        {t + "/notadir", t + "/repo/build/morvane", none, t + "/repo"},
+        {t + "/notadir", t + "/repo/build/morvane", none, t + "/repo", {t + "/notadir/Data is not a folder"}},
+        {t + "/dangling", t + "/repo/build/morvane", none, t + "/repo",
+         {t + "/dangling" + archive + " is a symbolic link that leads nowhere"}},
         // What is there but cannot be used is named, once for each folder, and passed by.
         {t + "/fifo", t + "/repo/build/morvane", none, t + "/repo", {t + "/fifo" + archive + " is not a regular file"}},
         {t + "/zero", t + "/repo/build/morvane", none, t + "/repo", {t + "/zero" + archive + " is not a regular file"}},
@@ -123,6 +127,36 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
     // the demo; a program elsewhere gets none.
     EXPECT_EQ(rvPlatform::BuildSourceTree(rvPlatform::ExecutablePath()), MORVANE_SOURCE_DIR);
     EXPECT_EQ(rvPlatform::BuildSourceTree(t + "/elsewhere/morvane"), "");
+}
+
+// An archive the user may not read is passed by and named, as the reader would find it when it
+// opened it; the good one beside the program is played. Run as root (who reads any file), the
+// search is made as another user.
+TEST(Platform, DataRootPassesByAnArchiveTheUserCannotRead)
+{
+    rvTest::TempWorkDir dir;
+    const std::string t = dir.Path();
+    dir.WriteFile("repo/Data/Morvane-ZQ4.sts", "archive");
+    dir.WriteFile("repo/build/morvane", "program");
+    dir.WriteFile("here/Data/Morvane-ZQ4.sts", "archive no one may read");
+    ASSERT_EQ(chmod((t + "/here/Data/Morvane-ZQ4.sts").c_str(), 0), 0);
+    for (const char* folder : {"", "/repo", "/repo/Data", "/repo/build", "/here", "/here/Data"})
+        ASSERT_EQ(chmod((t + folder).c_str(), 0755), 0);
+    std::vector<rvPlatform::SkippedData> skipped;
+    const uid_t user = geteuid();
+    if (user == 0)
+    {
+        ASSERT_EQ(seteuid(65534), 0); // nobody
+    }
+    const std::string root = rvPlatform::FindDataRoot(t + "/here", t + "/repo/build/morvane", "", nullptr, &skipped);
+    if (user == 0)
+    {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(root, t + "/repo");
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].sPath + " " + skipped[0].sWhy,
+              t + "/here/Data/Morvane-ZQ4.sts cannot be opened: Permission denied");
 }
 
 TEST(PlatformDeathTest, AssertionReportsExpressionFileAndLine)

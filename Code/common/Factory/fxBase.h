@@ -102,7 +102,7 @@ public:
     // others), whose shape would be made from this effect's; null when it can.
     const char* WhyNotASource(const fxBase* pOther) const;
     // Names on stderr a file an attribute of this effect names ("File", "TextFile") that gives it
-    // nothing to use, why ("is missing", rvDataPack::_sWhy) and what it does instead
+    // nothing to use, why (its read's reason: "is missing", ...) and what it does instead
     // (pszThen: "nothing is drawn"). Called where the file is read, so once per load or start.
     void ReportUnusableFile(const char* pszAttrib, const std::string& sPath, const char* pszWhy,
                             const char* pszThen) const;

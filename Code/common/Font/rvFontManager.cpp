@@ -470,20 +470,22 @@ rvFont* rvFontManager::Find(const std::string& sFile)
     return nullptr;
 }
 
-rvFont* rvFontManager::GetFont(const std::string& sFile)
+rvFont* rvFontManager::GetFont(const std::string& sFile, std::string* psWhy)
 {
+    std::string local;
+    std::string& why = psWhy ? *psWhy : local;
+    why.clear();
     if (rvFont* font = Find(sFile)) return font;
 
     int size = 0;
     rvDataPack* pack = rvDataPack::GetInstance();
-    uint8_t* data = pack->ReadAll(sFile, size);
+    uint8_t* data = pack->ReadAll(sFile, size, false, &why);
     if (!data || size == 0)
     {
-        _sWhy = pack->_sWhy;
         delete[] data;
         return nullptr;
     }
-    _sWhy = "is not a usable TrueType font";
+    why = "is not a usable TrueType font";
     if (!IsFontDataSafe(data, size))
     {
         delete[] data;
@@ -497,7 +499,7 @@ rvFont* rvFontManager::GetFont(const std::string& sFile)
         delete[] data;
         return nullptr;
     }
-    _sWhy.clear();
+    why.clear();
     rvFont* font = AddFont(sFile, info);
     font->_pData = data;
     font->_nDataSize = size;

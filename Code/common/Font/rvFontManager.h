@@ -17,12 +17,11 @@ public:
     // The entry whose file string is exactly sFile, or null.
     rvFont* Find(const std::string& sFile);
     // Find, else read the file from the archive and add it; null when the file cannot be read or
-    // is not a TrueType font that can be read safely (nothing is added then, and _sWhy says why).
-    rvFont* GetFont(const std::string& sFile);
-    // Why the last GetFont gave null, for a message "font \"<file>\" <why>": the reader's reason
-    // (rvDataPack::_sWhy: "is missing", "is damaged in the archive ..."), "is empty" or "is not a
-    // usable TrueType font".
-    std::string _sWhy;
+    // is not a TrueType font that can be read safely (nothing is added then). *psWhy (when given)
+    // says why, for a message "font \"<file>\" <why>": the reason its read gave ("is missing", "is
+    // damaged in the archive ..."), "is empty" or "is not a usable TrueType font"; empty when a
+    // font is given.
+    rvFont* GetFont(const std::string& sFile, std::string* psWhy = nullptr);
     // Appends a new entry (asserts that sFile is not present yet).
     rvFont* AddFont(const std::string& sFile, stbtt_fontinfo* pFontInfo);
     // Forgets every entry but "Simplex": the next GetFont of a file reads it again (from the

@@ -11,9 +11,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -79,39 +82,242 @@ int64_t rvDataPack::MaxEntryBytes(int64_t archiveBytes)
     return archiveBytes > INT_MAX / kMaxInflateRatio ? INT_MAX : archiveBytes * kMaxInflateRatio;
 }
 
-void rvDataPack::ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums)
+namespace
 {
-    checksums.clear();
-    // The end record (22 bytes) is followed by a comment of at most 65535 bytes.
-    const uint64_t nTail = std::min<uint64_t>(nBytes, 22 + 65535);
-    std::vector<uint8_t> tail(static_cast<size_t>(nTail));
-    if (nTail < 22 || fseeko(f, off_t(nBytes - nTail), SEEK_SET) != 0 ||
-        std::fread(tail.data(), 1, tail.size(), f) != tail.size())
-        return;
-    size_t end = tail.size() - 22 + 1;
-    while (end-- > 0 && std::memcmp(&tail[end], "PK\x05\x06", 4) != 0)
+// The sizes of zip's records and the marks of their fields.
+const size_t kEndRecord = 22, kZip64Locator = 20, kZip64EndRecord = 56, kCentralRecord = 46, kLocalHeader = 30;
+const uint64_t kLargestCentralRecord = kCentralRecord + 3 * 65535; // a name, an extra field, a comment
+const uint32_t kAllOnes32 = 0xFFFFFFFFu;                          // "the zip64 field holds it"
+const uint16_t kFlagEncrypted = 1, kFlagSizesFollow = 8;
+const size_t kEncryptionHeader = 12;
+// How far a name is shown in a message.
+const size_t kShownName = 120;
+
+uint64_t Le64(const uint8_t* p)
+{
+    return uint64_t(Le(p + 4, 4)) << 32 | Le(p, 4);
+}
+
+std::string Shown(const std::string& name)
+{
+    std::string s = name.size() > kShownName ? name.substr(0, kShownName) + "..." : name;
+    std::replace(s.begin(), s.end(), '\0', '?');
+    return '"' + s + '"';
+}
+
+// Reads forward through a region of the archive in pieces: a record at a time is handed out, at most
+// kWindow bytes (or the record's size) are held.
+class Cursor
+{
+public:
+    Cursor(rvDataPack::ReadAtFn readAt, void* source, uint64_t at, uint64_t end)
+        : _readAt(readAt), _source(source), _at(at), _end(end)
     {
     }
-    if (end == SIZE_MAX) return;
-    const uint64_t nEntries = Le(&tail[end + 10], 2);
-    const uint64_t nDirBytes = Le(&tail[end + 12], 4);
-    const uint64_t nDirAt = Le(&tail[end + 16], 4);
+    uint64_t Left() const { return _end - _at; }
+    // The next n bytes (null when the region or the file ends first); Skip moves past them.
+    const uint8_t* Peek(size_t n)
+    {
+        if (n > Left()) return nullptr;
+        if (_at < _bufAt || _at + n > _bufAt + _buf.size())
+        {
+            const size_t nRead = size_t(std::min<uint64_t>(Left(), std::max(n, kWindow)));
+            _buf.resize(nRead);
+            _bufAt = _at;
+            if (!_readAt(_source, _at, _buf.data(), nRead))
+            {
+                _buf.clear();
+                return nullptr;
+            }
+        }
+        return &_buf[size_t(_at - _bufAt)];
+    }
+    void Skip(size_t n) { _at += n; }
+
+private:
+    static constexpr size_t kWindow = size_t(1) << 16;
+    rvDataPack::ReadAtFn _readAt;
+    void* _source;
+    uint64_t _at, _end;
+    std::vector<uint8_t> _buf;
+    uint64_t _bufAt = 0;
+};
+
+// The zip64 extended information of an extra field: each of the fields that hold all ones is read
+// from it, in zip's order (size, stored size, local header offset). False when one is not there.
+bool ReadZip64Fields(const uint8_t* extra, size_t nExtra, std::initializer_list<uint64_t*> fields)
+{
+    bool needed = false;
+    for (uint64_t* f : fields)
+        needed |= *f == kAllOnes32;
+    if (!needed) return true;
+    for (size_t at = 0; at + 4 <= nExtra;)
+    {
+        const uint32_t id = Le(extra + at, 2), n = Le(extra + at + 2, 2);
+        if (n > nExtra - at - 4) return false;
+        if (id == 1)
+        {
+            size_t k = at + 4;
+            for (uint64_t* f : fields)
+            {
+                if (*f != kAllOnes32) continue;
+                if (k + 8 > at + 4 + n) return false;
+                *f = Le64(extra + k);
+                k += 8;
+            }
+            return true;
+        }
+        at += 4 + n;
+    }
+    return false;
+}
+} // namespace
+
+std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nBytes, ZipDirectory& dir)
+{
+    dir = ZipDirectory();
+    // The end record (22 bytes) is followed by a comment of at most 65535 bytes.
+    const uint64_t nTail = std::min<uint64_t>(nBytes, kEndRecord + 65535);
+    std::vector<uint8_t> tail(static_cast<size_t>(nTail));
+    if (nTail > 0 && !readAt(source, nBytes - nTail, tail.data(), tail.size())) return "it cannot be read";
+    // The end record is the one whose comment ends the file; a mark after it is a false one (in its
+    // comment), which the archive reader would take for the real one.
+    size_t end = SIZE_MAX, nMarks = 0;
+    bool bLastCut = false; // the last mark's record, with its comment, runs past the file's end
+    for (size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0; at-- > 0 && end == SIZE_MAX;)
+    {
+        if (std::memcmp(&tail[at], "PK\x05\x06", 4) != 0) continue;
+        const uint64_t nRecord = at + kEndRecord <= tail.size() ? kEndRecord + Le(&tail[at + 20], 2) : kEndRecord;
+        if (nMarks++ == 0) bLastCut = at + nRecord > tail.size();
+        if (at + nRecord == tail.size()) end = at;
+    }
+    if (end == SIZE_MAX)
+        return !nMarks   ? "it is not a zip archive, or it is cut short (the end record of its directory is not there)"
+               : bLastCut ? "it is cut short (its directory's end record runs past the end of the file)"
+                          : "it is damaged or has bytes added (its directory's end record does not end the file)";
+    if (nMarks > 1)
+        return "it is written in a form the reader does not take (its comment holds a false end record of a "
+               "directory)";
+    const uint8_t* rec = &tail[end];
     const uint64_t nEndAt = nBytes - nTail + end;
-    // zip64 marks these fields with all ones; its archives are read unchecked.
-    if (nEntries == 0xFFFF || nDirAt == 0xFFFFFFFF || nDirAt > nEndAt || nDirBytes > nEndAt - nDirAt) return;
-    std::vector<uint8_t> dir(static_cast<size_t>(nDirBytes));
-    if (fseeko(f, off_t(nDirAt), SEEK_SET) != 0 || std::fread(dir.data(), 1, dir.size(), f) != dir.size()) return;
-    std::unordered_map<std::string, uint32_t> found;
-    size_t at = 0;
+    uint64_t nEntries = Le(rec + 10, 2), nDirBytes = Le(rec + 12, 4), nDirAt = Le(rec + 16, 4);
+    bool spanned = Le(rec + 4, 2) != 0 || Le(rec + 6, 2) != 0 || Le(rec + 8, 2) != nEntries;
+    // zip64: a locator right before the end record leads to the zip64 end record, which holds the
+    // counts and offsets (the end record's own may be all ones).
+    uint64_t nDirEnd = nEndAt;
+    uint8_t locator[kZip64Locator];
+    const bool zip64 = nEndAt >= kZip64Locator && readAt(source, nEndAt - kZip64Locator, locator, kZip64Locator) &&
+                       std::memcmp(locator, "PK\x06\x07", 4) == 0;
+    if (zip64)
+    {
+        const uint64_t nZip64At = Le64(locator + 8);
+        uint8_t rec64[kZip64EndRecord];
+        if (nZip64At > nEndAt - kZip64Locator || nEndAt - kZip64Locator - nZip64At < kZip64EndRecord ||
+            !readAt(source, nZip64At, rec64, kZip64EndRecord) || std::memcmp(rec64, "PK\x06\x06", 4) != 0)
+            return "it is damaged (its zip64 end record is not where its locator says)";
+        spanned |= Le(locator + 4, 4) != 0 || Le(locator + 16, 4) > 1 || Le(rec64 + 16, 4) != 0 ||
+                   Le(rec64 + 20, 4) != 0 || Le64(rec64 + 24) != Le64(rec64 + 32);
+        nEntries = Le64(rec64 + 32);
+        nDirBytes = Le64(rec64 + 40);
+        nDirAt = Le64(rec64 + 48);
+        nDirEnd = nZip64At;
+    }
+    else if (nEntries == 0xFFFF || nDirBytes == kAllOnes32 || nDirAt == kAllOnes32)
+        return "it is damaged (its end record marks a zip64 directory, but no zip64 locator is there)";
+    if (spanned) return "it is written in a form the reader does not take (split over several files)";
+    if (nDirAt > nDirEnd || nDirBytes > nDirEnd - nDirAt)
+        return "it is cut short or damaged (its directory of " + std::to_string(nDirBytes) + " bytes at " +
+               std::to_string(nDirAt) + " does not lie before its end record at " + std::to_string(nDirEnd) + ")";
+    // Each record takes 46 bytes at least and 46 + 3 * 65535 at most.
+    const uint64_t nFewestRecords = nDirBytes / kLargestCentralRecord + (nDirBytes % kLargestCentralRecord != 0);
+    if (nEntries < nFewestRecords || nEntries > nDirBytes / kCentralRecord)
+        return "it is damaged (its directory of " + std::to_string(nDirBytes) + " bytes cannot hold the " +
+               std::to_string(nEntries) + " entries its end record counts)";
+    if (nDirBytes > kMaxDirectoryBytes)
+        return "its directory of " + std::to_string(nDirBytes) + " bytes is larger than the reader takes (" +
+               std::to_string(kMaxDirectoryBytes >> 20) + " MB)";
+
+    ZipDirectory found;
+    found.nDirAt = nDirAt;
+    found.entries.reserve(size_t(nEntries));
+    found.localOffsets.reserve(size_t(nEntries));
+    Cursor cursor(readAt, source, nDirAt, nDirAt + nDirBytes);
     for (uint64_t i = 0; i < nEntries; ++i)
     {
-        if (dir.size() - at < 46 || std::memcmp(&dir[at], "PK\x01\x02", 4) != 0) return;
-        const size_t nName = Le(&dir[at + 28], 2), nExtra = Le(&dir[at + 30], 2), nComment = Le(&dir[at + 32], 2);
-        if (dir.size() - at - 46 < nName + nExtra + nComment) return;
-        found[std::string(reinterpret_cast<const char*>(&dir[at + 46]), nName)] = Le(&dir[at + 16], 4);
-        at += 46 + nName + nExtra + nComment;
+        const std::string which = "its directory's record " + std::to_string(i + 1) + " of " + std::to_string(nEntries);
+        const uint8_t* p = cursor.Peek(kCentralRecord);
+        if (!p || std::memcmp(p, "PK\x01\x02", 4) != 0)
+            return "it is damaged (" + which + (p ? " is not a directory record)" : " is cut short)");
+        const size_t nName = Le(p + 28, 2), nExtra = Le(p + 30, 2), nComment = Le(p + 32, 2);
+        const size_t nRecord = kCentralRecord + nName + nExtra + nComment;
+        if (!(p = cursor.Peek(nRecord))) return "it is damaged (" + which + " runs past the directory)";
+        ZipEntry e;
+        e.nFlags = uint16_t(Le(p + 8, 2));
+        e.nMethod = uint16_t(Le(p + 10, 2));
+        e.nCrc = Le(p + 16, 4);
+        e.nStored = Le(p + 20, 4);
+        e.nSize = Le(p + 24, 4);
+        e.nLocalAt = Le(p + 42, 4);
+        std::string name(reinterpret_cast<const char*>(p + kCentralRecord), nName);
+        if (!ReadZip64Fields(p + kCentralRecord + nName, nExtra, {&e.nSize, &e.nStored, &e.nLocalAt}))
+            return "it is damaged (the record of " + Shown(name) + " in its directory lacks its zip64 sizes)";
+        if (Le(p + 34, 2) != 0 && Le(p + 34, 2) != 0xFFFF)
+            return "it is written in a form the reader does not take (split over several files)";
+        found.localOffsets.push_back(e.nLocalAt);
+        // Two records of one name: which one a read would get is not known.
+        if (found.entries.count(name)) return "it is damaged (its directory names " + Shown(name) + " twice)";
+        found.entries.emplace(std::move(name), e);
+        cursor.Skip(nRecord);
     }
-    checksums.swap(found);
+    std::sort(found.localOffsets.begin(), found.localOffsets.end());
+    dir = std::move(found);
+    return std::string();
+}
+
+std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirectory& dir, const std::string& name,
+                                   const ZipEntry& e)
+{
+    // The entry's bytes end where the next entry's local header starts, or the directory does.
+    const auto next = std::upper_bound(dir.localOffsets.begin(), dir.localOffsets.end(), e.nLocalAt);
+    const uint64_t nBound = next != dir.localOffsets.end() ? std::min(*next, dir.nDirAt) : dir.nDirAt;
+    uint8_t h[kLocalHeader];
+    if (e.nLocalAt >= dir.nDirAt || dir.nDirAt - e.nLocalAt < kLocalHeader ||
+        !readAt(source, e.nLocalAt, h, kLocalHeader) || std::memcmp(h, "PK\x03\x04", 4) != 0)
+        return "the directory points to no local header of it, at " + std::to_string(e.nLocalAt);
+    const size_t nName = Le(h + 26, 2), nExtra = Le(h + 28, 2);
+    const uint64_t nDataAt = e.nLocalAt + kLocalHeader + nName + nExtra;
+    std::vector<uint8_t> tail(nName + nExtra);
+    if (nDataAt > nBound || !readAt(source, e.nLocalAt + kLocalHeader, tail.data(), tail.size()))
+        return "its local header runs into what follows it";
+    const std::string localName(reinterpret_cast<const char*>(tail.data()), nName);
+    if (localName != name)
+        return "the directory points to the local header of another entry, " + Shown(localName);
+    if (Le(h + 8, 2) != e.nMethod || (Le(h + 6, 2) & kFlagEncrypted) != (e.nFlags & kFlagEncrypted))
+        return "its local header's method or encryption differs from the directory's";
+    // An entry written to a pipe has its CRC and sizes after its data; its local header's are not
+    // to be relied on.
+    if (!(e.nFlags & kFlagSizesFollow))
+    {
+        uint64_t nStored = Le(h + 18, 4), nSize = Le(h + 22, 4);
+        if (!ReadZip64Fields(tail.data() + nName, nExtra, {&nSize, &nStored}))
+            return "its local header lacks its zip64 sizes";
+        if (Le(h + 14, 4) != e.nCrc) return "its local header's checksum differs from the directory's";
+        if (nStored != e.nStored || nSize != e.nSize)
+            return "its sizes differ between its local header (" + std::to_string(nSize) + " bytes, " +
+                   std::to_string(nStored) + " stored) and the directory (" + std::to_string(e.nSize) + ", " +
+                   std::to_string(e.nStored) + ")";
+    }
+    if (e.nStored > nBound - nDataAt)
+        return "its " + std::to_string(e.nStored) + " stored bytes run past " +
+               (nBound == dir.nDirAt ? std::string("the directory's start") : std::string("the next entry"));
+    const uint64_t nHeader = (e.nFlags & kFlagEncrypted) ? kEncryptionHeader : 0;
+    if (e.nStored < nHeader) return "its stored bytes are fewer than its encryption header";
+    const uint64_t nData = e.nStored - nHeader;
+    if ((e.nMethod == 0 && nData != e.nSize) ||
+        (e.nMethod == 8 && e.nSize / uint64_t(kMaxInflateRatio) > nData))
+        return "its size of " + std::to_string(e.nSize) + " bytes is not what its " + std::to_string(nData) +
+               " stored bytes " + (e.nMethod == 0 ? "hold" : "can inflate to");
+    return std::string();
 }
 
 void (*rvDataPack::_pfnReport)(const std::string& path, int bytes, bool disk) = nullptr;
@@ -147,9 +353,11 @@ void rvDataPack::Unmount()
     if (!pack) return;
     pack->_sPassword.clear();
     pack->_sMountError.clear();
-    pack->_sWhy.clear();
     pack->_nArchiveBytes = 0;
-    pack->_aEntryChecksums.clear();
+    pack->_directory = ZipDirectory();
+    if (pack->_pArchive) std::fclose(pack->_pArchive);
+    pack->_pArchive = nullptr;
+    pack->_bArchiveRefused = false;
     pack->_bMountTried = false;
 }
 
@@ -162,34 +370,71 @@ void rvDataPack::MountIfNeeded()
     _bMountTried = true;
 }
 
+namespace
+{
+// Reads from an archive on disk without moving a shared position: reads of several threads may
+// check their entries at once.
+bool ReadFileAt(void* source, uint64_t at, void* out, size_t nBytes)
+{
+    const int fd = fileno(static_cast<FILE*>(source));
+    for (size_t done = 0; done < nBytes;)
+    {
+        if (at + done > uint64_t(INT64_MAX)) return false;
+        const ssize_t n = pread(fd, static_cast<uint8_t*>(out) + done, nBytes - done, off_t(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+} // namespace
+
 void rvDataPack::Mount()
 {
     if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
     // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
-    // it is given a regular file only.
-    std::string sNotRegular;
+    // it is given a regular file only, and one whose directory this reader has read whole (the
+    // directory is the one thing PhysicsFS reads of a hostile archive at its mount; each entry is
+    // checked against it before PhysicsFS reads the entry).
     uint64_t nArchiveBytes = 0;
-    FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &sNotRegular);
+    FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &_sMountError);
     const int nErr = errno;
-    if (archive)
+    if (!archive)
     {
-        ReadEntryChecksums(archive, nArchiveBytes, _aEntryChecksums);
-        std::fclose(archive);
+        // Something is there that cannot be read: the reads say so, not that their file is missing.
+        _bArchiveRefused = nErr != ENOENT && nErr != ENOTDIR;
+        if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
+        {
+            // PhysicsFS names these itself.
+            _sMountError.clear();
+            if (PHYSFS_isInit() && !PHYSFS_mount(kArchivePath, nullptr, 1))
+            {
+                const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+                _sMountError = why && *why ? why : "cannot be mounted";
+            }
+        }
+        return;
     }
-    else if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
-        sNotRegular.clear(); // PhysicsFS names these itself
-    if (sNotRegular.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
+    ZipDirectory directory;
+    _sMountError = ReadDirectory(&ReadFileAt, archive, nArchiveBytes, directory);
+    if (_sMountError.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
     {
         _sPassword = kArchivePassword;
         _nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
+        _directory = std::move(directory);
+        _pArchive = archive;
+        return;
     }
-    else if (!sNotRegular.empty())
-        _sMountError = sNotRegular;
-    else
+    std::fclose(archive);
+    _bArchiveRefused = true;
+    if (_sMountError.empty())
     {
         // Kept for the caller that cannot go on without the archive (the player names it).
-        const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-        _sMountError = why && *why ? why : "cannot be mounted";
+        const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+        const char* why = code != PHYSFS_ERR_OK ? PHYSFS_getErrorByCode(code) : nullptr;
+        const bool bReason = why && *why;
+        _sMountError = std::string("the archive reader (PhysicsFS) cannot mount it") + (bReason ? ": " : "") +
+                       (bReason ? why : "");
     }
 }
 
@@ -206,51 +451,91 @@ void rvDataPack::NormalizePath(std::string& path)
         if (c == '\\') c = '/';
 }
 
-template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes)
+template <class Vec>
+bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
 {
     std::string name = path;
     NormalizePath(name);
+    std::string key = name;
+    key.erase(0, key.find_first_not_of('/'));
+    const auto entry = _directory.entries.find(key);
     PHYSFS_Stat stat;
-    if (!PHYSFS_isInit() || name.empty() || !PHYSFS_stat(name.c_str(), &stat))
+    if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
     {
-        _sWhy = "is missing";
+        why = std::string("cannot be read: the data archive \"") + kArchivePath + "\" cannot be opened (" +
+              _sMountError + ")";
         return false;
     }
-    if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+    if (entry == _directory.entries.end() || key.empty() || key.back() == '/')
     {
-        _sWhy = "is a folder";
+        // Not an entry of the archive: a folder (zip names folders only in its entries' names), or
+        // nothing.
+        const bool folder = IsMounted() && !name.empty() && PHYSFS_stat(name.c_str(), &stat) &&
+                            stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+        why = folder ? "is a folder" : "is missing";
         return false;
     }
     // The entry is there: from here on every failure is damage to the archive (the password is
-    // the program's own, so a refused one means a damaged encryption header).
-    // PhysicsFS's reason is added where its call failed.
-    const auto damaged = [this](const char* how, bool bPhysfsFailed = false)
+    // the program's own, so a refused one means a damaged encryption header), or a form of zip the
+    // reader does not take. PhysicsFS's reason is added where its call failed.
+    const std::string archive = std::string("the archive \"") + kArchivePath + "\"";
+    const std::string again = "; make it again with tools/pack-data";
+    const auto damaged = [&](const std::string& how, bool bPhysfsFailed = false)
     {
         const PHYSFS_ErrorCode code = bPhysfsFailed ? PHYSFS_getLastErrorCode() : PHYSFS_ERR_OK;
         const char* physfs = code != PHYSFS_ERR_OK ? PHYSFS_getErrorByCode(code) : nullptr;
-        _sWhy = std::string("is damaged in the archive \"") + kArchivePath + "\" (" + how +
-                (physfs && *physfs ? std::string(": ") + physfs : std::string()) + ")";
+        why = "is damaged in " + archive + " (" + how + (physfs && *physfs ? std::string(": ") + physfs : "") + ")" +
+              again;
         return false;
     };
-    std::string key = name;
-    key.erase(0, key.find_first_not_of('/'));
-    const auto checksum = _aEntryChecksums.find(key);
+    const ZipEntry& e = entry->second;
+    const std::string how = CheckEntry(&ReadFileAt, _pArchive, _directory, key, e);
+    if (!how.empty()) return damaged(how);
+    if (!(e.nFlags & kFlagEncrypted))
+    {
+        why = "is not encrypted in " + archive + " as tools/pack-data encrypts it" + again;
+        return false;
+    }
+    if (e.nMethod != 0 && e.nMethod != 8)
+    {
+        why = "is compressed in " + archive + " by a method the reader does not take (" + std::to_string(e.nMethod) +
+              ")" + again;
+        return false;
+    }
+    if (e.nSize > uint64_t(INT_MAX))
+    {
+        why = "is larger than the reader takes (2 GB) in " + archive;
+        return false;
+    }
+    if (e.nSize > nMaxBytes)
+    {
+        why = "is larger than " + std::to_string(nMaxBytes) + " bytes";
+        return false;
+    }
     if (!_sPassword.empty()) name += kPasswordSeparator + _sPassword;
 
     PHYSFS_getLastErrorCode(); // clears the code an earlier call left
     PhysFile file{PHYSFS_openRead(name.c_str())};
-    if (!file.f) return damaged("it cannot be opened", true);
+    if (!file.f)
+    {
+        // PhysicsFS compares an entry's local header with the directory, the sizes after the data of
+        // an entry written to a pipe too, which zip fills with other values there.
+        if (e.nFlags & kFlagSizesFollow)
+        {
+            why = "is written in " + archive +
+                  " in a form the reader does not take (its sizes follow its data, as in an archive written to a "
+                  "pipe)" + again;
+            return false;
+        }
+        return damaged("it cannot be opened", true);
+    }
     // The length an entry declares is only a claim: no entry inflates to more than the deflate
     // ratio allows of the whole archive, and the buffer grows with the bytes that really arrive,
     // so a lying entry costs what its data holds, not what it says.
     const PHYSFS_sint64 length = PHYSFS_fileLength(file.f);
-    if (length < 0 || length > INT_MAX || length > MaxEntryBytes(_nArchiveBytes))
+    if (length < 0 || length > MaxEntryBytes(_nArchiveBytes))
         return damaged("its length is more than the archive can hold");
-    if (uint64_t(length) > nMaxBytes)
-    {
-        _sWhy = "is larger than " + std::to_string(nMaxBytes) + " bytes";
-        return false;
-    }
+    if (uint64_t(length) != e.nSize) return damaged("the archive reader gives it another length than the directory");
     const size_t total = static_cast<size_t>(length);
     Vec read;
     read.reserve(std::min(total, kReadChunk));
@@ -266,39 +551,50 @@ template <class Vec> bool rvDataPack::ReadArchive(const std::string& path, Vec& 
             return damaged("its data ends early or does not inflate", true);
         crc = Crc32(crc, read.data() + at, n);
     }
-    if (checksum != _aEntryChecksums.end() && checksum->second != crc)
-        return damaged("its checksum does not match");
+    if (crc != e.nCrc) return damaged("its checksum does not match");
     bytes.swap(read);
     return true;
 }
 
-template <class Vec> bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes)
+template <class Vec>
+bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
 {
     // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on.
     const uint64_t nBound = std::min<uint64_t>(std::min<uint64_t>(kMaxDiskFileBytes, INT_MAX), nMaxBytes);
-    return rvReadRegularFile(path, nBound, bytes, &_sWhy);
+    return rvReadRegularFile(path, nBound, bytes, &why);
 }
 
-template <class Vec> bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes)
+template <class Vec>
+bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why)
 {
-    _sWhy.clear();
+    why.clear();
     MountIfNeeded(); // a pack held across an Unmount mounts again at its next read
     // A name with a zero byte would be opened cut short, as another file.
     if (path.find('\0') != std::string::npos)
     {
-        _sWhy = "has a zero byte in its name";
+        why = "has a zero byte in its name";
         return false;
     }
-    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes) : ReadArchive(path, bytes, nMaxBytes);
-    if (ok) _sWhy = bytes.empty() ? "is empty" : "";
+    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes, why) : ReadArchive(path, bytes, nMaxBytes, why);
+    if (ok) why = bytes.empty() ? "is empty" : "";
     return ok;
 }
 
-uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS)
+namespace
+{
+// Where a read's reason goes when its caller did not ask for it.
+std::string& Why(std::string* psWhy, std::string& local)
+{
+    return psWhy ? *psWhy : local;
+}
+} // namespace
+
+uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS, std::string* psWhy)
 {
     size = 0;
     std::vector<uint8_t> bytes;
-    if (!Read(path, bytes, forceOS))
+    std::string local;
+    if (!Read(path, bytes, forceOS, SIZE_MAX, Why(psWhy, local)))
     {
         Report(path, forceOS, 0);
         return nullptr;
@@ -310,30 +606,35 @@ uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS)
     return out;
 }
 
-bool rvDataPack::ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS)
+bool rvDataPack::ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS, std::string* psWhy)
 {
-    bool ok = Read(path, data, forceOS);
+    std::string local;
+    bool ok = Read(path, data, forceOS, SIZE_MAX, Why(psWhy, local));
     Report(path, forceOS, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }
 
-bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool forceOS)
+bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool forceOS, std::string* psWhy)
 {
-    return ReadBounded(path, data, SIZE_MAX, forceOS);
+    return ReadBounded(path, data, SIZE_MAX, forceOS, psWhy);
 }
 
-bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS)
+bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS,
+                             std::string* psWhy)
 {
-    bool ok = Read(path, data, forceOS, nMaxBytes);
+    std::string local;
+    bool ok = Read(path, data, forceOS, nMaxBytes, Why(psWhy, local));
     Report(path, forceOS, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }
 
-FILE* rvDataPack::OpenAsFILE(const std::string& path)
+FILE* rvDataPack::OpenAsFILE(const std::string& path, std::string* psWhy)
 {
     std::vector<uint8_t> bytes;
+    std::string local;
+    std::string& why = Why(psWhy, local);
     FILE* out = nullptr;
-    if (Read(path, bytes, false))
+    if (Read(path, bytes, false, SIZE_MAX, why))
     {
         out = std::tmpfile();
         // A temporary file that cannot be made or filled is a failed read.
@@ -345,7 +646,7 @@ FILE* rvDataPack::OpenAsFILE(const std::string& path)
         if (out)
             std::rewind(out);
         else
-            _sWhy = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
+            why = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
     }
     Report(path, false, out ? static_cast<int>(bytes.size()) : 0);
     return out;

@@ -32,27 +32,32 @@ public:
     // the path exactly as given from the disk (a regular file of at most
     // kMaxDiskFileBytes only: a FIFO or a device is never waited on); otherwise from the
     // archive only.
-    uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false);
+    //
+    // Every read sets *psWhy (when given) to why it gave nothing to use, as the read itself found
+    // it, for a message "<file> <why>": after a failed read "is missing", "has a zero byte in its
+    // name", "is a folder", "is not a regular file", "is a loop of symbolic links", "is larger than
+    // N bytes", "cannot be opened: <the system's reason>", "is damaged in the archive
+    // \"Data/Morvane-ZQ4.sts\" (<how>); make it again with tools/pack-data", or the other phrases
+    // of an entry the reader cannot take (not encrypted, too large, written to a pipe); "is empty"
+    // after a read of an empty file; empty after a read that gave bytes. The reason belongs to the
+    // read: reads on other threads do not touch it.
+    uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false, std::string* psWhy = nullptr);
 
     // Same, into the caller's vector (resized to the file's length). When nothing
     // could be read the vector is left as it was and false is returned.
-    bool ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS = false);
-    bool ReadInto(const std::string& path, std::vector<char>& data, bool forceOS = false);
+    bool ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS = false,
+                  std::string* psWhy = nullptr);
+    bool ReadInto(const std::string& path, std::vector<char>& data, bool forceOS = false,
+                  std::string* psWhy = nullptr);
 
     // Same as ReadInto, for a file of at most nMaxBytes: a longer one is refused (false, the
-    // vector left as it was, _sWhy says so) before any of its bytes is read.
-    bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false);
+    // vector left as it was, *psWhy says so) before any of its bytes is read.
+    bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false,
+                     std::string* psWhy = nullptr);
 
-    // Why the last read gave nothing to use, as its reader found it, for a message "<file> <why>":
-    // after a failed read "is missing", "has a zero byte in its name", "is a folder", "is not a
-    // regular file", "is a loop of symbolic links", "is larger than N bytes", "cannot be opened:
-    // <the system's reason>" or "is damaged in the archive \"Data/Morvane-ZQ4.sts\" (<how>)";
-    // "is empty" after a read of an empty file; empty after a read that gave bytes.
-    std::string _sWhy;
-
-    // An archive file copied into a temporary stream positioned at its start, or null.
-    // The caller closes it.
-    FILE* OpenAsFILE(const std::string& path);
+    // An archive file copied into a temporary stream positioned at its start, or null (*psWhy
+    // says why, as for ReadAll). The caller closes it.
+    FILE* OpenAsFILE(const std::string& path, std::string* psWhy = nullptr);
 
     // Prepares a path for the archive in place: one leading '.' is dropped and every
     // backslash becomes '/'.
@@ -62,15 +67,45 @@ public:
     bool IsMounted() const { return !_sPassword.empty(); }
 
     std::string _sPassword;   // held only while the archive is mounted
-    std::string _sMountError; // why the archive could not be mounted (empty when it was)
-    // The CRC-32 of every entry, by name, from the archive's central directory: an entry whose
-    // bytes differ is damaged, though PhysicsFS reads it without complaint (a stored entry, or a
-    // deflated one whose damage still inflates). Empty when the directory could not be read.
-    std::unordered_map<std::string, uint32_t> _aEntryChecksums;
-    // Reads the central directory of the zip archive f of nBytes bytes into checksums: the CRC-32
-    // of every entry by its name. Everything read is bounded by the file; a directory that does not
-    // parse (or a zip64 one) leaves the map empty, and entries are then read unchecked.
-    static void ReadEntryChecksums(FILE* f, uint64_t nBytes, std::unordered_map<std::string, uint32_t>& checksums);
+    // Why the archive could not be mounted (empty when it was): ReadDirectory's clause, the
+    // system's reason ("is not a regular file") or PhysicsFS's. Set once, at the mount.
+    std::string _sMountError;
+
+    // What the archive's central directory says of one entry.
+    struct ZipEntry
+    {
+        uint64_t nStored = 0;  // its bytes in the archive (compressed, with the encryption header)
+        uint64_t nSize = 0;    // its length once read
+        uint64_t nLocalAt = 0; // where its local header starts
+        uint32_t nCrc = 0;     // the CRC-32 of its bytes once read
+        uint16_t nFlags = 0;   // bit 0: encrypted; bit 3: sizes and CRC follow its data
+        uint16_t nMethod = 0;  // 0 stored, 8 deflated
+    };
+    // The archive's central directory: every entry by name, and where the entries' bytes end.
+    struct ZipDirectory
+    {
+        std::unordered_map<std::string, ZipEntry> entries;
+        std::vector<uint64_t> localOffsets; // every entry's local header, in order
+        uint64_t nDirAt = 0;                // the directory's start: every entry's bytes lie before it
+    };
+    // Reads nBytes at offset at of an archive into out; false when they are not all there.
+    using ReadAtFn = bool (*)(void* source, uint64_t at, void* out, size_t nBytes);
+    // Largest central directory the reader takes: far above what the packer writes (about 100 bytes
+    // an entry), far below what would press on memory.
+    static constexpr uint64_t kMaxDirectoryBytes = uint64_t(64) << 20;
+    // Reads the central directory of a zip archive of nBytes bytes (plain or zip64) into dir.
+    // Everything read is bounded by the file, by what a directory of its entry count can hold and
+    // by kMaxDirectoryBytes; a directory is read a record at a time. Returns "" when it was read
+    // whole, or why the archive cannot be used, a clause for "cannot open the data archive ...:
+    // <why>" ("it is cut short (...)", "it is damaged (...)", "it is written in a form the reader
+    // does not take (...)", "its directory of N bytes is larger than the reader takes (64 MB)").
+    static std::string ReadDirectory(ReadAtFn readAt, void* source, uint64_t nBytes, ZipDirectory& dir);
+    // Checks one entry of dir against its local header and its place in the archive (the name, the
+    // method, the sizes and CRC, the data before the next entry). Returns "" when they agree, or
+    // how they do not ("its local header's checksum differs from the directory's", ...).
+    static std::string CheckEntry(ReadAtFn readAt, void* source, const ZipDirectory& dir, const std::string& name,
+                                  const ZipEntry& entry);
+    ZipDirectory _directory; // the mounted archive's (empty when none is mounted)
 
     // Longest text file an effect reads (a boot screen, a title); a longer one is refused.
     static constexpr size_t kMaxTextBytes = 1u << 20;
@@ -97,9 +132,13 @@ private:
     rvDataPack(const rvDataPack&) = delete;
     rvDataPack& operator=(const rvDataPack&) = delete;
 
+    FILE* _pArchive = nullptr;     // the mounted archive, for the checks of its entries
+    bool _bArchiveRefused = false; // the archive is there, but could not be mounted (_sMountError)
+
     // Reads an archive entry (a disk file) of at most nMaxBytes whole into bytes; false (bytes
-    // untouched, _sWhy set) on any failure.
-    template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes = SIZE_MAX);
-    template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes);
-    template <class Vec> bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes = SIZE_MAX);
+    // untouched, why set) on any failure.
+    template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why);
+    template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why);
+    template <class Vec>
+    bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why);
 };

@@ -189,9 +189,10 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     // plays on past a nested one's.
     std::vector<char> bytes;
     rvDataPack* pack = rvDataPack::GetInstance();
-    if (!pack->ReadInto(path, bytes, false) || bytes.empty())
+    std::string why;
+    if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
     {
-        rvReport(rvMessageKind::Error, "timeline \"%s\" %s\n", path.c_str(), pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Error, "timeline %s %s\n", rvQuoted(path).c_str(), why.c_str());
         return false;
     }
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());

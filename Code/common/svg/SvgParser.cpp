@@ -2360,8 +2360,7 @@ SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy)
     sWhy.clear();
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<char> data;
-    const bool read = pack->ReadInto(sPath, data);
-    sWhy = pack->_sWhy; // "is empty" for an empty file
+    const bool read = pack->ReadInto(sPath, data, false, &sWhy); // "is empty" for an empty file
     if (!read) return nullptr;
     const bool whole =
         std::search(data.begin(), data.end(), kSvgEnd, kSvgEnd + std::strlen(kSvgEnd)) != data.end();

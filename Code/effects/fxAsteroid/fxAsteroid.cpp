@@ -114,11 +114,12 @@ void fxAsteroid::Init()
     _pReactor->SetState(State_DemoStarted);
     std::vector<uint8_t> data;
     rvDataPack* pack = rvDataPack::GetInstance();
-    const bool read = pack->ReadInto(_sRecordFile, data);
+    std::string why;
+    const bool read = pack->ReadInto(_sRecordFile, data, false, &why);
     // A recording run makes the file; any other run without it replays nothing.
     if ((!read || data.empty()) && !_bRecordInputs)
-        rvReport(rvMessageKind::Warning, "fxAsteroid: \"%s\" %s; the game runs without its recorded input",
-                 _sRecordFile.c_str(), pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "fxAsteroid: %s %s; the game runs without its recorded input",
+                 rvQuoted(_sRecordFile).c_str(), why.c_str());
     if (read)
     {
         if (data.size() > kMaxInputBytes) data.resize(kMaxInputBytes);

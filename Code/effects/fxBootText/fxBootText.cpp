@@ -74,10 +74,11 @@ bool fxBootText::LoadText(const std::string& sPath)
 {
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<uint8_t> bytes;
-    const bool read = pack->ReadInto(sPath, bytes);
+    std::string sWhy;
+    const bool read = pack->ReadInto(sPath, bytes, false, &sWhy);
     const char* why = nullptr;
     if (!read || bytes.empty())
-        why = pack->_sWhy.c_str();
+        why = sWhy.c_str();
     else if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end())
         why = "is not a text (it holds a zero byte)";
     if (why)

@@ -107,10 +107,10 @@ GLuint fxDepthLine::LoadDepthTexture(uint16_t& min, uint16_t& max)
 {
     std::vector<uint8_t> bytes;
     rvDataPack* pack = rvDataPack::GetInstance();
-    if (!pack->ReadInto(DepthFile, bytes))
+    std::string why;
+    if (!pack->ReadInto(DepthFile, bytes, false, &why))
     {
-        rvReport(rvMessageKind::Warning, "fxDepthLine: \"%s\" %s; nothing is drawn", DepthFile,
-                 pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "fxDepthLine: %s %s; nothing is drawn", rvQuoted(DepthFile).c_str(), why.c_str());
         return 0;
     }
     return MakeDepthTexture(bytes, min, max);

@@ -92,11 +92,12 @@ fxECG::fxECG(fxDescriptor* pDescriptor)
     const char* const pszFigure = ".\\Data\\fxAnimation.vscene";
     int nSize = 0;
     rvDataPack* pack = rvDataPack::GetInstance();
-    uint8_t* pData = pack->ReadAll(pszFigure, nSize, false);
+    std::string why;
+    uint8_t* pData = pack->ReadAll(pszFigure, nSize, false, &why);
     const char* pCursor = reinterpret_cast<const char*>(pData);
     // The scene loads whole or not at all.
     if (!pData)
-        rvReport(rvMessageKind::Warning, "fxECG: \"%s\" %s; no figure is drawn", pszFigure, pack->_sWhy.c_str());
+        rvReport(rvMessageKind::Warning, "fxECG: \"%s\" %s; no figure is drawn", pszFigure, why.c_str());
     else if (!_VectorScene.LoadBinary(pCursor, pCursor + nSize))
         rvReport(rvMessageKind::Warning, "fxECG: \"%s\" is not a whole vector scene; no figure is drawn",
                  pszFigure);

@@ -154,10 +154,11 @@ void fxExtruder::Init()
         return;
     }
     rvDataPack* pack = rvDataPack::GetInstance();
-    pack->ReadInto(_sFile, _aData, true);
+    std::string why;
+    pack->ReadInto(_sFile, _aData, true, &why);
     if (_aData.empty())
     {
-        ReportUnusableFile("Data", _sFile, pack->_sWhy.c_str(), "nothing is drawn");
+        ReportUnusableFile("Data", _sFile, why.c_str(), "nothing is drawn");
         return;
     }
     const bool bClip = EndsWith(_sFile, ".clip.data");

@@ -41,12 +41,13 @@ fxText::~fxText()
 void fxText::SelectFont()
 {
     rvFontManager* pFonts = rvFontManager::GetInstance();
-    _pFont = _bRenderSimplex ? pFonts->GetDefaultFont() : pFonts->GetFont(_sFont);
+    std::string why;
+    _pFont = _bRenderSimplex ? pFonts->GetDefaultFont() : pFonts->GetFont(_sFont, &why);
     _bDirty = true;
     if (!_pFont && _sFont != _sUnusableFont)
     {
         _sUnusableFont = _sFont;
-        ReportUnusableFile("Font", _sFont, pFonts->_sWhy.c_str(), "the text is not drawn");
+        ReportUnusableFile("Font", _sFont, why.c_str(), "the text is not drawn");
     }
 }
 
@@ -152,9 +153,11 @@ void fxText::TakeText()
     std::vector<char> bytes;
     rvDataPack* pPack = rvDataPack::GetInstance();
     // A file past the bound is refused before it is read.
-    const bool bRead = !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes);
+    std::string why;
+    const bool bRead =
+        !_sTextFile.empty() && pPack->ReadBounded(_sTextFile, bytes, rvDataPack::kMaxTextBytes, false, &why);
     if (!_sTextFile.empty() && (!bRead || bytes.empty()))
-        ReportUnusableFile("TextFile", _sTextFile, pPack->_sWhy.c_str(),
+        ReportUnusableFile("TextFile", _sTextFile, why.c_str(),
                            bRead ? "no text is shown" : "\"Text\" is shown instead");
     if (bRead)
     {

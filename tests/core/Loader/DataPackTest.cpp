@@ -259,20 +259,22 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
     {
         SCOPED_TRACE(c.path);
         std::vector<uint8_t> v = {7};
-        EXPECT_FALSE(pack->ReadInto(c.path, v, true));
+        std::string why;
+        EXPECT_FALSE(pack->ReadInto(c.path, v, true, &why));
         EXPECT_EQ(v, std::vector<uint8_t>{7});
-        EXPECT_EQ(pack->_sWhy, c.why);
+        EXPECT_EQ(why, c.why);
         int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true));
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, true, &why));
         EXPECT_FALSE(bytes);
         EXPECT_EQ(size, 0);
-        EXPECT_EQ(pack->_sWhy, c.why);
+        EXPECT_EQ(why, c.why);
     }
     alarm(0);
     std::vector<uint8_t> v;
-    EXPECT_TRUE(pack->ReadInto("Data/x.data", v, true));
+    std::string why = "not set";
+    EXPECT_TRUE(pack->ReadInto("Data/x.data", v, true, &why));
     EXPECT_EQ(std::string(v.begin(), v.end()), "disk");
-    EXPECT_EQ(pack->_sWhy, "");
+    EXPECT_EQ(why, "");
 }
 
 // The archive is opened by PhysicsFS, whose open of a FIFO would wait for a writer for ever.
@@ -442,7 +444,7 @@ TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
         {"Data/txt/a.txt", "", &text},
         {"Data/z.bin", "", &noise},
         {"Data/txt/deflated.txt", damaged, nullptr},
-        {"Data/bin/stored.bin", damaged + "its checksum does not match)", nullptr},
+        {"Data/bin/stored.bin", damaged + "its checksum does not match); make it again with tools/pack-data", nullptr},
         {"Data/txt/empty.txt", "is empty", nullptr},
         {"Data/txt/none.txt", "is missing", nullptr},
         {"Data/txt", "is a folder", nullptr},
@@ -453,19 +455,439 @@ TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
     {
         SCOPED_TRACE(c.path);
         std::vector<char> v = {'x'};
-        const bool read = pack->ReadInto(c.path, v);
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
-        EXPECT_EQ(pack->_sWhy.empty(), c.why.empty()) << pack->_sWhy;
+        std::string why;
+        const bool read = pack->ReadInto(c.path, v, false, &why);
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
+        EXPECT_EQ(why.empty(), c.why.empty()) << why;
         if (c.bytes)
             EXPECT_EQ(std::string(v.begin(), v.end()), *c.bytes);
         else
             EXPECT_EQ(v.empty(), read); // an empty entry reads as empty, a failed read changes nothing
         // Every way of reading says the same.
         int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size));
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
-        FILE* f = pack->OpenAsFILE(c.path);
-        EXPECT_EQ(pack->_sWhy.compare(0, c.why.size(), c.why), 0) << pack->_sWhy;
+        why = "not set";
+        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, false, &why));
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
+        why = "not set";
+        FILE* f = pack->OpenAsFILE(c.path, &why);
+        EXPECT_EQ(why.compare(0, c.why.size(), c.why), 0) << why;
         if (f) std::fclose(f);
     }
+}
+
+namespace
+{
+// Archives written by hand, in forms the packer never writes (zip64, sizes after the data) or
+// with records that lie: every entry stored, encrypted as zip -P encrypts it.
+struct ZipForm
+{
+    bool zip64 = false;       // zip64 extra fields, a zip64 end record and its locator
+    bool sizesFollow = false; // CRC and sizes after each entry's data (zeros in its local header)
+    std::string comment;
+};
+
+void Put(std::string& out, uint64_t v, int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i)
+        out += char(v >> (8 * i));
+}
+
+uint32_t Crc(const std::string& s)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s)
+    {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// Traditional PKWARE encryption of an entry's bytes behind its 12-byte header, whose last byte
+// is the check byte.
+std::string Encrypt(const std::string& data, uint8_t check)
+{
+    uint32_t k0 = 0x12345678u, k1 = 0x23456789u, k2 = 0x34567890u;
+    // The keys step with the CRC's table, as zip defines it.
+    const auto crcStep = [](uint32_t crc, uint8_t b)
+    {
+        uint32_t c = (crc ^ b) & 0xFF;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        return (crc >> 8) ^ c;
+    };
+    const auto step = [&](uint8_t c)
+    {
+        k0 = crcStep(k0, c);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        k2 = crcStep(k2, uint8_t(k1 >> 24));
+    };
+    for (char c : std::string(rvTest::kArchivePassword))
+        step(uint8_t(c));
+    const std::string plain = std::string(11, '\x5a') + char(check) + data;
+    std::string out(plain.size(), '\0');
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        const uint16_t k = uint16_t(k2 | 2);
+        out[i] = char(uint8_t(plain[i]) ^ uint8_t((k * (k ^ 1)) >> 8));
+        step(uint8_t(plain[i]));
+    }
+    return out;
+}
+
+std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& entries, const ZipForm& form = {})
+{
+    std::string out, central;
+    for (const auto& [name, data] : entries)
+    {
+        const uint32_t crc = Crc(data);
+        const std::string body = Encrypt(data, form.sizesFollow ? 0 : uint8_t(crc >> 24));
+        const uint64_t at = out.size();
+        const uint16_t flags = form.sizesFollow ? 9 : 1;
+        std::string extra;
+        if (form.zip64)
+        {
+            Put(extra, 1, 2);
+            Put(extra, 16, 2);
+            Put(extra, form.sizesFollow ? 0 : data.size(), 8);
+            Put(extra, form.sizesFollow ? 0 : body.size(), 8);
+        }
+        Put(out, 0x04034B50, 4);
+        Put(out, form.zip64 ? 45 : 20, 2);
+        Put(out, flags, 2);
+        Put(out, 0, 2);         // stored
+        Put(out, 0x210000, 4);  // 1980-01-01 00:00
+        Put(out, form.sizesFollow ? 0 : crc, 4);
+        const uint64_t nLocalSize = form.zip64 ? 0xFFFFFFFFu : form.sizesFollow ? 0 : 1;
+        Put(out, nLocalSize == 1 ? body.size() : nLocalSize, 4);
+        Put(out, nLocalSize == 1 ? data.size() : nLocalSize, 4);
+        Put(out, name.size(), 2);
+        Put(out, extra.size(), 2);
+        out += name + extra + body;
+        if (form.sizesFollow)
+        {
+            Put(out, 0x08074B50, 4);
+            Put(out, crc, 4);
+            Put(out, body.size(), form.zip64 ? 8 : 4);
+            Put(out, data.size(), form.zip64 ? 8 : 4);
+        }
+        std::string cextra;
+        if (form.zip64)
+        {
+            Put(cextra, 1, 2);
+            Put(cextra, 24, 2);
+            Put(cextra, data.size(), 8);
+            Put(cextra, body.size(), 8);
+            Put(cextra, at, 8);
+        }
+        Put(central, 0x02014B50, 4);
+        Put(central, 0x031E, 2);
+        Put(central, form.zip64 ? 45 : 20, 2);
+        Put(central, flags, 2);
+        Put(central, 0, 2);
+        Put(central, 0x210000, 4);
+        Put(central, crc, 4);
+        Put(central, form.zip64 ? 0xFFFFFFFFu : body.size(), 4);
+        Put(central, form.zip64 ? 0xFFFFFFFFu : data.size(), 4);
+        Put(central, name.size(), 2);
+        Put(central, cextra.size(), 2);
+        Put(central, 0, 6); // comment, disk, internal attributes
+        Put(central, 0100644u << 16, 4);
+        Put(central, form.zip64 ? 0xFFFFFFFFu : at, 4);
+        central += name + cextra;
+    }
+    const uint64_t dirAt = out.size();
+    out += central;
+    if (form.zip64)
+    {
+        const uint64_t recordAt = out.size();
+        Put(out, 0x06064B50, 4);
+        Put(out, 44, 8);
+        Put(out, 45, 2);
+        Put(out, 45, 2);
+        Put(out, 0, 8); // this disk, the directory's disk
+        Put(out, entries.size(), 8);
+        Put(out, entries.size(), 8);
+        Put(out, central.size(), 8);
+        Put(out, dirAt, 8);
+        Put(out, 0x07064B50, 4);
+        Put(out, 0, 4);
+        Put(out, recordAt, 8);
+        Put(out, 1, 4);
+    }
+    const uint64_t nEntries = form.zip64 ? 0xFFFF : entries.size();
+    Put(out, 0x06054B50, 4);
+    Put(out, 0, 4);
+    Put(out, nEntries, 2);
+    Put(out, nEntries, 2);
+    Put(out, form.zip64 ? 0xFFFFFFFFu : central.size(), 4);
+    Put(out, form.zip64 ? 0xFFFFFFFFu : dirAt, 4);
+    Put(out, form.comment.size(), 2);
+    return out + form.comment;
+}
+
+// Where the record of name starts: its central one, or its local header.
+size_t RecordOf(const std::string& zip, const std::string& name, bool central)
+{
+    const std::string sig = central ? std::string("PK\x01\x02", 4) : std::string("PK\x03\x04", 4);
+    const size_t nameAt = central ? 46 : 30;
+    for (size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 1))
+        if (zip.compare(at + nameAt, name.size(), name) == 0) return at;
+    return std::string::npos;
+}
+
+void Set32(std::string& zip, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        zip[at + size_t(i)] = char(v >> (8 * i));
+}
+
+uint32_t Get32(const std::string& zip, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(zip[at + size_t(i)]);
+    return v;
+}
+
+// Mounts zip as the archive of a working folder of its own and reads path: its bytes, or its reason.
+struct ReadOutcome
+{
+    bool read = false;
+    std::string bytes, why, mountError;
+};
+ReadOutcome ReadFromArchive(const std::string& zip, const std::string& path)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile(rvDataPack::ArchivePath(), zip);
+    rvDataPack* pack = rvDataPack::GetInstance();
+    ReadOutcome out;
+    std::vector<char> v;
+    out.read = pack->ReadInto(path, v, false, &out.why);
+    out.bytes.assign(v.begin(), v.end());
+    out.mountError = pack->_sMountError;
+    return out;
+}
+
+const std::string kTimeline = "Data/seq/_DemoFull_.seq";
+const std::string kTimelineText = "{\"Items\": [], \"note\": \"a timeline of the demo\"}";
+const std::vector<std::pair<std::string, std::string>> kEntries = {
+    {"Data/a.txt", "the first entry"}, {kTimeline, kTimelineText}, {"Data/z.txt", "the last entry"}};
+} // namespace
+
+// Forms of zip the packer does not write but the reader takes: each entry is read back whole and
+// checked, a zip64 directory of more entries than a plain one can count too.
+TEST(DataPackForms, ZipFormsTheReaderTakesReadBackChecked)
+{
+    std::vector<std::pair<std::string, std::string>> many = kEntries;
+    for (int i = 0; i < 70000; ++i)
+        many.push_back({"Data/n/" + std::to_string(i), std::to_string(i)});
+    const struct
+    {
+        const char* what;
+        std::string zip;
+    } cases[] = {
+        {"plain", WriteZip(kEntries)},
+        {"zip64", WriteZip(kEntries, {true, false, ""})},
+        {"sizes after the data", WriteZip(kEntries, {false, true, ""})},
+        {"zip64, sizes after the data", WriteZip(kEntries, {true, true, ""})},
+        {"zip64 of 70000 entries", WriteZip(many, {true, false, ""})},
+        {"a comment", WriteZip(kEntries, {false, false, "made by hand"})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ReadOutcome out = ReadFromArchive(c.zip, kTimeline);
+        EXPECT_TRUE(out.read) << out.why << out.mountError;
+        EXPECT_EQ(out.bytes, kTimelineText);
+        // An entry damaged in its data is named, not read with the wrong bytes.
+        if (c.zip.size() > (1u << 20)) continue;
+        std::string damaged = c.zip;
+        damaged[RecordOf(damaged, kTimeline, false) + 30 + kTimeline.size() + 40] ^= 1;
+        const ReadOutcome bad = ReadFromArchive(damaged, kTimeline);
+        EXPECT_FALSE(bad.read);
+        EXPECT_NE(bad.why.find("is damaged in the archive"), std::string::npos) << bad.why;
+    }
+}
+
+// A directory record that lies about its entry is named as damage, with how, whatever PhysicsFS
+// makes of it (it finds no such entry when its local header differs).
+TEST(DataPackForms, RecordsThatLieAreNamedAsDamage)
+{
+    const std::string zip = WriteZip(kEntries);
+    const size_t central = RecordOf(zip, kTimeline, true), local = RecordOf(zip, kTimeline, false);
+    const uint32_t nStored = Get32(zip, central + 20), nSize = Get32(zip, central + 24), crc = Get32(zip, central + 16);
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<size_t, uint32_t>> set; // offset, value
+        const char* how;
+    } cases[] = {
+        {"local offset 0", {{central + 42, 0}}, "the directory points to the local header of another entry"},
+        {"local offset past the directory", {{central + 42, uint32_t(zip.size())}}, "points to no local header"},
+        {"sizes 1000 times", {{central + 20, nStored * 1000}, {central + 24, nSize * 1000}}, "its sizes differ"},
+        {"size one byte more", {{central + 24, nSize + 1}}, "its sizes differ"},
+        {"sizes 2 GB", {{central + 20, 1u << 31}, {central + 24, 1u << 31}}, "its sizes differ"},
+        {"checksum one bit off", {{central + 16, crc ^ 1}}, "checksum differs from the directory's"},
+        {"sizes one byte more in both headers",
+         {{central + 20, nStored + 1}, {central + 24, nSize + 1}, {local + 18, nStored + 1}, {local + 22, nSize + 1}},
+         "run past the next entry"},
+        {"size one byte more in both headers", {{central + 24, nSize + 1}, {local + 22, nSize + 1}},
+         "is not what its"},
+        {"checksum one bit off in both headers", {{central + 16, crc ^ 1}, {local + 14, crc ^ 1}},
+         "its checksum does not match"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string lying = zip;
+        for (const auto& [at, v] : c.set)
+            Set32(lying, at, v);
+        const ReadOutcome out = ReadFromArchive(lying, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_EQ(out.why.rfind(std::string("is damaged in the archive \"") + rvDataPack::ArchivePath() + "\" (", 0), 0u)
+            << out.why;
+        EXPECT_NE(out.why.find(c.how), std::string::npos) << out.why;
+        const std::string again = "; make it again with tools/pack-data";
+        EXPECT_EQ(out.why.substr(out.why.size() - std::min(out.why.size(), again.size())), again);
+        // The other entries read as before.
+        EXPECT_TRUE(ReadFromArchive(lying, "Data/z.txt").read);
+    }
+}
+
+namespace
+{
+// The archive of the working folder made sparse: zip's bytes at its start, then a hole to nBytes,
+// ending in an end record (22 bytes) that names a directory of nDirBytes at dirAt of nEntries.
+void WriteSparseArchive(const rvTest::TempWorkDir& dir, const std::string& zip, uint64_t nBytes, uint16_t nEntries,
+                        uint32_t nDirBytes, uint32_t dirAt)
+{
+    dir.WriteFile(rvDataPack::ArchivePath(), zip);
+    ASSERT_EQ(truncate(rvDataPack::ArchivePath(), off_t(nBytes - 22)), 0);
+    std::string end;
+    Put(end, 0x06054B50, 4);
+    Put(end, 0, 4);
+    Put(end, nEntries, 2);
+    Put(end, nEntries, 2);
+    Put(end, nDirBytes, 4);
+    Put(end, dirAt, 4);
+    Put(end, 0, 2);
+    std::ofstream(rvDataPack::ArchivePath(), std::ios::binary | std::ios::app) << end;
+}
+} // namespace
+
+// An archive that cannot be mounted says why, true to what is wrong with it, and every read says
+// the archive could not be opened; what it claims is never read whole.
+TEST(DataPackForms, ArchivesThatCannotBeMountedSayWhy)
+{
+    const std::string zip = WriteZip(kEntries);
+    std::string fakes;
+    while (fakes.size() + 22 <= 65535)
+        fakes += zip.substr(zip.size() - 22);
+    fakes.resize(65535, 'x');
+    std::string fakeComment = zip;
+    fakeComment[fakeComment.size() - 2] = char(0xFF);
+    fakeComment[fakeComment.size() - 1] = char(0xFF);
+    fakeComment += fakes;
+    const struct
+    {
+        const char* what;
+        std::string zip;
+        const char* why;
+    } cases[] = {
+        {"cut by one byte", zip.substr(0, zip.size() - 1), "it is cut short (its directory's end record runs past"},
+        {"cut in its directory", zip.substr(0, zip.size() - 40), "it is not a zip archive, or it is cut short"},
+        {"cut in an entry", zip.substr(0, 50), "it is not a zip archive, or it is cut short"},
+        {"a comment of false end records", fakeComment, "its comment holds a false end record"},
+        {"bytes after its end record", zip + "trailing", "its directory's end record does not end the file"},
+        {"no zip", "just some text that is long enough to be looked at", "it is not a zip archive"},
+        {"an entry named twice", WriteZip({kEntries[0], kEntries[1], kEntries[1]}), "names \"Data/seq/_DemoFull_.seq\" twice"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ReadOutcome out = ReadFromArchive(c.zip, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.mountError.find(c.why), std::string::npos) << out.mountError;
+        EXPECT_EQ(out.why, std::string("cannot be read: the data archive \"") + rvDataPack::ArchivePath() +
+                               "\" cannot be opened (" + out.mountError + ")");
+    }
+
+    // Directories that claim far more than they hold, in sparse archives of gigabytes: named
+    // without reading what they claim.
+    const struct
+    {
+        const char* what;
+        uint64_t nBytes;
+        uint16_t nEntries;
+        uint32_t nDirBytes;
+        const char* why;
+    } huge[] = {
+        {"4 GB for 3 entries", (uint64_t(1) << 32) + 100, 3, 0xFFFFFF00u, "cannot hold the 3 entries"},
+        {"1 GB for 65534 entries", (uint64_t(1) << 30) + 100, 65534, 1u << 30, "larger than the reader takes"},
+    };
+    for (const auto& c : huge)
+    {
+        SCOPED_TRACE(c.what);
+        rvTest::TempWorkDir dir;
+        WriteSparseArchive(dir, zip, c.nBytes, c.nEntries, c.nDirBytes, 30);
+        const int64_t before = PeakBytes();
+        rvDataPack* pack = rvDataPack::GetInstance();
+        EXPECT_FALSE(pack->IsMounted());
+        EXPECT_NE(pack->_sMountError.find(c.why), std::string::npos) << pack->_sMountError;
+        EXPECT_LT(PeakBytes() - before, int64_t(64) << 20);
+    }
+}
+
+// Entries of forms the reader does not take say so, not that they are damaged or missing.
+TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("stage/" + kTimeline, kTimelineText);
+    const std::string stage = "cd '" + dir.Path() + "/stage' && zip -q -X ";
+    // zip writing to a pipe puts the sizes after each entry's data and other values before it.
+    ASSERT_EQ(std::system((stage + "-P '" + rvTest::kArchivePassword + "' - " + kTimeline + " | cat > ../piped.zip").c_str()), 0);
+    ASSERT_EQ(std::system((stage + "../plain.zip " + kTimeline).c_str()), 0);
+    const struct
+    {
+        const char* what;
+        std::string zip;
+        const char* why;
+    } cases[] = {
+        {"written to a pipe", dir.ReadFile("piped.zip"), "in a form the reader does not take (its sizes follow its data"},
+        {"not encrypted", dir.ReadFile("plain.zip"), "is not encrypted in the archive"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ReadOutcome out = ReadFromArchive(c.zip, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.why.find(c.why), std::string::npos) << out.why;
+    }
+}
+
+// An entry of 2 GB, stored whole (in a sparse archive), is larger than the reader takes: a limit
+// of the reader, not damage.
+TEST(DataPackForms, EntryOf2GBIsALimitOfTheReader)
+{
+    rvTest::TempWorkDir dir;
+    std::string zip = WriteZip({{kTimeline, std::string(64, 'x')}});
+    const size_t central = RecordOf(zip, kTimeline, true), dataAt = 30 + kTimeline.size();
+    const uint32_t nSize = 1u << 31, dirAt = uint32_t(dataAt + 12 + nSize);
+    for (size_t at : {size_t(0) + 18, central + 20})
+    {
+        Set32(zip, at, nSize + 12);
+        Set32(zip, at + 4, nSize);
+    }
+    std::string directory = zip.substr(central);
+    Set32(directory, directory.size() - 6, dirAt); // the end record's directory offset
+    dir.WriteFile(rvDataPack::ArchivePath(), zip.substr(0, dataAt + 12 + 64));
+    ASSERT_EQ(truncate(rvDataPack::ArchivePath(), off_t(dirAt)), 0);
+    std::ofstream(rvDataPack::ArchivePath(), std::ios::binary | std::ios::app) << directory;
+    std::vector<char> v;
+    std::string why;
+    EXPECT_FALSE(rvDataPack::GetInstance()->ReadInto(kTimeline, v, false, &why));
+    EXPECT_EQ(why, std::string("is larger than the reader takes (2 GB) in the archive \"") + rvDataPack::ArchivePath() +
+                       "\"");
 }
