@@ -20,10 +20,11 @@
 // MORVANE_FRAME_TIMES="t1,t2,..." in seconds for frames at other times, e.g. around the cuts). The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
-// every build: the calendar clock stands still (effects seed their random numbers from it), the
-// wall clock is set to the timeline's time before each frame, and the music is silent unless
-// MORVANE_FRAME_MUSIC=1 asks for it (tools/update-readme-frames does). tools/compare-frames.py
-// compares two such directories; tools/frame-check.sh does the whole before/after run.
+// every build: the effects that seed their random numbers from the clock take one fixed seed
+// (rvClockSeed), the wall clock is set to the timeline's time before each frame, and the music is
+// silent unless MORVANE_FRAME_MUSIC=1 asks for it (tools/update-readme-frames does).
+// tools/compare-frames.py compares two such directories; tools/frame-check.sh does the whole
+// before/after run.
 #include "BenchFrame.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
@@ -34,6 +35,7 @@
 #include "Sequencer/rvSequence.h"
 #include "effects/fxMusic/fxMusic.h"
 #include "rvAudio.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -56,21 +58,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-bool s_bFixedCalendar = false;
-} // namespace
-
-// The C library's calendar clock, standing still while demo frames are dumped.
-extern "C" time_t time(time_t* out)
-{
-    timespec now{};
-    if (!s_bFixedCalendar) clock_gettime(CLOCK_REALTIME, &now);
-    const time_t t = s_bFixedCalendar ? time_t(1700000000) : now.tv_sec;
-    if (out) *out = t;
-    return t;
-}
-
-namespace
-{
 
 void Close()
 {
@@ -258,7 +245,7 @@ void BM_DemoFrameDump(benchmark::State& state)
     const bool bMusic = pszMusic && std::strcmp(pszMusic, "1") == 0;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (!rvBench::OpenAtSize(&state, w, h)) return;
-    s_bFixedCalendar = true;
+    rvClockSeedFixed() = 1700000000u;
     GLFWwindow* window = rvTest::SharedWindow();
     rvSequence seq(false);
     if (!rvBench::LoadDemo(seq, state)) return;
@@ -296,7 +283,7 @@ void BM_DemoFrameDump(benchmark::State& state)
     rvLoader::Release();
     Close();
     fxMusic::_bTimelineDrivesMusic = false;
-    s_bFixedCalendar = false;
+    rvClockSeedFixed() = 0;
 }
 } // namespace
 

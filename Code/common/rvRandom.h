@@ -3,6 +3,7 @@
 // congruential state (state * 1664525 + 1013904223) turned into a float in [0, 1) by taking
 // 23 bits of the new state in reverse byte order (bits 24-31 low, 16-23 middle, 8-14 high).
 #include <cstdint>
+#include <ctime>
 
 inline float rvRandomNext(uint32_t& nState)
 {
@@ -10,4 +11,18 @@ inline float rvRandomNext(uint32_t& nState)
     const uint32_t s = nState;
     const uint32_t m = ((s >> 24) & 0xFFu) | (((s >> 16) & 0xFFu) << 8) | (((s >> 8) & 0x7Fu) << 16);
     return float(m) * (1.0f / 8388608.0f);
+}
+
+// The seed of the effects whose numbers differ from run to run: the wall clock's seconds at their
+// start, or the seed rvClockSeedFixed() holds when it is not 0. A check that compares two runs
+// fixes it for the time it runs and puts 0 back.
+inline unsigned& rvClockSeedFixed()
+{
+    static unsigned nFixed = 0;
+    return nFixed;
+}
+
+inline unsigned rvClockSeed()
+{
+    return rvClockSeedFixed() != 0 ? rvClockSeedFixed() : unsigned(std::time(nullptr));
 }

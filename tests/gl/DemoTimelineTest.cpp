@@ -21,6 +21,7 @@
 #include "effects/fxFractal/fxFractal.h"
 #include "effects/fxLinePath/fxLinePath.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
 #include "vector_display/vector_display.h"
@@ -32,7 +33,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -744,17 +744,6 @@ const char* const kSimulations[] = {"fxSea",        "fxLorenz",      "fxSwarm", 
 const int kRehearsalCheckW = 160, kRehearsalCheckH = 90;
 } // namespace
 
-// Some effects seed the numbers they draw from the clock's seconds (time()) at their Init: the
-// frames of the rehearsal check are made at a fixed second, so that both of its processes draw the
-// same. Every other run of this binary reads the clock.
-extern "C" time_t time(time_t* out)
-{
-    timespec now{};
-    if (!std::getenv("MORVANE_REHEARSAL_FRAMES")) clock_gettime(CLOCK_REALTIME, &now);
-    if (out) *out = now.tv_sec;
-    return now.tv_sec;
-}
-
 namespace
 {
 
@@ -781,6 +770,13 @@ TEST_F(DemoTimelineTest, FramesForTheRehearsalCheck)
     if (!out) GTEST_SKIP() << "run by DemoRehearsalTest.LeavesNoTraceInTheShow";
     const bool rehearse = !std::getenv("MORVANE_REHEARSAL_OFF");
     const std::string path = out;
+    // Some effects seed the numbers they draw from the clock's seconds at their start: both
+    // processes of the check draw from one fixed seed, for this test alone.
+    struct FixedClockSeed
+    {
+        FixedClockSeed() { rvClockSeedFixed() = 1; }
+        ~FixedClockSeed() { rvClockSeedFixed() = 0; }
+    } fixedSeed;
     rvTest::TempWorkDir dir;
     PrepareDataDir(dir, 0, false);
     if (!Factory::_pInstance) new Factory();

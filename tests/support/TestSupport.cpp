@@ -5,6 +5,7 @@
 #include "Loader/rvDataPack.h"
 #include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
+#include "rvRandom.h"
 #include "rvStop.h"
 
 #include <cstdlib>
@@ -81,6 +82,7 @@ void FreshStateListener::OnTestStart(const ::testing::TestInfo&)
     ForgetData();
     if (made) fs::current_path(_sFolder, ec);
     std::srand(1);
+    rvClockSeedFixed() = 0;
     rvForgetFirstTimes();
     rvStop::Reset();
     rvStop::pfnLoadingCheck = nullptr;

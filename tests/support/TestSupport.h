@@ -49,9 +49,10 @@ void ForgetData();
 // Runs every test of a binary from the state a process of its own starts in (the test
 // binaries' main installs it; ctest runs each test alone, a developer runs a binary whole):
 // each test starts in an empty temporary working folder with no data archive mounted
-// (ForgetData), rand() seeded as at start-up, every message said once per process to be said
-// again (rvForgetFirstTimes), no stop asked for, no reader of the reads or check of the loading
-// pass installed, and the editor's key-time and time-unit options as they were when the
+// (ForgetData), rand() seeded as at start-up, the effects' seeds taken from the clock
+// (rvClockSeed), every message said once per process to be said again (rvForgetFirstTimes), no
+// stop asked for, no reader of the reads or check of the loading pass installed, and the
+// editor's key-time and time-unit options as they were when the
 // listener was made (at start-up); afterwards the working folder it started from is entered
 // again, the folder is removed and the data let go of. A test that changed the working folder
 // and did not come back fails.

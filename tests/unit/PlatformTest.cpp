@@ -61,7 +61,7 @@ TEST(Platform, DataRootIsTheFirstFolderThatHoldsTheDemo)
     struct Case
     {
         std::string cwd, exe, source, root;
-        std::vector<std::string> skipped; // "<path> <why>", in order
+        std::vector<std::string> skipped = {}; // "<path> <why>", in order (none when left out)
     } cases[] = {
         {t + "/repo", t + "/repo/build/morvane", none, t + "/repo"},       // from the root, as ./run.sh runs it
         {t + "/other", t + "/repo/build/morvane", none, t + "/repo"},      // from another folder

@@ -5,13 +5,13 @@
 #include "Factory/rvBound.h"
 #include "effects/Morph/morphEdgeSequence.h"
 #include "rvAssert.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 namespace
 {
@@ -43,7 +43,7 @@ fxBBC::~fxBBC() = default;
 
 void fxBBC::Init()
 {
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(rvClockSeed());
     RestartRays();
     BuildItems(true);
     _Morph._bShowWindow = true;

@@ -8,11 +8,11 @@
 #include "Sequencer/rvSequence.h"
 #include "VectorScene/VectorScene.h"
 #include "rvAssert.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 fxLorenz::Input::Input()
     : _fTransfer(0.0f), _nPoints(1000), _fAccelerationMin(0.3f), _fAccelerationRnd(0.3f),
@@ -65,7 +65,7 @@ void fxLorenz::SpawnDot(float fTargetThickness)
 
 void fxLorenz::Init()
 {
-    _Random.seed(_nSeed != 0 ? _nSeed : unsigned(std::time(nullptr)));
+    _Random.seed(_nSeed != 0 ? _nSeed : rvClockSeed());
     _aDots.clear();
     const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
     const int nCountStart = rvBoundInt(this, "Dot/CountStart", _nCountStart, 0, nCountMax);

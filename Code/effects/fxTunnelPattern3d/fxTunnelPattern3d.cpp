@@ -7,13 +7,13 @@
 #include "effects/shEffectProgram.h"
 #include "rvAssert.h"
 #include "rvMath.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace
 {
@@ -101,7 +101,7 @@ fxTunnelPattern3d::~fxTunnelPattern3d()
 
 void fxTunnelPattern3d::OnEffectStart()
 {
-    srand(unsigned(time(nullptr)));
+    srand(rvClockSeed());
     _DesignBuilt._nCircleCount = 0; // the next Render builds the chain
     glGenBuffers(MAX_CIRCLES, _glVertexBuffers);
     for (GLuint buffer : _glVertexBuffers)

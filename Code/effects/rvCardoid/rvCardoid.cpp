@@ -4,13 +4,13 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "rvAssert.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 rvCardoid::rvCardoid(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _fTotal(10.0f), _fFactor(10.0f), _fRadius(50.0f), _fA(8.0f), _fB(2.0f),
@@ -23,7 +23,7 @@ rvCardoid::~rvCardoid() = default;
 void rvCardoid::Init()
 {
     // Reseeds the shared generator; the effect itself draws no random numbers.
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(rvClockSeed());
     rvAssert(rvSceneDisplay::_pCurrentDisplay);
     rvAssert(rvSceneDisplay::_pCurrentBuffer);
 }

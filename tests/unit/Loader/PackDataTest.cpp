@@ -7,7 +7,9 @@
 #include <physfs.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -239,4 +241,76 @@ TEST(PackData, SharedNestedTimelinesAreWalkedOnce)
         if (count) total += std::stoll(line.substr(line.find(';') + 1));
     EXPECT_EQ(count, 1 + levels);
     EXPECT_EQ(total, expected);
+}
+
+// Timelines the packer cannot follow end in one line each, never in a traceback: a chain of 1,000
+// nested timelines is followed to its end (every one counted); a timeline that is not JSON, one
+// that includes a missing timeline and two that include each other are named once and the archive
+// is made; a file that cannot be read (a link to nothing) stops the packer with one line, no archive.
+TEST(PackData, TimelinesItCannotFollowEndInOneLine)
+{
+    auto nest = [](const std::string& file)
+    {
+        return "{ \"Items\" : [ { \"Class\" : \"fxSequence\", \"Properties\" : { \"Sequence File\" : \"" +
+               file + "\" } } ] }\n";
+    };
+    const std::string demo = "Data/seq/_DemoFull_.seq";
+    std::map<std::string, std::string> chain;
+    long long chainBytes = 0;
+    for (int k = 0; k < 1000; ++k)
+    {
+        const std::string text =
+            k < 999 ? nest("Data/seq/t" + std::to_string(k + 1) + ".seq") : "{ \"Items\" : [] }";
+        chain[k ? "Data/seq/t" + std::to_string(k) + ".seq" : demo] = text;
+        chainBytes += static_cast<long long>(text.size());
+    }
+    const struct Case
+    {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::string said; // the one line on stderr, "" for none
+        bool packed;
+    } cases[] = {
+        {"a chain of 1,000", chain, "", true},
+        {"not JSON",
+         {{demo, nest("Data/seq/bad.seq")}, {"Data/seq/bad.seq", "{ \"Items\" : [ oops"}},
+         "pack-data: warning: timeline Data/seq/bad.seq: it is not JSON (Expecting value: line 1 column 15 "
+         "(char 14)); the files it names are not counted",
+         true},
+        {"missing",
+         {{demo, nest("./Data/seq/gone.seq")}},
+         "pack-data: warning: timeline Data/seq/_DemoFull_.seq includes \"./Data/seq/gone.seq\", which is "
+         "not a packed file; nothing of it is counted",
+         true},
+        {"a loop",
+         {{demo, nest("Data/seq/a.seq")},
+          {"Data/seq/a.seq", nest("Data/seq/b.seq")},
+          {"Data/seq/b.seq", nest("Data/seq/a.seq")}},
+         "pack-data: warning: timeline Data/seq/b.seq includes Data/seq/a.seq, a timeline it lies in (a "
+         "loop): the player does not load it there; counted once",
+         true},
+        {"a link to nothing",
+         {{demo, nest("Data/seq/gone.seq")}},
+         "pack-data: cannot use Data/seq/gone.seq: it is a symbolic link to nothing; the archive is left as "
+         "it was",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rvTest::TempWorkDir dir;
+        for (const auto& [name, text] : c.files)
+            dir.WriteFile(name, text);
+        if (!c.packed)
+        {
+            ASSERT_EQ(symlink("nowhere.seq", "Data/seq/gone.seq"), 0);
+        }
+        const std::string said = Output(kPack + " 2>&1 >/dev/null");
+        EXPECT_EQ(said, c.said.empty() ? "" : c.said + "\n");
+        EXPECT_EQ(std::filesystem::exists("Data/Morvane-ZQ4.sts"), c.packed);
+        if (c.files.size() == chain.size())
+        {
+            EXPECT_EQ(TableTotal(), chainBytes);
+        }
+    }
 }

@@ -182,7 +182,10 @@ TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
         rvStop::Reset();
         EXPECT_EQ(err, c.said);
         ASSERT_EQ(e->_aFrames.size(), c.frames);
-        if (c.frames) EXPECT_EQ(e->_aFrames[0].nPointCount, c.points);
+        if (c.frames)
+        {
+            EXPECT_EQ(e->_aFrames[0].nPointCount, c.points);
+        }
     }
 }
 

@@ -189,8 +189,10 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         EXPECT_EQ(t->_Params._sText.size(), c.shown);
         EXPECT_EQ(t->_VectorScene._apChildren.size(), c.shown * (c.trueType ? 3 : 1));
         if (c.neon)
+        {
             EXPECT_EQ(static_cast<fxTextNeon*>(t.get())->_aNeonLooks.size(),
                       c.shown * size_t(std::min(c.steps, fxTextNeon::kMaxEvalSteps) + 1));
+        }
         if (c.said)
         {
             EXPECT_NE(err.find(std::string("morvane: warning: ") + c.said), std::string::npos) << err;
@@ -240,9 +242,11 @@ TEST_F(TextEffectsTest, LongTextsAreCutOnACharacterBoundary)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(t->_Params._sText, c.text.substr(0, own - c.back));
         if (&c == &cases[0])
+        {
             EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 80001 bytes (40001 characters); at "
                            "4096 bytes a glyph it would take 312 MB, more than 4 MB: the first " +
                                std::to_string(own - 1) + " bytes are shown\n");
+        }
     }
 }
 
