@@ -2,6 +2,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
+#include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -22,12 +23,34 @@ fxObjLoader::~fxObjLoader() = default;
 void fxObjLoader::Init()
 {
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
-    // Colour and thickness are stamped on the points here: edits wait for the next Init.
-    // A reading ended by a stop request is no fault of the file.
-    if (!_Loader.ReadObjFile(_sFile, _vColor, _fThickness) && !rvStop::Requested())
+    // Colour and thickness are stamped on the points here: edits wait for the next Init. The
+    // loaders of one file drawn alike read it once and share the model (what its reading said of
+    // the file is said once); the last holder lets it go before it is read again.
+    _pModel.reset();
+    char sLook[64];
+    std::snprintf(sLook, sizeof(sLook), ":%a:%a:%a:%a", double(_vColor.r), double(_vColor.g), double(_vColor.b),
+                  double(_fThickness));
+    static rvSharedYields<Model> s_models;
+    _pModel = s_models.Get(rvFileYieldKey(_sFile, false) + sLook,
+                           [this]
+                           {
+                               auto model = std::make_shared<Model>();
+                               model->bRead = model->loader.ReadObjFile(_sFile, _vColor, _fThickness);
+                               return std::shared_ptr<const Model>(model);
+                           });
+    // A reading ended by a stop request is no fault of the file, and is not kept.
+    if (rvStop::Requested())
+        _pModel.reset();
+    else if (!_pModel->bRead)
         rvReport(rvMessageKind::Warning, "fxObjLoader: no model in \"%s\"", _sFile.c_str());
     if (!_Model.Load(CameraFile))
         rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);
+}
+
+const std::vector<OBJ_Mesh>& fxObjLoader::Meshes() const
+{
+    static const std::vector<OBJ_Mesh> s_none;
+    return _pModel ? _pModel->loader._aMeshes : s_none;
 }
 
 int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh)
@@ -56,7 +79,7 @@ int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh)
 void fxObjLoader::Render()
 {
     _shProgram.Use();
-    for (const OBJ_Mesh& mesh : _Loader._aMeshes)
+    for (const OBJ_Mesh& mesh : Meshes())
     {
         vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
         rvAssert(_pCurrentDisplay);

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include <memory>
 #include <string>
 
 struct vector_display;
@@ -33,8 +34,18 @@ public:
 
     static const char* const CameraFile;
 
+    // A model read, shared by the loaders of the same file, colour and thickness: bRead is
+    // OBJ_Loader::ReadObjFile's answer.
+    struct Model
+    {
+        OBJ_Loader loader;
+        bool bRead = false;
+    };
+    // The meshes drawn (none before Init).
+    const std::vector<OBJ_Mesh>& Meshes() const;
+
     std::string _sFile;
-    OBJ_Loader _Loader;
+    std::shared_ptr<const Model> _pModel;
     shBasicShader3d _shProgram;
     rvGLTFModel _Model;
     float _fThickness;

@@ -181,8 +181,8 @@ TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
         rvStop::pfnLoadingCheck = nullptr;
         rvStop::Reset();
         EXPECT_EQ(err, c.said);
-        ASSERT_EQ(e->_aFrames.size(), c.frames);
-        if (c.frames) EXPECT_EQ(e->_aFrames[0].nPointCount, c.points);
+        ASSERT_EQ(e->Frames().size(), c.frames);
+        if (c.frames) EXPECT_EQ(e->Frames()[0].nPointCount, c.points);
     }
 }
 
@@ -210,8 +210,8 @@ TEST(PointCloud, NormalisedInPlaceToTwoHundredUnits)
 
     // A clip point (32767, 0, -32767) is (100, 0, -100) before placement.
     std::unique_ptr<fxExtruder> e = NewExtruder();
-    e->_aData = Bytes().i32(1).i32(1).i16(32767).i16(0).i16(-32767).v;
-    ASSERT_TRUE(fxExtruder::ParseFrames(e->_aData, true, e->_aFrames, nullptr));
+    e->_pCloud = fxExtruder::MakeCloud(Bytes().i32(1).i32(1).i16(32767).i16(0).i16(-32767).v, true);
+    ASSERT_EQ(e->_pCloud->pszParseWhy, nullptr);
     const glm::vec3 p = e->FramePoint(0, 0);
     EXPECT_NEAR(p.x, 100.0f, 1e-3f);
     EXPECT_NEAR(p.z, -100.0f, 1e-3f);
@@ -263,8 +263,8 @@ TEST(PointCloud, ClipCutsWindowAndBoxAndReadsBackTheSame)
     b.i32(70);
     for (int f = 0; f < 70; ++f)
         b.i32(3).i16(3277).i16(0).i16(0).i16(-6554).i16(100).i16(0).i16(0).i16(0).i16(32767);
-    e->_aData = b.v;
-    ASSERT_TRUE(fxExtruder::ParseFrames(e->_aData, true, e->_aFrames, nullptr));
+    e->_pCloud = fxExtruder::MakeCloud(b.v, true);
+    ASSERT_EQ(e->_pCloud->pszParseWhy, nullptr);
     int first = 0, end = 0;
     e->FrameWindow(first, end);
     EXPECT_EQ(first, 0);
@@ -283,8 +283,8 @@ TEST(PointCloud, ClipCutsWindowAndBoxAndReadsBackTheSame)
     ASSERT_EQ(frames.size(), 33u);
     EXPECT_EQ(frames[0].nPointCount, 2);
     std::unique_ptr<fxExtruder> back = NewExtruder();
-    back->_aData = clip;
-    ASSERT_TRUE(fxExtruder::ParseFrames(back->_aData, true, back->_aFrames, nullptr));
+    back->_pCloud = fxExtruder::MakeCloud(clip, true);
+    ASSERT_EQ(back->_pCloud->pszParseWhy, nullptr);
     for (int j = 0; j < 2; ++j)
     {
         const glm::vec3 a = e->FramePoint(40, 2 * j), c = back->FramePoint(7, j);
@@ -439,7 +439,7 @@ TEST(ObjRuns, StreetCornerSceneLoadsWithItsCamera)
     int runs = 0, edges = 0;
     vector_display* d = nullptr;
     ASSERT_EQ(vector_display_create(&d, 64, 64), 0);
-    for (const OBJ_Mesh& m : e->_Loader._aMeshes)
+    for (const OBJ_Mesh& m : e->Meshes())
     {
         names.push_back(m._sName);
         runs += fxObjLoader::SubmitRuns(d, m);
