@@ -462,3 +462,109 @@ TEST(ObjRuns, StreetCornerSceneLoadsWithItsCamera)
     EXPECT_STREQ(e->_Model._aAnimations[0]._szName, "Orbit");
     EXPECT_NEAR(e->_Model._aAnimations[0]._fEnd, 20.0f, 1e-4f);
 }
+
+namespace
+{
+// The files read since the last Take (rvDataPack::_pfnReport), by path as asked.
+struct ReadCounter
+{
+    static std::vector<std::string>& Reads()
+    {
+        static std::vector<std::string> s_reads;
+        return s_reads;
+    }
+    ReadCounter()
+    {
+        Reads().clear();
+        rvDataPack::_pfnReport = [](const std::string& path, int, bool) { Reads().push_back(path); };
+    }
+    ~ReadCounter() { rvDataPack::_pfnReport = nullptr; }
+    size_t Count(const std::string& suffix) const
+    {
+        return size_t(std::count_if(Reads().begin(), Reads().end(), [&](const std::string& p)
+                                    { return p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0; }));
+    }
+};
+} // namespace
+
+// Extruders that name one file (however spelt) read and parse it once and share the frames; the
+// cloud goes with its last holder, a file changed on the disk is read anew, and a file that
+// cannot be read is read once and named by each extruder.
+TEST(PointCloud, ExtrudersOfOneFileShareOneReadGoneWithTheLast)
+{
+    rvTest::TempWorkDir dir;
+    const Bytes two = Bytes().i32(2).i32(1).point(0, 0, 0).i32(1).point(1, 1, 1);
+    dir.WriteFile("Data/a.data", std::string(two.v.begin(), two.v.end()));
+    ReadCounter reads;
+    std::unique_ptr<fxExtruder> a = NewExtruder(), b = NewExtruder();
+    a->_sFile = "./Data/a.data";
+    b->_sFile = "Data/a.data";
+    a->Init();
+    b->Init();
+    EXPECT_EQ(reads.Count("a.data"), 1u);
+    ASSERT_NE(a->_pCloud, nullptr);
+    EXPECT_EQ(a->_pCloud, b->_pCloud);
+    EXPECT_EQ(b->Frames().size(), 2u);
+    a.reset();
+    b.reset();
+    std::unique_ptr<fxExtruder> c = NewExtruder();
+    c->_sFile = "Data/a.data";
+    c->Init();
+    EXPECT_EQ(reads.Count("a.data"), 2u) << "gone with its last holder";
+
+    // Rewritten (another size) while c holds the old one: read again.
+    const Bytes three = Bytes().i32(3).i32(0).i32(0).i32(1).point(1, 1, 1);
+    dir.WriteFile("Data/a.data", std::string(three.v.begin(), three.v.end()));
+    std::unique_ptr<fxExtruder> d = NewExtruder();
+    d->_sFile = "Data/a.data";
+    d->Init();
+    EXPECT_EQ(d->Frames().size(), 3u);
+    EXPECT_EQ(c->Frames().size(), 2u);
+
+    std::unique_ptr<fxExtruder> m1 = NewExtruder(), m2 = NewExtruder();
+    m1->_sFile = m2->_sFile = "Data/none.data";
+    testing::internal::CaptureStderr();
+    m1->Init();
+    m2->Init();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reads.Count("none.data"), 1u);
+    const std::string line =
+        "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"Data/none.data\" is missing; nothing is drawn\n";
+    EXPECT_EQ(said, line + line);
+}
+
+// OBJ models drawn alike from one file are read once and shared; another colour is another
+// model; the model goes with its last holder.
+TEST(ObjRuns, LoadersOfOneFileAndLookShareOneRead)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/meshes/q.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"}}));
+    rvTest::TheFactory();
+    ReadCounter reads;
+    auto make = [](const glm::vec3& colour)
+    {
+        std::unique_ptr<fxObjLoader> e(
+            static_cast<fxObjLoader*>(fxObjLoader::Create(fxObjLoader::RegisterAttributes())));
+        e->_sFile = "./Data/meshes/q.obj";
+        e->_vColor = colour;
+        e->_Model._bUpload = false;
+        testing::internal::CaptureStderr(); // no camera file here
+        e->Init();
+        testing::internal::GetCapturedStderr();
+        return e;
+    };
+    std::unique_ptr<fxObjLoader> a = make(glm::vec3(1.0f)), b = make(glm::vec3(1.0f));
+    EXPECT_EQ(reads.Count("q.obj"), 1u);
+    ASSERT_NE(a->_pModel, nullptr);
+    EXPECT_EQ(a->_pModel, b->_pModel);
+    ASSERT_EQ(b->Meshes().size(), 1u);
+    std::unique_ptr<fxObjLoader> red = make(glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(reads.Count("q.obj"), 2u);
+    ASSERT_EQ(red->Meshes().size(), 1u);
+    EXPECT_EQ(red->Meshes()[0]._aPoints[0].g, 0.0f);
+    EXPECT_EQ(a->Meshes()[0]._aPoints[0].g, 1.0f);
+    a.reset();
+    b.reset();
+    make(glm::vec3(1.0f));
+    EXPECT_EQ(reads.Count("q.obj"), 3u) << "gone with its last holder";
+}
