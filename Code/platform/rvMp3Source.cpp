@@ -177,8 +177,8 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     const FileShape shape = WalkFrames(sPath, int64_t(std::min<uint64_t>(nBytes, INT64_MAX)));
     if (shape.nOtherRate)
     {
-        std::snprintf(_sWhy, sizeof(_sWhy), "changes its sample rate from %ld to %ld Hz inside",
-                      shape.nRate, shape.nOtherRate);
+        std::snprintf(_sWhy, sizeof(_sWhy), "changes its sample rate from %ld to %ld Hz inside", shape.nRate,
+                      shape.nOtherRate);
         return rvAudio::Error_Format;
     }
     const bool bTrustInfo = shape.bTrustInfo;

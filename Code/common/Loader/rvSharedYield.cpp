@@ -19,9 +19,8 @@ std::string rvFileYieldKey(const std::string& sPath, bool bDisk)
         return "archive:" + cwd.string() + ":" + entry;
     }
     // A path with a zero byte is refused by the reader; it keys as given.
-    std::string key = "disk:" + (sPath.find('\0') == std::string::npos
-                                     ? (cwd / sPath).lexically_normal().string()
-                                     : sPath);
+    std::string key =
+        "disk:" + (sPath.find('\0') == std::string::npos ? (cwd / sPath).lexically_normal().string() : sPath);
     struct stat st;
     if (sPath.find('\0') == std::string::npos && ::stat(sPath.c_str(), &st) == 0)
         key += ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +

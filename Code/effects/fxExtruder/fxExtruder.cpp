@@ -201,7 +201,8 @@ void fxExtruder::Init()
         return;
     }
     const ParseCuts& cuts = cloud.cuts;
-    const std::string sKept = std::to_string(cloud.aFrames.size()), sMaxPoints = std::to_string(kMaxFramePoints);
+    const std::string sKept = std::to_string(cloud.aFrames.size()),
+                      sMaxPoints = std::to_string(kMaxFramePoints);
     if (cuts.nFileFrames > int32_t(cloud.aFrames.size()))
         ReportUnusableFile("Data", _sFile,
                            ("holds " + std::to_string(cuts.nFileFrames) + " frames, more than " + sKept).c_str(),

@@ -4,8 +4,9 @@
 // moves and pauses while it stands still, follows seeks, and is stopped and released on the way
 // down. The music effects that name one file share one stream (opened once, released with the
 // last of them): the one that placed it last (its window's start, a seek) is the one the
-// timeline's clock follows. The effect only tells the stream where to be; in the player the timeline reads the play
-// position back (TimelineClock) and follows it, so the local time and the music stay together.
+// timeline's clock follows. The effect only tells the stream where to be; in the player the
+// timeline reads the play position back (TimelineClock) and follows it, so the local time and the
+// music stay together.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvTimelineClock.h"
 

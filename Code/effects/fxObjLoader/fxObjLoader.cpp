@@ -28,8 +28,8 @@ void fxObjLoader::Init()
     // the file is said once); the last holder lets it go before it is read again.
     _pModel.reset();
     char sLook[64];
-    std::snprintf(sLook, sizeof(sLook), ":%a:%a:%a:%a", double(_vColor.r), double(_vColor.g), double(_vColor.b),
-                  double(_fThickness));
+    std::snprintf(sLook, sizeof(sLook), ":%a:%a:%a:%a", double(_vColor.r), double(_vColor.g),
+                  double(_vColor.b), double(_fThickness));
     static rvSharedYields<Model> s_models;
     _pModel = s_models.Get(rvFileYieldKey(_sFile, false) + sLook,
                            [this]

@@ -473,16 +473,20 @@ struct ReadCounter
         static std::vector<std::string> s_reads;
         return s_reads;
     }
-    ReadCounter()
+    ReadCounter() : pfnOld(rvDataPack::_pfnReport)
     {
         Reads().clear();
         rvDataPack::_pfnReport = [](const std::string& path, int, bool) { Reads().push_back(path); };
     }
-    ~ReadCounter() { rvDataPack::_pfnReport = nullptr; }
-    size_t Count(const std::string& suffix) const
+    ~ReadCounter() { rvDataPack::_pfnReport = pfnOld; }
+    void (*pfnOld)(const std::string&, int, bool);
+    size_t Count(const std::string& name) const
     {
-        return size_t(std::count_if(Reads().begin(), Reads().end(), [&](const std::string& p)
-                                    { return p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0; }));
+        size_t n = 0;
+        for (const std::string& path : Reads())
+            n +=
+                path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+        return n;
     }
 };
 } // namespace
@@ -528,8 +532,8 @@ TEST(PointCloud, ExtrudersOfOneFileShareOneReadGoneWithTheLast)
     m2->Init();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(reads.Count("none.data"), 1u);
-    const std::string line =
-        "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"Data/none.data\" is missing; nothing is drawn\n";
+    const std::string line = "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"Data/none.data\" "
+                             "is missing; nothing is drawn\n";
     EXPECT_EQ(said, line + line);
 }
 

@@ -244,7 +244,8 @@ TEST_F(MusicEffect, EffectsOfOneFileShareOneStream)
     timeline.AddEffect(pSecond);
     pFirst->SetState(State_DemoStarted);
     pSecond->SetState(State_DemoStarted);
-    EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)", "Init(-1,44100)"));
+    EXPECT_THAT(_audio.Take(),
+                ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)", "Init(-1,44100)"));
     EXPECT_EQ(pSecond->_hStream, 7u);
 
     pFirst->SetState(State_EffectStarted);
