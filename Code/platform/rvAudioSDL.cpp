@@ -34,6 +34,7 @@ rvAudioSDL::~rvAudioSDL()
 bool rvAudioSDL::Fail(int nError, const char* sFormat, ...)
 {
     _nError = nError;
+    _sWhy.clear();
     if (sFormat)
     {
         char sText[512];
@@ -181,14 +182,16 @@ const float* rvAudioSDL::Stream::FrameAt(int64_t f) const
 
 rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
 {
-    // Said by the caller, who names the file and what follows.
-    _sWhy.clear();
-    if (!_nDevice) return Fail(Error_NotInit, nullptr), 0;
-    if (!sPath) return Fail(Error_Illegal, nullptr), 0;
+    // A failure is said by the caller, who names the file and what follows (LastWhy).
+    if (!_nDevice || !sPath)
+    {
+        Fail(_nDevice ? Error_Illegal : Error_NotInit, nullptr);
+        return 0;
+    }
     auto pStream = std::make_shared<Stream>();
     Stream& s = *pStream;
     int nError = s._source.Open(sPath, _nFrequency);
-    _sWhy = s._source.Why();
+    std::string sWhy = s._source.Why();
     if (nError == Error_None)
     {
         // The lead-in: decoded now and kept, so that playback starts at once.
@@ -198,10 +201,15 @@ rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
         if (s._source.Read(s._aLead.data(), s._nLead) <= 0)
         {
             nError = Error_Format;
-            _sWhy = "is damaged (its first frames do not decode)";
+            sWhy = "is damaged (its first frames do not decode)";
         }
     }
-    if (nError != Error_None) return Fail(nError, nullptr), 0;
+    if (nError != Error_None)
+    {
+        Fail(nError, nullptr);
+        _sWhy = sWhy;
+        return 0;
+    }
     s._nRingFrames = int64_t(RING_SECONDS * _nFrequency);
     s._aRing.assign(size_t(s._nRingFrames) * 2, 0.f);
     s._nRingStart = s._nRingEnd = s._nLead;

@@ -167,7 +167,7 @@ private:
     SDL_AudioDeviceID _nCaptureDevice = 0;
     std::string _sDriver;
     int _nError = Error_None;
-    std::string _sWhy; // why the last StreamCreateFile failed (empty: LastError tells)
+    std::string _sWhy; // why the last failed StreamCreateFile failed, while it is the last failure
 
     kiss_fftr_state* _pFFT = nullptr;
 
