@@ -282,6 +282,9 @@ TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
     EXPECT_EQ(_audio.StreamCreateFile("not-music.mp3", 0), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
     EXPECT_EQ(_audio.LastWhy(), "is not an MP3 file (no MPEG audio frame in it)");
+    // Another failure after it has its own reason, not the file's.
+    EXPECT_FALSE(_audio.Pause(0x7ffffff0u));
+    EXPECT_EQ(_audio.LastWhy(), "cannot be played (audio error 5)");
     // 9 KB of free-format frame headers decode to minutes of music: more than any MP3 of that
     // size holds, refused at opening.
     EXPECT_EQ(_audio.StreamCreateFile(
