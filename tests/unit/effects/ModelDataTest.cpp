@@ -537,38 +537,45 @@ TEST(PointCloud, ExtrudersOfOneFileShareOneReadGoneWithTheLast)
     EXPECT_EQ(said, line + line);
 }
 
-// OBJ models drawn alike from one file are read once and shared; another colour is another
-// model; the model goes with its last holder.
-TEST(ObjRuns, LoadersOfOneFileAndLookShareOneRead)
+// OBJ loaders of one file read it once and share the model; one of another colour draws its own
+// points of it; the model goes with its last holder.
+TEST(ObjRuns, LoadersOfOneFileShareOneRead)
 {
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/meshes/q.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"}}));
     rvTest::TheFactory();
     ReadCounter reads;
-    auto make = [](const glm::vec3& colour)
+    auto make = [](const glm::vec3& colour, float thickness)
     {
         std::unique_ptr<fxObjLoader> e(
             static_cast<fxObjLoader*>(fxObjLoader::Create(fxObjLoader::RegisterAttributes())));
         e->_sFile = "./Data/meshes/q.obj";
         e->_vColor = colour;
+        e->_fThickness = thickness;
         e->_Model._bUpload = false;
         testing::internal::CaptureStderr(); // no camera file here
         e->Init();
         testing::internal::GetCapturedStderr();
         return e;
     };
-    std::unique_ptr<fxObjLoader> a = make(glm::vec3(1.0f)), b = make(glm::vec3(1.0f));
+    std::unique_ptr<fxObjLoader> a = make(glm::vec3(1.0f), 1.0f), b = make(glm::vec3(1.0f), 1.0f);
+    std::unique_ptr<fxObjLoader> red = make(glm::vec3(1.0f, 0.0f, 0.0f), 0.25f);
     EXPECT_EQ(reads.Count("q.obj"), 1u);
     ASSERT_NE(a->_pModel, nullptr);
     EXPECT_EQ(a->_pModel, b->_pModel);
-    ASSERT_EQ(b->Meshes().size(), 1u);
-    std::unique_ptr<fxObjLoader> red = make(glm::vec3(1.0f, 0.0f, 0.0f));
-    EXPECT_EQ(reads.Count("q.obj"), 2u);
+    EXPECT_EQ(a->_pModel, red->_pModel);
     ASSERT_EQ(red->Meshes().size(), 1u);
-    EXPECT_EQ(red->Meshes()[0]._aPoints[0].g, 0.0f);
-    EXPECT_EQ(a->Meshes()[0]._aPoints[0].g, 1.0f);
+    for (const auto& [e, g, thickness] :
+         {std::tuple{a.get(), 1.0f, 1.0f}, std::tuple{red.get(), 0.0f, 0.25f}})
+    {
+        ASSERT_EQ(e->Points(0).size(), 3u);
+        EXPECT_EQ(e->Points(0)[2].g, g);
+        EXPECT_EQ(e->Points(0)[2].thickness, thickness);
+        EXPECT_EQ(e->Points(0)[2].x, 1.0f);
+    }
     a.reset();
     b.reset();
-    make(glm::vec3(1.0f));
-    EXPECT_EQ(reads.Count("q.obj"), 3u) << "gone with its last holder";
+    red.reset();
+    make(glm::vec3(1.0f), 1.0f);
+    EXPECT_EQ(reads.Count("q.obj"), 2u) << "gone with its last holder";
 }
