@@ -49,6 +49,15 @@ protected:
         _apEffects.push_back(p);
         return p;
     }
+    // Two music effects on a timeline (owned by the fixture: the caller clears the timeline's list).
+    std::pair<fxMusic*, fxMusic*> MakeTwoOn(rvSequence& timeline)
+    {
+        fxMusic* pA = Make();
+        fxMusic* pB = Make();
+        timeline.AddEffect(pA);
+        timeline.AddEffect(pB);
+        return {pA, pB};
+    }
     // One update as the timeline does it while playing (a time step) or paused (0).
     static void Step(fxMusic* p, float fDelta)
     {
@@ -238,10 +247,7 @@ TEST_F(MusicEffect, SharedChannelIsClearedOnlyWhenItsOwnStreamIsReleased)
 TEST_F(MusicEffect, EffectsOfOneFileShareOneStream)
 {
     rvSequence timeline(false);
-    fxMusic* pFirst = Make();
-    fxMusic* pSecond = Make();
-    timeline.AddEffect(pFirst);
-    timeline.AddEffect(pSecond);
+    const auto [pFirst, pSecond] = MakeTwoOn(timeline);
     pFirst->SetState(State_DemoStarted);
     pSecond->SetState(State_DemoStarted);
     EXPECT_THAT(_audio.Take(),
@@ -307,10 +313,7 @@ TEST_F(MusicEffect, ReInitWhileStartedRepositionsToTheLocalTime)
 TEST_F(MusicEffect, TimelineClockPlacesTheFirstStartedMusicOnItsTimeline)
 {
     rvSequence timeline(false);
-    fxMusic* pWaiting = Make();
-    fxMusic* pPlaying = Make();
-    timeline.AddEffect(pWaiting);
-    timeline.AddEffect(pPlaying);
+    const auto [pWaiting, pPlaying] = MakeTwoOn(timeline);
     pWaiting->SetState(State_SequenceStarted); // outside its window: no clock
     pPlaying->_nStart = 600;
     pPlaying->_fStartOffset = 30.0f;
