@@ -18,3 +18,24 @@ void rvAudio::Set(rvAudio* pAudio)
 {
     g_pInstalled = pAudio;
 }
+
+std::string rvAudio::LastWhy()
+{
+    switch (LastError())
+    {
+    case Error_None:
+        return "";
+    case Error_FileOpen:
+        return "cannot be opened";
+    case Error_Format:
+        return "is not an MP3 file the player can read";
+    case Error_Memory:
+        return "cannot be opened: out of memory";
+    case Error_NotInit:
+    case Error_Driver:
+    case Error_Device:
+        return "cannot be played: the audio output is not open";
+    default:
+        return "cannot be played (audio error " + std::to_string(LastError()) + ")";
+    }
+}

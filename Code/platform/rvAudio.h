@@ -7,8 +7,10 @@
 // (the SDL audio callback) stay inside the implementation.
 //
 // Handles are 32-bit, 0 = none. A failing call returns false, 0 or -1, keeps the reason for
-// LastError() and writes a message on stderr; nothing ever blocks on a dialog.
+// LastError() and writes a message on stderr; nothing ever blocks on a dialog. A file that cannot
+// be opened as a stream is the exception: its caller names it, with the file and LastWhy().
 #include <cstdint>
+#include <string>
 
 class rvAudio
 {
@@ -59,6 +61,9 @@ public:
     // Opens an MP3 file from the disk as a stream (flags: Flag_Loop). The stream starts stopped at
     // position 0. Returns 0 on failure.
     virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags) = 0;
+    // Why the last StreamCreateFile failed, for a message "file \"<path>\" <why>": "is missing",
+    // "is a folder", "is not an MP3 file", "is damaged (...)"... This one tells it from LastError().
+    virtual std::string LastWhy();
     virtual bool StreamFree(Handle h) = 0;
 
     // bRestart: play from the beginning; otherwise resume at the current position.

@@ -34,6 +34,7 @@ rvAudioSDL::~rvAudioSDL()
 bool rvAudioSDL::Fail(int nError, const char* sFormat, ...)
 {
     _nError = nError;
+    _sWhy.clear();
     if (sFormat)
     {
         char sText[512];
@@ -181,33 +182,32 @@ const float* rvAudioSDL::Stream::FrameAt(int64_t f) const
 
 rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
 {
-    if (!_nDevice)
+    // A failure is said by the caller, who names the file and what follows (LastWhy).
+    if (!_nDevice || !sPath)
     {
-        Fail(Error_NotInit, "cannot open \"%s\": the output is not initialised", sPath ? sPath : "");
-        return 0;
-    }
-    if (!sPath)
-    {
-        Fail(Error_Illegal, "cannot open a stream without a path");
+        Fail(_nDevice ? Error_Illegal : Error_NotInit, nullptr);
         return 0;
     }
     auto pStream = std::make_shared<Stream>();
     Stream& s = *pStream;
     int nError = s._source.Open(sPath, _nFrequency);
+    std::string sWhy = s._source.Why();
     if (nError == Error_None)
     {
         // The lead-in: decoded now and kept, so that playback starts at once.
         s._nFrames = s._source.Frames();
         s._nLead = std::min(s._nFrames, int64_t(LEAD_SECONDS * _nFrequency));
         s._aLead.assign(size_t(s._nLead) * 2, 0.f);
-        if (s._source.Read(s._aLead.data(), s._nLead) <= 0) nError = Error_Format;
+        if (s._source.Read(s._aLead.data(), s._nLead) <= 0)
+        {
+            nError = Error_Format;
+            sWhy = "is damaged (its first frames do not decode)";
+        }
     }
     if (nError != Error_None)
     {
-        Fail(nError, "cannot open \"%s\": %s", sPath,
-             *s._source.Why()                 ? s._source.Why()
-             : nError == Error_FileOpen ? "file not found or not readable"
-                                      : "not a readable MP3 file");
+        Fail(nError, nullptr);
+        _sWhy = sWhy;
         return 0;
     }
     s._nRingFrames = int64_t(RING_SECONDS * _nFrequency);
@@ -620,6 +620,11 @@ bool rvAudioSDL::RecordFree()
     StopSubsystemIfUnused();
     _nError = Error_None;
     return true;
+}
+
+std::string rvAudioSDL::LastWhy()
+{
+    return _nError != Error_None && !_sWhy.empty() ? _sWhy : rvAudio::LastWhy();
 }
 
 int rvAudioSDL::LastError()

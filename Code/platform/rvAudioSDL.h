@@ -56,6 +56,7 @@ public:
     Handle RecordStart(int nFrequency, int nChannels) override;
     bool RecordFree() override;
     int LastError() override;
+    std::string LastWhy() override;
     int64_t GetPosition(Handle h) override;
     const char* OutputDriver() override;
     bool GetPlayClock(Handle h, bool& bPlaying, double& fSeconds) override;
@@ -166,6 +167,7 @@ private:
     SDL_AudioDeviceID _nCaptureDevice = 0;
     std::string _sDriver;
     int _nError = Error_None;
+    std::string _sWhy; // why the last failed StreamCreateFile failed, while it is the last failure
 
     kiss_fftr_state* _pFFT = nullptr;
 

@@ -168,7 +168,7 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     FILE* pProbe = sPath && nRate > 0 ? rvOpenRegularFile(sPath, UINT64_MAX, &nBytes, &sWhy) : nullptr;
     if (!pProbe)
     {
-        std::snprintf(_sWhy, sizeof(_sWhy), "it %s", sWhy.c_str());
+        std::snprintf(_sWhy, sizeof(_sWhy), "%s", sWhy.c_str());
         return rvAudio::Error_FileOpen;
     }
     std::fclose(pProbe);
@@ -177,14 +177,14 @@ int rvMp3Source::Open(const char* sPath, int nRate)
     const FileShape shape = WalkFrames(sPath, int64_t(std::min<uint64_t>(nBytes, INT64_MAX)));
     if (shape.nOtherRate)
     {
-        std::snprintf(_sWhy, sizeof(_sWhy), "its sample rate changes from %ld to %ld Hz inside the file",
-                      shape.nRate, shape.nOtherRate);
+        std::snprintf(_sWhy, sizeof(_sWhy), "changes its sample rate from %ld to %ld Hz inside", shape.nRate,
+                      shape.nOtherRate);
         return rvAudio::Error_Format;
     }
     const bool bTrustInfo = shape.bTrustInfo;
     int nErr = MPG123_OK;
     _pHandle = mpg123_new(nullptr, &nErr);
-    if (!_pHandle) return rvAudio::Error_Memory;
+    if (!_pHandle) return Fail(rvAudio::Error_Memory, "cannot be opened: out of memory");
     // Enough frames decoded ahead of a seek target for the file's smallest frame: seeks are
     // sample-exact. Gapless decoding (the default) removes the encoder delay and padding.
     mpg123_param(_pHandle, MPG123_PREFRAMES, shape.nPreFrames, 0.);
@@ -195,28 +195,31 @@ int rvMp3Source::Open(const char* sPath, int nRate)
 
     long nFileRate = 0;
     int nEncoding = 0;
-    if (!OpenBuffered(_pHandle, sPath))
-    {
-        Close();
-        return rvAudio::Error_FileOpen;
-    }
+    if (!OpenBuffered(_pHandle, sPath)) return Fail(rvAudio::Error_FileOpen, "cannot be opened");
     // The whole file's frame headers are read once (no decoding): the exact length, and the
     // index that makes seeks direct.
     const int64_t nLimit = (int64_t(std::min<uint64_t>(nBytes, INT64_MAX)) / MIN_BYTES_PER_SECOND + 1) * 2 * nRate;
-    if (mpg123_getformat(_pHandle, &nFileRate, &_nChannels, &nEncoding) != MPG123_OK || _nChannels < 1 ||
-        _nChannels > 2 || nFileRate != nRate || nEncoding != MPG123_ENC_FLOAT_32 || mpg123_scan(_pHandle) != MPG123_OK)
-    {
-        Close();
-        return rvAudio::Error_Format;
-    }
+    if (mpg123_getformat(_pHandle, &nFileRate, &_nChannels, &nEncoding) != MPG123_OK)
+        return Fail(rvAudio::Error_Format, "is not an MP3 file (no MPEG audio frame in it)");
+    if (_nChannels < 1 || _nChannels > 2 || nFileRate != nRate || nEncoding != MPG123_ENC_FLOAT_32)
+        return Fail(rvAudio::Error_Format, "is in a form the decoder cannot give as stereo");
+    if (mpg123_scan(_pHandle) != MPG123_OK)
+        return Fail(rvAudio::Error_Format, "is damaged (its frames cannot be walked)");
     const off_t nLength = mpg123_length(_pHandle);
-    if (nLength <= 0 || int64_t(nLength) > nLimit || mpg123_seek(_pHandle, 0, SEEK_SET) != 0)
-    {
-        Close();
-        return rvAudio::Error_Format;
-    }
+    if (nLength <= 0) return Fail(rvAudio::Error_Format, "holds no music");
+    if (int64_t(nLength) > nLimit)
+        return Fail(rvAudio::Error_Format, "announces more music than its size can hold");
+    if (mpg123_seek(_pHandle, 0, SEEK_SET) != 0)
+        return Fail(rvAudio::Error_Format, "is damaged (its start cannot be found again)");
     _nFrames = int64_t(nLength);
     return rvAudio::Error_None;
+}
+
+int rvMp3Source::Fail(int nError, const char* sWhy)
+{
+    Close();
+    std::snprintf(_sWhy, sizeof(_sWhy), "%s", sWhy);
+    return nError;
 }
 
 bool rvMp3Source::Seek(int64_t nFrame)

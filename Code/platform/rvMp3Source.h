@@ -30,8 +30,9 @@ public:
     // Returns an rvAudio::Error code: Error_None, Error_FileOpen, Error_Format or Error_Memory.
     int Open(const char* sPath, int nRate);
     void Close();
-    // Why the last Open failed, when there is more to say than its error code ("it is missing",
-    // "it is a loop of symbolic links" for Error_FileOpen); empty otherwise.
+    // Why the last Open failed, for a message "file \"<path>\" <why>": "is missing", "is a loop
+    // of symbolic links", "is not an MP3 file (...)", "changes its sample rate from 22050 to
+    // 32000 Hz inside"...; empty after an Open that succeeded.
     const char* Why() const { return _sWhy; }
 
     // The length in output frames (0 when closed) and the next frame Read gives.
@@ -52,6 +53,9 @@ public:
     static constexpr int64_t MIN_BYTES_PER_SECOND = 1000;
 
 private:
+    // Closes, keeps sWhy, and returns nError.
+    int Fail(int nError, const char* sWhy);
+
     mpg123_handle_struct* _pHandle = nullptr;
     int _nChannels = 2;
     int64_t _nFrames = 0;

@@ -206,10 +206,8 @@ TEST_F(AudioLayer, AFileThatChangesItsSampleRateIsRefusedByName)
     EXPECT_EQ(rvAudioSDL::DecodeFile(path.c_str(), RATE, aSamples), rvAudio::Error_Format);
     testing::internal::CaptureStderr();
     EXPECT_EQ(_audio.StreamCreateFile(path.c_str(), 0), 0u);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("morvane: error: audio: cannot open \"" + path + "\": its sample rate changes from 22050 to 32000 Hz"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller names the file";
+    EXPECT_EQ(_audio.LastWhy(), "changes its sample rate from 22050 to 32000 Hz inside");
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
 }
 
@@ -269,19 +267,24 @@ TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
     // A file that cannot be opened says why, as its open found it.
     ASSERT_EQ(symlink("loop.mp3", "loop.mp3"), 0);
     ASSERT_EQ(mkdir("folder.mp3", 0700), 0);
-    for (const auto& [path, why] : {std::pair<const char*, const char*>{"none.mp3", "it is missing"},
-                                    {"loop.mp3", "it is a loop of symbolic links"},
-                                    {"folder.mp3", "it is a folder"}})
+    // It is not said here: the caller names the file with this reason, once.
+    for (const auto& [path, why] : {std::pair<const char*, const char*>{"none.mp3", "is missing"},
+                                    {"loop.mp3", "is a loop of symbolic links"},
+                                    {"folder.mp3", "is a folder"}})
     {
         testing::internal::CaptureStderr();
         EXPECT_EQ(_audio.StreamCreateFile(path, 0), 0u);
         EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("morvane: error: audio: cannot open \"") + path + "\": " + why + "\n");
+        EXPECT_EQ(_audio.LastWhy(), why);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     dir.WriteFile("not-music.mp3", std::string(4000, 'x'));
     EXPECT_EQ(_audio.StreamCreateFile("not-music.mp3", 0), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
+    EXPECT_EQ(_audio.LastWhy(), "is not an MP3 file (no MPEG audio frame in it)");
+    // Another failure after it has its own reason, not the file's.
+    EXPECT_FALSE(_audio.Pause(0x7ffffff0u));
+    EXPECT_EQ(_audio.LastWhy(), "cannot be played (audio error 5)");
     // 9 KB of free-format frame headers decode to minutes of music: more than any MP3 of that
     // size holds, refused at opening.
     EXPECT_EQ(_audio.StreamCreateFile(

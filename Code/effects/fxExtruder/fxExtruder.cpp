@@ -2,6 +2,7 @@
 
 #include "Factory/fxDescriptor.h"
 #include "Loader/rvLoader.h"
+#include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
@@ -144,35 +145,66 @@ bool fxExtruder::ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector
     return true;
 }
 
+std::shared_ptr<const fxExtruder::Cloud> fxExtruder::MakeCloud(std::vector<uint8_t> data, bool bClip)
+{
+    auto cloud = std::make_shared<Cloud>();
+    cloud->aData.swap(data);
+    if (!ParseFrames(cloud->aData, bClip, cloud->aFrames, &cloud->pszParseWhy, &cloud->cuts))
+    {
+        cloud->bStopped = rvStop::Requested();
+        cloud->aData = std::vector<uint8_t>(); // nothing of it is used
+    }
+    return cloud;
+}
+
+const std::vector<fxExtruder::Frame>& fxExtruder::Frames() const
+{
+    static const std::vector<Frame> s_none;
+    return _pCloud ? _pCloud->aFrames : s_none;
+}
+
 void fxExtruder::Init()
 {
-    _aFrames.clear();
-    _aData.clear();
+    _pCloud.reset(); // the last holder of a file lets it go before it is read again
     if (!EndsWith(_sFile, ".data"))
     {
         ReportUnusableFile("Data", _sFile, "is not a \".data\" file", "nothing is drawn");
         return;
     }
-    rvDataPack* pack = rvDataPack::GetInstance();
-    std::string why;
-    pack->ReadInto(_sFile, _aData, true, &why);
-    if (_aData.empty())
+    // One read and one parse per file for all the extruders that show it.
+    static rvSharedYields<Cloud> s_clouds;
+    _pCloud = s_clouds.Get(rvFileYieldKey(_sFile, true),
+                           [this]
+                           {
+                               rvDataPack* pack = rvDataPack::GetInstance();
+                               std::vector<uint8_t> data;
+                               std::string why;
+                               if (pack->ReadInto(_sFile, data, true, &why) && !data.empty())
+                                   return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
+                               auto failed = std::make_shared<Cloud>();
+                               failed->sReadWhy = why;
+                               return std::shared_ptr<const Cloud>(failed);
+                           });
+    const Cloud& cloud = *_pCloud;
+    if (!cloud.sReadWhy.empty())
     {
-        ReportUnusableFile("Data", _sFile, why.c_str(), "nothing is drawn");
+        ReportUnusableFile("Data", _sFile, cloud.sReadWhy.c_str(), "nothing is drawn");
         return;
     }
-    const bool bClip = EndsWith(_sFile, ".clip.data");
-    const char* pszWhy = nullptr;
-    ParseCuts cuts;
-    if (!ParseFrames(_aData, bClip, _aFrames, &pszWhy, &cuts))
+    if (cloud.pszParseWhy)
     {
-        if (!rvStop::Requested())
+        // A parse ended by a stop request is not kept: the next Init reads the file again.
+        if (cloud.bStopped)
+            _pCloud.reset();
+        else
             rvReport(rvMessageKind::Warning, "fxExtruder: %s cannot be used: %s", rvQuoted(_sFile).c_str(),
-                     pszWhy);
+                     cloud.pszParseWhy);
         return;
     }
-    const std::string sKept = std::to_string(_aFrames.size()), sMaxPoints = std::to_string(kMaxFramePoints);
-    if (cuts.nFileFrames > int32_t(_aFrames.size()))
+    const ParseCuts& cuts = cloud.cuts;
+    const std::string sKept = std::to_string(cloud.aFrames.size()),
+                      sMaxPoints = std::to_string(kMaxFramePoints);
+    if (cuts.nFileFrames > int32_t(cloud.aFrames.size()))
         ReportUnusableFile("Data", _sFile,
                            ("holds " + std::to_string(cuts.nFileFrames) + " frames, more than " + sKept).c_str(),
                            ("the first " + sKept + " are played").c_str());
@@ -200,7 +232,7 @@ int fxExtruder::FrameIndex(float t, float fSpeed, float fTimeStart, int count, b
 
 void fxExtruder::FrameWindow(int& first, int& windowEnd) const
 {
-    const int count = int(_aFrames.size());
+    const int count = int(Frames().size());
     first = std::min(std::max(int(_vTimeRange.x * 1000.0f / 30.0f), 0), std::max(count - 1, 0));
     const int last = std::min(std::max(int(_vTimeRange.y * 1000.0f / 30.0f), 0), count);
     windowEnd = last > first ? last : count;
@@ -208,7 +240,7 @@ void fxExtruder::FrameWindow(int& first, int& windowEnd) const
 
 glm::vec3 fxExtruder::FramePoint(int f, int j) const
 {
-    const Frame& frame = _aFrames[size_t(f)];
+    const Frame& frame = Frames()[size_t(f)];
     if (frame._pPackedPoints)
     {
         const ClipPoint& p = frame._pPackedPoints[j];
@@ -230,7 +262,8 @@ void fxExtruder::Render()
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
     rvAssert(rvSceneDisplay::_pCurrentBuffer);
-    const int count = int(_aFrames.size());
+    const std::vector<Frame>& frames = Frames();
+    const int count = int(frames.size());
     if (count == 0) return;
 
     int first = 0, windowEnd = 0;
@@ -240,7 +273,7 @@ void fxExtruder::Render()
     const glm::vec3 color =
         index >= first && index < windowEnd ? _vColor * fade : glm::vec3(1.0f, 0.0f, 0.0f);
 
-    const Frame& frame = _aFrames[size_t(index)];
+    const Frame& frame = frames[size_t(index)];
     for (int j = 0; j < frame.nPointCount; ++j)
     {
         const glm::vec3 p = Place(FramePoint(index, j));
@@ -270,6 +303,7 @@ std::vector<uint8_t> fxExtruder::BuildClip()
 {
     int first = 0, windowEnd = 0;
     FrameWindow(first, windowEnd);
+    const std::vector<Frame>& frames = Frames();
     for (glm::vec2* r : {&_vZoneRangeX, &_vZoneRangeY, &_vZoneRangeZ})
         *r = glm::vec2(std::fmin(r->x, r->y), std::fmax(r->x, r->y));
 
@@ -281,11 +315,11 @@ std::vector<uint8_t> fxExtruder::BuildClip()
     std::vector<ClipPoint> kept;
     for (int f = first; f < windowEnd; ++f)
     {
-        rvAssert(f >= 0 && f < (int)_aFrames.size());
+        rvAssert(f >= 0 && f < (int)frames.size());
         kept.clear();
-        for (int n = 0; n < _aFrames[size_t(f)].nPointCount; ++n)
+        for (int n = 0; n < frames[size_t(f)].nPointCount; ++n)
         {
-            rvAssert(n >= 0 && n < _aFrames[f].nPointCount);
+            rvAssert(n >= 0 && n < frames[size_t(f)].nPointCount);
             const glm::vec3 q = Place(FramePoint(f, n));
             if (q.x < _vZoneRangeX.x || q.x > _vZoneRangeX.y || q.y < _vZoneRangeY.x ||
                 q.y > _vZoneRangeY.y || q.z < _vZoneRangeZ.x || q.z > _vZoneRangeZ.y)

@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ public:
     static bool ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector<Frame>& frames,
                             const char** ppszWhy, ParseCuts* pCuts = nullptr, int32_t nMaxFrames = kMaxFrames,
                             int32_t nMaxFramePoints = kMaxFramePoints);
+    // A file's yield, shared by the extruders that name it: its bytes (normalised in place), the
+    // frames cut from them and what was left out; or why it could not be read (sReadWhy, the
+    // reader's reason) or parsed (pszParseWhy, ParseFrames's; bStopped when a stop request ended
+    // the parse, no fault of the file).
+    struct Cloud
+    {
+        std::vector<uint8_t> aData;
+        std::vector<Frame> aFrames;
+        ParseCuts cuts;
+        std::string sReadWhy;
+        const char* pszParseWhy = nullptr;
+        bool bStopped = false;
+    };
+    // The cloud of a file's bytes (a clip when bClip).
+    static std::shared_ptr<const Cloud> MakeCloud(std::vector<uint8_t> data, bool bClip);
+    // The frames shown (none before Init or when the file could not be used).
+    const std::vector<Frame>& Frames() const;
+
     // The frame shown at local time t (never outside 0 .. count - 1; count > 0).
     static int FrameIndex(float t, float fSpeed, float fTimeStart, int count, bool bLoop, bool bPingPong);
     // First frame and end of the frame window of "ClipGeneration/TimeRange".
@@ -102,6 +121,6 @@ public:
     bool _bZoneDraw;
     AttribButtonFn _pfnGenerateClip;
     AttribButtonFn _pfnCompressClip;
-    std::vector<uint8_t> _aData;
-    std::vector<Frame> _aFrames;
+    // Shared with every extruder of the same file (rvSharedYields): read and parsed once.
+    std::shared_ptr<const Cloud> _pCloud;
 };

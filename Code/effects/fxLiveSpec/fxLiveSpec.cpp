@@ -137,8 +137,8 @@ void fxLiveSpec::PlayFile()
     if (!_hFile)
     {
         char szMessage[256];
-        std::snprintf(szMessage, sizeof(szMessage), "Can't play file %s (error code: %d)", PLAY_FILE,
-                      audio.LastError());
+        std::snprintf(szMessage, sizeof(szMessage), "Can't play file %s: it %s", PLAY_FILE,
+                      audio.LastWhy().c_str());
         _sMessage = szMessage;
         // Shown in the window at every try, said on stderr once.
         if (rvFirstTime("fxLiveSpec: cannot play")) rvReport(rvMessageKind::Error, "fxLiveSpec: %s", szMessage);

@@ -3,9 +3,9 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/BassDriver.h"
 #include "Factory/fxDescriptor.h"
+#include "Loader/rvSharedYield.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAudio.h"
-#include "rvPlatform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,18 +39,38 @@ fxMusic::~fxMusic()
     Release();
 }
 
+fxMusic::SharedStream::~SharedStream()
+{
+    if (!h) return;
+    rvAudio& audio = rvAudio::Get();
+    audio.Stop(h);
+    audio.StreamFree(h);
+    if (_hMusicChannel == h) _hMusicChannel = 0;
+}
+
 void fxMusic::Open()
 {
     Release();
     rvAudio& audio = rvAudio::Get();
     audio.Init(-1, AUDIO_FREQUENCY); // a repeated call fails harmlessly
     PublishMusicChannel();
-    _hStream = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop);
+    // One stream per file (and audio layer) for every music effect that names it: 2,000 of them
+    // open, decode and hold what one does.
+    static rvSharedYields<SharedStream> s_streams;
+    char sLayer[32];
+    std::snprintf(sLayer, sizeof(sLayer), ":%p", static_cast<void*>(&audio));
+    _pShared = s_streams.Get(rvFileYieldKey(_sFile, true) + sLayer,
+                             [&]
+                             {
+                                 auto shared = std::make_shared<SharedStream>();
+                                 shared->h = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop);
+                                 if (!shared->h) shared->sWhy = audio.LastWhy();
+                                 return std::shared_ptr<const SharedStream>(shared);
+                             });
+    _hStream = _pShared->h;
     if (!_hStream)
     {
-        char sText[128];
-        std::snprintf(sText, sizeof(sText), "%s\n(error code: %d)", "Can't play file", audio.LastError());
-        rvPlatform::MessageBox(sText, "");
+        ReportUnusableFile("MP3 File", _sFile, _pShared->sWhy.c_str(), "nothing is heard");
         return;
     }
     _hMusicChannel = _hStream;
@@ -58,12 +78,15 @@ void fxMusic::Open()
 
 void fxMusic::Release()
 {
-    if (!_hStream) return;
-    rvAudio& audio = rvAudio::Get();
-    audio.Stop(_hStream);
-    audio.StreamFree(_hStream);
-    if (_hMusicChannel == _hStream) _hMusicChannel = 0;
+    if (!_pShared) return;
+    if (_pShared->pPlacedBy == this) _pShared->pPlacedBy = nullptr;
+    _pShared.reset(); // the last holder stops and releases the stream
     _hStream = 0;
+}
+
+void fxMusic::Place() const
+{
+    if (_pShared) _pShared->pPlacedBy = this;
 }
 
 void fxMusic::PositionAt(float fLocalTime)
@@ -89,6 +112,7 @@ void fxMusic::OnEffectStart()
     audio.Play(_hStream, true);
     PositionAt(0.0f);
     audio.Pause(_hStream);
+    Place();
     // A re-initialisation (a new file, drivers loaded, "ReInit") passes through here with the
     // local time reset; the caller brings it back in its next update, and Render follows.
     _bRepositionPending = _bReInit;
@@ -96,7 +120,10 @@ void fxMusic::OnEffectStart()
 
 void fxMusic::OnEffectStop()
 {
-    if (_hStream) rvAudio::Get().Stop(_hStream);
+    // A shared stream placed by another effect plays on for it.
+    if (!_hStream || (_pShared->pPlacedBy && _pShared->pPlacedBy != this)) return;
+    rvAudio::Get().Stop(_hStream);
+    _pShared->pPlacedBy = nullptr;
 }
 
 void fxMusic::Render()
@@ -110,6 +137,7 @@ void fxMusic::Render()
         _bRepositionPending = false;
         PositionAt(_fTime);
         audio.Pause(_hStream);
+        Place();
         return;
     }
     if (_fDeltaTime == 0.0f || _fVolume <= 0.0f)
@@ -123,12 +151,14 @@ void fxMusic::Render()
 
 void fxMusic::Seek(float /*fDelta*/, float /*fNewTime*/, float /*fRequestedTime*/)
 {
-    if (!_hStream) return;
+    // A stream shared with others is placed by the effects inside their window only.
+    if (!_hStream || (_eState != State_EffectStarted && _pShared.use_count() > 1)) return;
     rvAudio& audio = rvAudio::Get();
     audio.Pause(_hStream);
     PositionAt(_fTime);
     audio.Play(_hStream, false);
     _bRepositionPending = false;
+    Place();
 }
 
 void fxMusic::OnAttribChanged(AttribDesc* pAttrib)
@@ -150,8 +180,9 @@ rvTimelineClock::Music fxMusic::TimelineClock(const rvSequence& timeline)
     for (fxBase* pEffect : timeline._apEffects)
     {
         const fxMusic* pMusic = dynamic_cast<const fxMusic*>(pEffect);
+        // Of the effects sharing a stream, only the one that placed it last tells where it is.
         if (!pMusic || !pMusic->_hStream || pMusic->_eState != State_EffectStarted ||
-            pMusic->_fTimeScale != 1.0f)
+            pMusic->_fTimeScale != 1.0f || pMusic->_pShared->pPlacedBy != pMusic)
             continue;
         double fSeconds = 0.0;
         if (!rvAudio::Get().GetPlayClock(pMusic->_hStream, clock.bPlaying, fSeconds)) continue;

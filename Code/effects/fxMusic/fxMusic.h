@@ -2,12 +2,16 @@
 // The music effect: plays one MP3 file in step with its window on the timeline. The stream is
 // opened at Init, waits at the start offset when the window begins, plays while the local time
 // moves and pauses while it stands still, follows seeks, and is stopped and released on the way
-// down. The effect only tells the stream where to be; in the player the timeline reads the play
-// position back (TimelineClock) and follows it, so the local time and the music stay together.
+// down. The music effects that name one file share one stream (opened once, released with the
+// last of them): the one that placed it last (its window's start, a seek) is the one the
+// timeline's clock follows. The effect only tells the stream where to be; in the player the
+// timeline reads the play position back (TimelineClock) and follows it, so the local time and the
+// music stay together.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvTimelineClock.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class fxMusic : public fxBase
@@ -32,7 +36,22 @@ public:
     // The music of the demo, written by tools/gen-music.
     static constexpr const char* DEFAULT_FILE = "Data/Audio/Morvane.mp3";
 
-    uint32_t _hStream = 0;
+    // A file's stream, shared by the music effects that name it: opened by the first of them,
+    // stopped and released with the last. A file that could not be opened is shared too (h 0,
+    // sWhy: the audio layer's reason).
+    struct SharedStream
+    {
+        uint32_t h = 0;
+        std::string sWhy;
+        // The effect that placed the stream last (null: none since).
+        mutable const fxMusic* pPlacedBy = nullptr;
+        SharedStream() = default;
+        SharedStream(const SharedStream&) = delete;
+        SharedStream& operator=(const SharedStream&) = delete;
+        ~SharedStream();
+    };
+    std::shared_ptr<const SharedStream> _pShared;
+    uint32_t _hStream = 0; // _pShared's stream (0: none)
     float _fRadiusLeft = 1.0f;
     float _fRadiusRight = 0.0f;
     float _fVolume = 1.0f;
@@ -62,10 +81,13 @@ public:
     static rvTimelineClock::Music TimelineClock(const rvSequence& timeline);
 
 protected:
-    // Opens _sFile as a looping stream (closing the one open first).
+    // Opens _sFile as a looping stream (letting go of the one held first), or takes the stream
+    // another music effect opened for it; a file that cannot be opened is named.
     void Open();
-    // Stops and releases the stream, if one is open.
+    // Lets go of the stream: the last holder stops and releases it.
     void Release();
+    // Notes that this effect placed the stream: the timeline's clock follows it.
+    void Place() const;
     // Moves the stream to _fStartOffset + fLocalTime.
     void PositionAt(float fLocalTime);
 };

@@ -2,6 +2,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
+#include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -22,19 +23,61 @@ fxObjLoader::~fxObjLoader() = default;
 void fxObjLoader::Init()
 {
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
-    // Colour and thickness are stamped on the points here: edits wait for the next Init.
-    // A reading ended by a stop request is no fault of the file.
-    if (!_Loader.ReadObjFile(_sFile, _vColor, _fThickness) && !rvStop::Requested())
+    // Colour and thickness are stamped on the points here: edits wait for the next Init. The
+    // loaders of one file read it once and share the model (what its reading said of the file is
+    // said once); one of another colour or thickness keeps its own points only. The last holder
+    // lets the model go before it is read again.
+    _pModel.reset();
+    _aaPoints.clear();
+    static rvSharedYields<Model> s_models;
+    _pModel = s_models.Get(rvFileYieldKey(_sFile, false),
+                           [this]
+                           {
+                               auto model = std::make_shared<Model>();
+                               model->bRead = model->loader.ReadObjFile(_sFile, _vColor, _fThickness);
+                               return std::shared_ptr<const Model>(model);
+                           });
+    // A reading ended by a stop request is no fault of the file, and is not kept.
+    if (rvStop::Requested())
+        _pModel.reset();
+    else if (!_pModel->bRead)
         rvReport(rvMessageKind::Warning, "fxObjLoader: no model in %s", rvQuoted(_sFile).c_str());
+    const OBJ_Loader* pLoader = _pModel ? &_pModel->loader : nullptr;
+    if (pLoader && (pLoader->_vColor != _vColor || pLoader->_fThickness != _fThickness))
+        for (const OBJ_Mesh& mesh : pLoader->_aMeshes)
+        {
+            std::vector<vector_display_point> points = mesh._aPoints;
+            for (vector_display_point& p : points)
+            {
+                p.r = _vColor.r;
+                p.g = _vColor.g;
+                p.b = _vColor.b;
+                p.thickness = _fThickness;
+            }
+            _aaPoints.push_back(std::move(points));
+        }
     if (!_Model.Load(CameraFile))
         rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);
 }
 
-int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh)
+const std::vector<OBJ_Mesh>& fxObjLoader::Meshes() const
+{
+    static const std::vector<OBJ_Mesh> s_none;
+    return _pModel ? _pModel->loader._aMeshes : s_none;
+}
+
+const std::vector<vector_display_point>& fxObjLoader::Points(size_t i) const
+{
+    return i < _aaPoints.size() ? _aaPoints[i] : Meshes()[i]._aPoints;
+}
+
+int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh,
+                            const std::vector<vector_display_point>* pPoints)
 {
     const std::vector<uint32_t>& runs = mesh._aIndices;
+    const std::vector<vector_display_point>& points = pPoints ? *pPoints : mesh._aPoints;
     const size_t n = runs.size();
-    const size_t nPoints = mesh._aPoints.size();
+    const size_t nPoints = points.size();
     int nSubmitted = 0;
     for (size_t i = 0; i < n;)
     {
@@ -46,7 +89,7 @@ int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh)
         for (size_t j = 1; j <= k; ++j)
             bValid = bValid && runs[i + j] < nPoints;
         if (!bValid) break;
-        vector_display_add_fan(pDisplay, mesh._aPoints.data(), &runs[i + 1], unsigned(k));
+        vector_display_add_fan(pDisplay, points.data(), &runs[i + 1], unsigned(k));
         ++nSubmitted;
         i += 1 + k;
     }
@@ -56,11 +99,12 @@ int fxObjLoader::SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh)
 void fxObjLoader::Render()
 {
     _shProgram.Use();
-    for (const OBJ_Mesh& mesh : _Loader._aMeshes)
+    const std::vector<OBJ_Mesh>& meshes = Meshes();
+    for (size_t i = 0; i < meshes.size(); ++i)
     {
         vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
         rvAssert(_pCurrentDisplay);
-        SubmitRuns(_pCurrentDisplay, mesh);
+        SubmitRuns(_pCurrentDisplay, meshes[i], &Points(i));
     }
     _shProgram.Unuse();
 }

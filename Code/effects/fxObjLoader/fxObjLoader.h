@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include <memory>
 #include <string>
 
 struct vector_display;
@@ -29,12 +30,29 @@ public:
     // Submits the polygon runs of one mesh as fans; a run reaching past the end of the list ends
     // the mesh. Returns the number of runs handed to the display (runs under three points count,
     // the display ignores them).
-    static int SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh);
+    // The points are pPoints when given (one per vertex of the mesh), else the mesh's own.
+    static int SubmitRuns(vector_display* pDisplay, const OBJ_Mesh& mesh,
+                          const std::vector<vector_display_point>* pPoints = nullptr);
 
     static const char* const CameraFile;
 
+    // A model read, shared by the loaders of the same file: bRead is OBJ_Loader::ReadObjFile's
+    // answer; its points carry the colour and thickness of the loader that read it.
+    struct Model
+    {
+        OBJ_Loader loader;
+        bool bRead = false;
+    };
+    // The meshes drawn (none before Init), and the points of mesh i in this loader's colour and
+    // thickness.
+    const std::vector<OBJ_Mesh>& Meshes() const;
+    const std::vector<vector_display_point>& Points(size_t i) const;
+
     std::string _sFile;
-    OBJ_Loader _Loader;
+    std::shared_ptr<const Model> _pModel;
+    // The points of each mesh where this loader's colour or thickness differ from the model's
+    // (empty: the model's own are drawn); 32 bytes a corner against the model's 150.
+    std::vector<std::vector<vector_display_point>> _aaPoints;
     shBasicShader3d _shProgram;
     rvGLTFModel _Model;
     float _fThickness;

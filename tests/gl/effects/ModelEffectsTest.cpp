@@ -354,7 +354,7 @@ TEST_F(ModelEffectsTest, ObjRunsBecomeOutlinedFans)
 {
     fxObjLoader* obj = Add<fxObjLoader>("fxObjLoader");
     obj->SetState(State_DemoStarted); // nothing to read in the build directory: no meshes
-    EXPECT_TRUE(obj->_Loader._aMeshes.empty());
+    EXPECT_TRUE(obj->Meshes().empty());
     // Two squares of side 20: the left one drawn, the right one's run reaches past its list.
     auto square = [](float cx)
     {
@@ -364,10 +364,12 @@ TEST_F(ModelEffectsTest, ObjRunsBecomeOutlinedFans)
             v[size_t(i)]._vPosition = glm::vec3(cx + c[i].x, c[i].y, 0.0f);
         return v;
     };
-    obj->_Loader._aMeshes.emplace_back(square(-20.0f), std::vector<uint32_t>{4, 0, 1, 2, 3},
-                                       glm::vec3(0.2f, 1.0f, 0.4f), 1.0f);
-    obj->_Loader._aMeshes.emplace_back(square(20.0f), std::vector<uint32_t>{5, 0, 1, 2, 3}, glm::vec3(1.0f),
-                                       1.0f);
+    auto model = std::make_shared<fxObjLoader::Model>();
+    model->loader._aMeshes.emplace_back(square(-20.0f), std::vector<uint32_t>{4, 0, 1, 2, 3},
+                                        glm::vec3(0.2f, 1.0f, 0.4f), 1.0f);
+    model->loader._aMeshes.emplace_back(square(20.0f), std::vector<uint32_t>{5, 0, 1, 2, 3}, glm::vec3(1.0f),
+                                        1.0f);
+    obj->_pModel = model;
     obj->_nEnd = 6000;
     obj->_fFadeIn = 0.0f;
     for (int i = 0; i < 10; ++i)
@@ -390,7 +392,7 @@ TEST_F(ModelEffectsTest, PointCloudDotsArePlacedAndColouredByTheirWindow)
 {
     fxExtruder* ex = Add<fxExtruder>("fxExtruder");
     ex->SetState(State_DemoStarted); // no file in the build directory: no frames
-    EXPECT_TRUE(ex->_aFrames.empty());
+    EXPECT_TRUE(ex->Frames().empty());
     // A clip of eight frames of two points at (-20, 0, 0) and (20, 0, 0).
     const int16_t u = int16_t(20.0f / 0.003051851f);
     std::vector<uint8_t> data;
@@ -409,8 +411,8 @@ TEST_F(ModelEffectsTest, PointCloudDotsArePlacedAndColouredByTheirWindow)
             put16(0);
         }
     }
-    ex->_aData = data;
-    ASSERT_TRUE(fxExtruder::ParseFrames(ex->_aData, true, ex->_aFrames, nullptr));
+    ex->_pCloud = fxExtruder::MakeCloud(data, true);
+    ASSERT_EQ(ex->_pCloud->pszParseWhy, nullptr);
     ex->_nEnd = 6000;
     ex->_fFadeIn = 0.0f;
     ex->_vColor = glm::vec3(0.2f, 1.0f, 1.0f);

@@ -181,10 +181,10 @@ TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
         rvStop::pfnLoadingCheck = nullptr;
         rvStop::Reset();
         EXPECT_EQ(err, c.said);
-        ASSERT_EQ(e->_aFrames.size(), c.frames);
+        ASSERT_EQ(e->Frames().size(), c.frames);
         if (c.frames)
         {
-            EXPECT_EQ(e->_aFrames[0].nPointCount, c.points);
+            EXPECT_EQ(e->Frames()[0].nPointCount, c.points);
         }
     }
 }
@@ -213,8 +213,8 @@ TEST(PointCloud, NormalisedInPlaceToTwoHundredUnits)
 
     // A clip point (32767, 0, -32767) is (100, 0, -100) before placement.
     std::unique_ptr<fxExtruder> e = NewExtruder();
-    e->_aData = Bytes().i32(1).i32(1).i16(32767).i16(0).i16(-32767).v;
-    ASSERT_TRUE(fxExtruder::ParseFrames(e->_aData, true, e->_aFrames, nullptr));
+    e->_pCloud = fxExtruder::MakeCloud(Bytes().i32(1).i32(1).i16(32767).i16(0).i16(-32767).v, true);
+    ASSERT_EQ(e->_pCloud->pszParseWhy, nullptr);
     const glm::vec3 p = e->FramePoint(0, 0);
     EXPECT_NEAR(p.x, 100.0f, 1e-3f);
     EXPECT_NEAR(p.z, -100.0f, 1e-3f);
@@ -266,8 +266,8 @@ TEST(PointCloud, ClipCutsWindowAndBoxAndReadsBackTheSame)
     b.i32(70);
     for (int f = 0; f < 70; ++f)
         b.i32(3).i16(3277).i16(0).i16(0).i16(-6554).i16(100).i16(0).i16(0).i16(0).i16(32767);
-    e->_aData = b.v;
-    ASSERT_TRUE(fxExtruder::ParseFrames(e->_aData, true, e->_aFrames, nullptr));
+    e->_pCloud = fxExtruder::MakeCloud(b.v, true);
+    ASSERT_EQ(e->_pCloud->pszParseWhy, nullptr);
     int first = 0, end = 0;
     e->FrameWindow(first, end);
     EXPECT_EQ(first, 0);
@@ -286,8 +286,8 @@ TEST(PointCloud, ClipCutsWindowAndBoxAndReadsBackTheSame)
     ASSERT_EQ(frames.size(), 33u);
     EXPECT_EQ(frames[0].nPointCount, 2);
     std::unique_ptr<fxExtruder> back = NewExtruder();
-    back->_aData = clip;
-    ASSERT_TRUE(fxExtruder::ParseFrames(back->_aData, true, back->_aFrames, nullptr));
+    back->_pCloud = fxExtruder::MakeCloud(clip, true);
+    ASSERT_EQ(back->_pCloud->pszParseWhy, nullptr);
     for (int j = 0; j < 2; ++j)
     {
         const glm::vec3 a = e->FramePoint(40, 2 * j), c = back->FramePoint(7, j);
@@ -442,7 +442,7 @@ TEST(ObjRuns, StreetCornerSceneLoadsWithItsCamera)
     int runs = 0, edges = 0;
     vector_display* d = nullptr;
     ASSERT_EQ(vector_display_create(&d, 64, 64), 0);
-    for (const OBJ_Mesh& m : e->_Loader._aMeshes)
+    for (const OBJ_Mesh& m : e->Meshes())
     {
         names.push_back(m._sName);
         runs += fxObjLoader::SubmitRuns(d, m);
@@ -464,4 +464,121 @@ TEST(ObjRuns, StreetCornerSceneLoadsWithItsCamera)
     ASSERT_EQ(e->_Model._aAnimations.size(), 1u);
     EXPECT_STREQ(e->_Model._aAnimations[0]._szName, "Orbit");
     EXPECT_NEAR(e->_Model._aAnimations[0]._fEnd, 20.0f, 1e-4f);
+}
+
+namespace
+{
+// The files read since the last Take (rvDataPack::_pfnReport), by path as asked.
+struct ReadCounter
+{
+    static std::vector<std::string>& Reads()
+    {
+        static std::vector<std::string> s_reads;
+        return s_reads;
+    }
+    ReadCounter() : pfnOld(rvDataPack::_pfnReport)
+    {
+        Reads().clear();
+        rvDataPack::_pfnReport = [](const std::string& path, int, bool) { Reads().push_back(path); };
+    }
+    ~ReadCounter() { rvDataPack::_pfnReport = pfnOld; }
+    void (*pfnOld)(const std::string&, int, bool);
+    size_t Count(const std::string& name) const
+    {
+        size_t n = 0;
+        for (const std::string& path : Reads())
+            n +=
+                path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+        return n;
+    }
+};
+} // namespace
+
+// Extruders that name one file (however spelt) read and parse it once and share the frames; the
+// cloud goes with its last holder, a file changed on the disk is read anew, and a file that
+// cannot be read is read once and named by each extruder.
+TEST(PointCloud, ExtrudersOfOneFileShareOneReadGoneWithTheLast)
+{
+    rvTest::TempWorkDir dir;
+    const Bytes two = Bytes().i32(2).i32(1).point(0, 0, 0).i32(1).point(1, 1, 1);
+    dir.WriteFile("Data/a.data", std::string(two.v.begin(), two.v.end()));
+    ReadCounter reads;
+    std::unique_ptr<fxExtruder> a = NewExtruder(), b = NewExtruder();
+    a->_sFile = "./Data/a.data";
+    b->_sFile = "Data/a.data";
+    a->Init();
+    b->Init();
+    EXPECT_EQ(reads.Count("a.data"), 1u);
+    ASSERT_NE(a->_pCloud, nullptr);
+    EXPECT_EQ(a->_pCloud, b->_pCloud);
+    EXPECT_EQ(b->Frames().size(), 2u);
+    a.reset();
+    b.reset();
+    std::unique_ptr<fxExtruder> c = NewExtruder();
+    c->_sFile = "Data/a.data";
+    c->Init();
+    EXPECT_EQ(reads.Count("a.data"), 2u) << "gone with its last holder";
+
+    // Rewritten (another size) while c holds the old one: read again.
+    const Bytes three = Bytes().i32(3).i32(0).i32(0).i32(1).point(1, 1, 1);
+    dir.WriteFile("Data/a.data", std::string(three.v.begin(), three.v.end()));
+    std::unique_ptr<fxExtruder> d = NewExtruder();
+    d->_sFile = "Data/a.data";
+    d->Init();
+    EXPECT_EQ(d->Frames().size(), 3u);
+    EXPECT_EQ(c->Frames().size(), 2u);
+
+    std::unique_ptr<fxExtruder> m1 = NewExtruder(), m2 = NewExtruder();
+    m1->_sFile = m2->_sFile = "Data/none.data";
+    testing::internal::CaptureStderr();
+    m1->Init();
+    m2->Init();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reads.Count("none.data"), 1u);
+    const std::string line = "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"Data/none.data\" "
+                             "is missing; nothing is drawn\n";
+    EXPECT_EQ(said, line + line);
+}
+
+// OBJ loaders of one file read it once and share the model; one of another colour draws its own
+// points of it; the model goes with its last holder.
+TEST(ObjRuns, LoadersOfOneFileShareOneRead)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/meshes/q.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"}}));
+    rvTest::TheFactory();
+    ReadCounter reads;
+    auto make = [](const glm::vec3& colour, float thickness)
+    {
+        std::unique_ptr<fxObjLoader> e(
+            static_cast<fxObjLoader*>(fxObjLoader::Create(fxObjLoader::RegisterAttributes())));
+        e->_sFile = "./Data/meshes/q.obj";
+        e->_vColor = colour;
+        e->_fThickness = thickness;
+        e->_Model._bUpload = false;
+        testing::internal::CaptureStderr(); // no camera file here
+        e->Init();
+        testing::internal::GetCapturedStderr();
+        return e;
+    };
+    std::unique_ptr<fxObjLoader> a = make(glm::vec3(1.0f), 1.0f), b = make(glm::vec3(1.0f), 1.0f);
+    std::unique_ptr<fxObjLoader> red = make(glm::vec3(1.0f, 0.0f, 0.0f), 0.25f);
+    EXPECT_EQ(reads.Count("q.obj"), 1u);
+    ASSERT_NE(a->_pModel, nullptr);
+    EXPECT_EQ(a->_pModel, b->_pModel);
+    EXPECT_EQ(a->_pModel, red->_pModel);
+    ASSERT_EQ(red->Meshes().size(), 1u);
+    for (const auto& [e, g, thickness] :
+         {std::tuple{a.get(), 1.0f, 1.0f}, std::tuple{red.get(), 0.0f, 0.25f}})
+    {
+        ASSERT_EQ(e->Points(0).size(), 3u);
+        EXPECT_EQ(e->Points(0)[2].g, g);
+        EXPECT_EQ(e->Points(0)[2].thickness, thickness);
+        EXPECT_EQ(e->Points(0)[2].x, 1.0f);
+    }
+    a.reset();
+    b.reset();
+    red.reset();
+    make(glm::vec3(1.0f), 1.0f);
+    EXPECT_EQ(reads.Count("q.obj"), 2u) << "gone with its last holder";
 }

@@ -59,6 +59,7 @@ public:
     Handle RecordStart(int /*nFrequency*/, int /*nChannels*/) override { return Log("RecordStart()"), 0; }
     bool RecordFree() override { return Log("RecordFree()"), true; }
     int LastError() override { return _nError; }
+    std::string LastWhy() override { return _sWhy.empty() ? rvAudio::LastWhy() : _sWhy; }
     int64_t GetPosition(Handle /*h*/) override { return -1; }
     const char* OutputDriver() override { return "recording"; }
     bool GetPlayClock(Handle /*h*/, bool& bPlaying, double& fSeconds) override
@@ -71,6 +72,7 @@ public:
     bool _bFailCreate = false;
     uint32_t _nLevel = 0;
     int _nError = Error_None;
+    std::string _sWhy; // LastWhy's answer (empty: the one of the error code)
     Handle _nNext = 7;
     bool _bClockPlaying = false; // what every play clock reads
     double _fClockSeconds = 0.0;

@@ -49,6 +49,15 @@ protected:
         _apEffects.push_back(p);
         return p;
     }
+    // Two music effects on a timeline (owned by the fixture: the caller clears the timeline's list).
+    std::pair<fxMusic*, fxMusic*> MakeTwoOn(rvSequence& timeline)
+    {
+        fxMusic* pA = Make();
+        fxMusic* pB = Make();
+        timeline.AddEffect(pA);
+        timeline.AddEffect(pB);
+        return {pA, pB};
+    }
     // One update as the timeline does it while playing (a time step) or paused (0).
     static void Step(fxMusic* p, float fDelta)
     {
@@ -189,12 +198,15 @@ TEST_F(MusicEffect, VolumeChangedOutsideTheWindowDoesNotStartTheMusic)
 TEST_F(MusicEffect, AFileThatCannotPlayIsReportedOnceAndTheEffectStaysSilent)
 {
     _audio._bFailCreate = true;
+    _audio._sWhy = "is missing";
     fxMusic* p = Make();
     p->_sFile = "Data/Audio/missing.mp3";
     testing::internal::CaptureStderr();
     p->SetState(State_EffectStarted);
     std::string sErr = testing::internal::GetCapturedStderr();
-    EXPECT_NE(sErr.find("Can't play file\n(error code: 2)"), std::string::npos) << sErr;
+    // One line: the file, the audio layer's reason, what follows.
+    EXPECT_EQ(sErr, "morvane: warning: fxMusic \"fxMusic\": \"MP3 File\" file \"Data/Audio/missing.mp3\" is "
+                    "missing; nothing is heard\n");
     EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)", "Create(Data/Audio/missing.mp3,4)"));
     Step(p, 1.0f / 60);
     p->_fSeekTime = 1.0f;
@@ -209,11 +221,14 @@ TEST_F(MusicEffect, SharedChannelIsClearedOnlyWhenItsOwnStreamIsReleased)
 {
     fxMusic* pA = Make();
     fxMusic* pB = Make();
+    pA->_sFile = "Data/Audio/A.mp3"; // three files: three streams
+    pB->_sFile = "Data/Audio/B.mp3";
     pA->SetState(State_DemoStarted);
     pB->SetState(State_DemoStarted);
     EXPECT_EQ(fxMusic::_hMusicChannel, 8u) << "the stream opened last";
 
     fxMusic* pC = Make(); // a new music effect (the effect tester) leaves the channel alone
+    pC->_sFile = "Data/Audio/C.mp3";
     EXPECT_EQ(fxMusic::_hMusicChannel, 8u);
 
     pA->SetState(State_DemoStoped);
@@ -224,6 +239,43 @@ TEST_F(MusicEffect, SharedChannelIsClearedOnlyWhenItsOwnStreamIsReleased)
     EXPECT_EQ(fxMusic::_hMusicChannel, 0u);
     pB->SetState(State_DemoStoped);
     EXPECT_EQ(fxMusic::_hMusicChannel, 0u);
+}
+
+// Music effects of one file share one stream: opened by the first, released with the last; of
+// two in their window the one that placed it last drives it and is the timeline's clock, and the
+// other leaving its window does not stop it.
+TEST_F(MusicEffect, EffectsOfOneFileShareOneStream)
+{
+    rvSequence timeline(false);
+    const auto [pFirst, pSecond] = MakeTwoOn(timeline);
+    pFirst->SetState(State_DemoStarted);
+    pSecond->SetState(State_DemoStarted);
+    EXPECT_THAT(_audio.Take(),
+                ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)", "Init(-1,44100)"));
+    EXPECT_EQ(pSecond->_hStream, 7u);
+
+    pFirst->SetState(State_EffectStarted);
+    pSecond->_nStart = 120;
+    pSecond->SetState(State_EffectStarted); // placed last: the clock
+    _audio.Take();
+    _audio._bClockPlaying = true;
+    _audio._fClockSeconds = 1.0;
+    EXPECT_DOUBLE_EQ(fxMusic::TimelineClock(timeline).fTime, 3.0) << "the second's start + 1 s";
+    pFirst->SetState(State_SequenceStarted);
+    EXPECT_THAT(_audio.Take(), IsEmpty()) << "the second plays on";
+    pSecond->SetState(State_SequenceStarted);
+    EXPECT_THAT(_audio.Take(), ElementsAre("Stop(7)"));
+
+    pFirst->SetState(State_DemoStoped);
+    EXPECT_THAT(_audio.Take(), IsEmpty()) << "the second holds it";
+    EXPECT_EQ(fxMusic::_hMusicChannel, 7u);
+    pSecond->SetState(State_DemoStoped);
+    EXPECT_THAT(_audio.Take(), ElementsAre("Stop(7)", "StreamFree(7)"));
+    EXPECT_EQ(fxMusic::_hMusicChannel, 0u);
+    // Gone with its last holder: the next effect opens the file again.
+    Make()->SetState(State_DemoStarted);
+    EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)"));
+    timeline._apEffects.clear(); // owned by the fixture
 }
 
 TEST_F(MusicEffect, ReInitWhileStartedRepositionsToTheLocalTime)
@@ -261,10 +313,7 @@ TEST_F(MusicEffect, ReInitWhileStartedRepositionsToTheLocalTime)
 TEST_F(MusicEffect, TimelineClockPlacesTheFirstStartedMusicOnItsTimeline)
 {
     rvSequence timeline(false);
-    fxMusic* pWaiting = Make();
-    fxMusic* pPlaying = Make();
-    timeline.AddEffect(pWaiting);
-    timeline.AddEffect(pPlaying);
+    const auto [pWaiting, pPlaying] = MakeTwoOn(timeline);
     pWaiting->SetState(State_SequenceStarted); // outside its window: no clock
     pPlaying->_nStart = 600;
     pPlaying->_fStartOffset = 30.0f;

@@ -1,0 +1,63 @@
+#pragma once
+// What a file yields (its bytes, a parsed model, a failed read's reason), shared between the items
+// that name the file: the first item's request makes it, the others get the same object while any
+// item still holds it, and it goes with its last holder. A timeline's memory thus grows with its
+// distinct files, not its items, and a reload after every holder let go reads the file again.
+//
+// The key names the file as rvFileYieldKey makes it (disk or archive, and what tells a changed
+// disk file apart), followed by whatever else shapes the yield (a colour baked into a model).
+// Safe from any thread; make() runs under the cache's lock and must not ask the same cache.
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+template <class T> class rvSharedYields
+{
+public:
+    using Ptr = std::shared_ptr<const T>;
+
+    // The yield held for sKey, else the one make() returns (a Ptr), kept for the next request
+    // while someone holds it.
+    template <class Make> Ptr Get(const std::string& sKey, Make make)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto it = _aYields.find(sKey);
+        if (it != _aYields.end())
+            if (Ptr p = it->second.lock()) return p;
+        Ptr p = make();
+        // The keys of yields gone are dropped as the map doubles: it stays within twice the
+        // files in use.
+        if (_aYields.size() >= _nSweepAt)
+        {
+            for (auto k = _aYields.begin(); k != _aYields.end();)
+                k = k->second.expired() ? _aYields.erase(k) : std::next(k);
+            _nSweepAt = std::max<size_t>(kMinSweep, 2 * _aYields.size());
+        }
+        _aYields[sKey] = p;
+        return p;
+    }
+
+    // The yields held by someone now.
+    size_t Held() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        size_t n = 0;
+        for (const auto& k : _aYields)
+            n += !k.second.expired();
+        return n;
+    }
+
+private:
+    static constexpr size_t kMinSweep = 64;
+    mutable std::mutex _mutex;
+    std::unordered_map<std::string, std::weak_ptr<const T>> _aYields;
+    size_t _nSweepAt = kMinSweep;
+};
+
+// The key of a file read by rvDataPack: "disk:<absolute path>:<size>:<modification time>" for a
+// disk file (a file changed on the disk is another file; a missing one has neither), else
+// "archive:<the working folder>:<entry>" (the archive mounted from that folder's Data/).
+std::string rvFileYieldKey(const std::string& sPath, bool bDisk);
