@@ -193,16 +193,42 @@ static void RegisterEffectClasses()
 // Escape stopped the loading pass: the player then ends as after Escape in play (status 0).
 static bool bEscapeDuringLoading = false;
 
+// The stop checks run at every step of a load (between items, drivers' keys and reads) and
+// between the items of a frame in play: the window's events are handled at most this often, so
+// that a check stays cheap however many steps ask.
+static const double kStopPollInterval = 0.05;
+static double fLastStopPoll = 0.0;
+
+// Whether the window's events are due to be handled again; the time of this poll is kept.
+static bool StopPollDue()
+{
+    const double now = glfwGetTime();
+    if (now - fLastStopPoll < kStopPollInterval) return false;
+    fLastStopPoll = now;
+    return true;
+}
+
 // The loading pass's stop check (rvStop::pfnLoadingCheck), run after every file read and
-// between effect Inits: the window's events are handled, and Escape or a close request stops
-// the pass. The test hook's "slowload" makes every step a slow one.
+// between the steps of the load: the window's events are handled, and Escape or a close request
+// stops the pass. The test hook's "slowload" makes every step a slow one.
 static bool LoadingStopCheck()
 {
     if (Hook.fSlowLoadStep > 0.f) std::this_thread::sleep_for(std::chrono::duration<double>(Hook.fSlowLoadStep));
+    if (!StopPollDue()) return false;
     glfwPollEvents();
     if (bEscapePressed) bEscapeDuringLoading = true;
     bEscapePressed = false;
     return bEscapeDuringLoading || glfwWindowShouldClose(pWindow);
+}
+
+// Play's stop check (rvStop::pfnLoadingCheck while the frames run), run between the items of a
+// frame: a frame that has run long handles the window's events, and Escape or a close request
+// leaves the items after it unstepped. The frame loop then ends as after Escape at a frame's end.
+static bool PlayStopCheck()
+{
+    if (!StopPollDue()) return false;
+    glfwPollEvents();
+    return bEscapePressed || glfwWindowShouldClose(pWindow);
 }
 
 enum class LoadResult
@@ -467,6 +493,7 @@ static void RunFrames(rvSequence& timeline, double previous)
         const float step = rvTimelineClock::Step(timeline._fTime, rawDelta, music);
 
         glfwPollEvents();
+        fLastStopPoll = glfwGetTime(); // the frame's items poll again once it has run long
         StartImGuiFrame();
         ResizeDefaultBufferToFramebuffer();
         rvSceneDisplay::BeginFrame(pWindow);
@@ -604,7 +631,9 @@ int main(int argc, char** argv)
 
     // The clock starts after the loading pass: the first frame moves the timeline off 0 by a
     // moment and starts the music there, so pictures and sound begin together.
+    rvStop::pfnLoadingCheck = &PlayStopCheck;
     if (!glfwWindowShouldClose(pWindow)) RunFrames(timeline, glfwGetTime());
+    rvStop::pfnLoadingCheck = nullptr;
 
     Shutdown(timeline);
     return rvStop::Signal() ? rvStop::ExitStatusForSignal(rvStop::Signal()) : 0;

@@ -11,6 +11,7 @@
 #include "Sequencer/rvTimelineClock.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -503,6 +504,8 @@ void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWher
         int nIndex = 0;
         for (const Json::Value& element : drivers)
         {
+            // A load asked to stop (rvStop) leaves the drivers after it unmade.
+            if (rvStop::Requested()) break;
             const std::string sDriver = "driver " + std::to_string(nIndex++);
             std::string sAttribName;
             int eType = NoneDriver::DRIVER_NONE;

@@ -60,6 +60,7 @@ void rvSequence::Clear()
     }
     _apEffects.clear();
     _anSelected.clear();
+    _nFrameMax = 0;
 }
 
 void rvSequence::UpdateFrameMax()
@@ -143,6 +144,8 @@ void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
 {
     for (size_t i = 0; i < _apEffects.size(); ++i)
     {
+        // In play, a stop asked for during a long frame leaves the items after it unstepped.
+        if (!rehearsed && rvStop::Requested()) break;
         fxBase* fx = _apEffects[i];
         const float S = fx->_nStart / 60.0f;
         const float E = fx->_nEnd / 60.0f;
@@ -377,6 +380,7 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
 void rvSequence::LoadItems(const Json::Value& root, bool reset)
 {
     Clear();
+    _NestedLoad = NestedLoad();
     if (root.isObject())
     {
         const Json::Value& items = root["Items"];
@@ -388,6 +392,8 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
             int index = 0;
             for (const Json::Value& item : items)
             {
+                // A stop asked for while the items are made leaves the rest of them unmade.
+                if (rvStop::Requested()) break;
                 Json::Value copy = item;
                 const std::string sWhere = "timeline \"" + _sFile + "\": item " + std::to_string(index);
                 if (fxBase* fx = Factory::EffectFromJson(copy, sWhere))
@@ -407,7 +413,8 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
     if (reset)
     {
         // A stop asked for during the load (a signal; a window close or Escape while the loading
-        // pass runs) is seen between two Inits: the effects not yet initialised stay stopped.
+        // pass runs) is seen between two items made and between two Inits: the effects not yet
+        // initialised stay stopped.
         for (fxBase* fx : _apEffects)
         {
             if (rvStop::Requested()) break;
@@ -430,7 +437,9 @@ int rvSequence::AddEffect(fxBase* pEffect)
 {
     rvAssert(pEffect);
     _apEffects.push_back(pEffect);
-    UpdateFrameMax();
+    // The end follows the item added: recomputed over the whole list, a load would cost the
+    // square of its length.
+    _nFrameMax = std::max(_nFrameMax, pEffect->_nEnd);
     pEffect->_pSequence = this;
     return (int)_apEffects.size() - 1;
 }

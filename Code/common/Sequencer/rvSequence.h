@@ -33,7 +33,8 @@ public:
     bool LoadSequence(const std::string& path, bool reset);
     void LoadItems(const Json::Value& root, bool reset);
     bool SaveSequence(const std::string& path);
-    // Appends, recomputes the last frame and sets the effect's timeline; returns the index.
+    // Appends, moves the last frame to the effect's End when that is later, and sets the effect's
+    // timeline; returns the index.
     int AddEffect(fxBase* pEffect);
     // The first effect whose instance name equals name, or null.
     fxBase* FindEffect(const std::string& name);
@@ -127,6 +128,15 @@ public:
     float _fSaveFailedTimer = 0.f; // the banner after a failed save (the old file is kept)
     std::vector<fxBase*> _apEffects;
     fxBase* _pParentEffect = nullptr; // the nested timeline effect that owns this timeline
+    // What the timelines nested in this one made during its load, kept on the top-level timeline
+    // (LoadItems starts it again): the effects in all, and whether an include was refused for
+    // passing the bound on them (said once).
+    struct NestedLoad
+    {
+        int nEffects = 0;
+        bool bRefused = false;
+    };
+    NestedLoad _NestedLoad;
 
     // The widget's slots and the editor window's commands. ExtraHeight is answered here
     // (rvSequence.cpp); the rest are defined in the editor library (rvSequenceEditor.cpp), the

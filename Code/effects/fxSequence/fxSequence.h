@@ -22,6 +22,10 @@ public:
     // The effects of the nested timeline.
     void NestedEffects(std::vector<fxBase*>& apEffects) const override;
 
+    // The effects the timelines nested in one top-level timeline may make in all during its load
+    // (rvSequence::_NestedLoad); an include past it is refused. The demo makes a few hundred.
+    static int _nMaxNestedEffects;
+
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
