@@ -214,8 +214,7 @@ static bool StopPollDue()
 static bool LoadingStopCheck()
 {
     if (Hook.fSlowLoadStep > 0.f) std::this_thread::sleep_for(std::chrono::duration<double>(Hook.fSlowLoadStep));
-    if (!StopPollDue()) return false;
-    glfwPollEvents();
+    if (StopPollDue()) glfwPollEvents();
     if (bEscapePressed) bEscapeDuringLoading = true;
     bEscapePressed = false;
     return bEscapeDuringLoading || glfwWindowShouldClose(pWindow);
@@ -223,11 +222,11 @@ static bool LoadingStopCheck()
 
 // Play's stop check (rvStop::pfnLoadingCheck while the frames run), run between the items of a
 // frame: a frame that has run long handles the window's events, and Escape or a close request
-// leaves the items after it unstepped. The frame loop then ends as after Escape at a frame's end.
+// (also one the frame's own poll saw) leaves the items after it unstepped. The frame loop then
+// ends as after Escape at a frame's end.
 static bool PlayStopCheck()
 {
-    if (!StopPollDue()) return false;
-    glfwPollEvents();
+    if (StopPollDue()) glfwPollEvents();
     return bEscapePressed || glfwWindowShouldClose(pWindow);
 }
 
@@ -511,10 +510,14 @@ static void RunFrames(rvSequence& timeline, double previous)
         UpdateEffectTester(dt);
         DrawGlobalConfigWindow(rawDelta);
         MouseCamera.Apply(ImGui::GetIO(), *rvSceneDisplay::BindedBuffer());
-        rvSceneDisplay::PresentFrame(rvMain::PresentPaused(bSequencer, timeline._bPlaying, rawDelta));
+        // A stop heard between the frame's items (rvStop: a signal, Escape or a close request seen by
+        // play's check) leaves the frame unshown: its composition can cost as much as its items, and
+        // the loop ends below.
+        const bool stopped = rvStop::Requested();
+        if (!stopped) rvSceneDisplay::PresentFrame(rvMain::PresentPaused(bSequencer, timeline._bPlaying, rawDelta));
         RememberWindowedPlacement();
         EndImGuiFrame();
-        glfwSwapBuffers(pWindow);
+        if (!stopped) glfwSwapBuffers(pWindow);
 
         if (Hook.fSlowFrame > 0.f)
             std::this_thread::sleep_for(std::chrono::duration<double>(now + Hook.fSlowFrame - glfwGetTime()));

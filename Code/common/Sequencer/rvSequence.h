@@ -193,7 +193,8 @@ private:
     void CompensateKeys(fxBase* fx, int applied);
     // Steps one running effect to its target local time.
     void StepEffect(fxBase* fx, float t);
-    // Starts the effects whose window holds t and steps them there, stops the others. In a
+    // Starts the effects whose window holds t and steps them there, stops the others; in play a
+    // stop asked for (rvStop::Requested, looked at before each item) leaves the rest. In a
     // rehearsal (`rehearsed` given, one flag per effect) only the flagged effects and those that set
     // the stage play, and effects that are heard are stopped.
     void UpdateEffects(float t, const std::vector<char>* rehearsed);
