@@ -49,4 +49,12 @@ bool SaveFile(const std::string& path, const Json::Value& root);
 // reason, led by its place ("line 3, column 14: Missing ',' or '}' in object declaration"), in
 // *pError when it is given.
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
+
+// Parses text as Parse does, the elements of the top-level object's list `list` one by one, with
+// pfnStop asked before each: a text of a long list hears a stop within it. When pfnStop says
+// stop, *pbStopped is set and true returned, pRoot holding the elements read so far. A text the
+// quick scan cannot split (no such list, the name twice, anything unusual), or one a part of which
+// does not parse, is parsed whole: the result and the error are Parse's for the whole text.
+bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                      bool (*pfnStop)(), bool* pbStopped);
 } // namespace rvJson

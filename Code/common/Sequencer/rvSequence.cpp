@@ -19,7 +19,6 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
-#include <sstream>
 
 bool rvSequence::_bLocalKeys = true;
 
@@ -356,16 +355,19 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
 
     // A file that does not parse (or is not an object) changes nothing: a later save must not
-    // overwrite it with a half-read timeline.
-    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    // overwrite it with a half-read timeline. Its items are parsed one by one, so that a stop asked
+    // for (rvStop) is heard within a long file; a stopped load changes nothing either.
     Json::Value root;
     std::string sReason;
-    if (!rvJson::Parse(text, &root, &sReason))
+    bool stopped = false;
+    if (!rvJson::ParseListInParts(std::string(bytes.begin(), bytes.end()), "Items", &root, &sReason,
+                                  &rvStop::Requested, &stopped))
     {
         rvReport(rvMessageKind::Error, "timeline \"%s\" is not valid JSON: %s\n", path.c_str(),
                  sReason.c_str());
         return false;
     }
+    if (stopped) return false;
     if (!root.isObject())
     {
         rvReport(rvMessageKind::Error, "timeline \"%s\" is not a JSON object\n", path.c_str());

@@ -29,7 +29,8 @@ public:
     // The per-frame pass: editor window, time step, effect windows [Start, End), end and loop.
     void Update(float dt);
     // Reads a ".seq" from the data archive. False (timeline and file name untouched) when the
-    // file is missing, empty or not a JSON object.
+    // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
+    // items are parsed.
     bool LoadSequence(const std::string& path, bool reset);
     void LoadItems(const Json::Value& root, bool reset);
     bool SaveSequence(const std::string& path);

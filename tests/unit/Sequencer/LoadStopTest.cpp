@@ -1,5 +1,6 @@
 // A load stopped when asked (rvStop): a signal, or the loading pass's check of the window,
 // seen between two items made, two effect Inits and two drivers or key runs of an effect.
+#include "ArchiveFixture.h"
 #include "Factory/Drivers/KeyFrameDriver.h"
 #include "Factory/rvJson.h"
 #include "Sequencer/rvSequence.h"
@@ -122,6 +123,32 @@ TEST(LoadStop, TheLoadingCheckStopsAnEffectsDriversAndKeys)
             keys.push_back(static_cast<KeyFrameDriver*>(driver)->_aKeys.size());
         EXPECT_EQ(keys, c.keys) << "stop at check " << c.stopAt;
     }
+    rvStop::Reset();
+}
+
+// A stop heard while a file's items are parsed leaves the timeline as it was, and says nothing.
+TEST(LoadStop, AStopWhileTheItemsAreParsedLeavesTheTimelineAsItWas)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/a.seq", SeqJson({ProbeJson("a", 0, 60)})},
+              {"Data/seq/b.seq", SeqJson({ProbeJson("b0", 0, 60), ProbeJson("b1", 0, 90), ProbeJson("b2", 0, 90)})}}));
+    rvSequence seq(false);
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/a.seq", true));
+    rvStop::Reset();
+    s_nChecks = 0;
+    s_nStopAt = 2; // before the second item of b.seq is parsed
+    rvStop::pfnLoadingCheck = &StopAtTheNthCheck;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.LoadSequence("Data/seq/b.seq", true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    rvStop::pfnLoadingCheck = nullptr;
+    EXPECT_EQ(s_nChecks, 2);
+    ASSERT_EQ(seq.ItemCount(), 1);
+    EXPECT_EQ(seq._apEffects[0]->_sName, "a");
+    EXPECT_EQ(seq._sFile, "Data/seq/a.seq");
+    seq.Clear();
     rvStop::Reset();
 }
 
