@@ -240,13 +240,14 @@ const char* WideEncoding(const std::string& text)
 
 namespace
 {
-// The reader of Parse: comments not collected, nothing after the document, nesting bounded.
-std::unique_ptr<Json::CharReader> NewReader()
+// The reader of Parse: comments not collected, nothing after the document, nesting bounded (by
+// fewer levels for a value that lies that deep in the whole text).
+std::unique_ptr<Json::CharReader> NewReader(int nDepthAbove = 0)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["failIfExtra"] = true;
-    builder["stackLimit"] = s_nDepthLimit;
+    builder["stackLimit"] = s_nDepthLimit - nDepthAbove;
     return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
 } // namespace
@@ -424,8 +425,8 @@ bool ParseListInParts(const std::string& text, const char* list, Json::Value* pR
     if (!Parse(skeleton, pRoot, nullptr) || !pRoot->isObject()) return whole();
     Json::Value& elements = (*pRoot)[list] = Json::Value(Json::arrayValue);
     // The text holds no zero byte and no wide encoding: Parse's own checks of a whole text have
-    // nothing to add to the reader's on a part.
-    const std::unique_ptr<Json::CharReader> reader = NewReader();
+    // nothing to add to the reader's on a part, which lies two levels deep (the object, its list).
+    const std::unique_ptr<Json::CharReader> reader = NewReader(2);
     for (const std::pair<size_t, size_t>& part : aParts)
     {
         if (pfnStop && pfnStop())

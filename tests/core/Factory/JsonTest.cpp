@@ -151,11 +151,16 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
     static int s_nChecks = 0;
     static int s_nStopAt = 0;
     auto check = [] { return ++s_nChecks == s_nStopAt; };
+    // An item nested as deep as the whole text's bound allows, and one level deeper.
+    const std::string deepest = "{\"Items\": [" + std::string(998, '[') + std::string(998, ']') + "]}";
+    const std::string tooDeep = "{\"Items\": [" + std::string(999, '[') + std::string(999, ']') + "]}";
     const struct
     {
         const char* text;
         int checks; // asked when nothing stops: one before each item read apart
     } cases[] = {
+        {deepest.c_str(), 1},
+        {tooDeep.c_str(), 1},
         {R"({"Items": [{"a": 1}, [2, {"b": "]}"}], "x\"]", 3, null]})", 5},
         {"\xEF\xBB\xBF{ \"Before\" : {\"Items\": [9]}, \"Items\":[ {\"s\":\"\\\\\"} ] , \"After\": [1, {}] }\n", 1},
         {R"({"Items": []})", 0},
@@ -186,7 +191,7 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
     s_nChecks = 0;
     s_nStopAt = 3;
     bool stopped = false;
-    EXPECT_TRUE(rvJson::ParseListInParts(cases[0].text, "Items", &root, nullptr, check, &stopped));
+    EXPECT_TRUE(rvJson::ParseListInParts(cases[2].text, "Items", &root, nullptr, check, &stopped));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(root["Items"].size(), 2u);
     EXPECT_EQ(s_nChecks, 3);
