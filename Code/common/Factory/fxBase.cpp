@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 fxBase* fxBase::_pCurrentEffect = nullptr;
 void (*fxBase::_pfnUpdateVectorScene)(VectorScene* pScene) = nullptr;
@@ -189,6 +190,7 @@ const char* fxBase::WhyNotASource(const fxBase* pOther) const
     if (!pOther || !_pSequence) return nullptr;
     // Every effect reached from pOther by names, each once (a loop that does not pass here ends).
     std::vector<const fxBase*> reached{pOther};
+    std::unordered_set<const fxBase*> seen{pOther};
     std::vector<std::string> names;
     for (size_t i = 0; i < reached.size(); ++i)
     {
@@ -198,8 +200,7 @@ const char* fxBase::WhyNotASource(const fxBase* pOther) const
         {
             const fxBase* pNext = name.empty() ? nullptr : _pSequence->FindEffect(name);
             if (pNext == this) return "which takes its shape back from this effect (a loop)";
-            if (pNext && std::find(reached.begin(), reached.end(), pNext) == reached.end())
-                reached.push_back(pNext);
+            if (pNext && seen.insert(pNext).second) reached.push_back(pNext);
         }
     }
     return nullptr;

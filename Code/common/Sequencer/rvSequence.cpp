@@ -418,10 +418,15 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
         // pass runs) is seen between two items made and between two Inits: the effects not yet
         // initialised stay stopped.
         for (fxBase* fx : _apEffects)
+            _mFirstOfName.emplace(fx->_sName, fx);
+        _bNamesIndexed = true;
+        for (fxBase* fx : _apEffects)
         {
             if (rvStop::Requested()) break;
             fx->SetState(State_DemoStarted);
         }
+        _bNamesIndexed = false;
+        _mFirstOfName.clear();
         _fTime = 0.f;
     }
 }
@@ -448,6 +453,11 @@ int rvSequence::AddEffect(fxBase* pEffect)
 
 fxBase* rvSequence::FindEffect(const std::string& name)
 {
+    if (_bNamesIndexed)
+    {
+        const auto found = _mFirstOfName.find(name);
+        return found == _mFirstOfName.end() ? nullptr : found->second;
+    }
     for (fxBase* fx : _apEffects)
         if (fx->_sName == name) return fx;
     return nullptr;

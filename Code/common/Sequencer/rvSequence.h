@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class fxBase;
@@ -188,6 +189,10 @@ public:
 
 private:
     bool _bSeekPending = false;
+    // While LoadItems initialises its effects, the first effect of each name: an Init that looks
+    // another effect up by name (FindEffect) walks no list.
+    std::unordered_map<std::string, fxBase*> _mFirstOfName;
+    bool _bNamesIndexed = false;
     void AssertIndex(int index) const;
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
     void UpdateFrameMax();
