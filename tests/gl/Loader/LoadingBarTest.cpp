@@ -119,6 +119,10 @@ TEST_F(GLTest, LoadingBarRedrawsAtMostThirtyTimesASecond)
     static double s_fNow = 0.0;
     static int s_nChecks = 0;
     s_nChecks = 0;
+    struct PutBack // the bar's own clock, also after a failed assertion
+    {
+        ~PutBack() { rvLoader::pfnClock = &glfwGetTime; }
+    } putBack;
     rvLoader::pfnClock = [] { return s_fNow; };
     rvStop::pfnLoadingCheck = [] { return ++s_nChecks < 0; };
     rvLoader::Begin(_window);
@@ -150,7 +154,6 @@ TEST_F(GLTest, LoadingBarRedrawsAtMostThirtyTimesASecond)
     rvLoader::End();
     rvStop::pfnLoadingCheck = nullptr;
     rvStop::Reset();
-    rvLoader::pfnClock = &glfwGetTime;
     rvLoader::Release();
     rvSceneDisplay::Shutdown();
 }

@@ -141,7 +141,11 @@ TEST(NestedSequence, IncludesPastTheBoundOnNestedEffectsAreRefused)
                                              NestedJson("n2", "Data/seq/mid.seq", 0, 60), ProbeJson("p", 0, 60)})},
               {"Data/seq/mid.seq", SeqJson({NestedJson("leaf", "Data/seq/leaf.seq", 0, 60), ProbeJson("m", 0, 60)})},
               {"Data/seq/leaf.seq", SeqJson({ProbeJson("a", 0, 60), ProbeJson("b", 0, 60)})}}));
-    const int bound = fxSequence::_nMaxNestedEffects;
+    struct PutBack // the bound of the process, also after a failed assertion
+    {
+        int bound = fxSequence::_nMaxNestedEffects;
+        ~PutBack() { fxSequence::_nMaxNestedEffects = bound; }
+    } putBack;
     fxSequence::_nMaxNestedEffects = 4; // n0 makes 4: its mid timeline's 2 and their leaf's 2
     const std::string said =
         "morvane: warning: fxSequence \"n1\": timeline \"Data/seq/mid.seq\" not loaded: the timelines nested in "
@@ -164,7 +168,6 @@ TEST(NestedSequence, IncludesPastTheBoundOnNestedEffectsAreRefused)
         EXPECT_EQ(main.Nested(0)->_Sequence.ItemCount(), 2);
         EXPECT_EQ(main.Nested(1)->_Sequence.ItemCount(), 0);
     }
-    fxSequence::_nMaxNestedEffects = bound;
 }
 
 // The outer effect's TimeScale speeds its nested timeline up: nested time = scaled local time.
