@@ -193,16 +193,77 @@ static void RegisterEffectClasses()
 // Escape stopped the loading pass: the player then ends as after Escape in play (status 0).
 static bool bEscapeDuringLoading = false;
 
+// The stop checks run at every step of a load (between items, drivers' keys and reads) and
+// between the items of a frame in play: the window's events are handled at most this often, so
+// that a check stays cheap however many steps ask.
+static const double kStopPollInterval = 0.05;
+static double fLastStopPoll = 0.0;
+
+// Whether the window's events are due to be handled again; the time of this poll is kept.
+static bool StopPollDue()
+{
+    const double now = glfwGetTime();
+    if (now - fLastStopPoll < kStopPollInterval) return false;
+    fLastStopPoll = now;
+    return true;
+}
+
 // The loading pass's stop check (rvStop::pfnLoadingCheck), run after every file read and
-// between effect Inits: the window's events are handled, and Escape or a close request stops
-// the pass. The test hook's "slowload" makes every step a slow one.
+// between the steps of the load: the window's events are handled, and Escape or a close request
+// stops the pass. The test hook's "slowload" makes every step a slow one.
 static bool LoadingStopCheck()
 {
     if (Hook.fSlowLoadStep > 0.f) std::this_thread::sleep_for(std::chrono::duration<double>(Hook.fSlowLoadStep));
-    glfwPollEvents();
+    if (StopPollDue()) glfwPollEvents();
     if (bEscapePressed) bEscapeDuringLoading = true;
     bEscapePressed = false;
     return bEscapeDuringLoading || glfwWindowShouldClose(pWindow);
+}
+
+// A frame after one that took longer than this (and the first frame) is heavy: before each of its
+// items is stepped, the GPU work queued before it is waited for, the stop request looked at every
+// 50 ms meanwhile. A software renderer otherwise queues a heavy frame's work whole (twenty star
+// fields: seconds), and nothing takes it back: the context's end waits for it. Light frames queue
+// as they always did.
+static const double kHeavyFrame = 0.25;
+static bool bHeavyFrame = false;
+static GLsync pQueuedWork = nullptr;
+
+// Waits for the GPU work queued before the last fence (queued now, when fenceNow), handling the
+// window's events every 50 ms meanwhile; true when a stop (Escape, a close request, a signal) was
+// asked for before the work was done. A fence is then set for the next wait.
+static bool WaitForQueuedWork(bool fenceNow)
+{
+    if (fenceNow && !pQueuedWork) pQueuedWork = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    bool stop = false;
+    while (pQueuedWork && glClientWaitSync(pQueuedWork, GL_SYNC_FLUSH_COMMANDS_BIT,
+                                           GLuint64(kStopPollInterval * 1e9)) == GL_TIMEOUT_EXPIRED)
+    {
+        glfwPollEvents();
+        fLastStopPoll = glfwGetTime();
+        if ((stop = bEscapePressed || glfwWindowShouldClose(pWindow) || rvStop::Signal() != 0)) break;
+    }
+    if (pQueuedWork) glDeleteSync(pQueuedWork);
+    pQueuedWork = stop ? nullptr : glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    return stop;
+}
+
+// The frame's last fence goes.
+static void EndHeavyFrame()
+{
+    if (pQueuedWork) glDeleteSync(pQueuedWork);
+    pQueuedWork = nullptr;
+}
+
+// Play's stop check (rvStop::pfnLoadingCheck while the frames run), run between the items of a
+// frame: a frame that has run long handles the window's events, and Escape or a close request
+// (also one the frame's own poll saw) leaves the items after it unstepped. The frame loop then
+// ends as after Escape at a frame's end.
+static bool PlayStopCheck()
+{
+    if (bHeavyFrame && WaitForQueuedWork(true)) return true;
+    if (StopPollDue()) glfwPollEvents();
+    return bEscapePressed || glfwWindowShouldClose(pWindow);
 }
 
 enum class LoadResult
@@ -455,6 +516,7 @@ static void RunFrames(rvSequence& timeline, double previous)
     FrameLogOut.path = std::getenv("MORVANE_FRAME_LOG");
     if (FrameLogOut.path) std::atexit(&WriteFrameLogAtExit);
     bool bSaidPlaying = false;
+    bool firstFrame = true;
     for (;;)
     {
         const double now = glfwGetTime();
@@ -467,6 +529,9 @@ static void RunFrames(rvSequence& timeline, double previous)
         const float step = rvTimelineClock::Step(timeline._fTime, rawDelta, music);
 
         glfwPollEvents();
+        fLastStopPoll = glfwGetTime(); // the frame's items poll again once it has run long
+        bHeavyFrame = firstFrame || rawDelta > kHeavyFrame;
+        firstFrame = false;
         StartImGuiFrame();
         ResizeDefaultBufferToFramebuffer();
         rvSceneDisplay::BeginFrame(pWindow);
@@ -484,10 +549,15 @@ static void RunFrames(rvSequence& timeline, double previous)
         UpdateEffectTester(dt);
         DrawGlobalConfigWindow(rawDelta);
         MouseCamera.Apply(ImGui::GetIO(), *rvSceneDisplay::BindedBuffer());
-        rvSceneDisplay::PresentFrame(rvMain::PresentPaused(bSequencer, timeline._bPlaying, rawDelta));
+        // A stop heard between the frame's items (rvStop: a signal, Escape or a close request seen by
+        // play's check) leaves the frame unshown: its composition can cost as much as its items, and
+        // the loop ends below.
+        const bool stopped = rvStop::Requested() || (bHeavyFrame && WaitForQueuedWork(true));
+        EndHeavyFrame();
+        if (!stopped) rvSceneDisplay::PresentFrame(rvMain::PresentPaused(bSequencer, timeline._bPlaying, rawDelta));
         RememberWindowedPlacement();
         EndImGuiFrame();
-        glfwSwapBuffers(pWindow);
+        if (!stopped) glfwSwapBuffers(pWindow);
 
         if (Hook.fSlowFrame > 0.f)
             std::this_thread::sleep_for(std::chrono::duration<double>(now + Hook.fSlowFrame - glfwGetTime()));
@@ -604,7 +674,9 @@ int main(int argc, char** argv)
 
     // The clock starts after the loading pass: the first frame moves the timeline off 0 by a
     // moment and starts the music there, so pictures and sound begin together.
+    rvStop::pfnLoadingCheck = &PlayStopCheck;
     if (!glfwWindowShouldClose(pWindow)) RunFrames(timeline, glfwGetTime());
+    rvStop::pfnLoadingCheck = nullptr;
 
     Shutdown(timeline);
     return rvStop::Signal() ? rvStop::ExitStatusForSignal(rvStop::Signal()) : 0;

@@ -1,9 +1,9 @@
 #pragma once
-// Stopping the player when it is asked to: SIGINT (Ctrl+C) and SIGTERM, and during the start-up
-// loading pass a window close or Escape. Every one takes the path of the demo's own end: the
-// loading pass stops between two of its steps (a file read, an effect's Init), the frame loop
-// at the end of its frame, then the timeline is driven down (music closed, GPU resources
-// released) and main returns.
+// Stopping the player when it is asked to: SIGINT (Ctrl+C) and SIGTERM, and a window close or
+// Escape. Every one takes the path of the demo's own end: the loading pass stops between two of
+// its steps (a file read, an item made, an effect's Init, drivers and keys), a frame of play
+// between two of its items, the frame loop at the end of its frame, then the timeline is driven
+// down (music closed, GPU resources released) and main returns.
 namespace rvStop
 {
 // Installs handlers for SIGINT and SIGTERM that only note the signal; a second signal of the
@@ -18,9 +18,10 @@ int Signal();
 // reports a program the signal ended.
 int ExitStatusForSignal(int signal);
 
-// The loading pass's own check, run by Requested: set for the length of the pass by the loading
-// bar, it handles the window's events and says whether the window was asked to close. Null: only
-// signals stop a load.
+// The program's own check, run by Requested: set by the player for the length of the loading
+// pass and, another one, while the frames play, it handles the window's events (time-gated: it is
+// called between many small steps) and says whether the window was asked to close or Escape was
+// pressed. Null: only signals stop a load.
 extern bool (*pfnLoadingCheck)();
 
 // Whether the load going on should stop: a signal arrived, or the loading check said so (once

@@ -11,6 +11,7 @@
 #include "Sequencer/rvSequence.h"
 #include "rvMath.h"
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -73,9 +74,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::istringstream in(rvFuzz::Text(data, size));
+    const std::string text = rvFuzz::Text(data, size);
+    std::istringstream in(text);
     Json::Value root;
-    if (!rvJson::Parse(in, &root)) return 0;
+    std::string error;
+    const bool read = rvJson::Parse(in, &root, &error);
+    // A timeline's items read one by one give what the whole text gives.
+    Json::Value parts;
+    std::string partsError;
+    bool stopped = false;
+    if (rvJson::ParseListInParts(text, "Items", &parts, &partsError, nullptr, &stopped) != read || stopped ||
+        !(parts == root) || partsError != error)
+        std::abort();
+    if (!read) return 0;
 
     const Json::Value& first = rvJson::Element(rvJson::Member(root, "Items"), 0);
     std::unique_ptr<fxBase> preset(Factory::EffectFromJson(first.isObject() ? first : root));

@@ -3,6 +3,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 
+#include "rvStop.h"
 #include "vector_display/vector_display.h"
 #include "vector_display/vector_display_shaders.h"
 
@@ -262,6 +263,34 @@ TEST_F(VectorDisplayFrame, StripsJoinWithoutGapsAndSeparateStripsStayApart)
     EXPECT_EQ(R(40 + 7, 50), 0); // the end cap stops
     EXPECT_GE(R(60, 50), 180);   // the dot
     EXPECT_EQ(R(60, 58), 0);
+}
+
+// A frame of more lines than one draw takes is drawn in several, in order; a stop asked for
+// between two (rvStop) leaves the rest undrawn.
+TEST_F(VectorDisplayFrame, ManyLinesAreDrawnInPartsAndAStopLeavesTheRest)
+{
+    static int s_nChecks = 0;
+    static int s_nStopAt = 0;
+    for (const bool stop : {false, true})
+    {
+        vector_display_forget(_vd); // no trail of the case before
+        // 70,000 short segments along y = 20 (more than one draw's 65,536), then a line at y = 50.
+        vector_display_strip_begin(_vd, 10.5f, 20.5f, 0.f);
+        for (int k = 0; k < 70000; ++k)
+            vector_display_strip_to(_vd, k % 2 ? 10.5f : 20.5f, 20.5f, 0.f);
+        vector_display_strip_end(_vd);
+        HLine(50.5f, 40.f, 80.f);
+        ClearTarget(0.f, 0.f, 0.f, 0.f);
+        s_nChecks = 0;
+        s_nStopAt = stop ? 2 : -1; // the second draw's check says stop
+        rvStop::pfnLoadingCheck = [] { return ++s_nChecks == s_nStopAt; };
+        Flush();
+        rvStop::pfnLoadingCheck = nullptr;
+        rvStop::Reset();
+        EXPECT_EQ(s_nChecks, 2) << "stop " << stop;
+        EXPECT_GE(R(15, 20), 200) << "stop " << stop;
+        EXPECT_EQ(R(60, 50) > 200, !stop) << "stop " << stop << ": the last line, in the second draw";
+    }
 }
 
 TEST_F(VectorDisplayFrame, LineDecaysOverTenFramesFollowingTheAlphaSchedule)

@@ -11,11 +11,13 @@
 #include "Sequencer/rvTimelineClock.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 fxBase* fxBase::_pCurrentEffect = nullptr;
 void (*fxBase::_pfnUpdateVectorScene)(VectorScene* pScene) = nullptr;
@@ -188,6 +190,7 @@ const char* fxBase::WhyNotASource(const fxBase* pOther) const
     if (!pOther || !_pSequence) return nullptr;
     // Every effect reached from pOther by names, each once (a loop that does not pass here ends).
     std::vector<const fxBase*> reached{pOther};
+    std::unordered_set<const fxBase*> seen{pOther};
     std::vector<std::string> names;
     for (size_t i = 0; i < reached.size(); ++i)
     {
@@ -197,8 +200,7 @@ const char* fxBase::WhyNotASource(const fxBase* pOther) const
         {
             const fxBase* pNext = name.empty() ? nullptr : _pSequence->FindEffect(name);
             if (pNext == this) return "which takes its shape back from this effect (a loop)";
-            if (pNext && std::find(reached.begin(), reached.end(), pNext) == reached.end())
-                reached.push_back(pNext);
+            if (pNext && seen.insert(pNext).second) reached.push_back(pNext);
         }
     }
     return nullptr;
@@ -503,6 +505,8 @@ void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWher
         int nIndex = 0;
         for (const Json::Value& element : drivers)
         {
+            // A load asked to stop (rvStop) leaves the drivers after it unmade.
+            if (rvStop::Requested()) break;
             const std::string sDriver = "driver " + std::to_string(nIndex++);
             std::string sAttribName;
             int eType = NoneDriver::DRIVER_NONE;

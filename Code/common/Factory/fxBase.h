@@ -128,6 +128,7 @@ public:
     // JSON type, a name the class does not have, a start after the end, a driver that cannot be
     // made or whose settings are malformed) is skipped or mended and said once each through
     // rvReport, led by LoadLabel(sWhere): sWhere names the source ("timeline \"x.seq\": item 3").
+    // A load asked to stop (rvStop::Requested, looked at before each driver) makes no more drivers.
     void LoadValues(const Json::Value& properties, const std::string& sWhere = std::string());
     void LoadDrivers(const Json::Value& properties, const std::string& sWhere = std::string());
     // sWhere (or "effect"), then the effect's name and class: `timeline "x.seq": item 3 ("Ring", fxCircle)`.

@@ -7,9 +7,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace rvJson
 {
@@ -352,6 +356,20 @@ const char* WideEncoding(const std::string& text)
 }
 } // namespace
 
+namespace
+{
+// The reader of Parse: comments not collected, nothing after the document, nesting bounded (by
+// fewer levels for a value that lies that deep in the whole text).
+std::unique_ptr<Json::CharReader> NewReader(int nDepthAbove = 0)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
+    builder["stackLimit"] = s_nDepthLimit - nDepthAbove;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+}
+} // namespace
+
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
 {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -363,11 +381,7 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
     // A UTF-8 byte order mark is skipped here rather than by the reader, so that the offsets the
     // reader gives count from the same byte as the places in messages.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    builder["stackLimit"] = s_nDepthLimit;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::unique_ptr<Json::CharReader> reader = NewReader();
     std::string errors;
     std::string reason;
     size_t nStop = text.size(); // where the reader stopped
@@ -414,6 +428,161 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
     if (reason.empty()) return true;
     if (pError) *pError = reason;
     return false;
+}
+
+namespace
+{
+// A quick scan of a JSON text, enough to find where its values begin and end: strings, the
+// brackets of objects and lists, and the words and numbers between them. It checks no grammar:
+// the reader does, on the parts it finds.
+struct Scan
+{
+    const std::string& text;
+    size_t at = 0;
+
+    void SkipBlanks()
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+    }
+    bool Take(char c)
+    {
+        SkipBlanks();
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    }
+    // A string from its opening quote; its raw text (escapes as written) in *pRaw.
+    bool String(std::string* pRaw)
+    {
+        if (at >= text.size() || text[at] != '"') return false;
+        const size_t begin = ++at;
+        while (at < text.size() && text[at] != '"')
+            at += text[at] == '\\' ? 2 : 1;
+        if (at >= text.size()) return false;
+        if (pRaw) pRaw->assign(text, begin, at - begin);
+        ++at;
+        return true;
+    }
+    // One value, whatever it holds: a string, an object or a list to its closing bracket, or a
+    // word or number to the next delimiter.
+    bool Value()
+    {
+        SkipBlanks();
+        if (at >= text.size()) return false;
+        if (text[at] == '"') return String(nullptr);
+        if (text[at] == '{' || text[at] == '[')
+        {
+            int depth = 0;
+            while (at < text.size())
+            {
+                const char c = text[at];
+                if (c == '"')
+                {
+                    if (!String(nullptr)) return false;
+                    continue;
+                }
+                ++at;
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        const size_t begin = at;
+        while (at < text.size() && std::strchr(",:]}[{ \t\n\r", text[at]) == nullptr)
+            ++at;
+        return at > begin;
+    }
+};
+
+// Where the elements of the top-level object's list `list` lie in text: the list's brackets
+// and each element's range. False for a text that is not so simply shaped (no such list, the
+// name twice, anything the scan does not expect): it is then read whole.
+bool FindListParts(const std::string& text, const char* list, size_t* pOpen, size_t* pClose,
+                   std::vector<std::pair<size_t, size_t>>* pParts)
+{
+    Scan scan{text};
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) scan.at = 3;
+    if (!scan.Take('{')) return false;
+    bool found = false;
+    if (scan.Take('}')) return false;
+    do
+    {
+        std::string name;
+        scan.SkipBlanks();
+        if (!scan.String(&name) || !scan.Take(':')) return false;
+        scan.SkipBlanks();
+        if (name != list)
+        {
+            if (!scan.Value()) return false;
+            continue;
+        }
+        if (found || scan.at >= text.size() || text[scan.at] != '[') return false;
+        found = true;
+        *pOpen = scan.at++;
+        if (!scan.Take(']'))
+            do
+            {
+                scan.SkipBlanks();
+                const size_t begin = scan.at;
+                if (!scan.Value()) return false;
+                pParts->emplace_back(begin, scan.at);
+            } while (scan.Take(','));
+        if (!scan.Take(']')) return false;
+        *pClose = scan.at - 1;
+    } while (scan.Take(','));
+    return found && scan.Take('}');
+}
+} // namespace
+
+bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                      bool (*pfnStop)(), bool* pbStopped)
+{
+    *pbStopped = false;
+    size_t nOpen = 0, nClose = 0;
+    std::vector<std::pair<size_t, size_t>> aParts;
+    auto whole = [&]
+    {
+        *pRoot = Json::Value();
+        std::istringstream in(text);
+        return Parse(in, pRoot, pError);
+    };
+    // A zero byte, or a fault of encoding anywhere, is named by the reading of the whole text, with
+    // its place.
+    if (text.find('\0') != std::string::npos || !EncodingFault(text, text.size()).empty() ||
+        !FindListParts(text, list, &nOpen, &nClose, &aParts))
+        return whole();
+    // The text without the list's elements, then each element.
+    std::istringstream skeleton(text.substr(0, nOpen + 1) + text.substr(nClose));
+    if (!Parse(skeleton, pRoot, nullptr) || !pRoot->isObject()) return whole();
+    Json::Value& elements = (*pRoot)[list] = Json::Value(Json::arrayValue);
+    // The text holds no zero byte, no wide encoding and no fault of encoding: Parse's own checks of
+    // a whole text have nothing to add to the reader's on a part, which lies two levels deep (the
+    // object, its list).
+    const std::unique_ptr<Json::CharReader> reader = NewReader(2);
+    for (const std::pair<size_t, size_t>& part : aParts)
+    {
+        if (pfnStop && pfnStop())
+        {
+            *pbStopped = true;
+            return true;
+        }
+        Json::Value element;
+        std::string errors;
+        bool read = false;
+        try
+        {
+            read = reader->parse(text.data() + part.first, text.data() + part.second, &element, &errors);
+        }
+        catch (const std::exception&)
+        {
+        }
+        if (!read) return whole();
+        elements.append(std::move(element));
+    }
+    return true;
 }
 
 bool SaveFile(const std::string& path, const Json::Value& root)

@@ -52,4 +52,12 @@ bool SaveFile(const std::string& path, const Json::Value& root);
 // object declaration"), in *pError when it is given. The first fault in the text is named: a
 // fault of encoding inside the string where the reader stopped comes before the reader's own.
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
+
+// Parses text as Parse does, the elements of the top-level object's list `list` one by one, with
+// pfnStop asked before each: a text of a long list hears a stop within it. When pfnStop says
+// stop, *pbStopped is set and true returned, pRoot holding the elements read so far. A text the
+// quick scan cannot split (no such list, the name twice, anything unusual), or one a part of which
+// does not parse, is parsed whole: the result and the error are Parse's for the whole text.
+bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                      bool (*pfnStop)(), bool* pbStopped);
 } // namespace rvJson

@@ -71,12 +71,21 @@ void SetStepsDone(float done)
 {
     s_fStepsDone = std::max(s_fStepsDone, std::min(done, 1.f));
 }
+
+// The reads redraw the bar at most this often: each redraw swaps the window (a frame of the
+// display's rate under vsync), and a pass of thousands of small reads showed nothing else.
+const double kBarInterval = 1.0 / 30.0;
+double s_fLastRead = 0.0; // when a read last redrew the bar
+bool s_bReadDrawn = false; // a read redrew the bar since Begin
 } // namespace
+
+double (*rvLoader::pfnClock)() = &glfwGetTime;
 
 void rvLoader::Begin(GLFWwindow* window)
 {
     rvAssert(!_window);
     rvDataPack::_pfnReport = &Report;
+    s_bReadDrawn = false;
     FILE* table = rvDataPack::GetInstance()->OpenAsFILE(kProgressTable);
     if (!table)
     {
@@ -164,6 +173,10 @@ void rvLoader::Progress(int bytes)
     // A pass asked to stop (a signal, or the program's check of its window: rvStop) or a window
     // asked to close draws no more frames; the load ends at its next step and the program with it.
     if (rvStop::Requested() || glfwWindowShouldClose(_window)) return;
+    const double now = pfnClock();
+    if (s_bReadDrawn && now - s_fLastRead < kBarInterval) return;
+    s_bReadDrawn = true;
+    s_fLastRead = now;
     glfwPollEvents();
 
     int w = 0, h = 0;

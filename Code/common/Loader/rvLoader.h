@@ -16,9 +16,12 @@ public:
     // Reads the progress table "Data/csv/zq4out.csv" and arms the bar. When the table
     // is missing the bar stays unarmed and the totals keep their values.
     static void Begin(GLFWwindow* window);
-    // Called by every read with its byte count (0 when nothing was read). Once the pass is asked
-    // to stop (rvStop::Requested) or the window to close, it only counts.
+    // Called by every read with its byte count (0 when nothing was read): the bytes are counted,
+    // the stop check is run and the bar is redrawn, at most 30 times a second (pfnClock). Once
+    // the pass is asked to stop (rvStop::Requested) or the window to close, it only counts.
     static void Progress(int bytes);
+    // The clock of the bar's redraws, in seconds (glfwGetTime; tests set their own).
+    static double (*pfnClock)();
     // Ends the pass. While the bar is armed and no stop was asked for, the first uses of the
     // driver happen behind the bar, so that no frame of the show waits for them: every program
     // built so far is drawn once off-screen (rvProgram::WarmUpAll); then the timeline

@@ -29,13 +29,14 @@ bool Inside(const ImVec2& p, const ImVec2& a, const ImVec2& b)
     return a.x <= p.x && p.x < b.x && a.y <= p.y && p.y < b.y;
 }
 
-// Sum of the extra heights of rows [0, index).
-int CustomHeightBefore(SequenceInterface* seq, int index)
+// The sums of the extra heights of rows [0, i), for i from 0 to the row count: one pass, so a
+// timeline of many rows lays them out in time linear in their number.
+std::vector<int> CustomHeightsBefore(SequenceInterface* seq, int count)
 {
-    int h = 0;
-    for (int i = 0; i < index; ++i)
-        h += seq->ExtraHeight(i);
-    return h;
+    std::vector<int> before(size_t(count) + 1, 0);
+    for (int i = 0; i < count; ++i)
+        before[size_t(i) + 1] = before[size_t(i)] + seq->ExtraHeight(i);
+    return before;
 }
 
 bool Contains(const std::vector<int>& v, int value)
@@ -124,9 +125,8 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
     const int frameMin = seq->FirstFrame();
     const int frameMax = seq->LastFrame();
     const int frameCount = frameMax - frameMin;
-    int rowsHeight = ROW_HEIGHT * count + 1;
-    for (int i = 0; i < count; ++i)
-        rowsHeight += seq->ExtraHeight(i);
+    std::vector<int> heightBefore = CustomHeightsBefore(seq, count);
+    const int rowsHeight = ROW_HEIGHT * count + 1 + heightBefore[size_t(count)];
     float ppf = _fPixelsPerFrame;
     // At least one frame, so that the zoom and the scroll bar never divide by zero in a
     // window narrower than the legend.
@@ -290,12 +290,13 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
             draw->AddLine(ImVec2(headX, canvas.y), ImVec2(headX, canvas.y + ROW_HEIGHT + 3.f), 0xA02A2AFF,
                           4.f);
 
-        // 12. Row labels and backgrounds.
+        // 12. Row labels and backgrounds, laid out again after an item the menu added.
+        heightBefore = CustomHeightsBefore(seq, count);
         draw->PushClipRect(childMin, childMax, true);
         int hoveredRow = -1;
         for (int i = 0; i < count; ++i)
         {
-            const float y = contentMin.y + ROW_HEIGHT * i + CustomHeightBefore(seq, i);
+            const float y = contentMin.y + ROW_HEIGHT * i + heightBefore[size_t(i)];
             const int h = seq->ExtraHeight(i);
             draw->AddText(ImVec2(contentMin.x + 3.f, y + 2.f), 0xFFFFFFFF, seq->ItemLabel(i));
             ImU32 col = (i & 1) ? 0xFF3A3636 : 0xFF413D3D;
@@ -329,7 +330,7 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
         for (int s : sel)
         {
             if (s < 0 || s >= count) continue;
-            const float y = contentMin.y + ROW_HEIGHT * s + CustomHeightBefore(seq, s);
+            const float y = contentMin.y + ROW_HEIGHT * s + heightBefore[size_t(s)];
             draw->AddRectFilled(ImVec2(contentMin.x, y), ImVec2(contentMin.x + width, y + ROW_HEIGHT),
                                 0x40FFFFFF, 1.f);
         }
@@ -342,7 +343,7 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
             unsigned int colour = 0;
             seq->ItemBar(i, &start, &end, nullptr, &colour);
             const int h = seq->ExtraHeight(i);
-            const float y = contentMin.y + ROW_HEIGHT * i + CustomHeightBefore(seq, i);
+            const float y = contentMin.y + ROW_HEIGHT * i + heightBefore[size_t(i)];
             const float ox = contentMin.x + LEGEND_WIDTH - first * ppf - 4.f;
             const float oy = y + 1.f;
             const ImVec2 p1(ox + *start * ppf, oy + 2.f);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 bool rvSequence::_bLocalKeys = true;
@@ -58,6 +59,7 @@ void rvSequence::Clear()
     }
     _apEffects.clear();
     _anSelected.clear();
+    _nFrameMax = 0;
 }
 
 void rvSequence::UpdateFrameMax()
@@ -141,6 +143,8 @@ void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
 {
     for (size_t i = 0; i < _apEffects.size(); ++i)
     {
+        // In play, a stop asked for during a long frame leaves the items after it unstepped.
+        if (!rehearsed && rvStop::Requested()) break;
         fxBase* fx = _apEffects[i];
         const float S = fx->_nStart / 60.0f;
         const float E = fx->_nEnd / 60.0f;
@@ -198,16 +202,19 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
 
     // A file that does not parse (or is not an object) changes nothing: a later save must not
-    // overwrite it with a half-read timeline.
-    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    // overwrite it with a half-read timeline. Its items are parsed one by one, so that a stop asked
+    // for (rvStop) is heard within a long file; a stopped load changes nothing either.
     Json::Value root;
     std::string sReason;
-    if (!rvJson::Parse(text, &root, &sReason))
+    bool stopped = false;
+    if (!rvJson::ParseListInParts(std::string(bytes.begin(), bytes.end()), "Items", &root, &sReason,
+                                  &rvStop::Requested, &stopped))
     {
         rvReport(rvMessageKind::Error, "timeline %s is not valid JSON: %s\n", rvQuoted(path).c_str(),
                  sReason.c_str());
         return false;
     }
+    if (stopped) return false;
     if (!root.isObject())
     {
         rvReport(rvMessageKind::Error, "timeline %s is not a JSON object\n", rvQuoted(path).c_str());
@@ -243,6 +250,7 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
     // the end of the outermost load, with their count.
     rvTallyScope tally;
     Clear();
+    _NestedLoad = NestedLoad();
     if (root.isObject())
     {
         const Json::Value& items = root["Items"];
@@ -254,6 +262,8 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
             int index = 0;
             for (const Json::Value& item : items)
             {
+                // A stop asked for while the items are made leaves the rest of them unmade.
+                if (rvStop::Requested()) break;
                 Json::Value copy = item;
                 const std::string sWhere = "timeline " + rvQuoted(_sFile) + ": item " + std::to_string(index);
                 if (fxBase* fx = Factory::EffectFromJson(copy, sWhere))
@@ -271,12 +281,18 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
     if (reset)
     {
         // A stop asked for during the load (a signal; a window close or Escape while the loading
-        // pass runs) is seen between two Inits: the effects not yet initialised stay stopped.
+        // pass runs) is seen between two items made and between two Inits: the effects not yet
+        // initialised stay stopped.
+        for (fxBase* fx : _apEffects)
+            _mFirstOfName.emplace(fx->_sName, fx);
+        _bNamesIndexed = true;
         for (fxBase* fx : _apEffects)
         {
             if (rvStop::Requested()) break;
             fx->SetState(State_DemoStarted);
         }
+        _bNamesIndexed = false;
+        _mFirstOfName.clear();
         _fTime = 0.f;
     }
 }
@@ -294,13 +310,20 @@ int rvSequence::AddEffect(fxBase* pEffect)
 {
     rvAssert(pEffect);
     _apEffects.push_back(pEffect);
-    UpdateFrameMax();
+    // The end follows the item added: recomputed over the whole list, a load would cost the
+    // square of its length.
+    _nFrameMax = std::max(_nFrameMax, pEffect->_nEnd);
     pEffect->_pSequence = this;
     return (int)_apEffects.size() - 1;
 }
 
 fxBase* rvSequence::FindEffect(const std::string& name)
 {
+    if (_bNamesIndexed)
+    {
+        const auto found = _mFirstOfName.find(name);
+        return found == _mFirstOfName.end() ? nullptr : found->second;
+    }
     for (fxBase* fx : _apEffects)
         if (fx->_sName == name) return fx;
     return nullptr;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class fxBase;
@@ -30,11 +31,13 @@ public:
     // The per-frame pass: editor window, time step, effect windows [Start, End), end and loop.
     void Update(float dt);
     // Reads a ".seq" from the data archive. False (timeline and file name untouched) when the
-    // file is missing, empty or not a JSON object.
+    // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
+    // items are parsed.
     bool LoadSequence(const std::string& path, bool reset);
     void LoadItems(const Json::Value& root, bool reset);
     bool SaveSequence(const std::string& path);
-    // Appends, recomputes the last frame and sets the effect's timeline; returns the index.
+    // Appends, moves the last frame to the effect's End when that is later, and sets the effect's
+    // timeline; returns the index.
     int AddEffect(fxBase* pEffect);
     // The first effect whose instance name equals name, or null.
     fxBase* FindEffect(const std::string& name);
@@ -101,6 +104,15 @@ public:
     float _fSaveFailedTimer = 0.f; // the banner after a failed save (the old file is kept)
     std::vector<fxBase*> _apEffects;
     fxBase* _pParentEffect = nullptr; // the nested timeline effect that owns this timeline
+    // What the timelines nested in this one made during its load, kept on the top-level timeline
+    // (LoadItems starts it again): the effects in all, and whether an include was refused for
+    // passing the bound on them (said once).
+    struct NestedLoad
+    {
+        int nEffects = 0;
+        bool bRefused = false;
+    };
+    NestedLoad _NestedLoad;
 
     // The widget's slots and the editor window's commands. ExtraHeight is answered here
     // (rvSequence.cpp); the rest are defined in the editor library (rvSequenceEditor.cpp), the
@@ -151,13 +163,18 @@ public:
 
 private:
     bool _bSeekPending = false;
+    // While LoadItems initialises its effects, the first effect of each name: an Init that looks
+    // another effect up by name (FindEffect) walks no list.
+    std::unordered_map<std::string, fxBase*> _mFirstOfName;
+    bool _bNamesIndexed = false;
     void AssertIndex(int index) const;
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
     void UpdateFrameMax();
     void CompensateKeys(fxBase* fx, int applied);
     // Steps one running effect to its target local time.
     void StepEffect(fxBase* fx, float t);
-    // Starts the effects whose window holds t and steps them there, stops the others. In a
+    // Starts the effects whose window holds t and steps them there, stops the others; in play a
+    // stop asked for (rvStop::Requested, looked at before each item) leaves the rest. In a
     // rehearsal (`rehearsed` given, one flag per effect) only the flagged effects and those that set
     // the stage play, and effects that are heard are stopped.
     void UpdateEffects(float t, const std::vector<char>* rehearsed);

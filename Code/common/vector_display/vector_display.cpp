@@ -8,10 +8,12 @@
 
 #include "rvAssert.h"
 #include "rvNumeric.h"
+#include "rvStop.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,9 @@ const int g_cube_faces[6][4] = {
 
 namespace
 {
+// The most lines one draw of a frame's lines takes (vector_display_draw).
+const int kLinesPerDraw = 1 << 16;
+
 inline bool IsInRange(int v, int lo, int hi)
 {
     return v >= lo && v <= hi;
@@ -1232,7 +1237,8 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g_dot_texture);
-    for (int i = 0; i < N; ++i)
+    bool stopped = false;
+    for (int i = 0; i < N && !stopped; ++i)
     {
         int age = N - 1 - i;
         int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
@@ -1243,7 +1249,15 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         if (s.decay_camera)
             glUniformMatrix4fv(line.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
         glBindVertexArray(buffers->arrayspoints[step]);
-        glDrawElements(GL_LINES_ADJACENCY, 4 * count, GL_UNSIGNED_INT, nullptr);
+        // In draws of at most kLinesPerDraw lines, in order (the same pixels as one draw): between
+        // two, a stop asked for (rvStop) leaves the rest undrawn. A frame of many thousands of
+        // circles on a software renderer takes seconds here.
+        for (int first = 0; first < count && !stopped; first += kLinesPerDraw)
+        {
+            if ((stopped = rvStop::Requested())) break;
+            glDrawElements(GL_LINES_ADJACENCY, 4 * std::min(kLinesPerDraw, count - first), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(size_t(first) * 4 * sizeof(unsigned)));
+        }
     }
 
     glDisable(GL_DEPTH_TEST);

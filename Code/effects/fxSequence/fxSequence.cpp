@@ -3,8 +3,11 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <algorithm>
+
+int fxSequence::_nMaxNestedEffects = 100000;
 
 fxSequence::fxSequence(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
 
@@ -22,7 +25,26 @@ void fxSequence::Init()
                  rvQuoted(_sSequenceFile).c_str());
         return;
     }
+    if (rvStop::Requested()) return;
+    // The effects the nested timelines make are counted on the top-level timeline, over its whole
+    // load: past the bound, an include is refused (a timeline that includes another several times
+    // at each of many levels would make more effects than any machine holds), said once.
+    rvSequence* pTop = _pSequence;
+    while (pTop && pTop->_pParentEffect && pTop->_pParentEffect->_pSequence)
+        pTop = pTop->_pParentEffect->_pSequence;
+    if (pTop && pTop->_NestedLoad.nEffects >= _nMaxNestedEffects)
+    {
+        if (!pTop->_NestedLoad.bRefused)
+            rvReport(rvMessageKind::Warning,
+                     "fxSequence \"%s\": timeline \"%s\" not loaded: the timelines nested in \"%s\" have made %d "
+                     "effects, the most one load makes is %d; no more nested timelines are loaded\n",
+                     _sName.c_str(), _sSequenceFile.c_str(), pTop->_sFile.c_str(), pTop->_NestedLoad.nEffects,
+                     _nMaxNestedEffects);
+        pTop->_NestedLoad.bRefused = true;
+        return;
+    }
     _Sequence.LoadSequence(_sSequenceFile, true);
+    if (pTop) pTop->_NestedLoad.nEffects += int(_Sequence._apEffects.size());
 }
 
 void fxSequence::Kill()

@@ -28,6 +28,10 @@ public:
     // The nested timeline's time when this effect starts: "Time Seek", within its length.
     float StartTime() const;
 
+    // The effects the timelines nested in one top-level timeline may make in all during its load
+    // (rvSequence::_NestedLoad); an include past it is refused. The demo makes a few hundred.
+    static int _nMaxNestedEffects;
+
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();

@@ -199,3 +199,57 @@ TEST(JsonShown, Utf8PrefixNeverEndsInsideACharacter)
     for (const Case& c : cases)
         EXPECT_EQ(rvJson::Utf8Prefix(c.s, c.nMax), c.nCut) << "\"" << c.s << "\" at " << c.nMax;
 }
+
+// A timeline's items parsed one by one give what the whole text gives, the same value or the same
+// error at the same place in the whole text, and hear the stop check before each item; a text the
+// scan cannot split is read whole (no check asked).
+TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
+{
+    static int s_nChecks = 0;
+    static int s_nStopAt = 0;
+    auto check = [] { return ++s_nChecks == s_nStopAt; };
+    // An item nested as deep as the whole text's bound allows, and one level deeper.
+    const std::string deepest = "{\"Items\": [" + std::string(998, '[') + std::string(998, ']') + "]}";
+    const std::string tooDeep = "{\"Items\": [" + std::string(999, '[') + std::string(999, ']') + "]}";
+    const struct
+    {
+        const char* text;
+        int checks; // asked when nothing stops: one before each item read apart
+    } cases[] = {
+        {deepest.c_str(), 1},
+        {tooDeep.c_str(), 1},
+        {R"({"Items": [{"a": 1}, [2, {"b": "]}"}], "x\"]", 3, null]})", 5},
+        {"\xEF\xBB\xBF{ \"Before\" : {\"Items\": [9]}, \"Items\":[ {\"s\":\"\\\\\"} ] , \"After\": [1, {}] }\n", 1},
+        {R"({"Items": []})", 0},
+        {R"({"Items": [{"a": 1}, {"a": }]})", 2},   // an item that does not parse: read whole, its error
+        {R"({"Items": [{"a": 1}]} x)", 0},          // trailing data
+        {R"({"Items": [1], "Items": [2]})", 0},     // the name twice
+        {R"({"Items": {"a": 1}})", 0},              // not a list
+        {R"(["Items", [1]])", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+    {
+        Json::Value whole, parts;
+        std::string wholeError = "-", partsError = "-";
+        std::istringstream in(c.text);
+        const bool wholeRead = rvJson::Parse(in, &whole, &wholeError);
+        s_nChecks = 0;
+        s_nStopAt = -1;
+        bool stopped = true;
+        EXPECT_EQ(rvJson::ParseListInParts(c.text, "Items", &parts, &partsError, check, &stopped), wholeRead) << c.text;
+        EXPECT_FALSE(stopped) << c.text;
+        EXPECT_EQ(parts, whole) << c.text;
+        EXPECT_EQ(partsError, wholeError) << c.text;
+        EXPECT_EQ(s_nChecks, c.checks) << c.text;
+    }
+    // A stop at the third check: two items read, the rest left.
+    Json::Value root;
+    s_nChecks = 0;
+    s_nStopAt = 3;
+    bool stopped = false;
+    EXPECT_TRUE(rvJson::ParseListInParts(cases[2].text, "Items", &root, nullptr, check, &stopped));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(root["Items"].size(), 2u);
+    EXPECT_EQ(s_nChecks, 3);
+}

@@ -109,6 +109,55 @@ TEST_F(GLTest, LoadingBarDrawsAfterEachReadWhileArmed)
     rvSceneDisplay::Shutdown();
 }
 
+// Reads redraw the bar at most 30 times a second, by the bar's clock: a read within a thirtieth
+// of a second of the last redraw is counted and runs the stop check, but draws nothing.
+TEST_F(GLTest, LoadingBarRedrawsAtMostThirtyTimesASecond)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;300;x\n"}}));
+    SetUpDefaultBuffer(_window);
+    static double s_fNow = 0.0;
+    static int s_nChecks = 0;
+    s_nChecks = 0;
+    struct PutBack // the bar's own clock, also after a failed assertion
+    {
+        ~PutBack() { rvLoader::pfnClock = &glfwGetTime; }
+    } putBack;
+    rvLoader::pfnClock = [] { return s_fNow; };
+    rvStop::pfnLoadingCheck = [] { return ++s_nChecks < 0; };
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    const struct
+    {
+        double at;
+        bool drawn;
+    } reads[] = {
+        {10.0, true},   // the first read of the pass
+        {10.02, false}, // a fiftieth of a second after it
+        {10.034, true}, // past a thirtieth
+        {10.05, false}, // a sixtieth after that redraw
+        {10.1, true},
+    };
+    int n = 0;
+    for (const auto& read : reads)
+    {
+        s_fNow = read.at;
+        glBindFramebuffer(GL_FRAMEBUFFER, rvSceneDisplay::_DefaultBuffer._glFrameBuffer);
+        glClearColor(0.f, 0.f, 1.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rvLoader::Progress(10);
+        ++n;
+        EXPECT_EQ(rvLoader::_nLoaded, 10 * n) << "at " << read.at;
+        EXPECT_EQ(s_nChecks, n) << "at " << read.at;
+        EXPECT_EQ(DefaultPixel(0.4f, 0.5f).b, read.drawn ? 0 : 255) << "at " << read.at << ": the bar's black inside over the blue";
+    }
+    rvLoader::End();
+    rvStop::pfnLoadingCheck = nullptr;
+    rvStop::Reset();
+    rvLoader::Release();
+    rvSceneDisplay::Shutdown();
+}
+
 // A pass asked to stop (a close request, or rvStop: a signal, the program's check) draws no
 // more frames of the bar but still counts the read; the load ends at its next step and the
 // program after its shutdown (the e2e tests follow it to the exit code).

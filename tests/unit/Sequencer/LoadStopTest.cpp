@@ -1,5 +1,7 @@
 // A load stopped when asked (rvStop): a signal, or the loading pass's check of the window,
-// seen between two effect Inits.
+// seen between two items made, two effect Inits and two drivers or key runs of an effect.
+#include "ArchiveFixture.h"
+#include "Factory/Drivers/KeyFrameDriver.h"
 #include "Factory/rvJson.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -40,18 +43,21 @@ bool StopAtTheNthCheck()
 }
 } // namespace
 
-TEST(LoadStop, TheLoadingCheckStopsTheLoadBetweenTwoInits)
+TEST(LoadStop, TheLoadingCheckStopsTheLoadBetweenTwoItemsAndTwoInits)
 {
     RegisterTestClasses();
     const Json::Value root = FiveProbes();
+    // The check is asked before each item is made (checks 1 to 5), then before each Init (6 to 10).
     struct Case
     {
         int stopAt; // the check that says stop, 1 = the first
-        std::vector<int> inits;
+        std::vector<int> inits; // one per item made
     } cases[] = {
-        {1, {0, 0, 0, 0, 0}},
-        {3, {1, 1, 0, 0, 0}},
-        {99, {1, 1, 1, 1, 1}}, // never: every effect is initialised
+        {1, {}},
+        {3, {0, 0}}, // two items made, none initialised
+        {6, {0, 0, 0, 0, 0}},
+        {8, {1, 1, 0, 0, 0}},
+        {99, {1, 1, 1, 1, 1}}, // never: every effect is made and initialised
     };
     for (const Case& c : cases)
     {
@@ -63,11 +69,86 @@ TEST(LoadStop, TheLoadingCheckStopsTheLoadBetweenTwoInits)
         seq.LoadItems(root, true);
         EXPECT_EQ(Inits(seq), c.inits) << "stop at check " << c.stopAt;
         // Once it said stop, it is not asked again: the stop holds for the rest of the load.
-        EXPECT_EQ(s_nChecks, std::min(c.stopAt, 5)) << "stop at check " << c.stopAt;
-        EXPECT_EQ(rvStop::Requested(), c.stopAt <= 5);
+        EXPECT_EQ(s_nChecks, std::min(c.stopAt, 10)) << "stop at check " << c.stopAt;
+        EXPECT_EQ(rvStop::Requested(), c.stopAt <= 10);
         rvStop::pfnLoadingCheck = nullptr;
         seq.Clear(); // drives down only what was started
     }
+    rvStop::Reset();
+}
+
+// An effect's drivers look at the stop request before each driver, and a key-frame driver every
+// few thousand keys: a timeline of long key lists hears a stop within its items.
+TEST(LoadStop, TheLoadingCheckStopsAnEffectsDriversAndKeys)
+{
+    RegisterTestClasses();
+    const size_t every = KeyFrameDriver::kKeysBetweenStopChecks;
+    Json::Value properties;
+    for (const char* attrib : {"FadeIn", "FadeOut"})
+    {
+        Json::Value driver;
+        driver["_attribName"] = attrib;
+        driver["_eType"] = 1; // key frames
+        for (size_t k = 0; k < 3 * every; ++k)
+        {
+            Json::Value key;
+            key["x"] = double(k) / 60.0;
+            key["y"] = 1.0;
+            driver["_aKeys"].append(key);
+        }
+        properties["_apAttribDrivers"].append(driver);
+    }
+    // Checks: before driver 0 (1), at every `every`-th of its keys (2 to 4), before driver 1 (5),
+    // at its keys (6 to 8).
+    struct Case
+    {
+        int stopAt;
+        std::vector<size_t> keys; // per driver made
+    } cases[] = {
+        {1, {}},
+        {3, {2 * every - 1}}, // the keys before the second check of driver 0; driver 1 unmade
+        {99, {3 * every, 3 * every}},
+    };
+    for (const Case& c : cases)
+    {
+        rvStop::Reset();
+        s_nChecks = 0;
+        s_nStopAt = c.stopAt;
+        rvStop::pfnLoadingCheck = &StopAtTheNthCheck;
+        std::unique_ptr<fxProbe> probe(fxProbe::Make(0, 60));
+        probe->LoadDrivers(properties);
+        rvStop::pfnLoadingCheck = nullptr;
+        std::vector<size_t> keys;
+        for (NoneDriver* driver : probe->_apAttribDrivers)
+            keys.push_back(static_cast<KeyFrameDriver*>(driver)->_aKeys.size());
+        EXPECT_EQ(keys, c.keys) << "stop at check " << c.stopAt;
+    }
+    rvStop::Reset();
+}
+
+// A stop heard while a file's items are parsed leaves the timeline as it was, and says nothing.
+TEST(LoadStop, AStopWhileTheItemsAreParsedLeavesTheTimelineAsItWas)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/a.seq", SeqJson({ProbeJson("a", 0, 60)})},
+              {"Data/seq/b.seq", SeqJson({ProbeJson("b0", 0, 60), ProbeJson("b1", 0, 90), ProbeJson("b2", 0, 90)})}}));
+    rvSequence seq(false);
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/a.seq", true));
+    rvStop::Reset();
+    s_nChecks = 0;
+    s_nStopAt = 2; // before the second item of b.seq is parsed
+    rvStop::pfnLoadingCheck = &StopAtTheNthCheck;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.LoadSequence("Data/seq/b.seq", true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    rvStop::pfnLoadingCheck = nullptr;
+    EXPECT_EQ(s_nChecks, 2);
+    ASSERT_EQ(seq.ItemCount(), 1);
+    EXPECT_EQ(seq._apEffects[0]->_sName, "a");
+    EXPECT_EQ(seq._sFile, "Data/seq/a.seq");
+    seq.Clear();
     rvStop::Reset();
 }
 
@@ -86,7 +167,7 @@ TEST(LoadStop, SigtermIsNotedAndStopsTheLoad)
     EXPECT_EQ(rvStop::ExitStatusForSignal(SIGINT), 130);
     rvSequence seq(false);
     seq.LoadItems(root, true);
-    EXPECT_EQ(Inits(seq), std::vector<int>(5, 0));
+    EXPECT_TRUE(seq._apEffects.empty()) << "a signal before the load: no item is made";
     seq.Clear();
     // A second signal of a kind gets the default action again (here: set back by hand).
     struct sigaction now = {};

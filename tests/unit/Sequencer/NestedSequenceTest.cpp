@@ -129,6 +129,47 @@ TEST(NestedSequence, ATimelineIncludingItselfIsRefused)
     }
 }
 
+// The effects nested timelines make are bounded over a whole load of the top-level timeline:
+// past the bound each include is refused, the first refusal named once; a new load counts anew.
+TEST(NestedSequence, IncludesPastTheBoundOnNestedEffectsAreRefused)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/main.seq", SeqJson({NestedJson("n0", "Data/seq/mid.seq", 0, 60),
+                                             NestedJson("n1", "Data/seq/mid.seq", 0, 60),
+                                             NestedJson("n2", "Data/seq/mid.seq", 0, 60), ProbeJson("p", 0, 60)})},
+              {"Data/seq/mid.seq", SeqJson({NestedJson("leaf", "Data/seq/leaf.seq", 0, 60), ProbeJson("m", 0, 60)})},
+              {"Data/seq/leaf.seq", SeqJson({ProbeJson("a", 0, 60), ProbeJson("b", 0, 60)})}}));
+    struct PutBack // the bound of the process, also after a failed assertion
+    {
+        int bound = fxSequence::_nMaxNestedEffects;
+        ~PutBack() { fxSequence::_nMaxNestedEffects = bound; }
+    } putBack;
+    fxSequence::_nMaxNestedEffects = 4; // n0 makes 4: its mid timeline's 2 and their leaf's 2
+    const std::string said =
+        "morvane: warning: fxSequence \"n1\": timeline \"Data/seq/mid.seq\" not loaded: the timelines nested in "
+        "\"Data/seq/main.seq\" have made 4 effects, the most one load makes is 4; no more nested timelines are "
+        "loaded\n";
+    {
+        testing::internal::CaptureStderr();
+        MainTimeline main("Data/seq/main.seq");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        ASSERT_EQ(main.Nested(0)->_Sequence.ItemCount(), 2);
+        EXPECT_EQ(static_cast<fxSequence*>(main.Nested(0)->_Sequence._apEffects[0])->_Sequence.ItemCount(), 2);
+        EXPECT_EQ(main.Nested(1)->_Sequence.ItemCount(), 0);
+        EXPECT_EQ(main.Nested(2)->_Sequence.ItemCount(), 0);
+        EXPECT_EQ(main.seq.ItemCount(), 4);
+        main.seq.Update(0.5f); // plays on
+
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(main.seq.LoadSequence("Data/seq/main.seq", true)); // a load of its own
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        EXPECT_EQ(main.Nested(0)->_Sequence.ItemCount(), 2);
+        EXPECT_EQ(main.Nested(1)->_Sequence.ItemCount(), 0);
+    }
+}
+
 // The outer effect's TimeScale speeds its nested timeline up: nested time = scaled local time.
 TEST(NestedSequence, TimeScaleSpeedsTheNestedTimeline)
 {

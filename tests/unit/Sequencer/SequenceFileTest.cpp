@@ -1,10 +1,12 @@
 // Timeline files: loading from the archive, failures that keep the loaded timeline, saving.
 // Each TEST mounts its own fixture archive, in a working folder of its own.
 #include "ArchiveFixture.h"
+#include "Factory/rvJson.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -82,5 +84,52 @@ TEST(SequenceFile, SaveWritesTheItemsInListOrder)
     EXPECT_EQ(root["Items"][1]["Properties"]["Name"].asString(), "two");
     EXPECT_EQ(root["Items"][1]["Properties"]["End"].asInt(), 120);
     EXPECT_FALSE(seq.SaveSequence(dir.Path() + "/no/such/dir/x.seq"));
+    seq.Clear();
+}
+
+namespace
+{
+// A probe that looks effects up by name as it is initialised, as effects that name a buffer or
+// a source do.
+class fxLookupProbe : public fxProbe
+{
+public:
+    using fxProbe::fxProbe;
+    void Init() override
+    {
+        _pFound = _pSequence->FindEffect("x");
+        _pMissing = _pSequence->FindEffect("none");
+    }
+    static fxDescriptor* GetDescriptor()
+    {
+        static fxDescriptor* d = new fxDescriptor(fxBase::GetDescriptor(), "fxLookupProbe", &Create);
+        return d;
+    }
+    static fxBase* Create(fxDescriptor* d) { return new fxLookupProbe(d); }
+    fxBase* _pFound = nullptr;
+    fxBase* _pMissing = nullptr;
+};
+} // namespace
+
+// A load's Inits find an effect by name as a walk over the list would (the first of that name,
+// the timeline's own order); after the load, a renamed effect is found by its new name.
+TEST(SequenceFile, LookupsByNameDuringALoadFindTheFirstOfThatName)
+{
+    RegisterTestClasses();
+    if (!Factory::_pInstance->FindDescriptor("fxLookupProbe")) Factory::_pInstance->Register(fxLookupProbe::GetDescriptor());
+    std::istringstream text(SeqJson({ProbeJson("x", 0, 60),
+                                     R"({"Class": "fxLookupProbe", "Properties": {"Name": "l", "End": 60}})",
+                                     ProbeJson("x", 0, 60)}));
+    Json::Value root;
+    ASSERT_TRUE(rvJson::Parse(text, &root));
+    rvSequence seq(false);
+    seq.LoadItems(root, true);
+    ASSERT_EQ(seq.ItemCount(), 3);
+    const auto* lookup = static_cast<fxLookupProbe*>(seq._apEffects[1]);
+    EXPECT_EQ(lookup->_pFound, seq._apEffects[0]);
+    EXPECT_EQ(lookup->_pMissing, nullptr);
+    seq._apEffects[0]->_sName = "y"; // renamed in the editor
+    EXPECT_EQ(seq.FindEffect("x"), seq._apEffects[2]);
+    EXPECT_EQ(seq.FindEffect("y"), seq._apEffects[0]);
     seq.Clear();
 }

@@ -189,6 +189,28 @@ TEST(Sequence, LengthFollowsStartAndEndChanges)
     EXPECT_EQ(tl.seq.LastFrame(), 250);
 }
 
+// A load adds its items one by one: the end follows each item added (without a walk over the
+// list), and a cleared timeline starts again from 0.
+TEST(Sequence, TheEndIsKeptAsItemsAreAdded)
+{
+    rvSequence seq(false);
+    const struct
+    {
+        int end;
+        int frameMax; // after the item is added
+    } adds[] = {{120, 120}, {60, 120}, {300, 300}, {-10, 300}};
+    for (const auto& add : adds)
+    {
+        seq.AddEffect(fxProbe::Make(0, add.end));
+        EXPECT_EQ(seq._nFrameMax, add.frameMax) << "an item ending at " << add.end;
+    }
+    seq.Clear();
+    EXPECT_EQ(seq._nFrameMax, 0);
+    seq.AddEffect(fxProbe::Make(0, 30));
+    EXPECT_EQ(seq._nFrameMax, 30);
+    seq.Clear();
+}
+
 TEST(Sequence, MovesClampToTheTimeline)
 {
     Timeline tl;

@@ -7,6 +7,7 @@
 #include "Factory/rvKeyTimeMode.h"
 #include "rvAssert.h"
 #include "rvPlatform.h"
+#include "rvStop.h"
 
 #include <algorithm>
 #include <climits>
@@ -51,6 +52,9 @@ void KeyFrameDriver::Load(const Json::Value& json)
     aKept.reserve(_aKeys.size());
     for (size_t i = 0; i < _aKeys.size(); ++i)
     {
+        // A long list looks at the stop request (rvStop) every few thousand keys; the keys after
+        // a stop are left out, as is the rest of the load.
+        if (i % kKeysBetweenStopChecks == kKeysBetweenStopChecks - 1 && rvStop::Requested()) break;
         const Json::Value& key = rvJson::Element(keys, unsigned(i));
         float fTime = 0.0f, fValue = 0.0f;
         if (rvJson::ReadFloat(rvJson::Member(key, "x"), &fTime) && std::isfinite(fTime) &&

@@ -2,6 +2,7 @@
 // Key-frame driver: keys (time, value) sorted by time and one interpolation between them.
 #include "Factory/Drivers/NoneDriver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,8 +35,11 @@ public:
 
     // After the stored members are read: an interpolation outside 0..7 is clamped, keys
     // without a finite time or a number for a value are dropped (each said in
-    // _asLoadProblems), the keys sorted, and every key given a fresh unique id.
+    // _asLoadProblems), the keys sorted, and every key given a fresh unique id. Every
+    // kKeysBetweenStopChecks keys the stop request is looked at (rvStop::Requested): a load
+    // asked to stop keeps only the keys before it.
     void Load(const Json::Value& json) override;
+    static constexpr size_t kKeysBetweenStopChecks = 4096;
 
     float GetValue(float fTime, bool bHistory) override;
     bool HasData() override { return !_aKeys.empty(); }
