@@ -34,7 +34,7 @@ bool rvFirstTime(const std::string& key);
 void rvForgetFirstTimes();
 
 // A name or value read from a file, as a message shows it: between double quotes, as JSON writes
-// a string, so that it reads whole and as the file holds it ("fxCircle\u0000x", not "fxCircle").
+// a string, so that it reads whole and as the file holds it ("Ring\u0000x", not "Ring").
 // A quote and a backslash are escaped, control bytes are written \n, \r, \t or \u00xx, and each
 // byte that is not part of a UTF-8 character \xhh; other characters stay as they are. A longer
 // name than kMaxQuotedBytes is cut after a character or escape past that many bytes and ends in
