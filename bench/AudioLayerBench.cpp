@@ -16,7 +16,8 @@ struct PlayingTone
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         audio.Init(-1, 44100);
-        h = audio.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(), rvAudio::Flag_Loop);
+        h = audio.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(), rvAudio::Flag_Loop,
+                                   nullptr);
         audio.Play(h, true);
     }
     ~PlayingTone() { audio.Free(); }
@@ -63,7 +64,7 @@ static void BM_AudioOpenDemoMusicStream(benchmark::State& state)
     audio.Init(-1, 44100);
     for (auto _ : state)
     {
-        const rvAudio::Handle h = audio.StreamCreateFile(sPath.c_str(), rvAudio::Flag_Loop);
+        const rvAudio::Handle h = audio.StreamCreateFile(sPath.c_str(), rvAudio::Flag_Loop, nullptr);
         benchmark::DoNotOptimize(h);
         audio.StreamFree(h);
     }

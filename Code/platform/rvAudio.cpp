@@ -19,9 +19,9 @@ void rvAudio::Set(rvAudio* pAudio)
     g_pInstalled = pAudio;
 }
 
-std::string rvAudio::LastWhy()
+std::string rvAudio::WhyOfError(int nError)
 {
-    switch (LastError())
+    switch (nError)
     {
     case Error_None:
         return "";
@@ -36,6 +36,6 @@ std::string rvAudio::LastWhy()
     case Error_Device:
         return "cannot be played: the audio output is not open";
     default:
-        return "cannot be played (audio error " + std::to_string(LastError()) + ")";
+        return "cannot be played (audio error " + std::to_string(nError) + ")";
     }
 }

@@ -8,7 +8,8 @@
 //
 // Handles are 32-bit, 0 = none. A failing call returns false, 0 or -1, keeps the reason for
 // LastError() and writes a message on stderr; nothing ever blocks on a dialog. A file that cannot
-// be opened as a stream is the exception: its caller names it, with the file and LastWhy().
+// be opened as a stream is the exception: StreamCreateFile returns why with the failure, and its
+// caller names the file with that reason.
 #include <cstdint>
 #include <string>
 
@@ -59,11 +60,14 @@ public:
     virtual bool Free() = 0;
 
     // Opens an MP3 file from the disk as a stream (flags: Flag_Loop). The stream starts stopped at
-    // position 0. Returns 0 on failure.
-    virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags) = 0;
-    // Why the last StreamCreateFile failed, for a message "file \"<path>\" <why>": "is missing",
-    // "is a folder", "is not an MP3 file", "is damaged (...)"... This one tells it from LastError().
-    virtual std::string LastWhy();
+    // position 0. Returns 0 on failure, and sets *psWhy (when given) to why, for a message
+    // "file \"<path>\" <why>": "is missing", "is a folder", "is not an MP3 file", "is damaged
+    // (...)"... as the open found it, or WhyOfError of the failure's code; on success *psWhy is
+    // left as it was.
+    virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) = 0;
+    // The reason an error code gives in such a message, where nothing more precise is known
+    // ("cannot be opened", "cannot be played: the audio output is not open"...; "" for Error_None).
+    static std::string WhyOfError(int nError);
     virtual bool StreamFree(Handle h) = 0;
 
     // bRestart: play from the beginning; otherwise resume at the current position.

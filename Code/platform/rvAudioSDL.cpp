@@ -34,7 +34,6 @@ rvAudioSDL::~rvAudioSDL()
 bool rvAudioSDL::Fail(int nError, const char* sFormat, ...)
 {
     _nError = nError;
-    _sWhy.clear();
     if (sFormat)
     {
         char sText[512];
@@ -180,12 +179,14 @@ const float* rvAudioSDL::Stream::FrameAt(int64_t f) const
     return nullptr;
 }
 
-rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
+rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy)
 {
-    // A failure is said by the caller, who names the file and what follows (LastWhy).
+    // A failure is said by the caller, who names the file with the reason returned and says what
+    // follows.
     if (!_nDevice || !sPath)
     {
         Fail(_nDevice ? Error_Illegal : Error_NotInit, nullptr);
+        if (psWhy) *psWhy = WhyOfError(_nError);
         return 0;
     }
     auto pStream = std::make_shared<Stream>();
@@ -207,7 +208,7 @@ rvAudio::Handle rvAudioSDL::StreamCreateFile(const char* sPath, uint32_t nFlags)
     if (nError != Error_None)
     {
         Fail(nError, nullptr);
-        _sWhy = sWhy;
+        if (psWhy) *psWhy = sWhy.empty() ? WhyOfError(nError) : sWhy;
         return 0;
     }
     s._nRingFrames = int64_t(RING_SECONDS * _nFrequency);
@@ -620,11 +621,6 @@ bool rvAudioSDL::RecordFree()
     StopSubsystemIfUnused();
     _nError = Error_None;
     return true;
-}
-
-std::string rvAudioSDL::LastWhy()
-{
-    return _nError != Error_None && !_sWhy.empty() ? _sWhy : rvAudio::LastWhy();
 }
 
 int rvAudioSDL::LastError()

@@ -42,7 +42,7 @@ public:
 
     bool Init(int nDevice, int nFrequency) override;
     bool Free() override;
-    Handle StreamCreateFile(const char* sPath, uint32_t nFlags) override;
+    Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) override;
     bool StreamFree(Handle h) override;
     bool Play(Handle h, bool bRestart) override;
     bool Pause(Handle h) override;
@@ -56,7 +56,6 @@ public:
     Handle RecordStart(int nFrequency, int nChannels) override;
     bool RecordFree() override;
     int LastError() override;
-    std::string LastWhy() override;
     int64_t GetPosition(Handle h) override;
     const char* OutputDriver() override;
     bool GetPlayClock(Handle h, bool& bPlaying, double& fSeconds) override;
@@ -167,7 +166,6 @@ private:
     SDL_AudioDeviceID _nCaptureDevice = 0;
     std::string _sDriver;
     int _nError = Error_None;
-    std::string _sWhy; // why the last failed StreamCreateFile failed, while it is the last failure
 
     kiss_fftr_state* _pFFT = nullptr;
 

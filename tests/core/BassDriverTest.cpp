@@ -108,7 +108,7 @@ public:
     Handle hAsked = 0;
     bool Init(int, int) override { return true; }
     bool Free() override { return true; }
-    Handle StreamCreateFile(const char*, uint32_t) override { return 0; }
+    Handle StreamCreateFile(const char*, uint32_t, std::string*) override { return 0; }
     bool StreamFree(Handle) override { return true; }
     bool Play(Handle, bool) override { return true; }
     bool Pause(Handle) override { return true; }

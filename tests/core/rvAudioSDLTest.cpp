@@ -33,8 +33,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
-#include <utility>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,9 +206,10 @@ TEST_F(AudioLayer, AFileThatChangesItsSampleRateIsRefusedByName)
     std::vector<float> aSamples;
     EXPECT_EQ(rvAudioSDL::DecodeFile(path.c_str(), RATE, aSamples), rvAudio::Error_Format);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(_audio.StreamCreateFile(path.c_str(), 0), 0u);
+    std::string why;
+    EXPECT_EQ(_audio.StreamCreateFile(path.c_str(), 0, &why), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller names the file";
-    EXPECT_EQ(_audio.LastWhy(), "changes its sample rate from 22050 to 32000 Hz inside");
+    EXPECT_EQ(why, "changes its sample rate from 22050 to 32000 Hz inside");
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
 }
 
@@ -221,7 +223,7 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
     const int64_t nMostHeld = int64_t((rvAudioSDL::LEAD_SECONDS + rvAudioSDL::RING_SECONDS) * RATE);
     ASSERT_GT(nFrames, 2 * nMostHeld) << "the fixture is longer than what a stream holds";
 
-    rvAudio::Handle h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     // In the lead-in, across its end into the ring, far ahead, back, and across the end of a
     // looping stream into its start.
@@ -260,7 +262,7 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
 
 TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
 {
-    EXPECT_EQ(_audio.StreamCreateFile("Data/Audio/no-such-file.mp3", rvAudio::Flag_Loop), 0u);
+    EXPECT_EQ(_audio.StreamCreateFile("Data/Audio/no-such-file.mp3", rvAudio::Flag_Loop, nullptr), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
 
     rvTest::TempWorkDir dir;
@@ -268,27 +270,25 @@ TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
     ASSERT_EQ(symlink("loop.mp3", "loop.mp3"), 0);
     ASSERT_EQ(mkdir("folder.mp3", 0700), 0);
     // It is not said here: the caller names the file with this reason, once.
-    for (const auto& [path, why] : {std::pair<const char*, const char*>{"none.mp3", "is missing"},
-                                    {"loop.mp3", "is a loop of symbolic links"},
-                                    {"folder.mp3", "is a folder"}})
+    dir.WriteFile("not-music.mp3", std::string(4000, 'x'));
+    for (const auto& [path, error, why] :
+         {std::tuple<const char*, int, const char*>{"none.mp3", rvAudio::Error_FileOpen, "is missing"},
+          {"loop.mp3", rvAudio::Error_FileOpen, "is a loop of symbolic links"},
+          {"folder.mp3", rvAudio::Error_FileOpen, "is a folder"},
+          {"not-music.mp3", rvAudio::Error_Format, "is not an MP3 file (no MPEG audio frame in it)"}})
     {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(_audio.StreamCreateFile(path, 0), 0u);
-        EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
-        EXPECT_EQ(_audio.LastWhy(), why);
+        std::string sWhy;
+        EXPECT_EQ(_audio.StreamCreateFile(path, 0, &sWhy), 0u);
+        EXPECT_EQ(_audio.LastError(), error) << path;
+        EXPECT_EQ(sWhy, why);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
-    dir.WriteFile("not-music.mp3", std::string(4000, 'x'));
-    EXPECT_EQ(_audio.StreamCreateFile("not-music.mp3", 0), 0u);
-    EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
-    EXPECT_EQ(_audio.LastWhy(), "is not an MP3 file (no MPEG audio frame in it)");
-    // Another failure after it has its own reason, not the file's.
-    EXPECT_FALSE(_audio.Pause(0x7ffffff0u));
-    EXPECT_EQ(_audio.LastWhy(), "cannot be played (audio error 5)");
     // 9 KB of free-format frame headers decode to minutes of music: more than any MP3 of that
     // size holds, refused at opening.
     EXPECT_EQ(_audio.StreamCreateFile(
-                  rvTest::SourcePath("fuzz/regressions/mp3/free-format-frames-claim-minutes.mp3").c_str(), 0),
+                  rvTest::SourcePath("fuzz/regressions/mp3/free-format-frames-claim-minutes.mp3").c_str(), 0,
+                  nullptr),
               0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
 
@@ -305,18 +305,22 @@ TEST_F(AudioLayer, InitTwiceFailsAndFreeReleasesEveryStream)
     EXPECT_STREQ(_audio.OutputDriver(), "dummy");
     EXPECT_FALSE(_audio.Init(-1, RATE));
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Already);
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), 0);
+    // A file that opens leaves the reason as it was; without an output the reason is the error's.
+    std::string why = "untouched";
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), 0, &why);
     ASSERT_NE(h, 0u);
+    EXPECT_EQ(why, "untouched");
     EXPECT_TRUE(_audio.Free());
     EXPECT_FALSE(_audio.Play(h, true));
-    EXPECT_EQ(_audio.StreamCreateFile(TonePath().c_str(), 0), 0u);
+    EXPECT_EQ(_audio.StreamCreateFile(TonePath().c_str(), 0, &why), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_NotInit);
+    EXPECT_EQ(why, "cannot be played: the audio output is not open");
     EXPECT_TRUE(_audio.Init(-1, RATE));
 }
 
 TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(_audio.GetPosition(h), 0);
     SleepMs(60);
@@ -363,7 +367,7 @@ TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
 
 TEST_F(AudioLayer, PlayClockTellsWhetherAStreamPlaysAndWhere)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     bool bPlaying = true;
     double fSeconds = -1.0;
@@ -424,8 +428,8 @@ TEST(AudioHeardFrame, MovesThroughTheLastMixedBlockAndStopsAtItsEnd)
 
 TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
 {
-    rvAudio::Handle hLoop = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
-    rvAudio::Handle hOnce = _audio.StreamCreateFile(TonePath().c_str(), 0);
+    rvAudio::Handle hLoop = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle hOnce = _audio.StreamCreateFile(TonePath().c_str(), 0, nullptr);
     ASSERT_NE(hLoop, 0u);
     ASSERT_NE(hOnce, 0u);
     ASSERT_NE(hLoop, hOnce);
@@ -447,7 +451,7 @@ TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
 
 TEST_F(AudioLayer, SeekLandsOnTheSample)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(_audio.SecondsToBytes(h, 0.5), ONSET_FRAME * 4);
     EXPECT_EQ(_audio.SecondsToBytes(h, -1.0), 0);
@@ -471,7 +475,7 @@ TEST_F(AudioLayer, SeekLandsOnTheSample)
 
 TEST_F(AudioLayer, LevelFollowsTheToneWhilePlayingAndIsZeroWhilePaused)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(_audio.SetPosition(h, _audio.SecondsToBytes(h, 0.7)));
     EXPECT_EQ(_audio.GetLevel(h), 0u) << "not playing yet";
@@ -496,7 +500,7 @@ TEST_F(AudioLayer, LevelFollowsTheToneWhilePlayingAndIsZeroWhilePaused)
 
 TEST_F(AudioLayer, SpectrumPeakOfA440HzToneIsInBin10)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     float aSpectrum[rvAudio::SPECTRUM_FLOATS];
     EXPECT_EQ(_audio.GetSpectrum(h, aSpectrum), -1) << "stopped";
@@ -537,7 +541,7 @@ TEST(AudioLayerOutput, FallsBackToTheDummyDriverWithoutADevice)
     rvAudioSDL audio;
     ASSERT_TRUE(audio.Init(-1, RATE));
     EXPECT_STRNE(audio.OutputDriver(), "");
-    rvAudio::Handle h = audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle h = audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     audio.SetAttribute(h, rvAudio::Attrib_ChannelVolume, 0.f); // silent on a real device
     ASSERT_TRUE(audio.Play(h, true));
@@ -557,7 +561,7 @@ TEST_F(AudioLayer, StreamsStayExactWhileWorkedFromTheMainThread)
     ASSERT_EQ(rvAudioSDL::DecodeFile(SweepPath().c_str(), RATE, aWhole), rvAudio::Error_None);
     const int64_t nFrames = int64_t(aWhole.size() / 2);
     // A second stream plays beside the worked one all along: the threads always have work.
-    rvAudio::Handle hOther = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop);
+    rvAudio::Handle hOther = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(hOther, 0u);
     ASSERT_TRUE(_audio.Play(hOther, true));
 
@@ -581,7 +585,7 @@ TEST_F(AudioLayer, StreamsStayExactWhileWorkedFromTheMainThread)
             {
                 ASSERT_TRUE(_audio.StreamFree(h));
             }
-            h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop);
+            h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop, nullptr);
             ASSERT_NE(h, 0u);
             ASSERT_TRUE(_audio.Play(h, false));
         }

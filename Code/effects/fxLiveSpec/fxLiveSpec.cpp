@@ -133,12 +133,12 @@ void fxLiveSpec::PlayFile()
         if (_hActive == _hFile) _hActive = 0;
         _hFile = 0;
     }
-    _hFile = audio.StreamCreateFile(PLAY_FILE, rvAudio::Flag_Loop);
+    std::string sWhy;
+    _hFile = audio.StreamCreateFile(PLAY_FILE, rvAudio::Flag_Loop, &sWhy);
     if (!_hFile)
     {
         char szMessage[256];
-        std::snprintf(szMessage, sizeof(szMessage), "Can't play file %s: it %s", PLAY_FILE,
-                      audio.LastWhy().c_str());
+        std::snprintf(szMessage, sizeof(szMessage), "Can't play file %s: it %s", PLAY_FILE, sWhy.c_str());
         _sMessage = szMessage;
         // Shown in the window at every try, said on stderr once.
         if (rvFirstTime("fxLiveSpec: cannot play")) rvReport(rvMessageKind::Error, "fxLiveSpec: %s", szMessage);

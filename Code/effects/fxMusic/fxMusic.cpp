@@ -63,8 +63,8 @@ void fxMusic::Open()
                              [&]
                              {
                                  auto shared = std::make_shared<SharedStream>();
-                                 shared->h = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop);
-                                 if (!shared->h) shared->sWhy = audio.LastWhy();
+                                 shared->h = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop,
+                                                                    &shared->sWhy);
                                  return std::shared_ptr<const SharedStream>(shared);
                              });
     _hStream = _pShared->h;

@@ -154,13 +154,17 @@ TEST_F(LiveSpecTest, AFileThatCannotPlayLeavesNoStaleHandle)
 {
     rvTest::RecordingAudio audio;
     audio._bFailCreate = true;
+    audio._sWhy = "is a folder";
     fxLiveSpec* e = NewSpec();
     Frame(*e);
     testing::internal::CaptureStderr();
     e->PlayFile();
     e->PlayFile();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("morvane: error: fxLiveSpec: Can't play file"), 0u) << "said on stderr: " << err;
+    // The file with the reason its open returned.
+    EXPECT_EQ(
+        err.find("morvane: error: fxLiveSpec: Can't play file Data/Audio/Morvane.mp3: it is a folder\n"), 0u)
+        << "said on stderr: " << err;
     EXPECT_EQ(err.find("Can't play file"), err.rfind("Can't play file")) << "once";
     // The window says it at every try (the message box of old).
     EXPECT_NE(e->_sMessage.find("Can't play file"), std::string::npos);
@@ -269,7 +273,7 @@ TEST(LiveSpecAudio, TheMusicPlaysOnWhileTheEffectStartsAndStops)
     rvAudio::Set(&sdl);
     ASSERT_TRUE(sdl.Init(-1, 44100));
     const rvAudio::Handle music = sdl.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(),
-                                                       rvAudio::Flag_Loop);
+                                                       rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(music, 0u);
     ASSERT_TRUE(sdl.Play(music, true));
     fxMusic::_hMusicChannel = music;

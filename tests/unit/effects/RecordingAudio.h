@@ -27,12 +27,13 @@ public:
 
     bool Init(int nDevice, int nFrequency) override { return Log("Init(%d,%d)", nDevice, nFrequency), true; }
     bool Free() override { return Log("FreeAll()"), true; }
-    Handle StreamCreateFile(const char* sPath, uint32_t nFlags) override
+    Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) override
     {
         Log("Create(%s,%u)", sPath, nFlags);
         if (_bFailCreate)
         {
             _nError = Error_FileOpen;
+            if (psWhy) *psWhy = _sWhy.empty() ? WhyOfError(_nError) : _sWhy;
             return 0;
         }
         return _nNext++;
@@ -59,7 +60,6 @@ public:
     Handle RecordStart(int /*nFrequency*/, int /*nChannels*/) override { return Log("RecordStart()"), 0; }
     bool RecordFree() override { return Log("RecordFree()"), true; }
     int LastError() override { return _nError; }
-    std::string LastWhy() override { return _sWhy.empty() ? rvAudio::LastWhy() : _sWhy; }
     int64_t GetPosition(Handle /*h*/) override { return -1; }
     const char* OutputDriver() override { return "recording"; }
     bool GetPlayClock(Handle /*h*/, bool& bPlaying, double& fSeconds) override
@@ -72,7 +72,7 @@ public:
     bool _bFailCreate = false;
     uint32_t _nLevel = 0;
     int _nError = Error_None;
-    std::string _sWhy; // LastWhy's answer (empty: the one of the error code)
+    std::string _sWhy; // the reason a failed StreamCreateFile returns (empty: its error code's)
     Handle _nNext = 7;
     bool _bClockPlaying = false; // what every play clock reads
     double _fClockSeconds = 0.0;
