@@ -225,7 +225,7 @@ static bool LoadingStopCheck()
 // 50 ms meanwhile. A software renderer otherwise queues a heavy frame's work whole (twenty star
 // fields: seconds), and nothing takes it back: the context's end waits for it. Light frames queue
 // as they always did.
-static const double kHeavyFrame = 0.25;
+static const double kHeavyFrame = 0.5; // above a demo frame on a software renderer
 static bool bHeavyFrame = false;
 static GLsync pQueuedWork = nullptr;
 
