@@ -529,7 +529,7 @@ std::string Encrypt(const std::string& data, uint8_t check)
     std::string out(plain.size(), '\0');
     for (size_t i = 0; i < plain.size(); ++i)
     {
-        const uint16_t k = uint16_t(k2 | 2);
+        const uint32_t k = uint16_t(k2 | 2); // the product in unsigned arithmetic
         out[i] = char(uint8_t(plain[i]) ^ uint8_t((k * (k ^ 1)) >> 8));
         step(uint8_t(plain[i]));
     }
