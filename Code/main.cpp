@@ -36,6 +36,7 @@
 #include <cstring>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
 // State of the main module (main thread only)
@@ -576,8 +577,21 @@ static void RunFrames(rvSequence& timeline, double previous)
 // Every GL object is released while the context exists; no GL call follows glfwTerminate.
 // The effects go first (the timeline's, the tester's, the test window's): their Kill releases
 // what they hold of the scene display. The Factory and its descriptors live for the process.
+//
+// A run asked to stop (rvStop: Escape, a close, a signal) drives its effects down (music closed,
+// their GL objects released) but does not delete them: the process ends, and the system takes
+// their memory back at once, where freeing it piece by piece took seconds for a timeline of tens of
+// thousands of effects (50,000 effects with expression drivers: 1.1 s). They stay reachable.
 static void Shutdown(rvSequence& timeline)
 {
+    if (rvStop::Requested())
+    {
+        static std::vector<fxBase*>* s_pLeftToTheSystem = new std::vector<fxBase*>();
+        for (auto fx = timeline._apEffects.rbegin(); fx != timeline._apEffects.rend(); ++fx)
+            (*fx)->SetState(State_DemoStoped);
+        s_pLeftToTheSystem->insert(s_pLeftToTheSystem->end(), timeline._apEffects.begin(), timeline._apEffects.end());
+        timeline._apEffects.clear();
+    }
     timeline.Clear();
     delete pEffectTester;
     pEffectTester = nullptr;

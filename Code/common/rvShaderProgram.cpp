@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <stb_image.h>
 
@@ -18,11 +20,51 @@
 
 namespace
 {
-// Every program alive, in the order they were made (read by the warm-up).
-std::vector<rvProgram*>& Registry()
+// Every program alive, in the order they were made (read by the warm-up). A program that goes
+// leaves a hole, found by its place, so that a timeline of thousands of effects is torn down in
+// time linear in its programs (each removal from the list's front moved all the others); the holes
+// are closed when they are half the list and before the list is handed out.
+struct ProgramList
 {
-    static std::vector<rvProgram*> s_aPrograms;
-    return s_aPrograms;
+    std::vector<rvProgram*> apPrograms; // nullptr: a hole
+    std::unordered_map<const rvProgram*, size_t> mPlace;
+    size_t nHoles = 0;
+
+    void Add(rvProgram* program)
+    {
+        mPlace[program] = apPrograms.size();
+        apPrograms.push_back(program);
+    }
+
+    void Remove(const rvProgram* program)
+    {
+        const auto place = mPlace.find(program);
+        if (place == mPlace.end()) return;
+        apPrograms[place->second] = nullptr;
+        mPlace.erase(place);
+        ++nHoles;
+        if (2 * nHoles > apPrograms.size()) Close();
+    }
+
+    void Close()
+    {
+        if (nHoles == 0) return;
+        size_t kept = 0;
+        for (rvProgram* program : apPrograms)
+            if (program)
+            {
+                mPlace[program] = kept;
+                apPrograms[kept++] = program;
+            }
+        apPrograms.resize(kept);
+        nHoles = 0;
+    }
+};
+
+ProgramList& Registry()
+{
+    static ProgramList s_Programs;
+    return s_Programs;
 }
 } // namespace
 
@@ -220,7 +262,7 @@ void rvProgram::Release()
 
 rvProgram::rvProgram()
 {
-    Registry().push_back(this);
+    Registry().Add(this);
 }
 
 rvProgram::~rvProgram()
@@ -228,13 +270,13 @@ rvProgram::~rvProgram()
     if (_currentProgramUsed == this) rvProgram::Unuse();
     rvAssert(_currentProgramUsed == nullptr);
     DeleteGLObjects();
-    std::vector<rvProgram*>& all = Registry();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    Registry().Remove(this);
 }
 
 const std::vector<rvProgram*>& rvProgram::AllPrograms()
 {
-    return Registry();
+    Registry().Close();
+    return Registry().apPrograms;
 }
 
 void rvProgram::DeleteGLObjects()
@@ -1244,13 +1286,18 @@ int rvProgram::WarmUpAll(bool (*pfnStep)(), const std::vector<rvProgram*>* pLeft
     rvAssert(_currentProgramUsed == nullptr);
     int drawn = 0;
     WarmUpTarget target;
+    // Looked up once a program: the list of tens of thousands of programs is walked once.
+    const std::unordered_set<const rvProgram*> leftOut =
+        pLeftOut ? std::unordered_set<const rvProgram*>(pLeftOut->begin(), pLeftOut->end())
+                 : std::unordered_set<const rvProgram*>();
     // A step redraws the loading bar with its own program: the list is read again after it.
-    for (size_t i = 0; i < Registry().size(); ++i)
+    const std::vector<rvProgram*>& all = Registry().apPrograms;
+    for (size_t i = 0; i < all.size(); ++i)
     {
-        rvProgram* program = Registry()[i];
+        rvProgram* program = all[i];
         // A program of another context (a test's window made and gone) is not one of this one's.
-        if (!program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
-        if (pLeftOut && std::find(pLeftOut->begin(), pLeftOut->end(), program) != pLeftOut->end()) continue;
+        if (!program || !program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
+        if (leftOut.count(program)) continue;
         target.Draw(*program);
         ++drawn;
         if (pfnStep && !pfnStep()) break;

@@ -771,6 +771,37 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     glDeleteTextures(1, &tex);
 }
 
+// Programs that go leave the list wherever they are in it (a timeline is torn down first made
+// first): the warm-up passes over their places, and the list handed out keeps the order made, also
+// for a program that goes after the places were closed up.
+TEST_F(GLTest, ProgramsThatGoLeaveTheListInTheOrderMade)
+{
+    HitCounter Hits;
+    std::vector<std::unique_ptr<rvProgram2D>> made;
+    for (int i = 0; i < 4; ++i)
+    {
+        made.push_back(std::make_unique<rvProgram2D>());
+        made.back()->Create(nullptr, kCountingFragment);
+        ASSERT_TRUE(made.back()->IsBuilt());
+    }
+    const auto last = [](size_t n) {
+        const std::vector<rvProgram*>& all = rvProgram::AllPrograms();
+        return std::vector<const rvProgram*>(all.end() - std::ptrdiff_t(std::min(n, all.size())), all.end());
+    };
+    const rvProgram* p0 = made[0].get();
+    const rvProgram* p2 = made[2].get();
+    const rvProgram* p3 = made[3].get();
+    made[1].reset();
+    rvProgram::WarmUpAll(nullptr);
+    EXPECT_EQ(Hits(), 3u * 64u);
+    EXPECT_EQ(last(3), (std::vector<const rvProgram*>{p0, p2, p3}));
+    made[2].reset();
+    EXPECT_EQ(last(2), (std::vector<const rvProgram*>{p0, p3}));
+    made.clear();
+    const std::vector<rvProgram*>& all = rvProgram::AllPrograms();
+    EXPECT_EQ(std::find(all.begin(), all.end(), p3), all.end());
+}
+
 // A program's own textures (as an effect names them for its units) are what the warm-up samples
 // there; one deleted since falls back to the warm-up's black picture. An occluding program is also
 // drawn under an occluder's stencil states, which are restored.

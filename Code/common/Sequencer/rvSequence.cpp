@@ -52,10 +52,13 @@ rvSequence::~rvSequence()
 
 void rvSequence::Clear()
 {
-    for (fxBase* fx : _apEffects)
+    // Taken down last made first: what an effect made (its programs, the values it publishes) is
+    // then last in the lists that keep them, where leaving costs nothing; a timeline of tens of
+    // thousands of effects went in time growing with their square.
+    for (auto fx = _apEffects.rbegin(); fx != _apEffects.rend(); ++fx)
     {
-        fx->SetState(State_DemoStoped);
-        delete fx;
+        (*fx)->SetState(State_DemoStoped);
+        delete *fx;
     }
     _apEffects.clear();
     _anSelected.clear();
