@@ -62,11 +62,9 @@ public:
         Stage_DefaultTarget
     };
     virtual StageRole SetsTheStage() const { return Stage_None; }
-    // Appends the effects nested in this one (those of a timeline it plays); none by default.
-    // Followed by what walks every effect of a timeline, such as the loading pass's rehearsal.
-    virtual void NestedEffects(std::vector<fxBase*>& /*apEffects*/) const {}
-    // The timeline this effect plays as it renders, and (pfTimeAtStart) that timeline's time at
-    // this effect's local time 0; null (the default) for an effect that plays none.
+    // The timeline this effect plays as it renders, and (pfTimeAtStart, when given) that timeline's
+    // time at this effect's local time 0; null (the default) for an effect that plays none. Followed
+    // by what walks every effect of a timeline, such as the loading pass's rehearsal.
     virtual const rvSequence* NestedTimeline(float* /*pfTimeAtStart*/) const { return nullptr; }
     // Keeps what frames leave in this effect beyond what a stop takes back (a held pose, a buffer's
     // camera and picture) and returns what puts it back; an empty function (the default) for an

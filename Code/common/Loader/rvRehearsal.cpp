@@ -210,10 +210,9 @@ void AddDriver(NoneDriver* driver, std::string& key)
 void CollectEffects(fxBase* effect, std::vector<fxBase*>& effects)
 {
     effects.push_back(effect);
-    std::vector<fxBase*> nested;
-    effect->NestedEffects(nested);
-    for (fxBase* inner : nested)
-        CollectEffects(inner, effects);
+    if (const rvSequence* nested = effect->NestedTimeline(nullptr))
+        for (fxBase* inner : nested->_apEffects)
+            CollectEffects(inner, effects);
 }
 
 // The leaves of an effect's attributes that a frame may change: values and names.

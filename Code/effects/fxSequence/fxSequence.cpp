@@ -87,11 +87,6 @@ const rvSequence* fxSequence::NestedTimeline(float* pfTimeAtStart) const
     return &_Sequence;
 }
 
-void fxSequence::NestedEffects(std::vector<fxBase*>& apEffects) const
-{
-    apEffects.insert(apEffects.end(), _Sequence._apEffects.begin(), _Sequence._apEffects.end());
-}
-
 void fxSequence::SyncDuration(fxBase* pEffect)
 {
     fxSequence* self = static_cast<fxSequence*>(pEffect);

@@ -21,8 +21,6 @@ public:
     // Steps the nested timeline by the frame's delta; in a frame of a rehearsal of the outer
     // timeline, plays it there as a frame of the same rehearsal (rvSequence::RehearseNested).
     void Render() override;
-    // The effects of the nested timeline.
-    void NestedEffects(std::vector<fxBase*>& apEffects) const override;
     // The nested timeline; at local time 0 it is at its start time (StartTime).
     const rvSequence* NestedTimeline(float* pfTimeAtStart) const override;
     // The nested timeline's time when this effect starts: "Time Seek", within its length.
