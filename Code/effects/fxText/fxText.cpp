@@ -8,6 +8,7 @@
 #include "Font/rvFontManager.h"
 #include "Font/rvTextBuilder.h"
 #include "Loader/rvLoader.h"
+#include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
@@ -69,6 +70,33 @@ namespace
 // What the glyph scenes of every text effect alive are estimated to cost.
 size_t s_nAllTextsCostBytes = 0;
 
+// The texts that hold a share of the budget, in no order (each knows its place). Never freed: a
+// text may give its share back as the process ends.
+std::vector<fxText*>& ChargedTexts()
+{
+    static std::vector<fxText*>* s_pTexts = new std::vector<fxText*>();
+    return *s_pTexts;
+}
+
+// A size in the unit that shows it: bytes under a KB, KB under a MB, MB above, with three
+// significant digits rounded down and no trailing zeros ("4.01 MB", "19.5 MB", "312 MB", "8 MB"),
+// so that a size just past a bound does not read as the bound.
+std::string ShownSize(size_t nBytes)
+{
+    if (nBytes < 1024) return std::to_string(nBytes) + (nBytes == 1 ? " byte" : " bytes");
+    const bool bMB = nBytes >= (size_t(1) << 20);
+    const size_t nUnit = bMB ? size_t(1) << 20 : size_t(1) << 10;
+    const size_t nWhole = nBytes / nUnit;
+    const size_t nScale = nWhole >= 100 ? 1 : nWhole >= 10 ? 10 : 100;
+    const size_t nScaled = nBytes * nScale / nUnit; // texts are bounded: no overflow
+    std::string sValue = std::to_string(nScaled / nScale);
+    std::string sFraction = std::to_string(nScale + nScaled % nScale).substr(1); // leading zeros kept
+    while (!sFraction.empty() && sFraction.back() == '0')
+        sFraction.pop_back();
+    if (!sFraction.empty()) sValue += "." + sFraction;
+    return sValue + (bMB ? " MB" : " KB");
+}
+
 bool IsUtf8Continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -86,8 +114,36 @@ size_t fxText::AllTextsCostBytes()
     return s_nAllTextsCostBytes;
 }
 
+bool fxText::ShownTogether(const fxBase* pA, const fxBase* pB)
+{
+    // Each effect's way up: itself in its timeline, then the timeline effect that plays that
+    // timeline in its own, and so on. The first timeline of A's way that B's way meets is the
+    // innermost both are played in. Timelines nest by ownership (a timeline effect holds its
+    // timeline), so neither way loops.
+    for (const fxBase* a = pA; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
+        for (const fxBase* b = pB; b && b->_pSequence; b = b->_pSequence->_pParentEffect)
+            if (a->_pSequence == b->_pSequence)
+                return std::max(a->_nStart, b->_nStart) < std::min(a->_nEnd, b->_nEnd);
+    return true;
+}
+
+size_t fxText::CostShownWithThis() const
+{
+    size_t nCost = 0;
+    for (const fxText* pOther : ChargedTexts())
+        if (pOther != this && ShownTogether(this, pOther)) nCost += pOther->_nTextCostBytes;
+    return nCost;
+}
+
 void fxText::ReleaseTextCost()
 {
+    if (_nTextCostBytes > 0)
+    {
+        std::vector<fxText*>& apCharged = ChargedTexts();
+        apCharged[_nChargedIndex] = apCharged.back();
+        apCharged[_nChargedIndex]->_nChargedIndex = _nChargedIndex;
+        apCharged.pop_back();
+    }
     s_nAllTextsCostBytes -= _nTextCostBytes;
     _nTextCostBytes = 0;
 }
@@ -95,9 +151,11 @@ void fxText::ReleaseTextCost()
 void fxText::BoundText()
 {
     ReleaseTextCost();
+    _nBoundStart = _nStart;
+    _nBoundEnd = _nEnd;
     std::string& sText = _Params._sText;
     const size_t nBytes = CharacterBytes();
-    const size_t nLeft = kMaxAllTextsCostBytes - std::min(s_nAllTextsCostBytes, kMaxAllTextsCostBytes);
+    const size_t nLeft = kMaxAllTextsCostBytes - std::min(CostShownWithThis(), kMaxAllTextsCostBytes);
     const size_t nOwn = MaxCharacters(), nShared = nLeft / std::max<size_t>(nBytes, 1);
     const size_t nMax = std::min(nOwn, nShared);
     // A text the shared budget leaves empty is counted, once per effect, and the count said once
@@ -110,8 +168,8 @@ void fxText::BoundText()
         rvTally("text budget", rvMessageKind::Warning,
                 [sFirst](size_t nCount)
                 {
-                    const std::string sBudget = "the " + std::to_string(kMaxAllTextsCostBytes >> 20) +
-                                                " MB all texts share is spent by the texts before ";
+                    const std::string sBudget = "the " + ShownSize(kMaxAllTextsCostBytes) +
+                                                " texts shown at once share is spent by the texts shown with ";
                     return (nCount == 1 ? sFirst + " shows no text: " + sBudget + "it"
                                         : std::to_string(nCount) + " text effects show no text: " + sBudget +
                                               "them (the first: " + sFirst + ")") +
@@ -119,6 +177,7 @@ void fxText::BoundText()
                 });
     }
     _bLeftEmpty = bLeftEmpty;
+    _bSharedCut = sText.size() > nShared && nShared < nOwn;
     if (sText.size() > nMax)
     {
         // The cut falls before a character that it would split.
@@ -130,21 +189,41 @@ void fxText::BoundText()
             const size_t nChars = CountCharacters(sText);
             const std::string sChars =
                 nChars == sText.size() ? std::string() : " (" + std::to_string(nChars) + " characters)";
-            const std::string sBound =
-                nOwn <= nShared ? std::to_string(kMaxTextCostBytes >> 20) + " MB"
-                                : "the " + std::to_string(nLeft >> 20) + " MB left of the " +
-                                      std::to_string(kMaxAllTextsCostBytes >> 20) + " MB all texts share";
+            const std::string sBound = nOwn <= nShared ? ShownSize(kMaxTextCostBytes)
+                                                       : "the " + ShownSize(nLeft) + " left of the " +
+                                                             ShownSize(kMaxAllTextsCostBytes) +
+                                                             " texts shown at once share";
             rvReport(rvMessageKind::Warning,
-                     "%s %s: %s has %zu bytes%s; at %zu bytes a glyph%s it would take %zu MB, more than %s: "
+                     "%s %s: %s has %zu bytes%s; at %zu bytes a glyph%s it would take %s, more than %s: "
                      "the first %zu bytes are shown",
                      _pDescriptor ? _pDescriptor->_sClassName.c_str() : "fxText", rvQuoted(_sName).c_str(),
                      _sTextWhat.c_str(), sText.size(), sChars.c_str(), nBytes, sNote.c_str(),
-                     size_t(double(sText.size()) * double(nBytes) / double(1 << 20)), sBound.c_str(), nCut);
+                     ShownSize(sText.size() * nBytes).c_str(), sBound.c_str(), nCut);
         }
         sText.resize(nCut);
     }
     _nTextCostBytes = sText.size() * nBytes;
     s_nAllTextsCostBytes += _nTextCostBytes;
+    if (_nTextCostBytes > 0)
+    {
+        _nChargedIndex = ChargedTexts().size();
+        ChargedTexts().push_back(this);
+    }
+}
+
+void fxText::BoundAgainIfMoved()
+{
+    if (_nStart == _nBoundStart && _nEnd == _nBoundEnd) return;
+    _nBoundStart = _nStart;
+    _nBoundEnd = _nEnd;
+    // The text is taken and bounded again when the shared budget cut it (it may fit now) or
+    // when the texts now shown with it leave it less than it holds.
+    if (!_bSharedCut && CostShownWithThis() + _nTextCostBytes <= kMaxAllTextsCostBytes) return;
+    if (_bTextFromFile)
+        TakeText();
+    else
+        _sTakenText = _Params._sText = _sText;
+    _bDirty = true;
 }
 
 void fxText::TakeText()
@@ -234,6 +313,7 @@ void fxText::Render()
         _sTakenText = _Params._sText = _sText;
         _bDirty = true;
     }
+    BoundAgainIfMoved();
     BuildGlyphScene();
 
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;

@@ -36,13 +36,14 @@ public:
     // about kGlyphBytes a byte and scene, plus what a derived effect keeps per byte
     // (CharacterBytes); and every glyph is drawn with its glow in each decay step, every frame
     // (in the demo's scenes under llvmpipe 4,096 glyphs took 0.4 s a frame, 2,048 0.2 s). A text
-    // costs at most kMaxTextCostBytes, and all text effects alive together at most
+    // costs at most kMaxTextCostBytes, and the text effects shown at once together at most
     // kMaxAllTextsCostBytes (twenty texts of 128 MB each took 2 to 5 GB and seconds a frame):
     // before the scene is built BoundText cuts a longer text to the bytes it may still cost, on a
     // UTF-8 character boundary, and the first cut of a class is said once on stderr, naming the
     // effect, the value and the bound that cut it; the texts the shared budget leaves empty are
     // counted, and said once per load with their count (rvTally). A few hundred characters load
-    // whole in every effect and mode.
+    // whole in every effect and mode. The shared budget is spent only by the texts whose windows
+    // overlap this one's (ShownTogether): captions shown one after another each have all of it.
     static constexpr size_t kGlyphBytes = 4096;
     static constexpr size_t kMaxTextCostBytes = size_t(4) << 20;
     static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
@@ -52,8 +53,17 @@ public:
     // The bytes of text one effect may cost alone.
     size_t MaxCharacters() const;
     void BoundText();
+    // A window moved since the last BoundText (an edit): the text is taken and bounded again
+    // when that may change its cut.
+    void BoundAgainIfMoved();
     // What the texts of all text effects alive cost together, and what this one's costs of it.
     static size_t AllTextsCostBytes();
+    // What the texts of the other effects shown at some time with this one cost together.
+    size_t CostShownWithThis() const;
+    // Whether two effects are ever shown at once: their windows overlap in the innermost timeline
+    // both are played in (a nested timeline's effect stands there for the timeline effect that
+    // plays it, over its whole window); effects of no common timeline are taken as shown at once.
+    static bool ShownTogether(const fxBase* pA, const fxBase* pB);
     size_t TextCostBytes() const { return _nTextCostBytes; }
     // "Color" times the fade factor, each channel kept inside 0..1.
     glm::vec4 FadedColor() const;
@@ -91,6 +101,12 @@ private:
     // Gives this effect's share of the texts' common budget back.
     void ReleaseTextCost();
     size_t _nTextCostBytes = 0;
+    // Place in the list of the texts that hold a share (those with _nTextCostBytes > 0).
+    size_t _nChargedIndex = 0;
+    // The window the text was last bounded in: moved (in the editor), the text is bounded again.
+    int _nBoundStart = 0, _nBoundEnd = 0;
     // Whether the last BoundText left the text empty for the shared budget (counted then).
     bool _bLeftEmpty = false;
+    // Whether the last BoundText cut the text (or left it empty) for the shared budget.
+    bool _bSharedCut = false;
 };

@@ -8,6 +8,7 @@
 #include "Loader/rvDataPack.h"
 #include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
+#include "effects/fxSequence/fxSequence.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
 
@@ -277,7 +278,7 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
     EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
-                   "take 19 MB, more than the 3 MB left of the 8 MB all texts share: the first 1000 bytes are "
+                   "take 19.5 MB, more than the 3.9 MB left of the 8 MB texts shown at once share: the first 1000 bytes are "
                    "shown\n");
     EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
     // A rebuild gives back what the effect held before it takes again.
@@ -314,7 +315,7 @@ TEST_F(TextEffectsTest, TextsTheBudgetLeavesEmptyAreSaidOncePerLoadWithTheirCoun
         items += std::string(i ? ", " : "") + R"({"Class": "fxText", "Properties": {"Name": "t)" + std::to_string(i) +
                  R"(", "Render Simplex": true, "Text": ")" + std::string(own, 'y') + "\"}}";
     const Json::Value root = rvTest::ParseJson("{\"Items\": [" + items + "]}");
-    const std::string sBudget = "the 8 MB all texts share is spent by the texts before ";
+    const std::string sBudget = "the 8 MB texts shown at once share is spent by the texts shown with ";
     rvForgetFirstTimes();
     rvSequence seq(false);
     testing::internal::CaptureStderr();
@@ -340,6 +341,136 @@ TEST_F(TextEffectsTest, TextsTheBudgetLeavesEmptyAreSaidOncePerLoadWithTheirCoun
     late.reset();
     seq.Clear();
     EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
+}
+
+// The sizes of a cut's message are shown in the unit their figure needs: a few glyphs left of
+// the budget are KB, not "0 MB".
+TEST_F(TextEffectsTest, ACutNamesItsSizesInTheUnitTheyNeed)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    auto make = [this](size_t bytes)
+    {
+        auto t = New<fxText>();
+        t->_bRenderSimplex = true;
+        t->_sText = std::string(bytes, 'y');
+        t->SetState(State_DemoStarted);
+        return t;
+    };
+    auto a = make(own), b = make(own - 3);
+    rvForgetFirstTimes();
+    testing::internal::CaptureStderr();
+    auto c = make(5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: fxText \"fxText\": \"Text\" has 5 bytes; at 4096 bytes a glyph it would take 20 KB, "
+              "more than the 12 KB left of the 8 MB texts shown at once share: the first 3 bytes are shown\n");
+    EXPECT_EQ(c->_Params._sText.size(), 3u);
+}
+
+// The shared budget is spent only by texts shown at once. Captions each alone in its own second
+// all show whole and nothing is said, however many there are (400 of 31 bytes cost 48 MB, six
+// budgets); texts whose windows overlap still share it (the test above).
+TEST_F(TextEffectsTest, CaptionsShownOneAtATimeEachHaveTheWholeBudget)
+{
+    const size_t nCaptions = 400, nBytes = 31;
+    std::string items;
+    for (size_t i = 0; i < nCaptions; ++i)
+        items += std::string(i ? ", " : "") + R"({"Class": "fxText", "Properties": {"Name": "c)" + std::to_string(i) +
+                 R"(", "Start": )" + std::to_string(60 * i) + R"(, "End": )" + std::to_string(60 * (i + 1)) +
+                 R"(, "Render Simplex": true, "Text": ")" + std::string(nBytes, 'y') + "\"}}";
+    const Json::Value root = rvTest::ParseJson("{\"Items\": [" + items + "]}");
+    ASSERT_GT(nCaptions * nBytes * fxText::kGlyphBytes, 6 * fxText::kMaxAllTextsCostBytes);
+    rvForgetFirstTimes();
+    rvSequence seq(false);
+    testing::internal::CaptureStderr();
+    seq.LoadItems(root, true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(seq.ItemCount(), int(nCaptions));
+    size_t nWhole = 0;
+    for (fxBase* fx : seq._apEffects)
+        nWhole += static_cast<fxText*>(fx)->_VectorScene._apChildren.size() == nBytes;
+    EXPECT_EQ(nWhole, nCaptions);
+    seq.Clear();
+    EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
+}
+
+// Two texts are shown together when their windows overlap in the innermost timeline both are
+// played in; a text of a nested timeline stands there for the timeline effect that plays it.
+TEST_F(TextEffectsTest, TextsAreShownTogetherWhenTheirWindowsOverlapInTheTimelineTheyShare)
+{
+    rvSequence top(false);
+    auto nested = New<fxSequence>();
+    nested->_pSequence = &top;
+    nested->_Sequence._pParentEffect = nested.get();
+    nested->_nStart = 600; // ten seconds of the top timeline, from its tenth
+    nested->_nEnd = 1200;
+    auto a = New<fxText>(), b = New<fxText>();
+    const struct
+    {
+        const char* what;
+        rvSequence *seqA, *seqB;
+        int startA, endA, startB, endB;
+        bool together;
+    } cases[] = {
+        {"one after the other", &top, &top, 0, 60, 60, 120, false},
+        {"one frame in common", &top, &top, 0, 61, 60, 120, true},
+        {"one inside the other", &top, &top, 0, 600, 100, 120, true},
+        {"an empty window", &top, &top, 60, 60, 0, 120, false},
+        {"nested, during the timeline effect", &nested->_Sequence, &top, 0, 60, 1100, 1300, true},
+        {"nested, before the timeline effect", &nested->_Sequence, &top, 0, 60, 0, 600, false},
+        {"nested, after the timeline effect", &top, &nested->_Sequence, 1200, 1300, 0, 60, false},
+        {"both nested: their own windows", &nested->_Sequence, &nested->_Sequence, 0, 60, 60, 120, false},
+        {"no timeline in common", nullptr, &top, 0, 60, 600, 660, true},
+    };
+    const auto place = [](fxText& t, rvSequence* pSeq, int start, int end)
+    {
+        t._pSequence = pSeq;
+        t._nStart = start;
+        t._nEnd = end;
+    };
+    for (const auto& c : cases)
+    {
+        place(*a, c.seqA, c.startA, c.endA);
+        place(*b, c.seqB, c.startB, c.endB);
+        EXPECT_EQ(fxText::ShownTogether(a.get(), b.get()), c.together) << c.what;
+        EXPECT_EQ(fxText::ShownTogether(b.get(), a.get()), c.together) << c.what << ", the other way";
+    }
+    a->_pSequence = b->_pSequence = nullptr;
+}
+
+// A window moved in the editor bounds the text again when that may change its cut: moved over two
+// texts that spend the budget it is left empty, moved away it shows whole again.
+TEST_F(TextEffectsTest, AMovedWindowBoundsTheTextAgain)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    rvSequence seq(false);
+    auto make = [&](int start)
+    {
+        auto t = New<fxText>();
+        t->_pSequence = &seq;
+        t->_bRenderSimplex = true;
+        t->_sText = std::string(own, 'y');
+        t->_nStart = start;
+        t->_nEnd = start + 60;
+        t->SetState(State_DemoStarted);
+        return t;
+    };
+    auto a = make(0), b = make(0), c = make(60);
+    ASSERT_EQ(c->_Params._sText.size(), own);
+    rvForgetFirstTimes();
+    testing::internal::CaptureStderr();
+    c->_nStart = 30; // over a and b
+    Frame(*c, 0.f);
+    EXPECT_EQ(c->_Params._sText.size(), 0u);
+    EXPECT_EQ(c->_VectorScene._apChildren.size(), 0u);
+    c->_nStart = 60; // away again
+    Frame(*c, 0.f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: fxText \"fxText\" shows no text: the 8 MB texts shown at once share is spent by "
+              "the texts shown with it; shorter texts, or fewer at once, fit\n");
+    EXPECT_EQ(c->_Params._sText.size(), own);
+    EXPECT_EQ(c->_VectorScene._apChildren.size(), own);
+    for (fxText* t : {a.get(), b.get(), c.get()})
+        t->_pSequence = nullptr;
 }
 
 // A cut "Text" is not taken again every frame (it differs from what is shown), and an edit of it
