@@ -6,10 +6,21 @@
 // down (music closed, GPU resources released) and main returns.
 namespace rvStop
 {
-// Installs handlers for SIGINT and SIGTERM that only note the signal; a second signal of the
-// same kind ends the process at once (for a program stuck in its shutdown). Call before SDL's
-// audio starts: SDL leaves handlers that are already there in place.
+// Installs handlers for SIGINT and SIGTERM that only note the signal, and stay installed. A
+// signal that comes again soon after the first is ignored: `timeout` sends SIGTERM to the player
+// and again to its process group, and the stop under way must still write what it writes (the
+// frame log). One that comes kForcedExitAfterSeconds or more after the first (a user pressing
+// Ctrl+C again at a player stuck in its shutdown) ends the process at once by the signal's
+// default action. Call before SDL's audio starts: SDL leaves handlers that are already there in
+// place.
 void InstallSignalHandlers();
+
+// How long after the first stop signal a repeat of one ends the process rather than being ignored.
+constexpr double kForcedExitAfterSeconds = 3.0;
+
+// The wait the handler uses in place of kForcedExitAfterSeconds (tests shorten it); read in the
+// handler, so a plain value.
+extern double fForcedExitAfterSeconds;
 
 // The first SIGINT or SIGTERM noted since the start (or the last Reset), 0 while none.
 int Signal();

@@ -5,11 +5,13 @@
 #include "Factory/rvJson.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
+#include "StopGuard.h"
 #include "rvStop.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -156,7 +158,7 @@ TEST(LoadStop, SigtermIsNotedAndStopsTheLoad)
 {
     RegisterTestClasses();
     const Json::Value root = FiveProbes();
-    rvStop::Reset();
+    rvTest::StopGuard guard;
     rvStop::InstallSignalHandlers();
     EXPECT_EQ(rvStop::Signal(), 0);
     std::raise(SIGTERM); // noted, not fatal
@@ -169,10 +171,38 @@ TEST(LoadStop, SigtermIsNotedAndStopsTheLoad)
     seq.LoadItems(root, true);
     EXPECT_TRUE(seq._apEffects.empty()) << "a signal before the load: no item is made";
     seq.Clear();
-    // A second signal of a kind gets the default action again (here: set back by hand).
-    struct sigaction now = {};
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-    rvStop::Reset();
+}
+
+// `timeout` sends SIGTERM to the player and again to its process group: a signal soon after the
+// first is ignored (the handler stays), so the stop under way still writes what it writes (the
+// frame log); a Ctrl+C at a player stuck in its stop is ignored as well until well after the first.
+TEST(LoadStop, ASignalSoonAfterTheFirstIsIgnored)
+{
+    rvTest::StopGuard guard;
+    rvStop::InstallSignalHandlers();
+    for (int signal : {SIGTERM, SIGTERM, SIGINT, SIGTERM, SIGINT})
+        std::raise(signal);
+    EXPECT_EQ(rvStop::Signal(), SIGTERM);
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        struct sigaction now = {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_NE(now.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+// A repeat that comes the wait or more after the first (a user pressing Ctrl+C again at a player
+// that hangs) ends the process at once, by the signal.
+TEST(LoadStopDeathTest, ASignalWellAfterTheFirstEndsTheProcess)
+{
+    rvTest::StopGuard guard;
+    EXPECT_EXIT(
+        {
+            rvStop::InstallSignalHandlers();
+            rvStop::fForcedExitAfterSeconds = 0.0;
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
 }
