@@ -9,6 +9,7 @@
 #include "GLTestContext.h"
 #include "Loader/rvLoader.h"
 #include "Sequencer/rvSequence.h"
+#include "StopGuard.h"
 #include "vector_display/vector_display.h"
 #include "rvSceneDisplay.h"
 #include "rvStop.h"
@@ -124,6 +125,7 @@ TEST_F(GLTest, LoadingBarRedrawsAtMostThirtyTimesASecond)
         ~PutBack() { rvLoader::pfnClock = &glfwGetTime; }
     } putBack;
     rvLoader::pfnClock = [] { return s_fNow; };
+    rvTest::StopGuard stopGuard; // the check, also after a failed assertion
     rvStop::pfnLoadingCheck = [] { return ++s_nChecks < 0; };
     rvLoader::Begin(_window);
     ASSERT_TRUE(rvLoader::IsArmed());
@@ -152,8 +154,6 @@ TEST_F(GLTest, LoadingBarRedrawsAtMostThirtyTimesASecond)
         EXPECT_EQ(DefaultPixel(0.4f, 0.5f).b, read.drawn ? 0 : 255) << "at " << read.at << ": the bar's black inside over the blue";
     }
     rvLoader::End();
-    rvStop::pfnLoadingCheck = nullptr;
-    rvStop::Reset();
     rvLoader::Release();
     rvSceneDisplay::Shutdown();
 }
@@ -167,6 +167,7 @@ TEST_F(GLTest, AStoppedLoadingPassDrawsNoMoreFrames)
     ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
     SetUpDefaultBuffer(_window);
     static bool s_bStop = false;
+    rvTest::StopGuard stopGuard; // the check, also after a failed assertion
     struct Case
     {
         const char* what;
@@ -191,7 +192,6 @@ TEST_F(GLTest, AStoppedLoadingPassDrawsNoMoreFrames)
         glfwSetWindowShouldClose(_window, GLFW_FALSE);
         rvLoader::End();
     }
-    rvStop::Reset();
     rvLoader::Release();
     rvSceneDisplay::Shutdown();
 }
