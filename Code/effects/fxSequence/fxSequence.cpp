@@ -36,10 +36,10 @@ void fxSequence::Init()
     {
         if (!pTop->_NestedLoad.bRefused)
             rvReport(rvMessageKind::Warning,
-                     "fxSequence \"%s\": timeline \"%s\" not loaded: the timelines nested in \"%s\" have made %d "
+                     "fxSequence %s: timeline %s not loaded: the timelines nested in %s have made %d "
                      "effects, the most one load makes is %d; no more nested timelines are loaded\n",
-                     _sName.c_str(), _sSequenceFile.c_str(), pTop->_sFile.c_str(), pTop->_NestedLoad.nEffects,
-                     _nMaxNestedEffects);
+                     rvQuoted(_sName).c_str(), rvQuoted(_sSequenceFile).c_str(), rvQuoted(pTop->_sFile).c_str(),
+                     pTop->_NestedLoad.nEffects, _nMaxNestedEffects);
         pTop->_NestedLoad.bRefused = true;
         return;
     }

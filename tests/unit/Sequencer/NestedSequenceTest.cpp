@@ -130,14 +130,15 @@ TEST(NestedSequence, ATimelineIncludingItselfIsRefused)
 }
 
 // The effects nested timelines make are bounded over a whole load of the top-level timeline:
-// past the bound each include is refused, the first refusal named once; a new load counts anew.
+// past the bound each include is refused, the first refusal named once (its name quoted as read:
+// n"1); a new load counts anew.
 TEST(NestedSequence, IncludesPastTheBoundOnNestedEffectsAreRefused)
 {
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
         dir, {{"Data/seq/main.seq", SeqJson({NestedJson("n0", "Data/seq/mid.seq", 0, 60),
-                                             NestedJson("n1", "Data/seq/mid.seq", 0, 60),
+                                             NestedJson("n\\\"1", "Data/seq/mid.seq", 0, 60),
                                              NestedJson("n2", "Data/seq/mid.seq", 0, 60), ProbeJson("p", 0, 60)})},
               {"Data/seq/mid.seq", SeqJson({NestedJson("leaf", "Data/seq/leaf.seq", 0, 60), ProbeJson("m", 0, 60)})},
               {"Data/seq/leaf.seq", SeqJson({ProbeJson("a", 0, 60), ProbeJson("b", 0, 60)})}}));
@@ -148,7 +149,7 @@ TEST(NestedSequence, IncludesPastTheBoundOnNestedEffectsAreRefused)
     } putBack;
     fxSequence::_nMaxNestedEffects = 4; // n0 makes 4: its mid timeline's 2 and their leaf's 2
     const std::string said =
-        "morvane: warning: fxSequence \"n1\": timeline \"Data/seq/mid.seq\" not loaded: the timelines nested in "
+        "morvane: warning: fxSequence \"n\\\"1\": timeline \"Data/seq/mid.seq\" not loaded: the timelines nested in "
         "\"Data/seq/main.seq\" have made 4 effects, the most one load makes is 4; no more nested timelines are "
         "loaded\n";
     {
