@@ -14,7 +14,9 @@
 #include "rvSceneDisplay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 fxText::fxText(fxDescriptor* pDescriptor)
@@ -70,12 +72,62 @@ namespace
 // What the glyph scenes of every text effect alive are estimated to cost.
 size_t s_nAllTextsCostBytes = 0;
 
-// The texts that hold a share of the budget, in no order (each knows its place). Never freed: a
-// text may give its share back as the process ends.
-std::vector<fxText*>& ChargedTexts()
+// The shares of one timeline: each text that holds one and whose way up passes through the
+// timeline counts there at the window of its effect in it (itself, or the timeline effect that
+// plays its own). The sum of the shares whose windows overlap a window is read from two Fenwick
+// trees over the frames, of the shares by their end and by their start, held sparse: a load of
+// n texts costs n log n, not n squared (20,000 captions took 7 s).
+class WindowedShares
 {
-    static std::vector<fxText*>* s_pTexts = new std::vector<fxText*>();
-    return *s_pTexts;
+public:
+    void Add(int nStart, int nEnd, int64_t nCost)
+    {
+        _nTotal += nCost;
+        if (nStart >= nEnd) return; // an empty window overlaps none
+        _nWindowed += nCost;
+        AddAt(_aByEnd, nEnd, nCost);
+        AddAt(_aByStart, nStart, nCost);
+    }
+    // The shares whose windows overlap [nStart, nEnd): all, less those that end before it
+    // starts and those that start after it ends.
+    int64_t Overlapping(int nStart, int nEnd) const
+    {
+        if (nStart >= nEnd) return 0;
+        return _nWindowed - SumUpTo(_aByEnd, nStart) - (_nWindowed - SumUpTo(_aByStart, nEnd - 1));
+    }
+    int64_t Total() const { return _nTotal; }
+    size_t _nShares = 0;
+
+private:
+    using Tree = std::unordered_map<uint64_t, int64_t>;
+    // A frame's place in the trees, 1 to 2^32.
+    static uint64_t Place(int nFrame) { return uint64_t(uint32_t(nFrame) ^ 0x80000000u) + 1; }
+    static void AddAt(Tree& tree, int nFrame, int64_t nCost)
+    {
+        for (uint64_t i = Place(nFrame); i <= (uint64_t(1) << 32); i += i & (~i + 1))
+            tree[i] += nCost;
+    }
+    // The shares at frames up to nFrame.
+    static int64_t SumUpTo(const Tree& tree, int nFrame)
+    {
+        int64_t nSum = 0;
+        for (uint64_t i = Place(nFrame); i > 0; i -= i & (~i + 1))
+        {
+            const auto it = tree.find(i);
+            if (it != tree.end()) nSum += it->second;
+        }
+        return nSum;
+    }
+    Tree _aByEnd, _aByStart;
+    int64_t _nTotal = 0, _nWindowed = 0;
+};
+
+// The shares of every timeline that holds some. Never freed: a text may give its share back as
+// the process ends.
+std::unordered_map<const rvSequence*, WindowedShares>& SharesByTimeline()
+{
+    static auto* s_pShares = new std::unordered_map<const rvSequence*, WindowedShares>();
+    return *s_pShares;
 }
 
 // A size in the unit that shows it: bytes under a KB, KB under a MB, MB above, with three
@@ -129,21 +181,37 @@ bool fxText::ShownTogether(const fxBase* pA, const fxBase* pB)
 
 size_t fxText::CostShownWithThis() const
 {
-    size_t nCost = 0;
-    for (const fxText* pOther : ChargedTexts())
-        if (pOther != this && ShownTogether(this, pOther)) nCost += pOther->_nTextCostBytes;
-    return nCost;
+    // Along this text's way up, the shares whose innermost timeline in common with it is the
+    // timeline of the step, at a window overlapping this step's: at each timeline above the
+    // first, those counted through this way's own timeline effect (the shares of the timeline
+    // below) are taken off, being already seen there. Shares of no timeline in common count whole.
+    const auto& shares = SharesByTimeline();
+    int64_t nCost = 0, nBelow = 0;
+    const rvSequence* pOutermost = nullptr;
+    for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
+    {
+        const auto it = shares.find(a->_pSequence);
+        if (it != shares.end()) nCost += it->second.Overlapping(a->_nStart, a->_nEnd);
+        if (a->_nStart < a->_nEnd) nCost -= nBelow;
+        nBelow = it != shares.end() ? it->second.Total() : 0;
+        pOutermost = a->_pSequence;
+    }
+    const auto it = pOutermost ? shares.find(pOutermost) : shares.end();
+    nCost += int64_t(s_nAllTextsCostBytes) - (it != shares.end() ? it->second.Total() : 0);
+    return size_t(std::max<int64_t>(nCost, 0));
 }
 
 void fxText::ReleaseTextCost()
 {
-    if (_nTextCostBytes > 0)
+    auto& shares = SharesByTimeline();
+    for (const ChargedWindow& w : _aChargedWindows)
     {
-        std::vector<fxText*>& apCharged = ChargedTexts();
-        apCharged[_nChargedIndex] = apCharged.back();
-        apCharged[_nChargedIndex]->_nChargedIndex = _nChargedIndex;
-        apCharged.pop_back();
+        const auto it = shares.find(w.pTimeline);
+        if (it == shares.end()) continue;
+        it->second.Add(w.nStart, w.nEnd, -int64_t(_nTextCostBytes));
+        if (--it->second._nShares == 0) shares.erase(it);
     }
+    _aChargedWindows.clear();
     s_nAllTextsCostBytes -= _nTextCostBytes;
     _nTextCostBytes = 0;
 }
@@ -202,12 +270,22 @@ void fxText::BoundText()
         }
         sText.resize(nCut);
     }
-    _nTextCostBytes = sText.size() * nBytes;
-    s_nAllTextsCostBytes += _nTextCostBytes;
-    if (_nTextCostBytes > 0)
+    ChargeTextCost(sText.size() * nBytes);
+}
+
+void fxText::ChargeTextCost(size_t nBytes)
+{
+    ReleaseTextCost();
+    _nTextCostBytes = nBytes;
+    s_nAllTextsCostBytes += nBytes;
+    if (nBytes == 0) return;
+    auto& shares = SharesByTimeline();
+    for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
     {
-        _nChargedIndex = ChargedTexts().size();
-        ChargedTexts().push_back(this);
+        _aChargedWindows.push_back({a->_pSequence, a->_nStart, a->_nEnd});
+        WindowedShares& timeline = shares[a->_pSequence];
+        timeline.Add(a->_nStart, a->_nEnd, int64_t(nBytes));
+        ++timeline._nShares;
     }
 }
 
@@ -216,9 +294,16 @@ void fxText::BoundAgainIfMoved()
     if (_nStart == _nBoundStart && _nEnd == _nBoundEnd) return;
     _nBoundStart = _nStart;
     _nBoundEnd = _nEnd;
-    // The text is taken and bounded again when the shared budget cut it (it may fit now) or
-    // when the texts now shown with it leave it less than it holds.
-    if (!_bSharedCut && CostShownWithThis() + _nTextCostBytes <= kMaxAllTextsCostBytes) return;
+    // The share is counted at the new windows; the text is taken and bounded again when the
+    // shared budget cut it (it may fit now) or when the texts now shown with it leave it less
+    // than it holds.
+    const size_t nHeld = _nTextCostBytes;
+    ReleaseTextCost();
+    if (!_bSharedCut && CostShownWithThis() + nHeld <= kMaxAllTextsCostBytes)
+    {
+        ChargeTextCost(nHeld);
+        return;
+    }
     if (_bTextFromFile)
         TakeText();
     else

@@ -11,8 +11,10 @@
 
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
 class rvFont;
+class rvSequence;
 
 class fxText : public fxBase
 {
@@ -58,7 +60,8 @@ public:
     void BoundAgainIfMoved();
     // What the texts of all text effects alive cost together, and what this one's costs of it.
     static size_t AllTextsCostBytes();
-    // What the texts of the other effects shown at some time with this one cost together.
+    // What the texts of the other effects shown at some time with this one cost together; called
+    // while this one holds no share.
     size_t CostShownWithThis() const;
     // Whether two effects are ever shown at once: their windows overlap in the innermost timeline
     // both are played in (a nested timeline's effect stands there for the timeline effect that
@@ -100,9 +103,17 @@ public:
 private:
     // Gives this effect's share of the texts' common budget back.
     void ReleaseTextCost();
+    // Takes a share of nBytes (after giving back the one held), counted at the windows of now.
+    void ChargeTextCost(size_t nBytes);
     size_t _nTextCostBytes = 0;
-    // Place in the list of the texts that hold a share (those with _nTextCostBytes > 0).
-    size_t _nChargedIndex = 0;
+    // Where the share is counted: the window of this text, then of each timeline effect that
+    // plays its timeline, in the timeline it stands in (empty while the text holds no share).
+    struct ChargedWindow
+    {
+        const rvSequence* pTimeline;
+        int nStart, nEnd;
+    };
+    std::vector<ChargedWindow> _aChargedWindows;
     // The window the text was last bounded in: moved (in the editor), the text is bounded again.
     int _nBoundStart = 0, _nBoundEnd = 0;
     // Whether the last BoundText left the text empty for the shared budget (counted then).

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -435,6 +436,53 @@ TEST_F(TextEffectsTest, TextsAreShownTogetherWhenTheirWindowsOverlapInTheTimelin
         EXPECT_EQ(fxText::ShownTogether(b.get(), a.get()), c.together) << c.what << ", the other way";
     }
     a->_pSequence = b->_pSequence = nullptr;
+}
+
+// What the texts shown with a text cost is read from sums kept per timeline: it is the sum of
+// the shares of the texts ShownTogether with it, wherever the texts stand (three timelines, one
+// nested in the next, and none) and whatever their windows (empty ones too).
+TEST_F(TextEffectsTest, TheCostOfTheTextsShownWithATextIsTheirSum)
+{
+    rvSequence top(false);
+    auto outer = New<fxSequence>(), inner = New<fxSequence>();
+    outer->_pSequence = &top;
+    outer->_Sequence._pParentEffect = outer.get();
+    outer->_nStart = 100;
+    outer->_nEnd = 400;
+    inner->_pSequence = &outer->_Sequence;
+    inner->_Sequence._pParentEffect = inner.get();
+    inner->_nStart = 50;
+    inner->_nEnd = 150;
+    rvSequence* timelines[] = {&top, &outer->_Sequence, &inner->_Sequence, nullptr};
+    std::mt19937 random(7);
+    const auto place = [&](fxText& t)
+    {
+        t._pSequence = timelines[random() % 4];
+        t._nStart = int(random() % 600);
+        t._nEnd = t._nStart + int(random() % 200) - 20; // now and then empty
+    };
+    std::vector<EffectPtr<fxText>> texts;
+    for (int i = 0; i < 40; ++i)
+    {
+        texts.push_back(New<fxText>());
+        fxText& t = *texts.back();
+        place(t);
+        t._bRenderSimplex = true;
+        t._sText = std::string(size_t(1 + i % 3), 'y');
+        t.SetState(State_DemoStarted);
+        ASSERT_EQ(t.TextCostBytes(), t._sText.size() * fxText::kGlyphBytes);
+    }
+    auto probe = New<fxText>();
+    for (int k = 0; k < 200; ++k)
+    {
+        place(*probe);
+        size_t expected = 0;
+        for (const auto& t : texts)
+            expected += fxText::ShownTogether(probe.get(), t.get()) ? t->TextCostBytes() : 0;
+        ASSERT_EQ(probe->CostShownWithThis(), expected)
+            << "probe " << k << " in timeline " << (std::find(timelines, timelines + 4, probe->_pSequence) - timelines)
+            << " at " << probe->_nStart << ".." << probe->_nEnd;
+    }
 }
 
 // A window moved in the editor bounds the text again when that may change its cut: moved over two
