@@ -122,6 +122,13 @@ private:
     int64_t _nTotal = 0, _nWindowed = 0;
 };
 
+// The texts that hold a share, in the order they took it. Never freed, as below.
+std::list<fxText*>& Holders()
+{
+    static auto* s_pHolders = new std::list<fxText*>();
+    return *s_pHolders;
+}
+
 // The shares of every timeline that holds some. Never freed: a text may give its share back as
 // the process ends.
 std::unordered_map<const rvSequence*, WindowedShares>& SharesByTimeline()
@@ -212,8 +219,16 @@ void fxText::ReleaseTextCost()
         if (--it->second._nShares == 0) shares.erase(it);
     }
     _aChargedWindows.clear();
+    if (_nTextCostBytes > 0) Holders().erase(_itHolder);
     s_nAllTextsCostBytes -= _nTextCostBytes;
     _nTextCostBytes = 0;
+}
+
+void fxText::DropScene()
+{
+    _VectorScene.Clear();
+    ReleaseTextCost();
+    _bDirty = true;
 }
 
 void fxText::BoundText()
@@ -276,9 +291,17 @@ void fxText::BoundText()
 void fxText::ChargeTextCost(size_t nBytes)
 {
     ReleaseTextCost();
+    // Room is made by the scenes of texts not drawn now, the longest held first.
+    std::list<fxText*>& holders = Holders();
+    for (auto it = holders.begin(); it != holders.end() && s_nAllTextsCostBytes + nBytes > kMaxHeldTextsCostBytes;)
+    {
+        fxText* pHeld = *it++;
+        if (pHeld->_eState != State_EffectStarted && !pHeld->_bKeepsScene) pHeld->DropScene();
+    }
     _nTextCostBytes = nBytes;
     s_nAllTextsCostBytes += nBytes;
     if (nBytes == 0) return;
+    _itHolder = Holders().insert(Holders().end(), this);
     auto& shares = SharesByTimeline();
     for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
     {

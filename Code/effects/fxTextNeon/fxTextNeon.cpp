@@ -11,7 +11,10 @@
 #include <cstring>
 #include <string>
 
-fxTextNeon::fxTextNeon(fxDescriptor* pDescriptor) : fxText(pDescriptor) {}
+fxTextNeon::fxTextNeon(fxDescriptor* pDescriptor) : fxText(pDescriptor)
+{
+    _bKeepsScene = true; // the look table follows the glyphs built at Init
+}
 
 fxTextNeon::~fxTextNeon() = default;
 

@@ -485,6 +485,53 @@ TEST_F(TextEffectsTest, TheCostOfTheTextsShownWithATextIsTheirSum)
     }
 }
 
+// Texts shown one after another may together pass what all scenes may hold at once: a text
+// taking its share drops the scenes of the texts not drawn now, the longest held first, and each
+// is built whole again when it is next drawn; a text being drawn keeps its scene.
+TEST_F(TextEffectsTest, ScenesOfTextsNotDrawnAreDroppedPastWhatAllMayHold)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    const size_t fit = fxText::kMaxHeldTextsCostBytes / fxText::kMaxTextCostBytes;
+    rvSequence seq(false);
+    std::vector<EffectPtr<fxText>> texts;
+    const auto make = [&]()
+    {
+        texts.push_back(New<fxText>());
+        fxText& t = *texts.back();
+        t._pSequence = &seq;
+        t._nStart = 60 * int(texts.size());
+        t._nEnd = t._nStart + 60;
+        t._bRenderSimplex = true;
+        t._sText = std::string(own, '\x01'); // no glyph: counted at the estimate, built at once
+        t.SetState(State_DemoStarted);
+    };
+    const auto holding = [&]()
+    {
+        std::vector<size_t> held;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i]->TextCostBytes() > 0) held.push_back(i);
+        return held;
+    };
+    make();
+    Frame(*texts[0], 0.f); // drawn all along: held longest, never dropped
+    for (size_t i = 1; i < fit + 3; ++i)
+        make();
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes);
+    const std::vector<size_t> held = holding();
+    ASSERT_EQ(held.size(), fit);
+    EXPECT_EQ(held[0], 0u);
+    EXPECT_EQ(held[1], 4u); // the three held longest after it dropped
+    EXPECT_EQ(texts[1]->_Params._sText.size(), own); // the text is kept, to be built again
+
+    Frame(*texts[1], 0.f); // drawn: built whole again, in place of the longest held not drawn
+    EXPECT_EQ(texts[1]->TextCostBytes(), own * fxText::kGlyphBytes);
+    EXPECT_EQ(texts[0]->TextCostBytes(), own * fxText::kGlyphBytes);
+    EXPECT_EQ(texts[4]->TextCostBytes(), 0u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes);
+    for (auto& t : texts)
+        t->_pSequence = nullptr;
+}
+
 // A window moved in the editor bounds the text again when that may change its cut: moved over two
 // texts that spend the budget it is left empty, moved away it shows whole again.
 TEST_F(TextEffectsTest, AMovedWindowBoundsTheTextAgain)
