@@ -12,7 +12,7 @@ Each case builds a small encrypted data archive in a fresh directory, starts
   signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it through
                         its own shutdown, with 128 + the signal's number, long before the phase
                         would end; stopped in play it has written its frame log, also when the
-                        signal ended its X server with it
+                        signal came twice at once (as from `timeout`) or ended its X server with it
   quiet_good_run        the first seconds of the real demo write no error on stderr, and the
                         loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
@@ -306,16 +306,18 @@ def signal_ends_cleanly(morvane):
     # The loading passes last 400 s (400 steps of 1 s) and the timelines 600 s: a run that does not
     # see the signal until its phase is over outlasts the bound given to its end. The signal is
     # sent once the phase has begun: the loading bar's window is shown, or the program says it
-    # plays (the test hook's line). A run stopped in play has written its frame log.
+    # plays (the test hook's line). A run stopped in play has written its frame log, also when the
+    # signal comes twice at once, as `timeout` sends SIGTERM to the player and again to its group.
     cases = [
-        # phase, fixture, test hook, signal
-        ("loading", with_progress_table(slow_loading_demo(400)), "slowload=1", signal.SIGINT),
-        ("loading", slow_inits_demo(400), "slowload=1", signal.SIGTERM),
-        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGINT),
-        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGTERM),
+        # phase, fixture, test hook, signal, times sent
+        ("loading", with_progress_table(slow_loading_demo(400)), "slowload=1", signal.SIGINT, 1),
+        ("loading", slow_inits_demo(400), "slowload=1", signal.SIGTERM, 1),
+        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGINT, 1),
+        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGTERM, 1),
+        ("play", with_progress_table(demo_lasting(600.0)), "slow=0", signal.SIGTERM, 2),
     ]
-    for phase, files, hook, sig in cases:
-        what = "%s during %s" % (sig.name, phase)
+    for phase, files, hook, sig, times in cases:
+        what = "%s during %s%s" % (sig.name, phase, " twice" if times > 1 else "")
         with FrameLogAsked() as log:
             run = Run(morvane, files, hook=hook)
         find_window(run.proc)
@@ -323,7 +325,8 @@ def signal_ends_cleanly(morvane):
             run.wait_for_output("test hook: playing")
             time.sleep(0.5)
         assert run.proc.poll() is None, "%s: ended (%d) before the signal" % (what, run.proc.returncode)
-        run.proc.send_signal(sig)
+        for _ in range(times):
+            run.proc.send_signal(sig)
         rc = run.finish(timeout=60)
         # Returned from main (not killed by the signal): the timeline was driven down on the way.
         assert rc == 128 + sig, "%s: exit code %d, expected %d" % (what, rc, 128 + sig)
