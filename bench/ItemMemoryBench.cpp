@@ -13,9 +13,10 @@
 // second, the windows one after another; then the first frame and nine more. It reports its
 // resident size before the load and after it, its peak, the load's and the frames' times.
 //
-// ItemMemory/K/N: N items of light kind K alone: the resident growth per item ("kB_per_item").
-// ItemLoad/K/N: N items of the first K kinds, ten to a window: load and first-frame seconds,
-// the mean of the next frames, the growth per item and the peak.
+// ItemMemory/K/N: N items of light kind K alone: the resident growth per item ("kB_per_item", beyond
+// a run of one item: what the load makes once is not the items'). ItemLoad/K/N: N items of the
+// first K kinds, ten to a window: load and first-frame seconds, the mean of the next frames, the
+// growth per item and the peak.
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/rvJson.h"
@@ -30,6 +31,7 @@
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -121,9 +123,13 @@ bool RunItems(const std::string& kinds, int count, int perWindow, ItemRun& out)
     return got == 6 && status == 0;
 }
 
-void Report(benchmark::State& state, const ItemRun& run, int count)
+// The growth per item is the run's beyond a run of one item of the same kinds, per further item:
+// what the load makes once (the copy of "Default", the vector display's programs, a kind's program)
+// is not counted against the items.
+void Report(benchmark::State& state, const ItemRun& run, const ItemRun& one, int count)
 {
-    state.counters["kB_per_item"] = double(run.afterKb - run.beforeKb) / double(count);
+    state.counters["kB_per_item"] =
+        double((run.afterKb - run.beforeKb) - (one.afterKb - one.beforeKb)) / double(std::max(1, count - 1));
     state.counters["peak_MB"] = double(run.peakKb) / 1024.;
     state.counters["load_s"] = run.loadS;
     state.counters["first_frame_s"] = run.firstFrameS;
@@ -202,14 +208,14 @@ namespace
 // One items run (see above) as the benchmark's one iteration, its figures as counters.
 void MeasureItems(benchmark::State& state, const std::string& kinds, int count, int perWindow)
 {
-    ItemRun run;
+    ItemRun run, one;
     for (auto _ : state)
-        if (!getenv("DISPLAY") || !RunItems(kinds, count, perWindow, run))
+        if (!getenv("DISPLAY") || !RunItems(kinds, count, perWindow, run) || !RunItems(kinds, 1, perWindow, one))
         {
             state.SkipWithError(getenv("DISPLAY") ? "the items run failed" : "no display");
             return;
         }
-    Report(state, run, count);
+    Report(state, run, one, count);
 }
 } // namespace
 
