@@ -1,7 +1,8 @@
 // The one entry point of morvane_bench: every other file in bench/ only registers benchmarks.
 // Besides google benchmark's own flags it takes the frame size, "--size=720p" (the default) or
 // "--size=1080p", also given by the environment variable MORVANE_BENCH_SIZE.
-// With MORVANE_BENCH_STARTUP set, the program is the start-up run of StartupBench.cpp instead.
+// With MORVANE_BENCH_STARTUP set, the program is the start-up run of StartupBench.cpp instead;
+// with MORVANE_BENCH_ITEMS set, the items run of ItemMemoryBench.cpp.
 #include "BenchFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -11,10 +12,12 @@
 #include <cstring>
 
 int rvBenchStartupChild();
+int rvBenchItemsChild();
 
 int main(int argc, char** argv)
 {
     if (std::getenv("MORVANE_BENCH_STARTUP")) return rvBenchStartupChild();
+    if (std::getenv("MORVANE_BENCH_ITEMS")) return rvBenchItemsChild();
     const char* pszSize = std::getenv("MORVANE_BENCH_SIZE");
     int kept = 1;
     for (int i = 1; i < argc; ++i)

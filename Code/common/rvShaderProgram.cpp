@@ -23,12 +23,15 @@ namespace
 // Every program alive, in the order they were made (read by the warm-up). A program that goes
 // leaves a hole, found by its place, so that a timeline of thousands of effects is torn down in
 // time linear in its programs (each removal from the list's front moved all the others); the holes
-// are closed when they are half the list and before the list is handed out.
+// are closed when they are half the list and before the list is handed out, but never while a walk
+// by place (the warm-up) is under way: a program that goes during a step of it would move the
+// others under the walk, which would skip some and meet others twice.
 struct ProgramList
 {
     std::vector<rvProgram*> apPrograms; // nullptr: a hole
     std::unordered_map<const rvProgram*, size_t> mPlace;
     size_t nHoles = 0;
+    int nWalks = 0; // walks by place under way: the holes stay until the last ends
 
     void Add(rvProgram* program)
     {
@@ -48,7 +51,7 @@ struct ProgramList
 
     void Close()
     {
-        if (nHoles == 0) return;
+        if (nHoles == 0 || nWalks > 0) return;
         size_t kept = 0;
         for (rvProgram* program : apPrograms)
             if (program)
@@ -65,6 +68,39 @@ ProgramList& Registry()
 {
     static ProgramList s_Programs;
     return s_Programs;
+}
+
+// Holds the list's places while it is walked by place; the holes made meanwhile are closed after.
+class ProgramWalk
+{
+public:
+    ProgramWalk() { ++Registry().nWalks; }
+    ~ProgramWalk()
+    {
+        if (--Registry().nWalks == 0 && 2 * Registry().nHoles > Registry().apPrograms.size()) Registry().Close();
+    }
+    ProgramWalk(const ProgramWalk&) = delete;
+    ProgramWalk& operator=(const ProgramWalk&) = delete;
+};
+} // namespace
+
+// A linked GL program, shared by every rvProgram built from the same expanded stages and
+// attribute names (its key), with its shaders.
+struct rvProgram::Linked
+{
+    GLuint program = 0, vertex = 0, fragment = 0, geometry = 0;
+    int nUsers = 0;
+    const std::string* pKey = nullptr; // the key in the cache, for the removal
+};
+
+namespace
+{
+// The linked programs by key. Made on first use and left to the process's end, so that a program
+// of static storage that goes at exit still finds it.
+std::unordered_map<std::string, rvProgram::Linked>& LinkCache()
+{
+    static auto* s_pCache = new std::unordered_map<std::string, rvProgram::Linked>();
+    return *s_pCache;
 }
 } // namespace
 
@@ -153,20 +189,27 @@ void Report(const std::string& message)
     rvReport(rvMessageKind::Error, "%s", message.c_str());
 }
 
-// Compiles one stage; on failure reports "<STAGE> shader ..." and returns 0.
-GLuint CompileStage(rvProgram& program, GLenum type, const char* stageName, const char* source)
+// The stage's text with its header expanded into `text`; on failure reports "<STAGE> shader ..."
+// and returns false.
+bool ExpandStage(rvProgram& program, const char* stageName, const char* source, std::string& text)
 {
     if (!source)
     {
         Report(std::string(stageName) + " shader is null!");
-        return 0;
+        return false;
     }
-    std::string text;
     if (!program.ExpandHeader(source, text))
     {
         Report(std::string(stageName) + " shader bad header (must start with SHADER_HEADER)");
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// Compiles one expanded stage; on failure reports "<STAGE> shader compilation failed" with the
+// driver's log and returns 0.
+GLuint CompileStage(GLenum type, const char* stageName, const std::string& text)
+{
     GLuint shader = glCreateShader(type);
     const char* strings[1] = {text.c_str()};
     glShaderSource(shader, 1, strings, nullptr);
@@ -281,11 +324,27 @@ const std::vector<rvProgram*>& rvProgram::AllPrograms()
 
 void rvProgram::DeleteGLObjects()
 {
-    if (geometryshaderID) glDeleteShader(geometryshaderID);
-    if (vertexshaderID) glDeleteShader(vertexshaderID);
-    if (fragmentshaderID) glDeleteShader(fragmentshaderID);
-    if (programID) glDeleteProgram(programID);
+    if (_pLinked && --_pLinked->nUsers == 0)
+    {
+        if (_pLinked->geometry) glDeleteShader(_pLinked->geometry);
+        glDeleteShader(_pLinked->vertex);
+        glDeleteShader(_pLinked->fragment);
+        glDeleteProgram(_pLinked->program);
+        auto& cache = LinkCache();
+        cache.erase(cache.find(*_pLinked->pKey));
+    }
+    _pLinked = nullptr;
     geometryshaderID = vertexshaderID = fragmentshaderID = programID = 0;
+}
+
+int rvProgram::SharedUsers() const
+{
+    return _pLinked ? _pLinked->nUsers : 0;
+}
+
+size_t rvProgram::LinkedProgramCount()
+{
+    return LinkCache().size();
 }
 
 bool rvProgram::ExpandHeader(const char* shader_text, std::string& out)
@@ -330,21 +389,50 @@ bool rvProgram::CompileAndLink(const char* vertex, const char* fragment, const c
 {
     DeleteGLObjects();
     _bBuildFailed = true;
-    ++_nLinkCount;
 
+    // The key: each stage's expanded text (the source constants are in it), then the attribute
+    // names bound before the link, each part ended by a zero byte.
+    std::string texts[3];
+    if (!((!geometry || ExpandStage(*this, "GEOMETRY", geometry, texts[2])) &&
+          ExpandStage(*this, "VERTEX", vertex, texts[0]) && ExpandStage(*this, "FRAGMENT", fragment, texts[1])))
+    {
+        ++_nLinkCount;
+        return false;
+    }
+    std::string key;
+    key.reserve(texts[0].size() + texts[1].size() + texts[2].size() + 4);
+    for (const std::string& text : texts)
+        (key += text) += '\0';
+    for (const std::string& name : _attriblocation)
+        (key += name) += '\0';
+    auto& cache = LinkCache();
+    const auto found = cache.find(key);
+    if (found != cache.end())
+    {
+        _pLinked = &found->second;
+        ++_pLinked->nUsers;
+        programID = _pLinked->program;
+        vertexshaderID = _pLinked->vertex;
+        fragmentshaderID = _pLinked->fragment;
+        geometryshaderID = _pLinked->geometry;
+        _bBuildFailed = false;
+        return true;
+    }
+
+    ++_nLinkCount;
     GLuint gs = 0;
     if (geometry)
     {
-        gs = CompileStage(*this, GL_GEOMETRY_SHADER, "GEOMETRY", geometry);
+        gs = CompileStage(GL_GEOMETRY_SHADER, "GEOMETRY", texts[2]);
         if (!gs) return false;
     }
-    GLuint vs = CompileStage(*this, GL_VERTEX_SHADER, "VERTEX", vertex);
+    GLuint vs = CompileStage(GL_VERTEX_SHADER, "VERTEX", texts[0]);
     if (!vs)
     {
         if (gs) glDeleteShader(gs);
         return false;
     }
-    GLuint fs = CompileStage(*this, GL_FRAGMENT_SHADER, "FRAGMENT", fragment);
+    GLuint fs = CompileStage(GL_FRAGMENT_SHADER, "FRAGMENT", texts[1]);
     if (!fs)
     {
         if (gs) glDeleteShader(gs);
@@ -352,27 +440,33 @@ bool rvProgram::CompileAndLink(const char* vertex, const char* fragment, const c
         return false;
     }
 
-    geometryshaderID = gs;
-    vertexshaderID = vs;
-    fragmentshaderID = fs;
-    programID = glCreateProgram();
-    if (geometryshaderID) glAttachShader(programID, geometryshaderID);
-    rvAssert(vertexshaderID);
-    glAttachShader(programID, vertexshaderID);
-    rvAssert(fragmentshaderID);
-    glAttachShader(programID, fragmentshaderID);
+    const GLuint id = glCreateProgram();
+    if (gs) glAttachShader(id, gs);
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
     for (size_t i = 0; i < _attriblocation.size(); ++i)
-        glBindAttribLocation(programID, GLuint(i), _attriblocation[i].c_str());
-    glLinkProgram(programID);
+        glBindAttribLocation(id, GLuint(i), _attriblocation[i].c_str());
+    glLinkProgram(id);
 
     GLint status = 0;
-    glGetProgramiv(programID, GL_LINK_STATUS, &status);
+    glGetProgramiv(id, GL_LINK_STATUS, &status);
     if (!status)
     {
-        Report("PROGRAM link failed\n" + rvGLInfoLog(programID));
-        DeleteGLObjects();
+        Report("PROGRAM link failed\n" + rvGLInfoLog(id));
+        if (gs) glDeleteShader(gs);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        glDeleteProgram(id);
         return false;
     }
+    const auto made = cache.emplace(std::move(key), Linked()).first;
+    _pLinked = &made->second;
+    _pLinked->program = programID = id;
+    _pLinked->vertex = vertexshaderID = vs;
+    _pLinked->fragment = fragmentshaderID = fs;
+    _pLinked->geometry = geometryshaderID = gs;
+    _pLinked->nUsers = 1;
+    _pLinked->pKey = &made->first;
     _bBuildFailed = false;
     return true;
 }
@@ -1002,6 +1096,30 @@ private:
               _bScissorTest = GL_FALSE;
 };
 
+// The states the users of one GL program draw it with, gathered over them: the fade's blending
+// if one fades, the occluder's stencil if one occludes, on each unit the texture of the first user
+// that names one there, and the own picture of the first texture program that has one.
+struct WarmStates
+{
+    bool bFadeBlend = false, bOccluding = false;
+    std::vector<std::pair<int, GLuint>> aTextures;
+    GLuint nOwnPicture = 0;
+
+    void Gather(const rvProgram& program)
+    {
+        bFadeBlend = bFadeBlend || program._bFadeBlend;
+        bOccluding = bOccluding || program._bOccluding;
+        for (const auto& warm : program._aWarmTextures)
+        {
+            const bool named = std::any_of(aTextures.begin(), aTextures.end(),
+                                           [&](const std::pair<int, GLuint>& t) { return t.first == warm.first; });
+            if (!named) aTextures.push_back(warm);
+        }
+        const auto* textured = dynamic_cast<const rvTexColorProgram2D*>(&program);
+        if (!nOwnPicture && textured && textured->IsImageLoaded()) nOwnPicture = textured->_glTextureBuffer;
+    }
+};
+
 // The small target of the warm-up. Its colour is RGBA8 as every render buffer's; its two depth
 // textures are the formats render buffers have (depth with stencil, as "Default"; depth alone),
 // since a depth-tested program's code depends on the one it tests against.
@@ -1067,8 +1185,8 @@ public:
     WarmUpTarget(const WarmUpTarget&) = delete;
     WarmUpTarget& operator=(const WarmUpTarget&) = delete;
 
-    // Draws the program under each state its first frames use.
-    void Draw(rvProgram& program)
+    // Draws the program under each state its users' first frames use.
+    void Draw(rvProgram& program, const WarmStates& states)
     {
         SavedState saved;
         glBindFramebuffer(GL_FRAMEBUFFER, _nFrameBuffer);
@@ -1076,9 +1194,8 @@ public:
         glUseProgram(program.programID);
         // A texture program samples its own picture where it has one (the sampler's state is
         // part of what the driver compiles).
-        const auto* textured = dynamic_cast<rvTexColorProgram2D*>(&program);
-        const std::vector<GLint> units =
-            BindSamplers(program, textured && textured->IsImageLoaded() ? textured->_glTextureBuffer : _nSampled);
+        const bool own = states.nOwnPicture && glIsTexture(states.nOwnPicture) == GL_TRUE;
+        const std::vector<GLint> units = BindSamplers(program.programID, states, own ? states.nOwnPicture : _nSampled);
         const std::vector<std::pair<GLuint, GLint>> blocks = BindUniformBlocks(program.programID);
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_SCISSOR_TEST);
@@ -1096,7 +1213,7 @@ public:
             glDisable(GL_DEPTH_TEST);
             UseDepth(false);
             DrawOnce(program);
-            if (program._bFadeBlend)
+            if (states.bFadeBlend)
             {
                 glBlendEquation(GL_FUNC_ADD);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -1116,7 +1233,7 @@ public:
                 UseDepth(true, stencil);
                 DrawOnce(program);
             }
-            if (program._bOccluding)
+            if (states.bOccluding)
             {
                 // The occluder's mark (rvSceneDisplay::SetupOccluderStencil), then drawn behind it.
                 UseDepth(true, true);
@@ -1158,11 +1275,10 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // On the unit of every 2D sampler the program reads, the texture its effect binds there
+    // On the unit of every 2D sampler the program reads, the texture its users' effects bind there
     // (_aWarmTextures) if it still exists, else `texture`; the units bound.
-    std::vector<GLint> BindSamplers(const rvProgram& program, GLuint texture)
+    std::vector<GLint> BindSamplers(GLuint id, const WarmStates& states, GLuint texture)
     {
-        const GLuint id = program.programID;
         std::vector<GLint> units;
         GLint count = 0;
         glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
@@ -1178,7 +1294,7 @@ private:
             GLint unit = 0;
             glGetUniformiv(id, location, &unit);
             GLuint bound = texture;
-            for (const auto& warm : program._aWarmTextures)
+            for (const auto& warm : states.aTextures)
                 if (warm.first == unit && warm.second && glIsTexture(warm.second) == GL_TRUE) bound = warm.second;
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D, bound);
@@ -1290,15 +1406,30 @@ int rvProgram::WarmUpAll(bool (*pfnStep)(), const std::vector<rvProgram*>* pLeft
     const std::unordered_set<const rvProgram*> leftOut =
         pLeftOut ? std::unordered_set<const rvProgram*>(pLeftOut->begin(), pLeftOut->end())
                  : std::unordered_set<const rvProgram*>();
-    // A step redraws the loading bar with its own program: the list is read again after it.
+    // A step redraws the loading bar with its own program, and may make or end programs: the list
+    // is read again after it, its places held until the walk ends.
+    const ProgramWalk walk;
     const std::vector<rvProgram*>& all = Registry().apPrograms;
+    const auto warmed = [&](const rvProgram* program)
+    { return program && program->programID && !leftOut.count(program); };
+    std::unordered_map<GLuint, WarmStates> states;
+    for (const rvProgram* program : all)
+        if (warmed(program)) states[program->programID].Gather(*program);
+    std::unordered_set<GLuint> done;
     for (size_t i = 0; i < all.size(); ++i)
     {
         rvProgram* program = all[i];
         // A program of another context (a test's window made and gone) is not one of this one's.
-        if (!program || !program->programID || glIsProgram(program->programID) != GL_TRUE) continue;
-        if (leftOut.count(program)) continue;
-        target.Draw(*program);
+        if (!warmed(program) || glIsProgram(program->programID) != GL_TRUE) continue;
+        if (!done.insert(program->programID).second) continue;
+        // One built during a step has its own states only.
+        auto found = states.find(program->programID);
+        if (found == states.end())
+        {
+            found = states.emplace(program->programID, WarmStates()).first;
+            found->second.Gather(*program);
+        }
+        target.Draw(*program, found->second);
         ++drawn;
         if (pfnStep && !pfnStep()) break;
     }

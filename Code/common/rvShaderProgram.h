@@ -3,6 +3,11 @@
 // time by the common prologue (version, product define, integer source constants, "iTime" and
 // "iResolution"). One program is in use at a time (`rvProgram::_currentProgramUsed`).
 //
+// Programs whose expanded sources (source constants included) and attribute names are the same
+// share one linked GL program: thousands of items of one kind link it once. Each rvProgram keeps
+// its own uniform values and uploads them at its Use, so what one item sets never reaches
+// another's draw; the GL program goes with its last user.
+//
 // rvProgram            compile/link, source constants, attribute names
 //  +- rvProgram2D      screen-aligned quads, "iResolution", "iTime", "vMulColor", "vAddColor"
 //  |   +- rvFillColorProgram2D, rvTexColorProgram2D, rvTexAlphaProgram2D, rvTexDepthProgram2D
@@ -72,8 +77,10 @@ struct rvProgram
 
     // Replaces the leading "SHADER_HEADER" by the prologue; false when the token is missing.
     bool ExpandHeader(const char* source, std::string& out);
-    // Deletes the previous program, compiles the given stages, binds the attribute names and links.
-    // Every failure is reported (with the driver's log) on the debug output and gives false.
+    // Lets go of the previous program, then takes the linked program of the same expanded stages
+    // and attribute names when one exists, else compiles the given stages, binds the attribute
+    // names and links. Every failure is reported (with the driver's log) on the debug output and
+    // gives false.
     bool CompileAndLink(const char* vertex, const char* fragment, const char* geometry);
     // Integer source constant "const int <name> = <value>;". No-op when value equals *cachedValue.
     void SetConstant(const char* name, int* cachedValue, int value);
@@ -113,9 +120,14 @@ struct rvProgram
     static rvProgram* _currentProgramUsed;
     // Programs linked since the process started (successful or not): a frame that has to build
     // one stalls for the driver's compile, so the loading pass builds what the timeline will use.
+    // A build that takes a program already linked for the same sources links nothing.
     static int _nLinkCount;
+    // The rvPrograms that use this one's GL program now (0 when it is not built).
+    int SharedUsers() const;
+    // The linked GL programs that exist now, each counted once however many use it.
+    static size_t LinkedProgramCount();
 
-    // Draws every built program once into a small target of its own, under the states its first
+    // Draws every built GL program once into a small target of its own, under the states its first
     // frames draw with (a 2D program untested with every channel written, one that fades
     // (_bFadeBlend) also with the fade's blending and with the alpha kept; a 3D one, or a 2D one
     // that writes its depth, depth-tested into either depth format of the render buffers, and one
@@ -125,13 +137,26 @@ struct rvProgram
     // that no frame waits for it. Nothing is written to any buffer the demo shows; the GL state
     // it touches is restored. `pfnStep` (may be null) runs after each program (the loading bar
     // redrawn); it returns false to stop. The programs of `pLeftOut` (may be null; those drawn by
-    // an earlier warm-up) are left out. Returns the number of programs drawn.
+    // an earlier warm-up) are left out. A GL program shared by several rvPrograms is drawn once,
+    // under the states of all its users that are not left out (the fade's blending if one fades,
+    // the occluder's stencil if one occludes, each unit's texture as the first user naming one
+    // gives it). Programs made or gone during a step are seen by the walk: none is skipped or
+    // drawn twice. Returns the number of GL programs drawn.
     static int WarmUpAll(bool (*pfnStep)(), const std::vector<rvProgram*>* pLeftOut = nullptr);
     // Every program that exists now (built or not), in the order they were made.
     static const std::vector<rvProgram*>& AllPrograms();
 
 protected:
+    // Lets go of the GL program: deleted with its shaders when this was its last user.
     void DeleteGLObjects();
+
+public:
+    // A linked GL program and its users (rvShaderProgram.cpp).
+    struct Linked;
+
+private:
+    // The shared entry of the linked program in use (null: none, or a failed build).
+    Linked* _pLinked = nullptr;
 };
 
 struct rvProgram2D : rvProgram

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -687,8 +688,11 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
     points.AddAttribLocation("inPos", 0);
     points.AddAttribLocation("inSlot", 1);
     points.Create(kPointsVertex, kCountingFragment, kPointsGeometry);
+    // A constant of its own: the same sources would share flat's GL program (and its warm-up).
     rvProgram2D fading;
     fading._bFadeBlend = true;
+    int fadingConstant = 0;
+    fading.SetConstant("FADING", fadingConstant, 1);
     fading.Create(nullptr, kCountingFragment);
     rvProgram2D deep;
     deep.Create(nullptr, kCountingDepthFragment);
@@ -708,9 +712,10 @@ TEST_F(GLTest, WarmUpDrawsEveryBuiltProgramOffScreenAndLeavesTheStateAsItWas)
 
     static int s_nSteps;
     s_nSteps = 0;
-    int built = 0;
+    std::set<GLuint> linked;
     for (const rvProgram* p : rvProgram::AllPrograms())
-        built += p->IsBuilt() && glIsProgram(p->programID) ? 1 : 0;
+        if (p->IsBuilt() && glIsProgram(p->programID)) linked.insert(p->programID);
+    const int built = int(linked.size());
     EXPECT_EQ(rvProgram::WarmUpAll([] { return ++s_nSteps > 0; }), built);
     EXPECT_EQ(s_nSteps, built);
     // Each program drawn over the whole 8x8 target: a 2D one once, untested; one that fades also
@@ -781,6 +786,8 @@ TEST_F(GLTest, ProgramsThatGoLeaveTheListInTheOrderMade)
     for (int i = 0; i < 4; ++i)
     {
         made.push_back(std::make_unique<rvProgram2D>());
+        int constant = -1; // a program of its own each
+        made.back()->SetConstant("NTH", constant, i);
         made.back()->Create(nullptr, kCountingFragment);
         ASSERT_TRUE(made.back()->IsBuilt());
     }
@@ -870,4 +877,148 @@ TEST_F(GLTest, WarmUpUsesTheTexturesAndStencilStatesAProgramIsDrawnWith)
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 
     glDeleteTextures(1, &black);
+}
+
+// RED (a source constant) in red, the fill colour's green in green.
+const char* const kRedAndFillFragment = "SHADER_HEADER\n"
+                                        "out vec4 fragColor;\n"
+                                        "uniform vec4 FillColor;\n"
+                                        "void main() { fragColor = vec4(float(RED), FillColor.g, 0.0, 1.0); }\n";
+
+// Items of one kind share one linked GL program: a second build of the same sources links
+// nothing, while another source constant or other attribute names link a program of their own.
+// Each user uploads its own uniform values at its Use, so one's never reach another's draw; a
+// user released or rebuilt with another constant leaves the others drawing with their program,
+// which goes with its last user.
+TEST_F(GLTest, ProgramsOfTheSameSourcesShareOneLinkedProgram)
+{
+    RenderTarget rt(8, 8);
+    rt.Bind();
+    const size_t linkedBefore = rvProgram::LinkedProgramCount();
+    struct User
+    {
+        rvFillColorProgram2D program;
+        int nRed = -1;
+    };
+    // The links a build made.
+    const auto build = [](User& user, int red, const char* attribute = nullptr)
+    {
+        user.program._pFragmentSource = kRedAndFillFragment;
+        user.program.SetConstant("RED", user.nRed, red);
+        if (attribute) user.program.AddAttribLocation(attribute, 0);
+        const int links = rvProgram::_nLinkCount;
+        EXPECT_TRUE(user.program.Prepare());
+        return rvProgram::_nLinkCount - links;
+    };
+    // The pixel a user's draw leaves.
+    const auto draw = [&rt](User& user, const glm::vec4& fill)
+    {
+        user.program._vFillColor = fill;
+        user.program.Use();
+        user.program.Draw(0);
+        user.program.Unuse();
+        return rt.Pixel(4, 4);
+    };
+    GLuint shared = 0;
+    {
+        User a, b, c, other, bound;
+        EXPECT_EQ(build(a, 1), 1);
+        EXPECT_EQ(build(b, 1), 0);
+        EXPECT_EQ(build(c, 1), 0);
+        shared = a.program.programID;
+        EXPECT_EQ(b.program.programID, shared);
+        EXPECT_EQ(c.program.programID, shared);
+        EXPECT_EQ(a.program.SharedUsers(), 3);
+        EXPECT_EQ(build(other, 0), 1);
+        EXPECT_EQ(build(bound, 1, "aPos"), 1);
+        EXPECT_NE(other.program.programID, shared);
+        EXPECT_NE(bound.program.programID, shared);
+        EXPECT_EQ(rvProgram::LinkedProgramCount(), linkedBefore + 3);
+
+        // Each draw shows its own user's fill colour, whoever drew before.
+        for (User* user : {&a, &b, &a, &c})
+        {
+            const bool first = user == &a;
+            const RGBA pixel = draw(*user, glm::vec4(0.f, first ? 0.f : 1.f, 0.f, 1.f));
+            EXPECT_EQ(pixel.r, 255);
+            EXPECT_EQ(pixel.g, first ? 0 : 255) << (first ? "a" : "b or c");
+        }
+
+        a.program.Release();
+        EXPECT_EQ(a.program.programID, 0u);
+        EXPECT_TRUE(glIsProgram(shared));
+        EXPECT_EQ(draw(b, glm::vec4(1.f)).r, 255);
+        // A switch changed on one user (the editor's rebuild) takes the program of its new
+        // sources, linked already; the other keeps its own.
+        b.program.SetConstant("RED", b.nRed, 0);
+        const int links = rvProgram::_nLinkCount;
+        EXPECT_EQ(draw(b, glm::vec4(1.f)).r, 0);
+        EXPECT_EQ(rvProgram::_nLinkCount, links);
+        EXPECT_EQ(b.program.programID, other.program.programID);
+        EXPECT_EQ(c.program.programID, shared);
+        EXPECT_EQ(c.program.SharedUsers(), 1);
+        EXPECT_EQ(draw(c, glm::vec4(1.f)).r, 255);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    EXPECT_FALSE(glIsProgram(shared));
+    EXPECT_EQ(rvProgram::LinkedProgramCount(), linkedBefore);
+}
+
+// A GL program shared by several users is warmed up once, under the states of all its users
+// that are not left out.
+TEST_F(GLTest, WarmUpDrawsASharedProgramOnceUnderItsUsersStates)
+{
+    HitCounter Hits;
+    std::vector<rvProgram*> before = rvProgram::AllPrograms();
+    rvProgram2D plain, fading;
+    fading._bFadeBlend = true;
+    plain.Create(nullptr, kCountingFragment);
+    fading.Create(nullptr, kCountingFragment);
+    ASSERT_TRUE(plain.IsBuilt());
+    ASSERT_EQ(plain.programID, fading.programID);
+    // Untested, then with the fade's blending and with the alpha kept.
+    EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
+    EXPECT_EQ(Hits(), 3u * 64u);
+    before.push_back(&fading);
+    EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
+    EXPECT_EQ(Hits(), 1u * 64u);
+}
+
+// A step of the warm-up that ends programs (the one just drawn, and more than the list holds, as
+// a loading bar's redraw that makes and ends programs of its own) does not move the others under
+// its walk: each program left is drawn once, none skipped.
+TEST_F(GLTest, WarmUpStepThatEndsProgramsSkipsNoneOfTheOthers)
+{
+    HitCounter Hits;
+    const std::vector<rvProgram*> before = rvProgram::AllPrograms();
+    static std::unique_ptr<rvProgram2D> s_pFirst;
+    s_pFirst = std::make_unique<rvProgram2D>();
+    s_pFirst->Create(nullptr, kCountingFragment);
+    struct Guard // the first program goes also after a failed assertion
+    {
+        ~Guard() { s_pFirst.reset(); }
+    } guard;
+    std::vector<std::unique_ptr<rvProgram2D>> after;
+    for (int i = 0; i < 3; ++i)
+    {
+        after.push_back(std::make_unique<rvProgram2D>());
+        int constant = -1;
+        after.back()->SetConstant("NTH", constant, i);
+        after.back()->Create(nullptr, kCountingFragment);
+        ASSERT_TRUE(after.back()->IsBuilt());
+    }
+    const size_t listed = rvProgram::AllPrograms().size();
+    const int drawn = rvProgram::WarmUpAll(
+        []
+        {
+            s_pFirst.reset();
+            for (int i = 0; i < 256; ++i)
+                rvProgram2D passing;
+            return true;
+        },
+        &before);
+    EXPECT_EQ(drawn, 4);
+    EXPECT_EQ(Hits(), 4u * 64u);
+    // The places the step left are closed up after the walk.
+    EXPECT_EQ(rvProgram::AllPrograms().size(), listed - 1);
 }

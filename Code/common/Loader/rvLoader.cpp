@@ -197,7 +197,7 @@ void rvLoader::Progress(int bytes)
 namespace
 {
 double s_fLastBar = 0.0;
-size_t s_nWarmUpPrograms = 0; // the programs the warm-up draws, counted at its start
+size_t s_nWarmUpPrograms = 0; // the GL programs the warm-up draws, counted at its start
 size_t s_nWarmedUp = 0;
 
 // Between two programs of the warm-up: the bar redrawn at most ten times a second (each redraw
@@ -297,7 +297,8 @@ void rvLoader::End(rvSequence* pTimeline)
         // The programs first: the rehearsal's frames then wait only for what their own states add
         // to a program's first draw.
         const std::vector<rvProgram*> warmed = rvProgram::AllPrograms();
-        s_nWarmUpPrograms = warmed.size();
+        // Items of one kind share one GL program, which is drawn once.
+        s_nWarmUpPrograms = rvProgram::LinkedProgramCount();
         s_nWarmedUp = 0;
         rvProgram::WarmUpAll(&WarmedUpOne);
         SetStepsDone(kWarmUpShare);

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Writes a stress timeline of many light items, for the memory and loading benchmarks by hand.
+
+Each item is a copy of the demo timeline's first item of its class (Data/seq/_DemoFull_.seq), its
+drivers kept, renamed, and placed in a window of its own group: items are taken in turn from the
+kinds, `--per-window` of them to a window of `--frames` frames, the windows one after another.
+
+  --count N        items (default 20000)
+  --kinds K        how many of the light kinds, in the order below (default 12)
+  --per-window W   items sharing one window (default 1: disjoint windows)
+  --frames F       frames of a window (default 30)
+  --vary-debug     every other item of a kind has "Debug" on (what differs is only that)
+  --out FILE       where to write (default: stdout)
+
+To play one in the player, pack it as the demo timeline of a data root of its own:
+  mkdir -p /tmp/stress/Data && cp -r Data/* /tmp/stress/Data/ && tools/make-stress-seq.py --out
+  /tmp/stress/Data/seq/_DemoFull_.seq && tools/pack-data --root /tmp/stress --no-assets
+then run build/morvane from /tmp/stress (under xvfb-run, with /usr/bin/time -v for the peak).
+"""
+import argparse
+import copy
+import json
+import os
+import sys
+
+LIGHT_KINDS = ["fxCircle", "fxSVG", "fxText", "fxBackGrid", "fxBasicShader2d", "fxJoyDivision",
+               "fxStarField", "fxLinePath", "fxTextNeon", "fxECG", "fxBBC", "fxImage"]
+# Properties that name other items of the demo (left out: the stress timeline has none of them).
+NAMES_OTHERS = {"FX Buffer"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--count", type=int, default=20000)
+    parser.add_argument("--kinds", type=int, default=12)
+    parser.add_argument("--per-window", type=int, default=1)
+    parser.add_argument("--frames", type=int, default=30)
+    parser.add_argument("--vary-debug", action="store_true")
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(root, "Data", "seq", "_DemoFull_.seq")) as f:
+        demo = json.load(f)
+    templates = {}
+    for item in demo["Items"]:
+        templates.setdefault(item["Class"], item)
+    kinds = LIGHT_KINDS[:max(1, min(args.kinds, len(LIGHT_KINDS)))]
+    items = []
+    for i in range(args.count):
+        kind = kinds[i % len(kinds)]
+        item = copy.deepcopy(templates[kind])
+        props = item["Properties"]
+        for name in NAMES_OTHERS:
+            props.pop(name, None)
+        start = (i // max(1, args.per_window)) * args.frames
+        props["Name"] = "%s%d" % (kind, i)
+        props["Start"] = start
+        props["End"] = start + args.frames
+        props["FadeIn"] = 0.0
+        props["FadeOut"] = 0.0
+        if args.vary_debug:
+            props["Debug"] = (i // len(kinds)) % 2 == 1
+        items.append(item)
+    text = json.dumps({"Items": items}, separators=(",", ":"), sort_keys=True)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
+
+
+if __name__ == "__main__":
+    main()
