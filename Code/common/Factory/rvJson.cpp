@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -358,8 +359,10 @@ struct Lexed
 class Lexer
 {
 public:
-    Lexer(const std::string& text, size_t nBase, const char* list, size_t nSplitAbove, Lexed* pOut)
-        : m_Text(text), m_nBase(nBase), m_pszList(list), m_nSplitAbove(nSplitAbove), m_Out(*pOut)
+    // bStructure: brackets, keys and parts are followed too; without, only the faults are looked for.
+    Lexer(const std::string& text, size_t nBase, const char* list, size_t nSplitAbove, bool bStructure, Lexed* pOut)
+        : m_Text(text), m_nBase(nBase), m_pszList(list), m_nSplitAbove(nSplitAbove), m_bStructure(bStructure),
+          m_Out(*pOut)
     {
     }
 
@@ -389,17 +392,17 @@ public:
                 break;
             case '{':
             case '[':
-                Open(i, c == '{');
+                if (m_bStructure) Open(i, c == '{');
                 ++i;
                 break;
             case '}':
             case ']':
-                Close(i, c == '}');
+                if (m_bStructure) Close(i, c == '}');
                 ++i;
                 break;
             case ':':
             case ',':
-                Separator(c == ':');
+                if (m_bStructure) Separator(c == ':');
                 ++i;
                 break;
             default:
@@ -671,6 +674,11 @@ private:
                 return n;
             }
             const unsigned char c = static_cast<unsigned char>(t[j]);
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
+            {
+                ++j; // the common case first
+                continue;
+            }
             if (c == '"') break;
             if (c >= 0x80)
             {
@@ -784,8 +792,27 @@ private:
         const std::string& t = m_Text;
         const size_t n = t.size();
         const size_t j = Until(i, [&](size_t k, char c)
-                               { return (c != 0 && std::strchr("{}[],:\" \t\n\r", c) != nullptr) ||
-                                        (c == '/' && k + 1 < n && (t[k + 1] == '*' || t[k + 1] == '/')); });
+                               {
+                                   switch (c)
+                                   {
+                                   case '{':
+                                   case '}':
+                                   case '[':
+                                   case ']':
+                                   case ',':
+                                   case ':':
+                                   case '"':
+                                   case ' ':
+                                   case '\t':
+                                   case '\n':
+                                   case '\r':
+                                       return true;
+                                   case '/':
+                                       return k + 1 < n && (t[k + 1] == '*' || t[k + 1] == '/');
+                                   default:
+                                       return false;
+                                   }
+                               });
         if (j == std::string::npos) return n;
         const unsigned char c0 = static_cast<unsigned char>(t[i]);
         const bool bGood = c0 == '-' || (c0 >= '0' && c0 <= '9') || c0 == 't' || c0 == 'f' || c0 == 'n';
@@ -802,6 +829,7 @@ private:
     const size_t m_nBase;
     const char* const m_pszList;
     const size_t m_nSplitAbove;
+    const bool m_bStructure;
     Lexed& m_Out;
     std::vector<Frame> m_aFrames;
     size_t m_nDepth = 0;     // frames in use
@@ -810,10 +838,38 @@ private:
     size_t m_nListKeys = 0;
 };
 
+// The offset of the first byte from i on that does not begin a UTF-8 character, or npos. Runs of
+// ASCII are passed eight bytes at a time.
+size_t FirstNotUtf8(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+    while (i < n)
+    {
+        uint64_t nEight = 0;
+        if (i + 8 <= n && (std::memcpy(&nEight, text.data() + i, 8), (nEight & 0x8080808080808080ull) == 0))
+        {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        const size_t nLength = rvUtf8Length(text, i);
+        if (!nLength) return i;
+        i += nLength;
+    }
+    return std::string::npos;
+}
+
+// The text lexed from nBase. A text with bytes that are not UTF-8 is only looked at for its first
+// fault (that one, or one inside a string before it), cheaply: nothing of it will be read.
 Lexed Lex(const std::string& text, size_t nBase, const char* list = "", size_t nSplitAbove = 0)
 {
     Lexed lexed;
-    Lexer(text, nBase, list, nSplitAbove, &lexed).Run();
+    const bool bUtf8 = FirstNotUtf8(text, nBase) == std::string::npos;
+    Lexer(text, nBase, list, nSplitAbove, bUtf8, &lexed).Run();
     return lexed;
 }
 
