@@ -251,6 +251,7 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
         // A quote inside a block comment, then a line comment that holds the list's end.
         {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2\n]}", 1},
         {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2]}", 0},
+        {"{\"Items\":[1 /* *, 2 // */\n]}", 1}, // a star alone does not end a block comment
         {R"({"Items":[{"a":1}, /* ] */ {"b":[2, /* } */ 3]} // ]
 ]})", 2},
         // What the reader takes whole but not in parts, or refuses whole but not in parts.
