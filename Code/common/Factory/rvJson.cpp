@@ -502,6 +502,7 @@ private:
     {
         Frame* pParent = Top();
         const bool bList = pParent && m_nDepth == 1 && pParent->bNextIsList && !bObject;
+        const bool bRecord = bList || (pParent && pParent->bRecord);
         if (pParent && m_nDepth == 1 && pParent->bNextIsList && bObject) m_bRootOk = false; // not a list
         if (pParent) pParent->bNextIsList = false;
         if (!pParent && m_nDepth == 0) m_bRootObject = bObject;
@@ -512,13 +513,14 @@ private:
             ++m_nUntracked;
             return;
         }
+        // (pParent is left behind here: the list of frames may move as it grows.)
         if (m_aFrames.size() <= m_nDepth) m_aFrames.emplace_back();
         Frame& f = m_aFrames[m_nDepth++];
         f.bObject = bObject;
         f.nOpen = i;
         f.bWellFormed = true;
         f.bList = bList;
-        f.bRecord = bList || (pParent && pParent->bRecord);
+        f.bRecord = bRecord;
         f.bCommentAfterOpen = f.bCommentAfterKey = f.bNextIsList = false;
         f.eExpect = Expect::First;
         f.current = Child();
