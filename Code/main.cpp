@@ -276,13 +276,13 @@ enum class LoadResult
 
 // The loading pass: the bar is shown while the demo timeline and its effects load. Then
 // the timeline plays from 0 with every effect waiting for its window. Failed when the demo
-// timeline cannot be read (named on stderr by the reader); Stopped when asked to stop during
+// timeline cannot be read or has no items (named on stderr by the reader); Stopped when asked to stop during
 // the pass (the effects not yet initialised are left so; Shutdown drives down the others).
 static LoadResult LoadDemo(rvSequence& timeline)
 {
     rvStop::pfnLoadingCheck = &LoadingStopCheck;
     rvLoader::Begin(pWindow);
-    const bool loaded = !rvStop::Requested() && timeline.LoadSequence("Data/seq/_DemoFull_.seq", true);
+    const bool loaded = !rvStop::Requested() && timeline.LoadSequence("Data/seq/_DemoFull_.seq", true, true);
     rvLoader::End(loaded ? &timeline : nullptr);
     const bool stopped = rvStop::Requested();
     rvStop::pfnLoadingCheck = nullptr;
@@ -649,7 +649,7 @@ static bool GoToDataRoot()
 // main's exit status: 0 after a normal run (the timeline's end, Escape, also during the loading
 // pass, a close while playing); 128 + the signal's number after SIGINT or SIGTERM (130, 143); -1
 // when GLFW or the window fails, or when the window is closed during the loading pass; 1 when
-// the data or the demo timeline cannot be found or loaded.
+// the data or the demo timeline cannot be found or loaded, or the timeline has no items.
 int main(int argc, char** argv)
 {
     // Before anything starts SDL's audio, which would otherwise take both signals for itself.

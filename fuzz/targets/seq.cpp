@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -78,14 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream in(text);
     Json::Value root;
     std::string error;
-    const bool read = rvJson::Parse(in, &root, &error);
-    // A timeline's items read one by one give what the whole text gives.
-    Json::Value parts;
-    std::string partsError;
-    bool stopped = false;
-    if (rvJson::ParseListInParts(text, "Items", &parts, &partsError, nullptr, &stopped) != read || stopped ||
-        !(parts == root) || partsError != error)
-        std::abort();
+    std::vector<std::string> warnings;
+    const bool read = rvJson::Parse(in, &root, &error, &warnings);
+    // A timeline's items read one by one give what the whole text gives: the value, the error and
+    // the warnings; also with every container inside an item read child by child.
+    for (size_t nSplitAbove : {rvJson::kSplitAbove, size_t(0)})
+    {
+        Json::Value parts;
+        std::string partsError;
+        std::vector<std::string> partsWarnings;
+        bool stopped = false;
+        if (rvJson::ParseListInParts(text, "Items", &parts, &partsError, nullptr, &stopped, &partsWarnings,
+                                     nSplitAbove) != read ||
+            stopped || !(parts == root) || partsError != error || partsWarnings != warnings)
+            std::abort();
+    }
     if (!read) return 0;
 
     const Json::Value& first = rvJson::Element(rvJson::Member(root, "Items"), 0);

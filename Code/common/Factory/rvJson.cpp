@@ -7,11 +7,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,61 +159,53 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex)
     return v[nIndex];
 }
 
+
 namespace
 {
 // The reader's own nesting limit; past it the reader throws without saying where.
 const int s_nDepthLimit = 1000;
+// Containers inside a list read in parts are read child by child down to this depth at most (far
+// above any timeline's; the reader checks the nesting limit of what lies deeper).
+const size_t s_nSplitDepth = 64;
+// Text read in parts between two looks at the stop check inside one element.
+const size_t s_nStopCheckBytes = 64 * 1024;
+// Keys written twice that are named with their place; the others are counted.
+const size_t s_nNamedDuplicates = 10;
 
-// "line L, column C" of a byte offset in text (both from 1).
-std::string Position(const std::string& text, size_t nOffset)
+bool HasBom(const std::string& text, size_t i)
 {
-    nOffset = std::min(nOffset, text.size());
-    size_t nLine = 1, nLineStart = 0;
-    for (size_t i = 0; i < nOffset; ++i)
-        if (text[i] == '\n')
+    return text.compare(i, 3, "\xEF\xBB\xBF") == 0;
+}
+
+// "line L, column C" of each byte offset in text, counted from nBase (both from 1; a line ends at
+// "\n", as the reader counts them once carriage returns are gone). One walk over the text.
+std::vector<std::string> Positions(const std::string& text, size_t nBase, const std::vector<size_t>& anOffsets)
+{
+    std::vector<size_t> anOrder(anOffsets.size());
+    for (size_t i = 0; i < anOrder.size(); ++i)
+        anOrder[i] = i;
+    std::sort(anOrder.begin(), anOrder.end(), [&](size_t a, size_t b) { return anOffsets[a] < anOffsets[b]; });
+    std::vector<std::string> asPlaces(anOffsets.size());
+    size_t nLine = 1, nLineStart = nBase, i = nBase;
+    for (size_t k : anOrder)
+    {
+        const size_t nOffset = std::min(std::max(anOffsets[k], nBase), text.size());
+        for (const char* p; i < nOffset && (p = static_cast<const char*>(
+                                                std::memchr(text.data() + i, '\n', nOffset - i))) != nullptr;)
         {
             ++nLine;
-            nLineStart = i + 1;
+            i = size_t(p - text.data()) + 1;
+            nLineStart = i;
         }
-    return "line " + std::to_string(nLine) + ", column " + std::to_string(nOffset - nLineStart + 1);
-}
-
-// Offset of the first bracket outside strings that opens the limit's level, inside which the
-// reader gives up (the end of the text when there is none).
-size_t TooDeepAt(const std::string& text)
-{
-    int nDepth = 0;
-    bool bInString = false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (bInString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                bInString = false;
-        }
-        else if (c == '"')
-            bInString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++nDepth >= s_nDepthLimit) return i;
-        }
-        else if (c == ']' || c == '}')
-            --nDepth;
+        i = std::max(i, nOffset);
+        asPlaces[k] = "line " + std::to_string(nLine) + ", column " + std::to_string(nOffset - nLineStart + 1);
     }
-    return text.size();
+    return asPlaces;
 }
 
-// The byte offset of the reader's "line L, column C" (both from 1; a line ends at "\n", "\r\n" or
-// "\r", as the reader counts them), or the end of the text.
-size_t OffsetOf(const std::string& text, int nLine, int nColumn)
+std::string Position(const std::string& text, size_t nBase, size_t nOffset)
 {
-    size_t i = 0;
-    for (int n = 1; n < nLine && i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++n;
-    return std::min(text.size(), i + size_t(std::max(nColumn - 1, 0)));
+    return Positions(text, nBase, {nOffset})[0];
 }
 
 // The value of the four hexadecimal digits at text[i], or -1.
@@ -232,93 +226,673 @@ int Hex4(const std::string& text, size_t i)
     return n;
 }
 
-// The first fault of encoding that the reader lets pass, with its place: bytes that are not UTF-8
-// (anywhere: in strings, comments or between values), and in a string a "\u" escape of a surrogate
-// that is not half of a pair (the reader makes an encoded surrogate of a lone low one, and a
-// character of the high one with whatever escape follows it). The text is looked at up to nLimit,
-// where the reader stopped, and a string that starts before it to its end: the reader names a
-// fault inside a string at the string's start. Empty when there is none.
-std::string EncodingFault(const std::string& text, size_t nLimit)
+// The string between text[nBegin] and text[nEnd] (its raw text, quotes left out) as the reader
+// decodes it; false for an escape it refuses.
+bool Decoded(const std::string& text, size_t nBegin, size_t nEnd, std::string* pOut)
 {
-    enum class In
+    pOut->clear();
+    for (size_t i = nBegin; i < nEnd;)
     {
-        Code,
-        String,
-        LineComment,
-        BlockComment
-    };
-    In eIn = In::Code;
-    auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
-    auto fault = [&](size_t i, const std::string& sWhy) { return Position(text, i) + ": " + sWhy; };
-    for (size_t i = 0; i < text.size();)
-    {
-        if (eIn == In::Code && i > nLimit) break;
         const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
+        if (c != '\\')
         {
-            const char* pszWhy = nullptr;
-            const size_t n = rvUtf8Length(text, i, &pszWhy);
-            if (n == 0)
-            {
-                // The lead byte and the continuation bytes after it, in hexadecimal.
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
-                std::string sBytes = hex;
-                for (size_t k = i + 1; k < i + 4 && (static_cast<unsigned char>(at(k)) & 0xC0) == 0x80; ++k)
-                {
-                    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(at(k)));
-                    sBytes += hex;
-                }
-                return fault(i, std::string("invalid UTF-8: ") + pszWhy + " (" + sBytes + ")");
-            }
-            i += n;
+            const char* p = static_cast<const char*>(std::memchr(text.data() + i, '\\', nEnd - i));
+            const size_t nRun = p ? size_t(p - text.data()) : nEnd;
+            pOut->append(text, i, nRun - i);
+            i = nRun;
             continue;
         }
-        switch (eIn)
+        if (i + 1 >= nEnd) return false;
+        const char e = text[i + 1];
+        i += 2;
+        switch (e)
         {
-        case In::Code:
-            if (c == '"')
-                eIn = In::String;
-            else if (c == '/' && (at(i + 1) == '/' || at(i + 1) == '*'))
-                eIn = at(++i) == '/' ? In::LineComment : In::BlockComment;
+        case '"':
+        case '\\':
+        case '/':
+            *pOut += e;
+            continue;
+        case 'b':
+            *pOut += '\b';
+            continue;
+        case 'f':
+            *pOut += '\f';
+            continue;
+        case 'n':
+            *pOut += '\n';
+            continue;
+        case 'r':
+            *pOut += '\r';
+            continue;
+        case 't':
+            *pOut += '\t';
+            continue;
+        case 'u':
             break;
-        case In::String:
-            if (c == '"')
-                eIn = In::Code;
-            else if (c == '\\' && at(i + 1) == 'u')
-            {
-                const int n = Hex4(text, i + 2);
-                const bool bHigh = n >= 0xD800 && n <= 0xDBFF, bLow = n >= 0xDC00 && n <= 0xDFFF;
-                if (bLow)
-                    return fault(i,
-                                 text.substr(i, 6) + " is a low surrogate with no high surrogate before it");
-                if (bHigh)
-                {
-                    const int nNext = at(i + 6) == '\\' && at(i + 7) == 'u' ? Hex4(text, i + 8) : -1;
-                    if (nNext < 0xDC00 || nNext > 0xDFFF)
-                        return fault(i, text.substr(i, 6) +
-                                            " is a high surrogate with no low surrogate after it");
-                    i += 6; // the pair's low half
-                }
-                i += n >= 0 ? 5 : 1;
-            }
-            else if (c == '\\' && static_cast<unsigned char>(at(i + 1)) < 0x80)
-                ++i; // an escaped quote or backslash does not end the string
-            break;
-        case In::LineComment:
-            if (c == '\n' || c == '\r') eIn = In::Code;
-            break;
-        case In::BlockComment:
-            if (c == '*' && at(i + 1) == '/')
-            {
-                eIn = In::Code;
-                ++i;
-            }
-            break;
+        default:
+            return false;
         }
-        ++i;
+        long n = i + 4 <= nEnd ? Hex4(text, i) : -1;
+        if (n < 0) return false;
+        i += 4;
+        if (n >= 0xD800 && n <= 0xDBFF)
+        {
+            const int nLow = i + 6 <= nEnd && text[i] == '\\' && text[i + 1] == 'u' ? Hex4(text, i + 2) : -1;
+            if (nLow < 0xDC00 || nLow > 0xDFFF) return false;
+            n = 0x10000 + ((n & 0x3FF) << 10) + (nLow & 0x3FF);
+            i += 6;
+        }
+        else if (n >= 0xDC00 && n <= 0xDFFF)
+            return false;
+        if (n < 0x80)
+            *pOut += char(n);
+        else if (n < 0x800)
+        {
+            *pOut += char(0xC0 | (n >> 6));
+            *pOut += char(0x80 | (n & 0x3F));
+        }
+        else if (n < 0x10000)
+        {
+            *pOut += char(0xE0 | (n >> 12));
+            *pOut += char(0x80 | ((n >> 6) & 0x3F));
+            *pOut += char(0x80 | (n & 0x3F));
+        }
+        else
+        {
+            *pOut += char(0xF0 | (n >> 18));
+            *pOut += char(0x80 | ((n >> 12) & 0x3F));
+            *pOut += char(0x80 | ((n >> 6) & 0x3F));
+            *pOut += char(0x80 | (n & 0x3F));
+        }
     }
-    return std::string();
+    return true;
+}
+
+// A member or element of a container: its key's raw text (objects) and its value's range.
+struct Child
+{
+    size_t nKey = 0, nKeyEnd = 0;
+    size_t nBegin = 0, nEnd = 0;
+};
+
+// A container that is read child by child.
+struct Container
+{
+    bool bObject = false;
+    size_t nEnd = 0;
+    std::vector<Child> aChildren;
+};
+
+// A key written again in one object: where, where it was first, and the key.
+struct Duplicate
+{
+    size_t nAt = 0, nFirst = 0;
+    std::string sKey;
+};
+
+// What one pass of the lexer learns of a text.
+struct Lexed
+{
+    // The first fault of encoding, with its place; empty when there is none.
+    std::string sFault;
+    // The offset of the first bracket that opens the reader's nesting limit's level (the end of the
+    // text when there is none).
+    size_t nTooDeep = 0;
+    std::vector<Duplicate> aDuplicates; // the first s_nNamedDuplicates
+    size_t nDuplicates = 0;
+    // The list of the top-level object found once, the text simply shaped around it: its brackets,
+    // and each container inside it that is read child by child (the list too), by its opening.
+    bool bList = false;
+    size_t nListOpen = 0, nListClose = 0;
+    std::unordered_map<size_t, Container> mSplit;
+};
+
+// The one lexer of a JSON text, in one pass over its bytes: strings with their escapes, comments
+// and brackets, as the reader sees them. It finds the faults of encoding the reader lets pass
+// (bytes that are not UTF-8 anywhere; in a string a raw control character, or a "\u" escape of a
+// surrogate that is not half of a pair; a second byte order mark), names every key written twice
+// in one object (keys compared as decoded), and, for a parse in parts, where the elements of the
+// top-level object's list lie. It checks the grammar only around what it splits: a container is
+// split only when its own brackets, keys, colons and commas are as the reader wants them (no
+// comment between a key and its colon, no trailing comma, nothing but blanks in an empty list);
+// the reader checks each part, and the text around the list.
+class Lexer
+{
+public:
+    // bStructure: brackets, keys and parts are followed too; without, only the faults are looked for.
+    Lexer(const std::string& text, size_t nBase, const char* list, size_t nSplitAbove, bool bStructure, Lexed* pOut)
+        : m_Text(text), m_nBase(nBase), m_pszList(list), m_nSplitAbove(nSplitAbove), m_bStructure(bStructure),
+          m_Out(*pOut)
+    {
+    }
+
+    void Run()
+    {
+        const std::string& t = m_Text;
+        const size_t n = t.size();
+        m_Out.nTooDeep = n;
+        if (HasBom(t, m_nBase))
+        {
+            Fault(m_nBase, "a second byte order mark (EF BB BF): one may begin the text, no more");
+            return;
+        }
+        for (size_t i = m_nBase; i < n && m_Out.sFault.empty();)
+        {
+            const char c = t[i];
+            switch (c)
+            {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+                ++i;
+                break;
+            case '"':
+                i = String(i);
+                break;
+            case '{':
+            case '[':
+                if (m_bStructure) Open(i, c == '{');
+                ++i;
+                break;
+            case '}':
+            case ']':
+                if (m_bStructure) Close(i, c == '}');
+                ++i;
+                break;
+            case ':':
+            case ',':
+                if (m_bStructure) Separator(c == ':');
+                ++i;
+                break;
+            default:
+                if (c == '/' && i + 1 < n && (t[i + 1] == '*' || t[i + 1] == '/'))
+                    i = Comment(i);
+                else
+                    i = Word(i);
+                break;
+            }
+        }
+        if (!m_Out.sFault.empty()) return;
+        m_Out.bList = m_bRootOk && m_bRootDone && m_nListKeys == 1 && m_Out.nListClose > m_Out.nListOpen;
+        if (!m_Out.bList) m_Out.mSplit.clear();
+    }
+
+private:
+    enum class Expect
+    {
+        First, // just after the opening bracket
+        Key,
+        Colon,
+        Value,
+        AfterValue,
+    };
+    struct Key
+    {
+        std::string s;
+        size_t nAt = 0;
+        bool bNamed = false;
+    };
+    struct Frame
+    {
+        bool bObject = false;
+        size_t nOpen = 0;
+        bool bWellFormed = true;
+        bool bList = false, bRecord = false;
+        bool bCommentAfterOpen = false, bCommentAfterKey = false;
+        bool bNextIsList = false; // the top-level object: the value that comes is the list's
+        Expect eExpect = Expect::First;
+        Child current;
+        std::vector<Child> aChildren;
+        std::vector<Key> aKeys;
+        size_t nKeys = 0;
+        std::unique_ptr<std::unordered_map<std::string, size_t>> pIndex;
+    };
+
+    void Fault(size_t i, const std::string& sWhy)
+    {
+        if (m_Out.sFault.empty()) m_Out.sFault = Position(m_Text, m_nBase, i) + ": " + sWhy;
+    }
+
+    // Checks the UTF-8 character at i (a byte of 0x80 or more); its length, 0 after a fault.
+    size_t Character(size_t i)
+    {
+        const char* pszWhy = nullptr;
+        const size_t n = rvUtf8Length(m_Text, i, &pszWhy);
+        if (n) return n;
+        // The lead byte and the continuation bytes after it, in hexadecimal.
+        auto at = [&](size_t k) { return k < m_Text.size() ? static_cast<unsigned char>(m_Text[k]) : 0u; };
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", at(i));
+        std::string sBytes = hex;
+        for (size_t k = i + 1; k < i + 4 && (at(k) & 0xC0) == 0x80; ++k)
+        {
+            std::snprintf(hex, sizeof hex, " %02X", at(k));
+            sBytes += hex;
+        }
+        Fault(i, std::string("invalid UTF-8: ") + pszWhy + " (" + sBytes + ")");
+        return 0;
+    }
+
+    // The frame being read, or null at the top level (and deeper than the frames kept).
+    Frame* Top() { return m_nDepth > 0 && m_nUntracked == 0 ? &m_aFrames[m_nDepth - 1] : nullptr; }
+
+    // A value (a string, a word, or a container from its opening bracket) begins at the current
+    // level; bGood: it begins as a value can.
+    void ValueStarts(size_t nBegin, size_t nEnd, bool bGood)
+    {
+        if (m_nUntracked) return;
+        Frame* f = Top();
+        if (!f)
+        {
+            // The top level holds one object and nothing else.
+            m_bRootOk = m_bRootOk && !m_bRootSeen;
+            m_bRootSeen = true;
+            return;
+        }
+        const bool bArrayStart = !f->bObject && f->eExpect == Expect::First;
+        if (f->eExpect != Expect::Value && !bArrayStart) f->bWellFormed = false;
+        if (!bGood) f->bWellFormed = false;
+        f->current.nBegin = nBegin;
+        f->current.nEnd = nEnd;
+        f->eExpect = Expect::AfterValue;
+    }
+
+    void Open(size_t i, bool bObject)
+    {
+        Frame* pParent = Top();
+        const bool bList = pParent && m_nDepth == 1 && pParent->bNextIsList && !bObject;
+        const bool bRecord = bList || (pParent && pParent->bRecord);
+        if (pParent && m_nDepth == 1 && pParent->bNextIsList && bObject) m_bRootOk = false; // not a list
+        if (pParent) pParent->bNextIsList = false;
+        if (!pParent && m_nDepth == 0) m_bRootObject = bObject;
+        ValueStarts(i, i + 1, true);
+        if (m_nDepth + 1 >= size_t(s_nDepthLimit) && m_Out.nTooDeep == m_Text.size()) m_Out.nTooDeep = i;
+        if (m_nUntracked || m_nDepth >= size_t(s_nDepthLimit) + 1)
+        {
+            ++m_nUntracked;
+            return;
+        }
+        // (pParent is left behind here: the list of frames may move as it grows.)
+        if (m_aFrames.size() <= m_nDepth) m_aFrames.emplace_back();
+        Frame& f = m_aFrames[m_nDepth++];
+        f.bObject = bObject;
+        f.nOpen = i;
+        f.bWellFormed = true;
+        f.bList = bList;
+        f.bRecord = bRecord;
+        f.bCommentAfterOpen = f.bCommentAfterKey = f.bNextIsList = false;
+        f.eExpect = Expect::First;
+        f.current = Child();
+        f.aChildren.clear();
+        f.nKeys = 0;
+        f.pIndex.reset();
+    }
+
+    void Close(size_t i, bool bObject)
+    {
+        if (m_nUntracked)
+        {
+            --m_nUntracked;
+            return;
+        }
+        if (m_nDepth == 0)
+        {
+            m_bRootOk = false;
+            return;
+        }
+        Frame& f = m_aFrames[m_nDepth - 1];
+        if (f.bObject != bObject) f.bWellFormed = false;
+        if (f.eExpect == Expect::AfterValue)
+            EndChild(f);
+        else if (f.eExpect != Expect::First || (!f.bObject && f.bCommentAfterOpen))
+            f.bWellFormed = false; // a trailing comma, a key without its value, a comment in "[ ]"
+        const size_t nDepth = m_nDepth - 1; // the containers around this one
+        if (f.bList)
+        {
+            m_Out.nListOpen = f.nOpen;
+            m_Out.nListClose = i;
+            if (!f.bWellFormed) m_bRootOk = false;
+        }
+        if (f.bWellFormed && f.bRecord &&
+            (f.bList || (!f.aChildren.empty() && nDepth >= 2 && nDepth < s_nSplitDepth &&
+                         i + 1 - f.nOpen > m_nSplitAbove)))
+        {
+            Container& c = m_Out.mSplit[f.nOpen];
+            c.bObject = f.bObject;
+            c.nEnd = i + 1;
+            c.aChildren = std::move(f.aChildren);
+            f.aChildren = std::vector<Child>();
+        }
+        if (nDepth == 0)
+        {
+            m_bRootOk = m_bRootOk && f.bWellFormed && m_bRootObject;
+            m_bRootDone = true;
+        }
+        --m_nDepth;
+        if (Frame* pParent = Top()) pParent->current.nEnd = i + 1;
+    }
+
+    void EndChild(Frame& f)
+    {
+        if (f.bRecord) f.aChildren.push_back(f.current);
+        f.current = Child();
+    }
+
+    // A colon (after a key) or a comma (after a member or an element) at the current level.
+    void Separator(bool bColon)
+    {
+        Frame* f = Top();
+        if (m_nUntracked) return;
+        if (!f)
+        {
+            m_bRootOk = false;
+            return;
+        }
+        const bool bExpected = bColon ? f->bObject && f->eExpect == Expect::Colon && !f->bCommentAfterKey
+                                      : f->eExpect == Expect::AfterValue;
+        if (!bExpected)
+        {
+            f->bWellFormed = false;
+            return;
+        }
+        if (bColon)
+        {
+            f->eExpect = Expect::Value;
+            AddKey(*f);
+            return;
+        }
+        EndChild(*f);
+        f->eExpect = f->bObject ? Expect::Key : Expect::Value;
+    }
+
+    // The key just read (its colon has come) in f's list of keys; a key written again is named.
+    void AddKey(Frame& f)
+    {
+        if (f.nKeys == f.aKeys.size()) f.aKeys.emplace_back();
+        Key& key = f.aKeys[f.nKeys];
+        if (!Decoded(m_Text, f.current.nKey, f.current.nKeyEnd, &key.s))
+        {
+            f.bWellFormed = false;
+            if (m_nDepth == 1) m_bRootOk = false;
+            return;
+        }
+        // An object of few keys is searched in order; a larger one through an index.
+        const size_t nLinear = 16;
+        size_t nFound = f.nKeys;
+        if (f.pIndex)
+        {
+            const auto found = f.pIndex->find(key.s);
+            if (found != f.pIndex->end()) nFound = found->second;
+        }
+        else
+            for (size_t k = 0; k < f.nKeys; ++k)
+                if (f.aKeys[k].s == key.s)
+                {
+                    nFound = k;
+                    break;
+                }
+        if (m_nDepth == 1 && key.s == m_pszList)
+        {
+            ++m_nListKeys;
+            f.bNextIsList = true;
+        }
+        if (nFound < f.nKeys)
+        {
+            Key& first = f.aKeys[nFound];
+            if (!first.bNamed)
+            {
+                first.bNamed = true;
+                if (m_Out.aDuplicates.size() < s_nNamedDuplicates)
+                    m_Out.aDuplicates.push_back(Duplicate{f.current.nKey - 1, first.nAt, key.s});
+                ++m_Out.nDuplicates;
+            }
+            return;
+        }
+        key.nAt = f.current.nKey - 1;
+        key.bNamed = false;
+        ++f.nKeys;
+        if (f.pIndex)
+            f.pIndex->emplace(key.s, f.nKeys - 1);
+        else if (f.nKeys > nLinear)
+        {
+            f.pIndex.reset(new std::unordered_map<std::string, size_t>());
+            for (size_t k = 0; k < f.nKeys; ++k)
+                f.pIndex->emplace(f.aKeys[k].s, k);
+        }
+    }
+
+    // A string from its opening quote at i; returns the offset after it.
+    size_t String(size_t i)
+    {
+        const std::string& t = m_Text;
+        const size_t n = t.size();
+        size_t j = i + 1;
+        for (;;)
+        {
+            if (j >= n)
+            {
+                m_bRootOk = false; // not closed
+                return n;
+            }
+            const unsigned char c = static_cast<unsigned char>(t[j]);
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
+            {
+                ++j; // the common case first
+                continue;
+            }
+            if (c == '"') break;
+            if (c >= 0x80)
+            {
+                const size_t nLength = Character(j);
+                if (!nLength) return n;
+                j += nLength;
+            }
+            else if (c < 0x20)
+            {
+                char sz[8];
+                std::snprintf(sz, sizeof sz, "U+%04X", unsigned(c));
+                Fault(j, std::string("a raw control character (") + sz +
+                             ") in a string: JSON writes it as an escape");
+                return n;
+            }
+            else if (c == '\\')
+            {
+                const unsigned char e = j + 1 < n ? static_cast<unsigned char>(t[j + 1]) : 0;
+                if (e == 'u')
+                {
+                    const int nCode = Hex4(t, j + 2);
+                    const bool bHigh = nCode >= 0xD800 && nCode <= 0xDBFF, bLow = nCode >= 0xDC00 && nCode <= 0xDFFF;
+                    if (bLow)
+                    {
+                        Fault(j, t.substr(j, 6) + " is a low surrogate with no high surrogate before it");
+                        return n;
+                    }
+                    if (bHigh)
+                    {
+                        const int nNext =
+                            j + 7 < n && t[j + 6] == '\\' && t[j + 7] == 'u' ? Hex4(t, j + 8) : -1;
+                        if (nNext < 0xDC00 || nNext > 0xDFFF)
+                        {
+                            Fault(j, t.substr(j, 6) + " is a high surrogate with no low surrogate after it");
+                            return n;
+                        }
+                        j += 6; // the pair's low half
+                    }
+                    j += nCode >= 0 ? 6 : 2;
+                }
+                else if (e >= 0x20 && e < 0x80)
+                    j += 2; // an escaped quote or backslash does not end the string
+                else
+                    ++j; // what follows is checked as a character of its own
+            }
+            else
+                ++j;
+        }
+        // A key when an object waits for one; otherwise a value.
+        Frame* f = Top();
+        if (f && f->bObject && (f->eExpect == Expect::First || f->eExpect == Expect::Key))
+        {
+            f->current.nKey = i + 1;
+            f->current.nKeyEnd = j;
+            f->eExpect = Expect::Colon;
+            f->bCommentAfterKey = false;
+        }
+        else
+        {
+            if (f && m_nDepth == 1 && f->bNextIsList) m_bRootOk = false; // the list's name holds no list
+            if (f) f->bNextIsList = false;
+            ValueStarts(i, j + 1, true);
+        }
+        return j + 1;
+    }
+
+    // The offset of the first ASCII byte from j at which bEnd(offset, byte) holds, or the end of the
+    // text; the characters past ASCII on the way are checked. npos after a fault of encoding.
+    template <class End>
+    size_t Until(size_t j, End bEnd)
+    {
+        const size_t n = m_Text.size();
+        while (j < n)
+        {
+            const char c = m_Text[j];
+            if (static_cast<unsigned char>(c) < 0x80)
+            {
+                if (bEnd(j, c)) return j;
+                ++j;
+                continue;
+            }
+            const size_t nLength = Character(j);
+            if (!nLength) return std::string::npos;
+            j += nLength;
+        }
+        return n;
+    }
+
+    // A comment from its "/" at i; returns the offset after it.
+    size_t Comment(size_t i)
+    {
+        const std::string& t = m_Text;
+        const size_t n = t.size();
+        const bool bBlock = t[i + 1] == '*';
+        size_t j = Until(i + 2, [&](size_t k, char c)
+                         { return bBlock ? c == '*' && k + 1 < n && t[k + 1] == '/' : c == '\n' || c == '\r'; });
+        if (j == std::string::npos) return n;
+        if (bBlock && j >= n) m_bRootOk = false; // not closed
+        if (bBlock && j < n) j += 2;
+        if (Frame* f = Top())
+        {
+            if (f->eExpect == Expect::First) f->bCommentAfterOpen = true;
+            if (f->eExpect == Expect::Colon) f->bCommentAfterKey = true;
+        }
+        return j;
+    }
+
+    // A word or number (or anything else between delimiters) from i; returns the offset after it.
+    size_t Word(size_t i)
+    {
+        const std::string& t = m_Text;
+        const size_t n = t.size();
+        const size_t j = Until(i, [&](size_t k, char c)
+                               {
+                                   switch (c)
+                                   {
+                                   case '{':
+                                   case '}':
+                                   case '[':
+                                   case ']':
+                                   case ',':
+                                   case ':':
+                                   case '"':
+                                   case ' ':
+                                   case '\t':
+                                   case '\n':
+                                   case '\r':
+                                       return true;
+                                   case '/':
+                                       return k + 1 < n && (t[k + 1] == '*' || t[k + 1] == '/');
+                                   default:
+                                       return false;
+                                   }
+                               });
+        if (j == std::string::npos) return n;
+        const unsigned char c0 = static_cast<unsigned char>(t[i]);
+        const bool bGood = c0 == '-' || (c0 >= '0' && c0 <= '9') || c0 == 't' || c0 == 'f' || c0 == 'n';
+        if (Frame* f = Top())
+        {
+            if (m_nDepth == 1 && f->bNextIsList) m_bRootOk = false; // the list's name holds no list
+            f->bNextIsList = false;
+        }
+        ValueStarts(i, j, bGood);
+        return j;
+    }
+
+    const std::string& m_Text;
+    const size_t m_nBase;
+    const char* const m_pszList;
+    const size_t m_nSplitAbove;
+    const bool m_bStructure;
+    Lexed& m_Out;
+    std::vector<Frame> m_aFrames;
+    size_t m_nDepth = 0;     // frames in use
+    size_t m_nUntracked = 0; // brackets open past the frames kept
+    bool m_bRootOk = true, m_bRootSeen = false, m_bRootObject = false, m_bRootDone = false;
+    size_t m_nListKeys = 0;
+};
+
+// The offset of the first byte from i on that does not begin a UTF-8 character, or npos. Runs of
+// ASCII are passed eight bytes at a time.
+size_t FirstNotUtf8(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+    while (i < n)
+    {
+        uint64_t nEight = 0;
+        if (i + 8 <= n && (std::memcpy(&nEight, text.data() + i, 8), (nEight & 0x8080808080808080ull) == 0))
+        {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        const size_t nLength = rvUtf8Length(text, i);
+        if (!nLength) return i;
+        i += nLength;
+    }
+    return std::string::npos;
+}
+
+// The text lexed from nBase. A text with bytes that are not UTF-8 is only looked at for its first
+// fault (that one, or one inside a string before it), cheaply: nothing of it will be read.
+Lexed Lex(const std::string& text, size_t nBase, const char* list = "", size_t nSplitAbove = 0)
+{
+    Lexed lexed;
+    const bool bUtf8 = FirstNotUtf8(text, nBase) == std::string::npos;
+    Lexer(text, nBase, list, nSplitAbove, bUtf8, &lexed).Run();
+    return lexed;
+}
+
+// The keys written twice, one message each with its place, then the count of the others.
+void DuplicateWarnings(const std::string& text, size_t nBase, const Lexed& lexed, std::vector<std::string>* pWarnings)
+{
+    if (!pWarnings || lexed.aDuplicates.empty()) return;
+    std::vector<size_t> anOffsets;
+    for (const Duplicate& d : lexed.aDuplicates)
+    {
+        anOffsets.push_back(d.nAt);
+        anOffsets.push_back(d.nFirst);
+    }
+    const std::vector<std::string> asPlaces = Positions(text, nBase, anOffsets);
+    for (size_t i = 0; i < lexed.aDuplicates.size(); ++i)
+        pWarnings->push_back(asPlaces[2 * i] + ": the key " + Shown(Json::Value(lexed.aDuplicates[i].sKey)) +
+                             " is written again in one object (first at " + asPlaces[2 * i + 1] +
+                             "); the last one is used");
+    if (lexed.nDuplicates > lexed.aDuplicates.size())
+        pWarnings->push_back(std::to_string(lexed.nDuplicates - lexed.aDuplicates.size()) +
+                             " more keys are written again in their objects");
 }
 
 // The encoding of a text in UTF-16 or UTF-32, told by its byte order mark or, without one, by
@@ -354,49 +928,50 @@ const char* WideEncoding(const std::string& text)
         return nullptr;
     }
 }
-} // namespace
 
-namespace
-{
 // The reader of Parse: comments not collected, nothing after the document, nesting bounded (by
 // fewer levels for a value that lies that deep in the whole text).
-std::unique_ptr<Json::CharReader> NewReader(int nDepthAbove = 0)
+std::unique_ptr<Json::CharReader> NewReader(size_t nDepthAbove = 0)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["failIfExtra"] = true;
-    builder["stackLimit"] = s_nDepthLimit - nDepthAbove;
+    builder["stackLimit"] = s_nDepthLimit - int(nDepthAbove);
     return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
-} // namespace
 
-bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
+// Where the text proper begins: after a UTF-8 byte order mark, which is skipped here rather than
+// by the reader, so that the offsets the reader gives count from the same byte as the places in
+// messages. False, with the reason, for a text in UTF-16 or UTF-32.
+bool TextStart(const std::string& text, size_t* pnBase, std::string* pError)
 {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (const char* pszWide = WideEncoding(text))
     {
         if (pError) *pError = std::string("line 1, column 1: the text is ") + pszWide + ", not UTF-8";
         return false;
     }
-    // A UTF-8 byte order mark is skipped here rather than by the reader, so that the offsets the
-    // reader gives count from the same byte as the places in messages.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    std::unique_ptr<Json::CharReader> reader = NewReader();
+    *pnBase = HasBom(text, 0) ? 3 : 0;
+    return true;
+}
+
+// The reader over the whole of a text the lexer found no fault in.
+bool ReadWhole(const std::string& text, size_t nBase, const Lexed& lexed, Json::Value* pRoot, std::string* pError,
+               std::vector<std::string>* pWarnings)
+{
+    const std::unique_ptr<Json::CharReader> reader = NewReader();
+    const char* const pBegin = text.data() + nBase;
     std::string errors;
     std::string reason;
-    size_t nStop = text.size(); // where the reader stopped
     try
     {
-        if (reader->parse(text.data(), text.data() + text.size(), pRoot, &errors))
+        if (reader->parse(pBegin, text.data() + text.size(), pRoot, &errors))
         {
             // The reader takes a zero byte for the end of the text: one after the document is
             // trailing data like any other.
-            const size_t nZero = text.find('\0', size_t(std::max<ptrdiff_t>(pRoot->getOffsetLimit(), 0)));
+            const size_t nZero =
+                text.find('\0', nBase + size_t(std::max<ptrdiff_t>(pRoot->getOffsetLimit(), 0)));
             if (nZero != std::string::npos)
-            {
-                reason = Position(text, nZero) + ": Extra non-whitespace after JSON value.";
-                nStop = nZero;
-            }
+                reason = Position(text, nBase, nZero) + ": Extra non-whitespace after JSON value.";
         }
         else
         {
@@ -408,7 +983,6 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
                 const size_t nEnd = errors.find('\n', nStart);
                 reason = "line " + std::to_string(nLine) + ", column " + std::to_string(nColumn) + ": " +
                          (nStart == std::string::npos ? std::string() : errors.substr(nStart, nEnd - nStart));
-                nStop = OffsetOf(text, nLine, nColumn);
             }
             else
                 reason = errors.empty() ? std::string("unknown error") : errors;
@@ -417,171 +991,163 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError)
     catch (const std::exception&)
     {
         // Thrown only past the nesting limit; what was built so far is kept.
-        nStop = TooDeepAt(text);
-        reason =
-            Position(text, nStop) + ": more than " + std::to_string(s_nDepthLimit) + " levels of nesting";
+        reason = Position(text, nBase, lexed.nTooDeep) + ": more than " + std::to_string(s_nDepthLimit) +
+                 " levels of nesting";
     }
-    // A fault of encoding where the reader got to comes first: it is what the reader stumbled on,
-    // or a text it took although it is not one.
-    const std::string sEncoding = EncodingFault(text, nStop);
-    if (!sEncoding.empty()) reason = sEncoding;
-    if (reason.empty()) return true;
+    if (reason.empty())
+    {
+        DuplicateWarnings(text, nBase, lexed, pWarnings);
+        return true;
+    }
     if (pError) *pError = reason;
     return false;
 }
 
-namespace
+bool ParseText(const std::string& text, Json::Value* pRoot, std::string* pError, std::vector<std::string>* pWarnings)
 {
-// A quick scan of a JSON text, enough to find where its values begin and end: strings, the
-// brackets of objects and lists, and the words and numbers between them. It checks no grammar:
-// the reader does, on the parts it finds.
-struct Scan
-{
-    const std::string& text;
-    size_t at = 0;
-
-    void SkipBlanks()
+    size_t nBase = 0;
+    if (!TextStart(text, &nBase, pError)) return false;
+    // The text is checked for faults of encoding first, in one pass without a copy: a fault at the
+    // end of a long text is named before the reader builds anything.
+    const Lexed lexed = Lex(text, nBase);
+    if (!lexed.sFault.empty())
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
-            ++at;
+        if (pError) *pError = lexed.sFault;
+        return false;
     }
-    bool Take(char c)
-    {
-        SkipBlanks();
-        if (at >= text.size() || text[at] != c) return false;
-        ++at;
-        return true;
-    }
-    // A string from its opening quote; its raw text (escapes as written) in *pRaw.
-    bool String(std::string* pRaw)
-    {
-        if (at >= text.size() || text[at] != '"') return false;
-        const size_t begin = ++at;
-        while (at < text.size() && text[at] != '"')
-            at += text[at] == '\\' ? 2 : 1;
-        if (at >= text.size()) return false;
-        if (pRaw) pRaw->assign(text, begin, at - begin);
-        ++at;
-        return true;
-    }
-    // One value, whatever it holds: a string, an object or a list to its closing bracket, or a
-    // word or number to the next delimiter.
-    bool Value()
-    {
-        SkipBlanks();
-        if (at >= text.size()) return false;
-        if (text[at] == '"') return String(nullptr);
-        if (text[at] == '{' || text[at] == '[')
-        {
-            int depth = 0;
-            while (at < text.size())
-            {
-                const char c = text[at];
-                if (c == '"')
-                {
-                    if (!String(nullptr)) return false;
-                    continue;
-                }
-                ++at;
-                if (c == '{' || c == '[')
-                    ++depth;
-                else if ((c == '}' || c == ']') && --depth == 0)
-                    return true;
-            }
-            return false;
-        }
-        const size_t begin = at;
-        while (at < text.size() && std::strchr(",:]}[{ \t\n\r", text[at]) == nullptr)
-            ++at;
-        return at > begin;
-    }
-};
-
-// Where the elements of the top-level object's list `list` lie in text: the list's brackets
-// and each element's range. False for a text that is not so simply shaped (no such list, the
-// name twice, anything the scan does not expect): it is then read whole.
-bool FindListParts(const std::string& text, const char* list, size_t* pOpen, size_t* pClose,
-                   std::vector<std::pair<size_t, size_t>>* pParts)
-{
-    Scan scan{text};
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) scan.at = 3;
-    if (!scan.Take('{')) return false;
-    bool found = false;
-    if (scan.Take('}')) return false;
-    do
-    {
-        std::string name;
-        scan.SkipBlanks();
-        if (!scan.String(&name) || !scan.Take(':')) return false;
-        scan.SkipBlanks();
-        if (name != list)
-        {
-            if (!scan.Value()) return false;
-            continue;
-        }
-        if (found || scan.at >= text.size() || text[scan.at] != '[') return false;
-        found = true;
-        *pOpen = scan.at++;
-        if (!scan.Take(']'))
-            do
-            {
-                scan.SkipBlanks();
-                const size_t begin = scan.at;
-                if (!scan.Value()) return false;
-                pParts->emplace_back(begin, scan.at);
-            } while (scan.Take(','));
-        if (!scan.Take(']')) return false;
-        *pClose = scan.at - 1;
-    } while (scan.Take(','));
-    return found && scan.Take('}');
+    return ReadWhole(text, nBase, lexed, pRoot, pError, pWarnings);
 }
-} // namespace
 
-bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                      bool (*pfnStop)(), bool* pbStopped)
+// The elements of a list read part by part (and a large container inside one, child by child),
+// with the stop check asked before each element and, inside one, after every s_nStopCheckBytes
+// read.
+class PartReader
 {
-    *pbStopped = false;
-    size_t nOpen = 0, nClose = 0;
-    std::vector<std::pair<size_t, size_t>> aParts;
-    auto whole = [&]
+public:
+    PartReader(const std::string& text, const Lexed& lexed, bool (*pfnStop)())
+        : m_Text(text), m_Lexed(lexed), m_pfnStop(pfnStop)
     {
-        *pRoot = Json::Value();
-        std::istringstream in(text);
-        return Parse(in, pRoot, pError);
-    };
-    // A zero byte, or a fault of encoding anywhere, is named by the reading of the whole text, with
-    // its place.
-    if (text.find('\0') != std::string::npos || !EncodingFault(text, text.size()).empty() ||
-        !FindListParts(text, list, &nOpen, &nClose, &aParts))
-        return whole();
-    // The text without the list's elements, then each element.
-    std::istringstream skeleton(text.substr(0, nOpen + 1) + text.substr(nClose));
-    if (!Parse(skeleton, pRoot, nullptr) || !pRoot->isObject()) return whole();
-    Json::Value& elements = (*pRoot)[list] = Json::Value(Json::arrayValue);
-    // The text holds no zero byte, no wide encoding and no fault of encoding: Parse's own checks of
-    // a whole text have nothing to add to the reader's on a part, which lies two levels deep (the
-    // object, its list).
-    const std::unique_ptr<Json::CharReader> reader = NewReader(2);
-    for (const std::pair<size_t, size_t>& part : aParts)
+    }
+
+    // The list's elements appended to *pList; false when one of them does not read (the text is then
+    // read whole).
+    bool List(Json::Value* pList)
     {
-        if (pfnStop && pfnStop())
+        const Container& list = m_Lexed.mSplit.at(m_Lexed.nListOpen);
+        for (const Child& child : list.aChildren)
         {
-            *pbStopped = true;
+            if (m_pfnStop && m_pfnStop())
+            {
+                m_bStopped = true;
+                return true;
+            }
+            m_nSinceCheck = 0;
+            Json::Value element;
+            if (!Value(child, 2, &element)) return false;
+            if (m_bStopped) return true;
+            pList->append(std::move(element));
+        }
+        return true;
+    }
+
+    bool Stopped() const { return m_bStopped; }
+
+private:
+    // One value that lies inside nDepth containers.
+    bool Value(const Child& part, size_t nDepth, Json::Value* pOut)
+    {
+        const auto split = m_Lexed.mSplit.find(part.nBegin);
+        if (split != m_Lexed.mSplit.end() && split->second.nEnd == part.nEnd)
+        {
+            const Container& c = split->second;
+            *pOut = Json::Value(c.bObject ? Json::objectValue : Json::arrayValue);
+            std::string key;
+            for (const Child& child : c.aChildren)
+            {
+                if (m_nSinceCheck >= s_nStopCheckBytes)
+                {
+                    m_nSinceCheck = 0;
+                    if (m_pfnStop && m_pfnStop())
+                    {
+                        m_bStopped = true;
+                        return true;
+                    }
+                }
+                Json::Value value;
+                if (!Value(child, nDepth + 1, &value)) return false;
+                if (m_bStopped) return true;
+                if (!c.bObject)
+                    pOut->append(std::move(value));
+                else if (Decoded(m_Text, child.nKey, child.nKeyEnd, &key))
+                    (*pOut)[key] = std::move(value);
+                else
+                    return false;
+            }
             return true;
         }
-        Json::Value element;
+        if (m_aReaders.size() <= nDepth) m_aReaders.resize(nDepth + 1);
+        if (!m_aReaders[nDepth]) m_aReaders[nDepth] = NewReader(nDepth);
+        m_nSinceCheck += part.nEnd - part.nBegin;
         std::string errors;
-        bool read = false;
         try
         {
-            read = reader->parse(text.data() + part.first, text.data() + part.second, &element, &errors);
+            return m_aReaders[nDepth]->parse(m_Text.data() + part.nBegin, m_Text.data() + part.nEnd, pOut, &errors);
         }
         catch (const std::exception&)
         {
+            return false;
         }
-        if (!read) return whole();
-        elements.append(std::move(element));
     }
+
+    const std::string& m_Text;
+    const Lexed& m_Lexed;
+    bool (*const m_pfnStop)();
+    std::vector<std::unique_ptr<Json::CharReader>> m_aReaders; // by the depth of what they read
+    size_t m_nSinceCheck = 0;
+    bool m_bStopped = false;
+};
+} // namespace
+
+bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError, std::vector<std::string>* pWarnings)
+{
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseText(text, pRoot, pError, pWarnings);
+}
+
+bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove)
+{
+    *pbStopped = false;
+    *pRoot = Json::Value();
+    size_t nBase = 0;
+    if (!TextStart(text, &nBase, pError)) return false;
+    const Lexed lexed = Lex(text, nBase, list, nSplitAbove);
+    if (!lexed.sFault.empty())
+    {
+        if (pError) *pError = lexed.sFault;
+        return false;
+    }
+    auto whole = [&]
+    {
+        *pRoot = Json::Value();
+        return ReadWhole(text, nBase, lexed, pRoot, pError, pWarnings);
+    };
+    // A zero byte ends the text for the reader; a text that holds one is read whole.
+    if (!lexed.bList || std::memchr(text.data(), '\0', text.size()) != nullptr) return whole();
+    // The text without the list's elements, then each element.
+    const std::string skeleton = text.substr(nBase, lexed.nListOpen + 1 - nBase) + text.substr(lexed.nListClose);
+    if (!ParseText(skeleton, pRoot, nullptr, nullptr) || !pRoot->isObject()) return whole();
+    Json::Value& elements = (*pRoot)[list] = Json::Value(Json::arrayValue);
+    // The text holds no zero byte, no wide encoding and no fault of encoding: Parse's own checks of
+    // a whole text have nothing to add to the reader's on a part.
+    PartReader reader(text, lexed, pfnStop);
+    if (!reader.List(&elements)) return whole();
+    if (reader.Stopped())
+    {
+        *pbStopped = true;
+        return true;
+    }
+    DuplicateWarnings(text, nBase, lexed, pWarnings);
     return true;
 }
 

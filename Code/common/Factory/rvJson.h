@@ -10,6 +10,7 @@
 #include <istream>
 #include <json/json.h>
 #include <string>
+#include <vector>
 
 namespace rvJson
 {
@@ -42,22 +43,35 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex);
 // any failure, which is reported; returns whether the file was saved.
 bool SaveFile(const std::string& path, const Json::Value& root);
 
-// Parses a stream with comments not collected. Anything but blanks after the document (a zero
-// byte too), nesting deeper than 1000 levels, a text in UTF-16 or UTF-32 (with or without a
-// byte order mark; a UTF-8 one is skipped), bytes that are not UTF-8 (an overlong encoding, an
-// encoded surrogate, a code point past U+10FFFF, a stray continuation byte, a sequence cut short)
-// and a "\u" escape of a surrogate that is not half of a pair ("\udc00", "\ud800A") are errors.
-// Whatever was parsed before an error is kept in root; returns whether the whole document parsed,
-// and otherwise puts the reason, led by its place ("line 3, column 14: Missing ',' or '}' in
-// object declaration"), in *pError when it is given. The first fault in the text is named: a
-// fault of encoding inside the string where the reader stopped comes before the reader's own.
-bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr);
+// Parses a stream with comments not collected. The text is checked first, in one pass over its
+// bytes, for what the reader would let pass: a text in UTF-16 or UTF-32 (with or without a byte
+// order mark; one UTF-8 mark is skipped, a second one is an error), bytes that are not UTF-8
+// anywhere (an overlong encoding, an encoded surrogate, a code point past U+10FFFF, a stray
+// continuation byte, a sequence cut short), and in a string a raw control character (U+0000 to
+// U+001F) or a "\u" escape of a surrogate that is not half of a pair ("\udc00", "\ud800A"). The
+// first such fault is the error, and nothing is read. Then anything but blanks after the document
+// (a zero byte too) and nesting deeper than 1000 levels are errors, as is whatever the reader
+// refuses. Whatever was parsed before a reader's error is kept in root; returns whether the whole
+// document parsed, and otherwise puts the reason, led by its place ("line 3, column 14: Missing
+// ',' or '}' in object declaration"), in *pError when it is given. A document that parses may
+// still have keys written twice in one object (the last one counts): each is named with its place
+// in *pWarnings when it is given (at most ten, then their count).
+bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr,
+           std::vector<std::string>* pWarnings = nullptr);
 
-// Parses text as Parse does, the elements of the top-level object's list `list` one by one, with
-// pfnStop asked before each: a text of a long list hears a stop within it. When pfnStop says
-// stop, *pbStopped is set and true returned, pRoot holding the elements read so far. A text the
-// quick scan cannot split (no such list, the name twice, anything unusual), or one a part of which
-// does not parse, is parsed whole: the result and the error are Parse's for the whole text.
+// Past this many bytes, a container inside an element of a list parsed in parts is read child by
+// child too.
+constexpr size_t kSplitAbove = 256 * 1024;
+
+// Parses text as Parse does, the elements of the top-level object's list `list` one by one (an
+// element, or a container inside one, longer than nSplitAbove bytes child by child), with pfnStop
+// asked before each element and after every 64 KiB read inside one: a text of a long list or of
+// one huge element hears a stop within it. When pfnStop says stop, *pbStopped is set and true
+// returned, pRoot holding the elements read whole so far. The result, the error and the warnings
+// are always Parse's for the whole text: a text the lexer cannot split safely (no such list, its
+// name twice, as written or as decoded, a trailing comma, anything unusual), or one a part of which
+// does not parse, is parsed whole.
 bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                      bool (*pfnStop)(), bool* pbStopped);
+                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings = nullptr,
+                      size_t nSplitAbove = kSplitAbove);
 } // namespace rvJson

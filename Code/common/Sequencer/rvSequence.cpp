@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -190,34 +191,57 @@ bool rvSequence::RehearseNested(rvSequence& inner, float t) const
     return true;
 }
 
-bool rvSequence::LoadSequence(const std::string& path, bool reset)
+bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsRequired)
 {
     // Every failure is named here, once per load: the player ends on its demo timeline's, and
     // plays on past a nested one's.
-    std::vector<char> bytes;
-    rvDataPack* pack = rvDataPack::GetInstance();
-    std::string why;
-    if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
+    std::string text;
     {
-        rvReport(rvMessageKind::Error, "timeline %s %s\n", rvQuoted(path).c_str(), why.c_str());
-        return false;
+        std::vector<char> bytes;
+        rvDataPack* pack = rvDataPack::GetInstance();
+        std::string why;
+        if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
+        {
+            rvReport(rvMessageKind::Error, "timeline %s %s\n", rvQuoted(path).c_str(), why.c_str());
+            return false;
+        }
+        // The text without its carriage returns; the bytes read go before the parse.
+        text.reserve(bytes.size());
+        std::remove_copy(bytes.begin(), bytes.end(), std::back_inserter(text), '\r');
     }
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
 
     // A file that does not parse (or is not an object) changes nothing: a later save must not
     // overwrite it with a half-read timeline. Its items are parsed one by one, so that a stop asked
     // for (rvStop) is heard within a long file; a stopped load changes nothing either.
     Json::Value root;
     std::string sReason;
+    std::vector<std::string> asWarnings;
     bool stopped = false;
-    if (!rvJson::ParseListInParts(std::string(bytes.begin(), bytes.end()), "Items", &root, &sReason,
-                                  &rvStop::Requested, &stopped))
+    const bool parsed =
+        rvJson::ParseListInParts(text, "Items", &root, &sReason, &rvStop::Requested, &stopped, &asWarnings);
+    text = std::string();
+    if (!parsed)
     {
         rvReport(rvMessageKind::Error, "timeline %s is not valid JSON: %s\n", rvQuoted(path).c_str(),
                  sReason.c_str());
         return false;
     }
     if (stopped) return false;
+    // A warning of a nested timeline, which a load may include many times, is said once at the end
+    // of the load with its count.
+    auto warn = [&](const std::string& sWhat)
+    {
+        if (!_pParentEffect)
+        {
+            rvReport(rvMessageKind::Warning, "%s\n", sWhat.c_str());
+            return;
+        }
+        rvTally("timeline warning\n" + sWhat, rvMessageKind::Warning, [sWhat](size_t nCount) {
+            return sWhat + (nCount > 1 ? " (" + std::to_string(nCount) + " loads)" : std::string()) + "\n";
+        });
+    };
+    for (const std::string& sWarning : asWarnings)
+        warn("timeline " + rvQuoted(path) + ": " + sWarning);
     if (!root.isObject())
     {
         rvReport(rvMessageKind::Error, "timeline %s is not a JSON object\n", rvQuoted(path).c_str());
@@ -240,6 +264,18 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset)
                       (sMembers.empty() ? "no member at all" : "its members: " + sMembers) + ")";
         rvReport(rvMessageKind::Error, "timeline %s %s; not loaded\n", rvQuoted(path).c_str(), sWhy.c_str());
         return false;
+    }
+    // A timeline with no items plays nothing: the one a run plays is refused, another one (nested,
+    // opened in the editor to be filled) loads and is named.
+    if (items.empty())
+    {
+        if (itemsRequired)
+        {
+            rvReport(rvMessageKind::Error, "timeline %s has no items: there is nothing to play\n",
+                     rvQuoted(path).c_str());
+            return false;
+        }
+        warn("timeline " + rvQuoted(path) + " has no items; it plays nothing");
     }
 
     if (path != _sFile) _sFile = path;
@@ -267,9 +303,8 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
             {
                 // A stop asked for while the items are made leaves the rest of them unmade.
                 if (rvStop::Requested()) break;
-                Json::Value copy = item;
                 const std::string sWhere = "timeline " + rvQuoted(_sFile) + ": item " + std::to_string(index);
-                if (fxBase* fx = Factory::EffectFromJson(copy, sWhere))
+                if (fxBase* fx = Factory::EffectFromJson(item, sWhere))
                     AddEffect(fx);
                 else
                 {

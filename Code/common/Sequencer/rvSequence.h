@@ -32,8 +32,9 @@ public:
     void Update(float dt);
     // Reads a ".seq" from the data archive. False (timeline and file name untouched) when the
     // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
-    // items are parsed.
-    bool LoadSequence(const std::string& path, bool reset);
+    // items are parsed. A timeline with no items is named: a warning, or the error that refuses it
+    // when itemsRequired (the timeline a run plays).
+    bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
     void LoadItems(const Json::Value& root, bool reset);
     bool SaveSequence(const std::string& path);
     // Appends, moves the last frame to the effect's End when that is later, and sets the effect's

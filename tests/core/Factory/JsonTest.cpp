@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +28,9 @@ std::string Widened(const std::string& t, int nWidth, bool bLittle, const std::s
     }
     return s;
 }
+
+// The stop check inside an item is asked every so many bytes read.
+const size_t s_nStopCheckBytesForTest = 64 * 1024;
 
 std::string Repeated(const std::string& s, int n)
 {
@@ -54,7 +58,11 @@ TEST(JsonParse, TextsThatAreNotOneUtf8DocumentAreRefusedWithTheirReason)
     } cases[] = {
         {"plain", doc, ""},
         {"UTF-8 byte order mark", bomUtf8 + doc, ""},
-        {"zero byte inside a string", Bytes("{\"a\":1,\"s\":\"x\0y\"}", 17), ""},
+        {"two UTF-8 byte order marks", bomUtf8 + bomUtf8 + doc,
+         "line 1, column 1: a second byte order mark (EF BB BF): one may begin the text, no more"},
+        // JSON has no raw control characters in a string: a zero byte there is one.
+        {"zero byte inside a string", Bytes("{\"a\":1,\"s\":\"x\0y\"}", 17),
+         "line 1, column 14: a raw control character (U+0000) in a string: JSON writes it as an escape"},
         {"zero byte after the document", doc + Bytes("\0garbage", 8),
          std::string("line 1, column 8") + kExtra},
         {"zero byte after blanks", doc + Bytes("\n  \0", 4), std::string("line 2, column 3") + kExtra},
@@ -80,7 +88,7 @@ TEST(JsonParse, TextsThatAreNotOneUtf8DocumentAreRefusedWithTheirReason)
         EXPECT_EQ(bParsed, c.sReason.empty());
         EXPECT_EQ(sError, c.sReason.empty() ? "unset" : c.sReason);
         // What was read before trailing data is kept.
-        if (c.sReason.find("UTF") == std::string::npos)
+        if (c.sReason.find("Extra") != std::string::npos)
         {
             EXPECT_EQ(rvJson::Member(root, "a").asInt(), 1);
         }
@@ -126,9 +134,19 @@ TEST(JsonParse, TextThatIsNotUtf8IsRefusedWithItsPlace)
          "line 1, column 3: \\uD800 is a high surrogate with no low surrogate after it"},
         {"high surrogate at the end", "[\"\\ud800\"]",
          "line 1, column 3: \\ud800 is a high surrogate with no low surrogate after it"},
-        // The reader's own fault comes first when it lies before.
+        // The bytes are checked before the reader runs: a fault of encoding is named even after a
+        // fault of the reader's.
         {"syntax error before", "{\"a\" 1, \"s\":\"\xC0\x80\"}",
-         "line 1, column 6: Missing ':' after object member name"},
+         std::string("line 1, column 14: ") + kBad + "an overlong encoding (C0 80)"},
+        {"raw tab in a string", "[\"a\tb\"]",
+         "line 1, column 4: a raw control character (U+0009) in a string: JSON writes it as an escape"},
+        {"raw line feed in a key", "{\"a\":1,\n\"b\nc\":2}",
+         "line 2, column 3: a raw control character (U+000A) in a string: JSON writes it as an escape"},
+        {"raw line feed after a backslash", "[\"a\\\n\"]",
+         "line 1, column 5: a raw control character (U+000A) in a string: JSON writes it as an escape"},
+        {"raw unit separator", "[\"\x1F\"]",
+         "line 1, column 3: a raw control character (U+001F) in a string: JSON writes it as an escape"},
+        {"control characters outside strings, escaped ones and DEL", "/* \x01 */ [\"\\u0001\\t\x7F\"] // \x02\n", ""},
         {"valid characters", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\\ud83d\\ude00\"]", ""},
         {"an escaped backslash before u", "[\"\\\\udc00\"]", ""},
         {"a surrogate escape in a comment", "/* \"\\udc00\" */ [1] // \"\\ud800\n", ""},
@@ -201,8 +219,9 @@ TEST(JsonShown, Utf8PrefixNeverEndsInsideACharacter)
 }
 
 // A timeline's items parsed one by one give what the whole text gives, the same value or the same
-// error at the same place in the whole text, and hear the stop check before each item; a text the
-// scan cannot split is read whole (no check asked).
+// error at the same place in the whole text, and the same warnings, also with every container
+// inside an item read child by child; they hear the stop check before each item; a text the lexer
+// cannot split safely is read whole (no check asked).
 TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
 {
     static int s_nChecks = 0;
@@ -211,6 +230,7 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
     // An item nested as deep as the whole text's bound allows, and one level deeper.
     const std::string deepest = "{\"Items\": [" + std::string(998, '[') + std::string(998, ']') + "]}";
     const std::string tooDeep = "{\"Items\": [" + std::string(999, '[') + std::string(999, ']') + "]}";
+    const std::string bomTwice = "\xEF\xBB\xBF\xEF\xBB\xBF{\"Items\": [1]}";
     const struct
     {
         const char* text;
@@ -224,25 +244,49 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
         {R"({"Items": [{"a": 1}, {"a": }]})", 2},   // an item that does not parse: read whole, its error
         {R"({"Items": [{"a": 1}]} x)", 0},          // trailing data
         {R"({"Items": [1], "Items": [2]})", 0},     // the name twice
+        {R"({"Items": [1, 2], "It\u0065ms": [3]})", 0}, // the name twice, as decoded
         {R"({"Items": {"a": 1}})", 0},              // not a list
         {R"(["Items", [1]])", 0},
         {"", 0},
+        // A quote inside a block comment, then a line comment that holds the list's end.
+        {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2\n]}", 1},
+        {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2]}", 0},
+        {"{\"Items\":[1 /* *, 2 // */\n]}", 1}, // a star alone does not end a block comment
+        {R"({"Items":[{"a":1}, /* ] */ {"b":[2, /* } */ 3]} // ]
+]})", 2},
+        // What the reader takes whole but not in parts, or refuses whole but not in parts.
+        {"{\"Items\":[\xEF\xBB\xBF{\"a\":1}]}", 0}, // a byte order mark where an item begins
+        {bomTwice.c_str(), 0},
+        {R"({"Items" /* c */ : [1]})", 0},          // a comment between a key and its colon
+        {R"({"Items": [{"a" /* c */ : 1}]})", 1},
+        {R"({"Items": [1, ]})", 0},                 // trailing commas
+        {R"({"Items": [{"a": 1, }], "b": 2, })", 0},
+        {R"({"Items": [ /* c */ ]})", 0},           // a comment in an empty list
+        {R"({"Items": [{"a": [ /* c */ ]}, 2]})", 1},
+        {R"({"Items": [{"a": 1 /* c */ , "a" : 2}, {"k\u0061": 1, "ka": [2]}]})", 2}, // keys written twice
+        {R"({"Items": [{"a": 1 "b": 2}, 3 4, tr/* c */ue]})", 0},
     };
-    for (const auto& c : cases)
-    {
-        Json::Value whole, parts;
-        std::string wholeError = "-", partsError = "-";
-        std::istringstream in(c.text);
-        const bool wholeRead = rvJson::Parse(in, &whole, &wholeError);
-        s_nChecks = 0;
-        s_nStopAt = -1;
-        bool stopped = true;
-        EXPECT_EQ(rvJson::ParseListInParts(c.text, "Items", &parts, &partsError, check, &stopped), wholeRead) << c.text;
-        EXPECT_FALSE(stopped) << c.text;
-        EXPECT_EQ(parts, whole) << c.text;
-        EXPECT_EQ(partsError, wholeError) << c.text;
-        EXPECT_EQ(s_nChecks, c.checks) << c.text;
-    }
+    for (size_t nSplitAbove : {rvJson::kSplitAbove, size_t(0)})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.text).substr(0, 80) + (nSplitAbove ? "" : ", every container in parts"));
+            Json::Value whole, parts;
+            std::string wholeError = "-", partsError = "-";
+            std::vector<std::string> wholeWarnings, partsWarnings;
+            std::istringstream in(c.text);
+            const bool wholeRead = rvJson::Parse(in, &whole, &wholeError, &wholeWarnings);
+            s_nChecks = 0;
+            s_nStopAt = -1;
+            bool stopped = true;
+            EXPECT_EQ(rvJson::ParseListInParts(c.text, "Items", &parts, &partsError, check, &stopped, &partsWarnings,
+                                               nSplitAbove),
+                      wholeRead);
+            EXPECT_FALSE(stopped);
+            EXPECT_EQ(parts, whole);
+            EXPECT_EQ(partsError, wholeError);
+            EXPECT_EQ(partsWarnings, wholeWarnings);
+            EXPECT_EQ(s_nChecks, c.checks);
+        }
     // A stop at the third check: two items read, the rest left.
     Json::Value root;
     s_nChecks = 0;
@@ -252,4 +296,83 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(root["Items"].size(), 2u);
     EXPECT_EQ(s_nChecks, 3);
+}
+
+// The list's name compared as decoded, a quote in a comment, the list twice: what the whole text
+// says, with the keys written twice named once each, with their places.
+TEST(JsonParse, KeysWrittenTwiceAreNamedOnceWithTheirPlaces)
+{
+    const struct
+    {
+        const char* text;
+        const char* items; // the list read, as compact JSON
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"{\"Items\":[{\"a\":1},{\"b\":2}],\n \"It\\u0065ms\":[{\"c\":3}]}", R"([{"c":3}])",
+         {"line 2, column 2: the key \"Items\" is written again in one object (first at line 1, column 2); "
+          "the last one is used"}},
+        {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2\n]}", R"([{"a":1}])", {}},
+        {R"({"Items":[1],"Items":[2],"Items":[3]})", "[3]",
+         {"line 1, column 14: the key \"Items\" is written again in one object (first at line 1, column 2); "
+          "the last one is used"}},
+        // The same key in two objects is no fault; in one object, deeper, it is.
+        {R"({"Items":[{"a":1},{"a":2,"b":{"a":3,"a":4}}]})", R"([{"a":1},{"a":2,"b":{"a":4}}])",
+         {"line 1, column 37: the key \"a\" is written again in one object (first at line 1, column 31); "
+          "the last one is used"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Json::Value root;
+        std::vector<std::string> warnings;
+        bool stopped = false;
+        ASSERT_TRUE(rvJson::ParseListInParts(c.text, "Items", &root, nullptr, nullptr, &stopped, &warnings));
+        Json::StreamWriterBuilder compact;
+        compact["indentation"] = "";
+        EXPECT_EQ(Json::writeString(compact, root["Items"]), c.items);
+        EXPECT_EQ(warnings, c.warnings);
+    }
+    // Past ten, the keys written twice are counted.
+    std::string many = "{\"Items\":[";
+    for (int i = 0; i < 12; ++i)
+        many += std::string(i ? "," : "") + "{\"k\":1,\"k\":2}";
+    many += "]}";
+    Json::Value root;
+    std::vector<std::string> warnings;
+    bool stopped = false;
+    ASSERT_TRUE(rvJson::ParseListInParts(many, "Items", &root, nullptr, nullptr, &stopped, &warnings));
+    ASSERT_EQ(warnings.size(), 11u);
+    EXPECT_EQ(warnings.back(), "2 more keys are written again in their objects");
+}
+
+// One huge item: its large containers are read child by child, the stop check asked inside it;
+// a stop there leaves the item out.
+TEST(JsonParse, AHugeItemHearsTheStopWithinIt)
+{
+    static int s_nChecks = 0;
+    static int s_nStopAt = 0;
+    auto check = [] { return ++s_nChecks == s_nStopAt; };
+    std::string keys;
+    for (int i = 0; i < 20000; ++i)
+        keys += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ",\"y\":0.5,\"z\":" + std::to_string(-i) + "}";
+    const std::string text = "{\"Items\":[{\"a\":1},{\"Class\":\"fxCircle\",\"_apAttribDrivers\":[{\"_Keys\":[" + keys +
+                             "]}]},{\"b\":2}]}";
+    ASSERT_GT(text.size(), 2 * s_nStopCheckBytesForTest);
+    std::istringstream in(text);
+    Json::Value whole;
+    ASSERT_TRUE(rvJson::Parse(in, &whole));
+    Json::Value parts;
+    bool stopped = true;
+    s_nChecks = 0;
+    s_nStopAt = -1;
+    ASSERT_TRUE(rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(parts, whole);
+    // One check before each item, and more inside the big one.
+    EXPECT_GT(s_nChecks, 3 + 2);
+    s_nStopAt = 3; // inside the big item
+    s_nChecks = 0;
+    ASSERT_TRUE(rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(parts["Items"].size(), 1u);
 }

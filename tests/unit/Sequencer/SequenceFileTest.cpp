@@ -21,6 +21,7 @@ std::map<std::string, std::string> Files()
         {"Data/seq/array.seq", "[ 1, 2 ]"},
         {"Data/seq/empty.seq", ""},
         {"Data/seq/deep.seq", std::string(5000, '[')}, // past the JSON reader's nesting limit
+        {"Data/seq/none.seq", "{ \"Items\" : [] }"},
     };
 }
 } // namespace
@@ -64,6 +65,28 @@ TEST(SequenceFile, LoadsCrlfFilesSkipsUnknownClassesAndFailsWithoutChanges)
     EXPECT_EQ(seq._apEffects[0]->_eState, State_DemoStoped);
     EXPECT_EQ(seq._fTime, 2.f);
     seq.Clear();
+}
+
+// A timeline with no items: the one a run plays is refused (the timeline kept), another one loads
+// empty (the editor fills it), each named once.
+TEST(SequenceFile, ATimelineWithNoItemsIsNamed)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, Files()));
+    rvSequence seq(false);
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/crlf.seq", true));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.LoadSequence("Data/seq/none.seq", true, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: error: timeline \"Data/seq/none.seq\" has no items: there is nothing to play\n");
+    EXPECT_EQ(seq.ItemCount(), 3);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(seq.LoadSequence("Data/seq/none.seq", true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: timeline \"Data/seq/none.seq\" has no items; it plays nothing\n");
+    EXPECT_EQ(seq.ItemCount(), 0);
+    EXPECT_EQ(seq._sFile, "Data/seq/none.seq");
 }
 
 TEST(SequenceFile, SaveWritesTheItemsInListOrder)

@@ -94,6 +94,26 @@ std::vector<Case> Cases()
          {kNoun, " is not valid JSON: line 2, column 30: \\udc00 is a low surrogate with no high surrogate "
                  "before it"},
          0},
+        {"raw control character in a string",
+         "{\n  \"Items\" : [ { \"Class\" : \"fx\tProbe\" } ]\n}\n",
+         {kNoun, " is not valid JSON: line 2, column 30: a raw control character (U+0009) in a string"},
+         0},
+        {"two byte order marks",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" + valid,
+         {kNoun, " is not valid JSON: line 1, column 1: a second byte order mark (EF BB BF)"},
+         0},
+        // Keys written twice: the last one counts, each is named once with its place.
+        {"Items twice, the second escaped",
+         "{ \"Items\" : [ " + ProbeJson("first", 0, 60) + " ],\n  \"It\\u0065ms\" : [ " +
+             ProbeJson("good", 0, 60) + " ] }\n",
+         {kNoun, ": line 2, column 3: the key \"Items\" is written again in one object (first at line 1, "
+                 "column 3); the last one is used"},
+         1},
+        {"a property twice",
+         Part("\"FadeIn\" : 0.5, \"FadeIn\" : 0.25"),
+         {kNoun, ": line 3, column ", ": the key \"FadeIn\" is written again in one object"},
+         2},
+        {"no items", "{ \"Items\" : [] }\n", {kNoun, " has no items; it plays nothing"}, 0},
 
         // The factory: the item is skipped, the class named whole.
         {"class with a zero byte",
