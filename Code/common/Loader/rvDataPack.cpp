@@ -632,10 +632,11 @@ PHYSFS_Io* CheckedArchiveStream(FILE* file, uint64_t nBytes, const rvDataPack::Z
 void rvDataPack::Mount()
 {
     if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
-    // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
-    // it is given a regular file only, and one whose directory this reader has read whole (the
-    // directory is the one thing PhysicsFS reads of a hostile archive at its mount; each entry is
-    // checked against it before PhysicsFS reads the entry).
+    // PhysicsFS is given the file opened here (a regular file only: a plain open would wait for
+    // ever on a FIFO) whose directory this reader has read whole: the directory is the one thing
+    // PhysicsFS reads of a hostile archive at its mount, and each entry is checked against it
+    // before PhysicsFS reads the entry. The path is never opened again, so what PhysicsFS reads is
+    // what was checked.
     uint64_t nArchiveBytes = 0;
     FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &_sMountError);
     const int nErr = errno;
@@ -643,16 +644,6 @@ void rvDataPack::Mount()
     {
         // Something is there that cannot be read: the reads say so, not that their file is missing.
         _bArchiveRefused = nErr != ENOENT && nErr != ENOTDIR;
-        if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
-        {
-            // PhysicsFS names these itself.
-            _sMountError.clear();
-            if (PHYSFS_isInit() && !PHYSFS_mount(kArchivePath, nullptr, 1))
-            {
-                const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-                _sMountError = why && *why ? why : "cannot be mounted";
-            }
-        }
         return;
     }
     ZipDirectory directory;
@@ -710,11 +701,9 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
     {
         // What is wrong with the archive's bytes is said with the remedy; what the system says of
-        // the path follows the archive's name ("is not a regular file") or its open.
+        // the path follows the archive's name ("is not a regular file", "cannot be opened: ...").
         const std::string archive = std::string("cannot be read: the data archive \"") + kArchivePath + "\" ";
-        why = _bArchiveDamaged                  ? archive + "cannot be opened; " + _sMountError + kRepackHint
-              : _sMountError.rfind("is ", 0) == 0 ? archive + _sMountError
-                                                  : archive + "cannot be opened: " + _sMountError;
+        why = _bArchiveDamaged ? archive + "cannot be opened; " + _sMountError + kRepackHint : archive + _sMountError;
         return false;
     }
     if (entry == _directory.entries.end() || key.empty() || key.back() == '/')

@@ -38,7 +38,7 @@ public:
     // name", "is a folder", "is not a regular file", "is a loop of symbolic links", "is larger than
     // N bytes", "cannot be opened: <the system's reason>", "is damaged in the archive
     // \"Data/Morvane-ZQ4.sts\" (<how>); make it again with tools/pack-data", or the other phrases
-    // of an entry the reader cannot take (not encrypted, too large, written to a pipe); "is empty"
+    // of an entry the reader cannot take (not encrypted, encrypted with AES, too large); "is empty"
     // after a read of an empty file; empty after a read that gave bytes. The reason belongs to the
     // read: reads on other threads do not touch it.
     uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false, std::string* psWhy = nullptr);
@@ -68,7 +68,7 @@ public:
 
     std::string _sPassword;   // held only while the archive is mounted
     // Why the archive could not be mounted (empty when it was): ReadDirectory's clause, the
-    // system's reason ("is not a regular file") or PhysicsFS's. Set once, at the mount.
+    // system's reason ("is missing", "is not a regular file") or PhysicsFS's. Set once, at the mount.
     std::string _sMountError;
 
     // What the archive's central directory says of one entry.

@@ -932,7 +932,8 @@ TEST(DataPackForms, ArchivesOfInfoZipReadBack)
         std::remove((dir.Path() + "/out.zip").c_str());
         ASSERT_EQ(std::system(c.command.c_str()), 0);
         const std::string archive = dir.ReadFile("out.zip");
-        for (const auto& [path, text] : {std::make_pair(kTimeline, kTimelineText), std::make_pair(std::string("Data/a.txt"), LongText())})
+        const std::pair<std::string, std::string> entries[] = {{kTimeline, kTimelineText}, {"Data/a.txt", LongText()}};
+        for (const auto& [path, text] : entries)
         {
             const ReadOutcome out = ReadFromArchive(archive, path);
             EXPECT_TRUE(out.read) << out.why << out.mountError;
