@@ -232,6 +232,7 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
             return "it is damaged: its zip64 end record is not where its locator says";
         spanned |= Le(locator + 4, 4) != 0 || Le(locator + 16, 4) > 1 || Le(rec64 + 16, 4) != 0 ||
                    Le(rec64 + 20, 4) != 0;
+        if (Le(locator + 16, 4) == 0) return "it is damaged: its zip64 locator counts no disks";
         if (spanned) return "it is written in a form the reader does not take: it is split over several files";
         if (nEntriesOnDisk != nEntries) return countsDiffer("end record", nEntriesOnDisk, nEntries);
         nEntries = Le64(rec64 + 32);
