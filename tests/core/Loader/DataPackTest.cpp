@@ -327,6 +327,7 @@ TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)
     rvDataPack* pack = rvDataPack::GetInstance();
     EXPECT_FALSE(pack->IsMounted());
     EXPECT_TRUE(pack->_sPassword.empty());
+    EXPECT_EQ(pack->_sMountError, "is missing"); // the open's own reason: the path is not opened again
     std::vector<uint8_t> v = {5};
     EXPECT_FALSE(pack->ReadInto("Data/x.data", v));
     EXPECT_EQ(v, std::vector<uint8_t>{5});
@@ -1073,6 +1074,8 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
          "its zip64 end record counts 3 entries on its disk but 2 in all"},
         {"end record's count in zip64", zip64, [&](std::string& z) { z[eocd64 + 10] ^= 1; },
          "its end record counts 65535 entries on its disk but 65534 in all"},
+        {"zip64 locator's count of disks", zip64, [&](std::string& z) { z[eocd64 - 20 + 16] ^= 1; },
+         "its zip64 locator counts no disks"},
     };
     for (const auto& c : cases)
     {
