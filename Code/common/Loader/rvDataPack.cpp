@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -89,6 +91,8 @@ const size_t kEndRecord = 22, kZip64Locator = 20, kZip64EndRecord = 56, kCentral
 const uint64_t kLargestCentralRecord = kCentralRecord + 3 * 65535; // a name, an extra field, a comment
 const uint32_t kAllOnes32 = 0xFFFFFFFFu;                          // "the zip64 field holds it"
 const uint16_t kFlagEncrypted = 1, kFlagSizesFollow = 8;
+const uint16_t kMethodAes = 99;
+const char* const kRepackHint = "; make it again with tools/pack-data";
 const size_t kEncryptionHeader = 12;
 // How far a name is shown in a message.
 const size_t kShownName = 120;
@@ -192,50 +196,89 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         if (at + nRecord == tail.size()) end = at;
     }
     if (end == SIZE_MAX)
-        return !nMarks   ? "it is not a zip archive, or it is cut short (the end record of its directory is not there)"
-               : bLastCut ? "it is cut short (its directory's end record runs past the end of the file)"
-                          : "it is damaged or has bytes added (its directory's end record does not end the file)";
+        return !nMarks ? "it is not a zip archive, or it is damaged or cut short: the end record of its directory is "
+                         "not there"
+               : bLastCut ? "it is cut short or damaged: its directory's end record runs past the end of the file"
+                          : "it is damaged or has bytes added: its directory's end record does not end the file";
     if (nMarks > 1)
-        return "it is written in a form the reader does not take (its comment holds a false end record of a "
-               "directory)";
+        return "it is written in a form the reader does not take: its comment holds a false end record of a "
+               "directory";
     const uint8_t* rec = &tail[end];
     const uint64_t nEndAt = nBytes - nTail + end;
     uint64_t nEntries = Le(rec + 10, 2), nDirBytes = Le(rec + 12, 4), nDirAt = Le(rec + 16, 4);
-    bool spanned = Le(rec + 4, 2) != 0 || Le(rec + 6, 2) != 0 || Le(rec + 8, 2) != nEntries;
     // zip64: a locator right before the end record leads to the zip64 end record, which holds the
     // counts and offsets (the end record's own may be all ones).
     uint64_t nDirEnd = nEndAt;
     uint8_t locator[kZip64Locator];
     const bool zip64 = nEndAt >= kZip64Locator && readAt(source, nEndAt - kZip64Locator, locator, kZip64Locator) &&
                        std::memcmp(locator, "PK\x06\x07", 4) == 0;
+    // Only the disk numbers say that an archive is split; a disk of all ones is zip64's "see the
+    // zip64 end record".
+    const auto disk = [zip64](uint64_t n, uint64_t allOnes) { return n != 0 && !(zip64 && n == allOnes); };
+    bool spanned = disk(Le(rec + 4, 2), 0xFFFF) || disk(Le(rec + 6, 2), 0xFFFF);
+    // Both counts of one disk's archive are the same number; a count that differs is damaged.
+    const auto countsDiffer = [](const char* record, uint64_t onDisk, uint64_t total)
+    {
+        return "it is damaged: its " + std::string(record) + " counts " + std::to_string(onDisk) +
+               " entries on its disk but " + std::to_string(total) + " in all";
+    };
+    const uint64_t nEntriesOnDisk = Le(rec + 8, 2);
     if (zip64)
     {
         const uint64_t nZip64At = Le64(locator + 8);
         uint8_t rec64[kZip64EndRecord];
         if (nZip64At > nEndAt - kZip64Locator || nEndAt - kZip64Locator - nZip64At < kZip64EndRecord ||
             !readAt(source, nZip64At, rec64, kZip64EndRecord) || std::memcmp(rec64, "PK\x06\x06", 4) != 0)
-            return "it is damaged (its zip64 end record is not where its locator says)";
+            return "it is damaged: its zip64 end record is not where its locator says";
         spanned |= Le(locator + 4, 4) != 0 || Le(locator + 16, 4) > 1 || Le(rec64 + 16, 4) != 0 ||
-                   Le(rec64 + 20, 4) != 0 || Le64(rec64 + 24) != Le64(rec64 + 32);
+                   Le(rec64 + 20, 4) != 0;
+        if (Le(locator + 16, 4) == 0) return "it is damaged: its zip64 locator counts no disks";
+        if (spanned) return "it is written in a form the reader does not take: it is split over several files";
+        if (nEntriesOnDisk != nEntries) return countsDiffer("end record", nEntriesOnDisk, nEntries);
         nEntries = Le64(rec64 + 32);
+        if (Le64(rec64 + 24) != nEntries) return countsDiffer("zip64 end record", Le64(rec64 + 24), nEntries);
+        // The end record's count is zip64's all ones, or the count itself (some writers keep its
+        // low 16 bits).
+        if (nEntriesOnDisk != 0xFFFF && nEntriesOnDisk != (nEntries & 0xFFFF))
+            return "it is damaged: its end record counts " + std::to_string(nEntriesOnDisk) +
+                   " entries but its zip64 end record " + std::to_string(nEntries);
         nDirBytes = Le64(rec64 + 40);
         nDirAt = Le64(rec64 + 48);
         nDirEnd = nZip64At;
     }
-    else if (nEntries == 0xFFFF || nDirBytes == kAllOnes32 || nDirAt == kAllOnes32)
-        return "it is damaged (its end record marks a zip64 directory, but no zip64 locator is there)";
-    if (spanned) return "it is written in a form the reader does not take (split over several files)";
+    else
+    {
+        // Without a locator, all ones are values: 65,535 entries fit in the end record.
+        if (spanned) return "it is written in a form the reader does not take: it is split over several files";
+        if (nEntriesOnDisk != nEntries) return countsDiffer("end record", nEntriesOnDisk, nEntries);
+    }
     if (nDirAt > nDirEnd || nDirBytes > nDirEnd - nDirAt)
-        return "it is cut short or damaged (its directory of " + std::to_string(nDirBytes) + " bytes at " +
-               std::to_string(nDirAt) + " does not lie before its end record at " + std::to_string(nDirEnd) + ")";
+    {
+        if (!zip64 && (nEntries == 0xFFFF || nDirBytes == kAllOnes32 || nDirAt == kAllOnes32))
+            return "it is damaged: its end record marks a zip64 directory, but no zip64 locator is there";
+        return "it is cut short or damaged: its directory of " + std::to_string(nDirBytes) + " bytes at " +
+               std::to_string(nDirAt) + " does not lie before its " + (zip64 ? "zip64 " : "") + "end record at " +
+               std::to_string(nDirEnd);
+    }
     // Each record takes 46 bytes at least and 46 + 3 * 65535 at most.
     const uint64_t nFewestRecords = nDirBytes / kLargestCentralRecord + (nDirBytes % kLargestCentralRecord != 0);
     if (nEntries < nFewestRecords || nEntries > nDirBytes / kCentralRecord)
-        return "it is damaged (its directory of " + std::to_string(nDirBytes) + " bytes cannot hold the " +
-               std::to_string(nEntries) + " entries its end record counts)";
+        return "it is damaged: its directory of " + std::to_string(nDirBytes) + " bytes cannot hold the " +
+               std::to_string(nEntries) + " entries its end record counts";
     if (nDirBytes > kMaxDirectoryBytes)
         return "its directory of " + std::to_string(nDirBytes) + " bytes is larger than the reader takes (" +
                std::to_string(kMaxDirectoryBytes >> 20) + " MB)";
+    // The directory ends where the (zip64) end record begins: the archive reader takes bytes between
+    // them for bytes added before the archive and moves every offset by their count, so its
+    // directory would be read elsewhere than here.
+    if (nDirAt + nDirBytes != nDirEnd)
+        return "it is damaged: its directory of " + std::to_string(nDirBytes) + " bytes at " + std::to_string(nDirAt) +
+               " ends " + std::to_string(nDirEnd - nDirAt - nDirBytes) + " bytes before its " +
+               (zip64 ? "zip64 " : "") + "end record";
+    // An archive of no entries holds no data either.
+    if (nEntries == 0 && nDirAt != 0)
+        return "it is damaged: its end record counts no entries, but " + std::to_string(nDirAt) +
+               " bytes lie before its directory";
 
     ZipDirectory found;
     found.nDirAt = nDirAt;
@@ -247,11 +290,12 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         const std::string which = "its directory's record " + std::to_string(i + 1) + " of " + std::to_string(nEntries);
         const uint8_t* p = cursor.Peek(kCentralRecord);
         if (!p || std::memcmp(p, "PK\x01\x02", 4) != 0)
-            return "it is damaged (" + which + (p ? " is not a directory record)" : " is cut short)");
+            return "it is damaged: " + which + (p ? " is not a directory record" : " is cut short");
         const size_t nName = Le(p + 28, 2), nExtra = Le(p + 30, 2), nComment = Le(p + 32, 2);
         const size_t nRecord = kCentralRecord + nName + nExtra + nComment;
-        if (!(p = cursor.Peek(nRecord))) return "it is damaged (" + which + " runs past the directory)";
+        if (!(p = cursor.Peek(nRecord))) return "it is damaged: " + which + " runs past the directory";
         ZipEntry e;
+        e.nVersion = uint16_t(Le(p + 6, 2));
         e.nFlags = uint16_t(Le(p + 8, 2));
         e.nMethod = uint16_t(Le(p + 10, 2));
         e.nCrc = Le(p + 16, 4);
@@ -260,14 +304,25 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         e.nLocalAt = Le(p + 42, 4);
         std::string name(reinterpret_cast<const char*>(p + kCentralRecord), nName);
         if (!ReadZip64Fields(p + kCentralRecord + nName, nExtra, {&e.nSize, &e.nStored, &e.nLocalAt}))
-            return "it is damaged (the record of " + Shown(name) + " in its directory lacks its zip64 sizes)";
+            return "it is damaged: the record of " + Shown(name) + " in its directory lacks its zip64 sizes";
+        // The end record put the directory on the one disk there is: so are its entries.
         if (Le(p + 34, 2) != 0 && Le(p + 34, 2) != 0xFFFF)
-            return "it is written in a form the reader does not take (split over several files)";
+            return "it is damaged: the record of " + Shown(name) + " in its directory puts it on disk " +
+                   std::to_string(Le(p + 34, 2)) + " of an archive of one";
         found.localOffsets.push_back(e.nLocalAt);
         // Two records of one name: which one a read would get is not known.
-        if (found.entries.count(name)) return "it is damaged (its directory names " + Shown(name) + " twice)";
+        if (found.entries.count(name)) return "it is damaged: its directory names " + Shown(name) + " twice";
         found.entries.emplace(std::move(name), e);
         cursor.Skip(nRecord);
+    }
+    // The records fill the directory: an entry past the count would be one no read can reach.
+    if (cursor.Left() > 0)
+    {
+        const uint8_t* p = cursor.Peek(4);
+        return "it is damaged: " +
+               (p && std::memcmp(p, "PK\x01\x02", 4) == 0
+                    ? "its directory holds more records than the " + std::to_string(nEntries) + " its end record counts"
+                    : "its directory has " + std::to_string(cursor.Left()) + " bytes after its last record");
     }
     std::sort(found.localOffsets.begin(), found.localOffsets.end());
     dir = std::move(found);
@@ -294,22 +349,46 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
         return "the directory points to the local header of another entry, " + Shown(localName);
     if (Le(h + 8, 2) != e.nMethod || (Le(h + 6, 2) & kFlagEncrypted) != (e.nFlags & kFlagEncrypted))
         return "its local header's method or encryption differs from the directory's";
-    // An entry written to a pipe has its CRC and sizes after its data; its local header's are not
-    // to be relied on.
-    if (!(e.nFlags & kFlagSizesFollow))
-    {
-        uint64_t nStored = Le(h + 18, 4), nSize = Le(h + 22, 4);
-        if (!ReadZip64Fields(tail.data() + nName, nExtra, {&nSize, &nStored}))
-            return "its local header lacks its zip64 sizes";
-        if (Le(h + 14, 4) != e.nCrc) return "its local header's checksum differs from the directory's";
-        if (nStored != e.nStored || nSize != e.nSize)
-            return "its sizes differ between its local header (" + std::to_string(nSize) + " bytes, " +
-                   std::to_string(nStored) + " stored) and the directory (" + std::to_string(e.nSize) + ", " +
-                   std::to_string(e.nStored) + ")";
-    }
+    uint64_t nStored = Le(h + 18, 4), nSize = Le(h + 22, 4);
+    if (!ReadZip64Fields(tail.data() + nName, nExtra, {&nSize, &nStored}))
+        return "its local header lacks its zip64 sizes";
+    // An entry whose CRC and sizes follow its data (flag bit 3) holds them in its local header too
+    // when it was written to a file (zip -P goes back to fill them in); one written to a pipe holds
+    // zeros there, or the size it knew beforehand and a value of its own in place of the CRC, and
+    // no stored size: what its local header holds is checked, the rest in its data descriptor.
+    const bool bSizesFollow = (e.nFlags & kFlagSizesFollow) != 0;
+    const bool bHeaderHoldsAll = !bSizesFollow || nStored != 0;
+    if (bHeaderHoldsAll && Le(h + 14, 4) != e.nCrc) return "its local header's checksum differs from the directory's";
+    if ((bHeaderHoldsAll && nStored != e.nStored) || ((bHeaderHoldsAll || nSize != 0) && nSize != e.nSize))
+        return "its sizes differ between its local header, " + std::to_string(nSize) + " bytes and " +
+               std::to_string(nStored) + " stored, and the directory, " + std::to_string(e.nSize) + " and " +
+               std::to_string(e.nStored);
     if (e.nStored > nBound - nDataAt)
         return "its " + std::to_string(e.nStored) + " stored bytes run past " +
                (nBound == dir.nDirAt ? std::string("the directory's start") : std::string("the next entry"));
+    // A writer that set the flag but wrote no descriptor leaves the next entry right after the data;
+    // its local header must then hold all three.
+    const bool bNoDescriptor = bHeaderHoldsAll && nBound - nDataAt == e.nStored;
+    if (bSizesFollow && !bNoDescriptor)
+    {
+        // The descriptor after the data: a mark (optional), the CRC, the stored size and the size,
+        // of 4 bytes each or, in zip64, of 8. Any of these forms that agrees with the directory will
+        // do: whichever the writer chose, an undamaged one agrees.
+        uint8_t d[24];
+        const size_t nRoom = size_t(std::min<uint64_t>(sizeof d, nBound - nDataAt - e.nStored));
+        if (nRoom < 12 || !readAt(source, nDataAt + e.nStored, d, nRoom))
+            return "its data descriptor is not there after its data";
+        bool bAgrees = false;
+        for (const size_t at : {size_t(0), size_t(4)})
+        {
+            if (at == 4 && std::memcmp(d, "PK\x07\x08", 4) != 0) continue;
+            for (const size_t w : {size_t(4), size_t(8)})
+                bAgrees |= at + 4 + 2 * w <= nRoom && Le(d + at, 4) == e.nCrc &&
+                           (w == 4 ? Le(d + at + 4, 4) : Le64(d + at + 4)) == e.nStored &&
+                           (w == 4 ? Le(d + at + 4 + w, 4) : Le64(d + at + 4 + w)) == e.nSize;
+        }
+        if (!bAgrees) return "its data descriptor's checksum or sizes differ from the directory's";
+    }
     const uint64_t nHeader = (e.nFlags & kFlagEncrypted) ? kEncryptionHeader : 0;
     if (e.nStored < nHeader) return "its stored bytes are fewer than its encryption header";
     const uint64_t nData = e.nStored - nHeader;
@@ -358,6 +437,7 @@ void rvDataPack::Unmount()
     if (pack->_pArchive) std::fclose(pack->_pArchive);
     pack->_pArchive = nullptr;
     pack->_bArchiveRefused = false;
+    pack->_bArchiveDamaged = false;
     pack->_bMountTried = false;
 }
 
@@ -372,11 +452,10 @@ void rvDataPack::MountIfNeeded()
 
 namespace
 {
-// Reads from an archive on disk without moving a shared position: reads of several threads may
-// check their entries at once.
-bool ReadFileAt(void* source, uint64_t at, void* out, size_t nBytes)
+// Reads nBytes at offset at of a file without moving a shared position: reads of several threads
+// may check their entries at once.
+bool PreadAll(int fd, uint64_t at, void* out, size_t nBytes)
 {
-    const int fd = fileno(static_cast<FILE*>(source));
     for (size_t done = 0; done < nBytes;)
     {
         if (at + done > uint64_t(INT64_MAX)) return false;
@@ -387,15 +466,178 @@ bool ReadFileAt(void* source, uint64_t at, void* out, size_t nBytes)
     }
     return true;
 }
+
+bool ReadFileAt(void* source, uint64_t at, void* out, size_t nBytes)
+{
+    return PreadAll(fileno(static_cast<FILE*>(source)), at, out, nBytes);
+}
+
+// The archive as PhysicsFS reads it: the very file whose directory ReadDirectory read (a
+// descriptor of its own, not the path opened again), with each entry's local header as the
+// directory has it. CheckEntry makes sure the two agree before PhysicsFS reads an entry; PhysicsFS
+// compares them again, more narrowly than zip allows: the version needed to extract (writers of
+// zip64 set it in one header only) and the CRC and sizes of an entry whose sizes follow its data (a
+// writer to a pipe leaves a value of its own there). Both are shown as the directory's (the
+// version) or as zip's "after the data" (zeros).
+struct CheckedArchive
+{
+    int fd = -1;
+    uint64_t nBytes = 0;
+    // Each entry's local header that lies before the directory, by offset, with its version.
+    std::vector<std::pair<uint64_t, uint16_t>> headers;
+    ~CheckedArchive()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// One PhysicsFS stream over the archive (PhysicsFS duplicates it for every open entry). PhysicsFS
+// reads a directory a field at a time: the bytes are read ahead in a window.
+struct CheckedStream
+{
+    std::shared_ptr<const CheckedArchive> archive;
+    uint64_t at = 0;
+    std::vector<uint8_t> window;
+    uint64_t windowAt = 0;
+};
+
+const size_t kLocalVersionAt = 4, kLocalCrcAt = 14, kLocalNameLengthAt = 26;
+const size_t kStreamWindow = size_t(1) << 16;
+
+// Reads n bytes at offset from of the archive into out, as PhysicsFS is to see them.
+bool ReadChecked(const CheckedArchive& a, uint64_t from, uint8_t* out, size_t n)
+{
+    if (!PreadAll(a.fd, from, out, n)) return false;
+    // The headers whose version, CRC or sizes lie in [from, from + n).
+    const uint64_t to = from + n;
+    auto h = std::lower_bound(a.headers.begin(), a.headers.end(), from,
+                              [](const std::pair<uint64_t, uint16_t>& x, uint64_t v)
+                              { return x.first + kLocalNameLengthAt <= v; });
+    for (; h != a.headers.end() && h->first + kLocalVersionAt < to; ++h)
+        for (uint64_t i = std::max(from, h->first + kLocalVersionAt); i < std::min(to, h->first + kLocalNameLengthAt);
+             ++i)
+        {
+            const uint64_t k = i - h->first;
+            if (k < kLocalVersionAt + 2)
+                out[i - from] = uint8_t(h->second >> (8 * (k - kLocalVersionAt)));
+            else if (k >= kLocalCrcAt)
+                out[i - from] = 0;
+        }
+    return true;
+}
+
+PHYSFS_sint64 StreamRead(PHYSFS_Io* io, void* buf, PHYSFS_uint64 len)
+{
+    CheckedStream& s = *static_cast<CheckedStream*>(io->opaque);
+    const CheckedArchive& a = *s.archive;
+    if (s.at >= a.nBytes) return 0;
+    const size_t n = size_t(std::min<uint64_t>({len, a.nBytes - s.at, uint64_t(INT64_MAX)}));
+    uint8_t* out = static_cast<uint8_t*>(buf);
+    if (n >= kStreamWindow)
+    {
+        if (!ReadChecked(a, s.at, out, n)) return -1;
+    }
+    else
+    {
+        if (s.at < s.windowAt || s.at + n > s.windowAt + s.window.size())
+        {
+            s.window.resize(size_t(std::min<uint64_t>(kStreamWindow, a.nBytes - s.at)));
+            s.windowAt = s.at;
+            if (!ReadChecked(a, s.at, s.window.data(), s.window.size()))
+            {
+                s.window.clear();
+                return -1;
+            }
+        }
+        std::memcpy(out, s.window.data() + (s.at - s.windowAt), n);
+    }
+    s.at += n;
+    return PHYSFS_sint64(n);
+}
+
+PHYSFS_sint64 StreamWrite(PHYSFS_Io*, const void*, PHYSFS_uint64)
+{
+    return -1;
+}
+
+int StreamSeek(PHYSFS_Io* io, PHYSFS_uint64 offset)
+{
+    CheckedStream& s = *static_cast<CheckedStream*>(io->opaque);
+    if (offset > s.archive->nBytes) return 0;
+    s.at = offset;
+    return 1;
+}
+
+PHYSFS_sint64 StreamTell(PHYSFS_Io* io)
+{
+    return PHYSFS_sint64(static_cast<CheckedStream*>(io->opaque)->at);
+}
+
+PHYSFS_sint64 StreamLength(PHYSFS_Io* io)
+{
+    return PHYSFS_sint64(static_cast<CheckedStream*>(io->opaque)->archive->nBytes);
+}
+
+PHYSFS_Io* NewStream(const std::shared_ptr<const CheckedArchive>& archive, uint64_t at);
+
+PHYSFS_Io* StreamDuplicate(PHYSFS_Io* io)
+{
+    const CheckedStream& s = *static_cast<CheckedStream*>(io->opaque);
+    return NewStream(s.archive, s.at);
+}
+
+int StreamFlush(PHYSFS_Io*)
+{
+    return 1;
+}
+
+void StreamDestroy(PHYSFS_Io* io)
+{
+    delete static_cast<CheckedStream*>(io->opaque);
+    delete io;
+}
+
+PHYSFS_Io* NewStream(const std::shared_ptr<const CheckedArchive>& archive, uint64_t at)
+{
+    PHYSFS_Io* io = new PHYSFS_Io{};
+    io->version = 0;
+    io->opaque = new CheckedStream{archive, at, {}, 0};
+    io->read = &StreamRead;
+    io->write = &StreamWrite;
+    io->seek = &StreamSeek;
+    io->tell = &StreamTell;
+    io->length = &StreamLength;
+    io->duplicate = &StreamDuplicate;
+    io->flush = &StreamFlush;
+    io->destroy = &StreamDestroy;
+    return io;
+}
+
+// The stream PhysicsFS mounts for an archive of nBytes open as file, whose directory is dir; null
+// when the file cannot be opened again.
+PHYSFS_Io* CheckedArchiveStream(FILE* file, uint64_t nBytes, const rvDataPack::ZipDirectory& dir)
+{
+    auto archive = std::make_shared<CheckedArchive>();
+    archive->fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    if (archive->fd < 0) return nullptr;
+    archive->nBytes = nBytes;
+    archive->headers.reserve(dir.entries.size());
+    for (const auto& [name, e] : dir.entries)
+        if (e.nLocalAt < dir.nDirAt && dir.nDirAt - e.nLocalAt >= kLocalHeader)
+            archive->headers.emplace_back(e.nLocalAt, e.nVersion);
+    std::sort(archive->headers.begin(), archive->headers.end());
+    return NewStream(archive, 0);
+}
 } // namespace
 
 void rvDataPack::Mount()
 {
     if (!PHYSFS_isInit()) PHYSFS_init(kProgramName);
-    // PhysicsFS opens the archive with a plain open, which would wait for ever on a FIFO:
-    // it is given a regular file only, and one whose directory this reader has read whole (the
-    // directory is the one thing PhysicsFS reads of a hostile archive at its mount; each entry is
-    // checked against it before PhysicsFS reads the entry).
+    // PhysicsFS is given the file opened here (a regular file only: a plain open would wait for
+    // ever on a FIFO) whose directory this reader has read whole: the directory is the one thing
+    // PhysicsFS reads of a hostile archive at its mount, and each entry is checked against it
+    // before PhysicsFS reads the entry. The path is never opened again, so what PhysicsFS reads is
+    // what was checked.
     uint64_t nArchiveBytes = 0;
     FILE* archive = rvOpenRegularFile(kArchivePath, UINT64_MAX, &nArchiveBytes, &_sMountError);
     const int nErr = errno;
@@ -403,30 +645,27 @@ void rvDataPack::Mount()
     {
         // Something is there that cannot be read: the reads say so, not that their file is missing.
         _bArchiveRefused = nErr != ENOENT && nErr != ENOTDIR;
-        if (nErr != ENODEV && nErr != EISDIR && nErr != ELOOP)
-        {
-            // PhysicsFS names these itself.
-            _sMountError.clear();
-            if (PHYSFS_isInit() && !PHYSFS_mount(kArchivePath, nullptr, 1))
-            {
-                const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-                _sMountError = why && *why ? why : "cannot be mounted";
-            }
-        }
         return;
     }
     ZipDirectory directory;
     _sMountError = ReadDirectory(&ReadFileAt, archive, nArchiveBytes, directory);
-    if (_sMountError.empty() && PHYSFS_isInit() && PHYSFS_mount(kArchivePath, nullptr, 1))
+    if (_sMountError.empty() && PHYSFS_isInit())
     {
-        _sPassword = kArchivePassword;
-        _nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
-        _directory = std::move(directory);
-        _pArchive = archive;
-        return;
+        // PhysicsFS reads the file read here, through the stream (which it destroys at the unmount).
+        PHYSFS_Io* io = CheckedArchiveStream(archive, nArchiveBytes, directory);
+        if (io && PHYSFS_mountIo(io, kArchivePath, nullptr, 1))
+        {
+            _sPassword = kArchivePassword;
+            _nArchiveBytes = static_cast<int64_t>(std::min<uint64_t>(nArchiveBytes, INT64_MAX));
+            _directory = std::move(directory);
+            _pArchive = archive;
+            return;
+        }
+        if (io) io->destroy(io);
     }
     std::fclose(archive);
     _bArchiveRefused = true;
+    _bArchiveDamaged = true;
     if (_sMountError.empty())
     {
         // Kept for the caller that cannot go on without the archive (the player names it).
@@ -462,8 +701,10 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     PHYSFS_Stat stat;
     if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
     {
-        why = std::string("cannot be read: the data archive \"") + kArchivePath + "\" cannot be opened (" +
-              _sMountError + ")";
+        // What is wrong with the archive's bytes is said with the remedy; what the system says of
+        // the path follows the archive's name ("is not a regular file", "cannot be opened: ...").
+        const std::string archive = std::string("cannot be read: the data archive \"") + kArchivePath + "\" ";
+        why = _bArchiveDamaged ? archive + "cannot be opened; " + _sMountError + kRepackHint : archive + _sMountError;
         return false;
     }
     if (entry == _directory.entries.end() || key.empty() || key.back() == '/')
@@ -479,10 +720,9 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     // the program's own, so a refused one means a damaged encryption header), or a form of zip the
     // reader does not take. PhysicsFS's reason is added where its call failed.
     const std::string archive = std::string("the archive \"") + kArchivePath + "\"";
-    const std::string again = "; make it again with tools/pack-data";
-    const auto damaged = [&](const std::string& how, bool bPhysfsFailed = false)
+    const std::string again = kRepackHint;
+    const auto damaged = [&](const std::string& how, PHYSFS_ErrorCode code = PHYSFS_ERR_OK)
     {
-        const PHYSFS_ErrorCode code = bPhysfsFailed ? PHYSFS_getLastErrorCode() : PHYSFS_ERR_OK;
         const char* physfs = code != PHYSFS_ERR_OK ? PHYSFS_getErrorByCode(code) : nullptr;
         why = "is damaged in " + archive + " (" + how + (physfs && *physfs ? std::string(": ") + physfs : "") + ")" +
               again;
@@ -494,6 +734,13 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     if (!(e.nFlags & kFlagEncrypted))
     {
         why = "is not encrypted in " + archive + " as tools/pack-data encrypts it" + again;
+        return false;
+    }
+    // AES marks its entries with a method of its own (the one it encrypted stays in its extra field).
+    if (e.nMethod == kMethodAes)
+    {
+        why = "is encrypted in " + archive + " in a way the reader does not take (AES), not as tools/pack-data "
+              "encrypts it" + again;
         return false;
     }
     if (e.nMethod != 0 && e.nMethod != 8)
@@ -518,16 +765,10 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     PhysFile file{PHYSFS_openRead(name.c_str())};
     if (!file.f)
     {
-        // PhysicsFS compares an entry's local header with the directory, the sizes after the data of
-        // an entry written to a pipe too, which zip fills with other values there.
-        if (e.nFlags & kFlagSizesFollow)
-        {
-            why = "is written in " + archive +
-                  " in a form the reader does not take (its sizes follow its data, as in an archive written to a "
-                  "pipe)" + again;
-            return false;
-        }
-        return damaged("it cannot be opened", true);
+        // The password is the program's own: an encryption header that refuses it is damaged.
+        const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+        if (code == PHYSFS_ERR_BAD_PASSWORD) return damaged("its encryption header does not match the password");
+        return damaged("it cannot be opened", code);
     }
     // The length an entry declares is only a claim: no entry inflates to more than the deflate
     // ratio allows of the whole archive, and the buffer grows with the bytes that really arrive,
@@ -548,7 +789,7 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         // A truncated or corrupt entry (or a wrong password that slipped past the check
         // byte) delivers fewer bytes than its length: that is a failed read.
         if (PHYSFS_readBytes(file.f, read.data() + at, n) != static_cast<PHYSFS_sint64>(n))
-            return damaged("its data ends early or does not inflate", true);
+            return damaged("its data ends early or does not inflate", PHYSFS_getLastErrorCode());
         crc = Crc32(crc, read.data() + at, n);
     }
     if (crc != e.nCrc) return damaged("its checksum does not match");

@@ -38,7 +38,7 @@ public:
     // name", "is a folder", "is not a regular file", "is a loop of symbolic links", "is larger than
     // N bytes", "cannot be opened: <the system's reason>", "is damaged in the archive
     // \"Data/Morvane-ZQ4.sts\" (<how>); make it again with tools/pack-data", or the other phrases
-    // of an entry the reader cannot take (not encrypted, too large, written to a pipe); "is empty"
+    // of an entry the reader cannot take (not encrypted, encrypted with AES, too large); "is empty"
     // after a read of an empty file; empty after a read that gave bytes. The reason belongs to the
     // read: reads on other threads do not touch it.
     uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false, std::string* psWhy = nullptr);
@@ -68,7 +68,7 @@ public:
 
     std::string _sPassword;   // held only while the archive is mounted
     // Why the archive could not be mounted (empty when it was): ReadDirectory's clause, the
-    // system's reason ("is not a regular file") or PhysicsFS's. Set once, at the mount.
+    // system's reason ("is missing", "is not a regular file") or PhysicsFS's. Set once, at the mount.
     std::string _sMountError;
 
     // What the archive's central directory says of one entry.
@@ -80,6 +80,7 @@ public:
         uint32_t nCrc = 0;     // the CRC-32 of its bytes once read
         uint16_t nFlags = 0;   // bit 0: encrypted; bit 3: sizes and CRC follow its data
         uint16_t nMethod = 0;  // 0 stored, 8 deflated
+        uint16_t nVersion = 0; // the zip version needed to read it
     };
     // The archive's central directory: every entry by name, and where the entries' bytes end.
     struct ZipDirectory
@@ -95,10 +96,12 @@ public:
     static constexpr uint64_t kMaxDirectoryBytes = uint64_t(64) << 20;
     // Reads the central directory of a zip archive of nBytes bytes (plain or zip64) into dir.
     // Everything read is bounded by the file, by what a directory of its entry count can hold and
-    // by kMaxDirectoryBytes; a directory is read a record at a time. Returns "" when it was read
-    // whole, or why the archive cannot be used, a clause for "cannot open the data archive ...:
-    // <why>" ("it is cut short (...)", "it is damaged (...)", "it is written in a form the reader
-    // does not take (...)", "its directory of N bytes is larger than the reader takes (64 MB)").
+    // by kMaxDirectoryBytes; a directory is read a record at a time. The directory ends where the
+    // (zip64) end record begins and its records fill it, as many as both counts say. Returns "" when
+    // it was read whole, or why the archive cannot be used, a clause for "cannot open the data
+    // archive ...: <why>" ("it is cut short: ...", "it is damaged: ...", "it is written in a form
+    // the reader does not take: ...", "its directory of N bytes is larger than the reader takes
+    // (64 MB)").
     static std::string ReadDirectory(ReadAtFn readAt, void* source, uint64_t nBytes, ZipDirectory& dir);
     // Checks one entry of dir against its local header and its place in the archive (the name, the
     // method, the sizes and CRC, the data before the next entry). Returns "" when they agree, or
@@ -134,6 +137,7 @@ private:
 
     FILE* _pArchive = nullptr;     // the mounted archive, for the checks of its entries
     bool _bArchiveRefused = false; // the archive is there, but could not be mounted (_sMountError)
+    bool _bArchiveDamaged = false; // ... for what its bytes hold (a reason to make it again)
 
     // Reads an archive entry (a disk file) of at most nMaxBytes whole into bytes; false (bytes
     // untouched, why set) on any failure.

@@ -124,8 +124,9 @@ struct SvgImage
 // cannot be read whole, or memory runs out. Lengths in pt, pc, mm, cm and in use the dpi.
 SvgImage* SvgParseFile(const char* sPath, float fDpi);
 // The same, and why the drawing gives nothing (or not all) to draw: sWhy is set to the reader's
-// reason for a file that cannot be read ("is missing", rvDataPack::_sWhy), "is empty", "is cut
-// short (no closing </svg>)" or "has no path", or cleared when the drawing is whole and holds a path.
+// reason for a file that cannot be read ("is missing", or the other reasons rvDataPack's read
+// returns with it), "is empty", "is cut short (no closing </svg>)" or "has no path", or cleared
+// when the drawing is whole and holds a path.
 SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy);
 
 // Parses a zero-terminated text, which is cut in place (pass a private copy). Null only when

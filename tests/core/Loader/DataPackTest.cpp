@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <cstring>
 #include <memory>
 
@@ -325,6 +327,7 @@ TEST(DataPackMount, NoArchiveReadsNothingButTheDiskStillWorks)
     rvDataPack* pack = rvDataPack::GetInstance();
     EXPECT_FALSE(pack->IsMounted());
     EXPECT_TRUE(pack->_sPassword.empty());
+    EXPECT_EQ(pack->_sMountError, "is missing"); // the open's own reason: the path is not opened again
     std::vector<uint8_t> v = {5};
     EXPECT_FALSE(pack->ReadInto("Data/x.data", v));
     EXPECT_EQ(v, std::vector<uint8_t>{5});
@@ -481,9 +484,15 @@ namespace
 // with records that lie: every entry stored, encrypted as zip -P encrypts it.
 struct ZipForm
 {
-    bool zip64 = false;       // zip64 extra fields, a zip64 end record and its locator
-    bool sizesFollow = false; // CRC and sizes after each entry's data (zeros in its local header)
+    ZipForm(bool zip64_ = false, bool sizesFollow_ = false, std::string comment_ = "")
+        : zip64(zip64_), sizesFollow(sizesFollow_), comment(std::move(comment_))
+    {
+    }
+    bool zip64;       // zip64 extra fields, a zip64 end record and its locator
+    bool sizesFollow; // CRC and sizes after each entry's data (zeros in its local header)
     std::string comment;
+    uint16_t localVersion = 0;   // the version needed in the local headers, when not the directory's
+    bool endRecordHolds = false; // a zip64 end record's values held in the end record too, where they fit
 };
 
 void Put(std::string& out, uint64_t v, int nBytes)
@@ -554,7 +563,7 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
             Put(extra, form.sizesFollow ? 0 : body.size(), 8);
         }
         Put(out, 0x04034B50, 4);
-        Put(out, form.zip64 ? 45 : 20, 2);
+        Put(out, form.localVersion ? form.localVersion : form.zip64 ? 45 : 20, 2);
         Put(out, flags, 2);
         Put(out, 0, 2);         // stored
         Put(out, 0x210000, 4);  // 1980-01-01 00:00
@@ -616,13 +625,15 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
         Put(out, recordAt, 8);
         Put(out, 1, 4);
     }
-    const uint64_t nEntries = form.zip64 ? 0xFFFF : entries.size();
+    // A plain count is written in its 16 bits, whatever it is.
+    const bool allOnes = form.zip64 && !form.endRecordHolds;
+    const uint64_t nEntries = allOnes ? 0xFFFF : std::min<uint64_t>(entries.size(), form.zip64 ? 0xFFFF : 0xFFFFFFFF);
     Put(out, 0x06054B50, 4);
     Put(out, 0, 4);
     Put(out, nEntries, 2);
     Put(out, nEntries, 2);
-    Put(out, form.zip64 ? 0xFFFFFFFFu : central.size(), 4);
-    Put(out, form.zip64 ? 0xFFFFFFFFu : dirAt, 4);
+    Put(out, allOnes ? 0xFFFFFFFFu : central.size(), 4);
+    Put(out, allOnes ? 0xFFFFFFFFu : dirAt, 4);
     Put(out, form.comment.size(), 2);
     return out + form.comment;
 }
@@ -674,15 +685,34 @@ const std::string kTimeline = "Data/seq/_DemoFull_.seq";
 const std::string kTimelineText = "{\"Items\": [], \"note\": \"a timeline of the demo\"}";
 const std::vector<std::pair<std::string, std::string>> kEntries = {
     {"Data/a.txt", "the first entry"}, {kTimeline, kTimelineText}, {"Data/z.txt", "the last entry"}};
+
+// The entries of kEntries and more, each a few bytes, to nEntries in all.
+std::vector<std::pair<std::string, std::string>> ManyEntries(size_t nEntries)
+{
+    std::vector<std::pair<std::string, std::string>> many = kEntries;
+    for (size_t i = 0; many.size() < nEntries; ++i)
+        many.push_back({"Data/n/" + std::to_string(i % 256) + "/" + std::to_string(i), std::to_string(i)});
+    return many;
+}
+
+// zip64 as other writers write it: local headers of version 20 under a directory of 45, and an end
+// record that holds what fits of the zip64 end record's values (Python's zipfile).
+ZipForm Zip64OfOtherWriters()
+{
+    ZipForm form(true);
+    form.localVersion = 20;
+    form.endRecordHolds = true;
+    return form;
+}
 } // namespace
 
 // Forms of zip the packer does not write but the reader takes: each entry is read back whole and
 // checked, a zip64 directory of more entries than a plain one can count too.
 TEST(DataPackForms, ZipFormsTheReaderTakesReadBackChecked)
 {
-    std::vector<std::pair<std::string, std::string>> many = kEntries;
-    for (int i = 0; i < 70000; ++i)
-        many.push_back({"Data/n/" + std::to_string(i), std::to_string(i)});
+    const std::vector<std::pair<std::string, std::string>> many = ManyEntries(70003);
+    ZipForm localVersion45(false);
+    localVersion45.localVersion = 45;
     const struct
     {
         const char* what;
@@ -694,6 +724,11 @@ TEST(DataPackForms, ZipFormsTheReaderTakesReadBackChecked)
         {"zip64, sizes after the data", WriteZip(kEntries, {true, true, ""})},
         {"zip64 of 70000 entries", WriteZip(many, {true, false, ""})},
         {"a comment", WriteZip(kEntries, {false, false, "made by hand"})},
+        // What PhysicsFS calls corrupted, read through the reader's view of the archive.
+        {"local headers of another version than the directory's", WriteZip(kEntries, localVersion45)},
+        {"zip64 of other writers", WriteZip(kEntries, Zip64OfOtherWriters())},
+        // A plain end record holds a count of 65535 (all ones) as it is.
+        {"65535 entries, no zip64", WriteZip(ManyEntries(65535))},
     };
     for (const auto& c : cases)
     {
@@ -796,9 +831,10 @@ TEST(DataPackForms, ArchivesThatCannotBeMountedSayWhy)
         std::string zip;
         const char* why;
     } cases[] = {
-        {"cut by one byte", zip.substr(0, zip.size() - 1), "it is cut short (its directory's end record runs past"},
-        {"cut in its directory", zip.substr(0, zip.size() - 40), "it is not a zip archive, or it is cut short"},
-        {"cut in an entry", zip.substr(0, 50), "it is not a zip archive, or it is cut short"},
+        {"cut by one byte", zip.substr(0, zip.size() - 1),
+         "it is cut short or damaged: its directory's end record runs past"},
+        {"cut in its directory", zip.substr(0, zip.size() - 40), "it is not a zip archive, or it is damaged or cut short"},
+        {"cut in an entry", zip.substr(0, 50), "it is not a zip archive, or it is damaged or cut short"},
         {"a comment of false end records", fakeComment, "its comment holds a false end record"},
         {"bytes after its end record", zip + "trailing", "its directory's end record does not end the file"},
         {"no zip", "just some text that is long enough to be looked at", "it is not a zip archive"},
@@ -811,7 +847,7 @@ TEST(DataPackForms, ArchivesThatCannotBeMountedSayWhy)
         EXPECT_FALSE(out.read);
         EXPECT_NE(out.mountError.find(c.why), std::string::npos) << out.mountError;
         EXPECT_EQ(out.why, std::string("cannot be read: the data archive \"") + rvDataPack::ArchivePath() +
-                               "\" cannot be opened (" + out.mountError + ")");
+                               "\" cannot be opened; " + out.mountError + "; make it again with tools/pack-data");
     }
 
     // Directories that claim far more than they hold, in sparse archives of gigabytes: named
@@ -846,17 +882,20 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
     rvTest::TempWorkDir dir;
     dir.WriteFile("stage/" + kTimeline, kTimelineText);
     const std::string stage = "cd '" + dir.Path() + "/stage' && zip -q -X ";
-    // zip writing to a pipe puts the sizes after each entry's data and other values before it.
-    ASSERT_EQ(std::system((stage + "-P '" + rvTest::kArchivePassword + "' - " + kTimeline + " | cat > ../piped.zip").c_str()), 0);
     ASSERT_EQ(std::system((stage + "../plain.zip " + kTimeline).c_str()), 0);
+    // AES marks its entries with method 99 (the method it compressed with is in its extra field).
+    std::string aes = WriteZip(kEntries);
+    for (const size_t at : {RecordOf(aes, kTimeline, false) + 8, RecordOf(aes, kTimeline, true) + 10})
+        aes[at] = 99;
     const struct
     {
         const char* what;
         std::string zip;
         const char* why;
     } cases[] = {
-        {"written to a pipe", dir.ReadFile("piped.zip"), "in a form the reader does not take (its sizes follow its data"},
         {"not encrypted", dir.ReadFile("plain.zip"), "is not encrypted in the archive"},
+        {"encrypted with AES", aes, "is encrypted in the archive \"Data/Morvane-ZQ4.sts\" in a way the reader does "
+                                    "not take (AES)"},
     };
     for (const auto& c : cases)
     {
@@ -864,6 +903,43 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
         const ReadOutcome out = ReadFromArchive(c.zip, kTimeline);
         EXPECT_FALSE(out.read);
         EXPECT_NE(out.why.find(c.why), std::string::npos) << out.why;
+        EXPECT_EQ(out.why.find("compressed"), std::string::npos) << out.why;
+    }
+}
+
+// Info-ZIP's zip -P sets flag bit 3 (sizes after the data) on every entry it encrypts, written to a
+// file (the local header holds them too) or to a pipe (it does not: zeros and a value of zip's own
+// stand in for them); zip -fz writes zip64 (to a file: to a pipe, zip 3.0 writes an end record
+// that marks zip64 without the zip64 records, which no reader reads). Each reads back whole.
+TEST(DataPackForms, ArchivesOfInfoZipReadBack)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("stage/" + kTimeline, kTimelineText);
+    dir.WriteFile("stage/Data/a.txt", LongText());
+    const std::string zip = "cd '" + dir.Path() + "/stage' && zip -q -X -P '" + rvTest::kArchivePassword + "' ";
+    const std::string names = " " + kTimeline + " Data/a.txt";
+    const struct
+    {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"to a file", zip + "../out.zip" + names},
+        {"zip64 to a file", zip + "-fz ../out.zip" + names},
+        {"to a pipe", zip + "-" + names + " | cat > ../out.zip"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove((dir.Path() + "/out.zip").c_str());
+        ASSERT_EQ(std::system(c.command.c_str()), 0);
+        const std::string archive = dir.ReadFile("out.zip");
+        const std::pair<std::string, std::string> entries[] = {{kTimeline, kTimelineText}, {"Data/a.txt", LongText()}};
+        for (const auto& [path, text] : entries)
+        {
+            const ReadOutcome out = ReadFromArchive(archive, path);
+            EXPECT_TRUE(out.read) << out.why << out.mountError;
+            EXPECT_EQ(out.bytes, text);
+        }
     }
 }
 
@@ -890,4 +966,171 @@ TEST(DataPackForms, EntryOf2GBIsALimitOfTheReader)
     EXPECT_FALSE(rvDataPack::GetInstance()->ReadInto(kTimeline, v, false, &why));
     EXPECT_EQ(why, std::string("is larger than the reader takes (2 GB) in the archive \"") + rvDataPack::ArchivePath() +
                        "\"");
+}
+
+namespace
+{
+const std::string kRepack = "; make it again with tools/pack-data";
+
+// An archive of entries as the packer's fixture makes it (Info-ZIP's zip -P: every entry with its
+// sizes after its data, in its local header too, and in a data descriptor).
+std::string InfoZipArchive(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    rvTest::TempWorkDir dir;
+    const std::map<std::string, std::string> named(entries.begin(), entries.end());
+    EXPECT_TRUE(rvTest::BuildArchive(dir, named));
+    return dir.ReadFile(rvDataPack::ArchivePath());
+}
+
+// A reason names damage as a user reads it: "damaged", what is damaged, the remedy last, and no
+// parentheses inside parentheses.
+void ExpectNamedAsDamage(const std::string& why)
+{
+    EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    EXPECT_GE(why.size(), kRepack.size());
+    EXPECT_EQ(why.substr(why.size() - std::min(why.size(), kRepack.size())), kRepack) << why;
+    int depth = 0, deepest = 0;
+    for (const char c : why)
+        deepest = std::max(deepest, depth += c == '(' ? 1 : c == ')' ? -1 : 0);
+    EXPECT_LE(deepest, 1) << why;
+    for (const char* form : {"does not take", "split", "is missing"})
+        EXPECT_EQ(why.find(form), std::string::npos) << why;
+}
+
+// Where the parts of an entry of a zip start: its local header, its data (after the encryption
+// header's 12 bytes: its data), its data descriptor and its directory record.
+struct EntryParts
+{
+    size_t local, data, descriptor, central;
+};
+EntryParts PartsOf(const std::string& zip, const std::string& name)
+{
+    EntryParts p{};
+    p.local = RecordOf(zip, name, false);
+    p.central = RecordOf(zip, name, true);
+    const size_t nName = uint8_t(zip[p.local + 26]) | uint8_t(zip[p.local + 27]) << 8;
+    const size_t nExtra = uint8_t(zip[p.local + 28]) | uint8_t(zip[p.local + 29]) << 8;
+    p.data = p.local + 30 + nName + nExtra;
+    p.descriptor = p.data + Get32(zip, p.central + 20);
+    return p;
+}
+
+void Set16(std::string& zip, size_t at, uint16_t v)
+{
+    zip[at] = char(v);
+    zip[at + 1] = char(v >> 8);
+}
+} // namespace
+
+// Damage to an archive of zip -P (every entry with a data descriptor) or to its zip64 records is
+// named as damage, with what is damaged and the remedy; never as a form the reader does not take,
+// a split archive or a missing timeline.
+TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
+{
+    const std::string zip = InfoZipArchive(ManyEntries(30));
+    const EntryParts t = PartsOf(zip, kTimeline);
+    ASSERT_EQ(zip.compare(t.descriptor, 4, "PK\x07\x08"), 0);
+    const size_t end = zip.size() - 22, dirAt = Get32(zip, end + 16);
+    size_t third = dirAt;
+    for (int i = 0; i < 2; ++i)
+        third = zip.find(std::string("PK\x01\x02", 4), third + 1);
+    const std::string zip64 = WriteZip(kEntries, ZipForm(true));
+    const size_t end64 = zip64.rfind(std::string("PK\x06\x06", 4)), eocd64 = zip64.size() - 22;
+    const struct
+    {
+        const char* what;
+        const std::string& base;
+        std::function<void(std::string&)> damage;
+        const char* how;
+    } cases[] = {
+        {"local header's checksum", zip, [&](std::string& z) { z[t.local + 14] ^= 1; }, "local header's checksum"},
+        {"local header's stored size", zip, [&](std::string& z) { z[t.local + 18] ^= 1; }, "its sizes differ"},
+        {"local header's size", zip, [&](std::string& z) { z[t.local + 22] ^= 1; }, "its sizes differ"},
+        {"directory's checksum", zip, [&](std::string& z) { z[t.central + 16] ^= 1; }, "local header's checksum"},
+        {"directory's stored size", zip, [&](std::string& z) { z[t.central + 20] ^= 1; }, "its sizes differ"},
+        {"directory's size", zip, [&](std::string& z) { z[t.central + 24] ^= 1; }, "its sizes differ"},
+        {"encryption header's check byte", zip, [&](std::string& z) { z[t.data + 11] ^= 1; },
+         "its encryption header does not match the password"},
+        {"data descriptor's checksum", zip, [&](std::string& z) { z[t.descriptor + 4] ^= 1; },
+         "its data descriptor's checksum or sizes differ"},
+        {"directory record's disk", zip, [&](std::string& z) { z[t.central + 34] ^= 1; }, "puts it on disk 1"},
+        {"end record's count", zip, [&](std::string& z) { z[end + 10] ^= 1; },
+         "its end record counts 30 entries on its disk but 31 in all"},
+        {"end record counting 1 entry", zip, [&](std::string& z) { Set16(z, end + 8, 1), Set16(z, end + 10, 1); },
+         "its directory holds more records than the 1 its end record counts"},
+        {"end record counting no entries", zip,
+         [&](std::string& z) { Set16(z, end + 8, 0), Set16(z, end + 10, 0), Set32(z, end + 12, 0); },
+         "bytes before its end record"},
+        {"end record counting no entries right before it", zip,
+         [&](std::string& z)
+         { Set16(z, end + 8, 0), Set16(z, end + 10, 0), Set32(z, end + 12, 0), Set32(z, end + 16, uint32_t(end)); },
+         "its end record counts no entries, but"},
+        {"100 zero bytes before the end record", zip, [&](std::string& z) { z.insert(end, 100, '\0'); },
+         "ends 100 bytes before its end record"},
+        // PhysicsFS would read its directory from the copy: the data added before an archive moves it.
+        {"the archive again before the end record", zip, [&](std::string& z) { z.insert(end, z.substr(0, end)); },
+         "bytes before its end record"},
+        {"zip64 end record's count", zip64, [&](std::string& z) { z[end64 + 32] ^= 1; },
+         "its zip64 end record counts 3 entries on its disk but 2 in all"},
+        {"end record's count in zip64", zip64, [&](std::string& z) { z[eocd64 + 10] ^= 1; },
+         "its end record counts 65535 entries on its disk but 65534 in all"},
+        {"zip64 locator's count of disks", zip64, [&](std::string& z) { z[eocd64 - 20 + 16] ^= 1; },
+         "its zip64 locator counts no disks"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string damaged = c.base;
+        c.damage(damaged);
+        const ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.why.find(c.how), std::string::npos) << out.why;
+        ExpectNamedAsDamage(out.why);
+    }
+    // A record of the directory that is no record: the archive's message in full.
+    std::string damaged = zip;
+    damaged[third + 2] ^= 1;
+    EXPECT_EQ(ReadFromArchive(damaged, kTimeline).why,
+              std::string("cannot be read: the data archive \"") + rvDataPack::ArchivePath() +
+                  "\" cannot be opened; it is damaged: its directory's record 3 of 30 is not a directory record" +
+                  kRepack);
+}
+
+// One bit flipped anywhere in the headers of a zip -P archive's timeline, its data descriptor, its
+// encryption header or the end record: the timeline reads whole (the bit was not one a reader
+// uses) or is named as damaged. Only the bits of its name in the directory are left out: they name
+// another entry, and the timeline is missing indeed; and the end record's disk numbers, which say
+// the archive is split.
+TEST(DataPackForms, EveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage)
+{
+    const std::string zip = InfoZipArchive(kEntries);
+    const EntryParts t = PartsOf(zip, kTimeline);
+    const size_t end = zip.size() - 22;
+    std::vector<size_t> bytes;
+    for (size_t at = t.local; at < t.data + 12; ++at)
+        bytes.push_back(at);
+    for (size_t at = t.descriptor; at < t.descriptor + 16; ++at)
+        bytes.push_back(at);
+    for (size_t at = t.central; at < t.central + 46; ++at)
+        bytes.push_back(at);
+    for (size_t at = end; at < zip.size(); ++at)
+        if (at < end + 4 || at >= end + 8) bytes.push_back(at);
+    int nRead = 0, nDamaged = 0;
+    for (const size_t at : bytes)
+        for (const int bit : {0, 7})
+        {
+            SCOPED_TRACE("byte " + std::to_string(at) + " bit " + std::to_string(bit));
+            std::string damaged = zip;
+            damaged[at] = char(damaged[at] ^ (1 << bit));
+            const ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+            if (out.read)
+            {
+                EXPECT_EQ(out.bytes, kTimelineText);
+                ++nRead;
+                continue;
+            }
+            ExpectNamedAsDamage(out.why);
+            ++nDamaged;
+        }
+    EXPECT_GT(nDamaged, nRead);
 }
