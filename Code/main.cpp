@@ -537,6 +537,7 @@ static void RunFrames(rvSequence& timeline, double previous)
         ResizeDefaultBufferToFramebuffer();
         rvSceneDisplay::BeginFrame(pWindow);
         DrawToggledWindows(dt);
+        timeline._bDrawn = bRenderImGui; // a hidden timeline widget costs nothing per item
         if (bSequencer) timeline.Update(step);
         if (Hook.bOn) report.Add(timeline, music, rawDelta);
         if (Hook.bOn && !bSaidPlaying && bSequencer)

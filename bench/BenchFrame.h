@@ -12,6 +12,9 @@
 #include "rvSceneDisplay.h"
 
 #include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -123,4 +126,43 @@ inline void Frame(fxBase* pEffect)
     rvSceneDisplay::PresentFrame(false);
     glFinish();
 }
+
+// The player builds the editor's frame every frame, hidden (built, not drawn): the events polled,
+// an ImGui frame begun and ended, the timeline's editor window built by its update. The report's
+// frames do the same, so what the hidden editor costs the player counts here too.
+class HiddenEditor
+{
+public:
+    explicit HiddenEditor(GLFWwindow* window)
+    {
+        if (ImGui::GetCurrentContext()) return; // another benchmark's context serves
+        _bOwn = true;
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplGlfw_InitForOpenGL(window, false);
+        ImGui_ImplOpenGL3_Init("#version 400");
+    }
+    ~HiddenEditor()
+    {
+        if (!_bOwn) return;
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext();
+    }
+    HiddenEditor(const HiddenEditor&) = delete;
+    HiddenEditor& operator=(const HiddenEditor&) = delete;
+
+    static void Begin()
+    {
+        glfwPollEvents();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+    }
+    static void End() { ImGui::EndFrame(); }
+
+private:
+    bool _bOwn = false;
+};
 } // namespace rvBench

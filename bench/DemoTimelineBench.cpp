@@ -142,44 +142,7 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The player builds the editor's frame every frame, hidden (built, not drawn): the events polled,
-// an ImGui frame begun and ended, the timeline's editor window built by its update. The report's
-// frames do the same, so what the hidden editor costs the player counts here too.
-class HiddenEditor
-{
-public:
-    explicit HiddenEditor(GLFWwindow* window)
-    {
-        if (ImGui::GetCurrentContext()) return; // another benchmark's context serves
-        _bOwn = true;
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::StyleColorsDark();
-        ImGui_ImplGlfw_InitForOpenGL(window, false);
-        ImGui_ImplOpenGL3_Init("#version 400");
-    }
-    ~HiddenEditor()
-    {
-        if (!_bOwn) return;
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplGlfw_Shutdown();
-        ImGui::DestroyContext();
-    }
-    HiddenEditor(const HiddenEditor&) = delete;
-    HiddenEditor& operator=(const HiddenEditor&) = delete;
-
-    static void Begin()
-    {
-        glfwPollEvents();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        ImGui::NewFrame();
-    }
-    static void End() { ImGui::EndFrame(); }
-
-private:
-    bool _bOwn = false;
-};
+using rvBench::HiddenEditor;
 
 // Frames with nothing on the timeline, the glow at its default strength or off. One black dot is
 // queued each frame: a display with nothing pending skips its flush, glow and composite, and the
@@ -413,6 +376,7 @@ static void BM_DemoTimeline(benchmark::State& state)
     if (!rvBench::OpenAtSize(&state, kW, kH)) return;
     const HiddenEditor editor(window);
     rvSequence seq(true); // its editor window is built every frame, as in the player
+    seq._bDrawn = false;
     if (!rvBench::LoadDemo(seq, state)) return;
     fxMusic::_bTimelineDrivesMusic = true;
     const int endFrame = seq.LastFrame();

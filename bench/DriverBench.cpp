@@ -1,13 +1,16 @@
-// Cost of the drivers per evaluation, and of laying out a long driver plot.
+// Cost of the drivers per evaluation, of a variable driver's look-up among many published
+// variables, and of laying out a long driver plot.
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/ExpressionDriver.h"
 #include "Factory/Drivers/Noise.h"
+#include "Factory/Drivers/rvVariable.h"
 #include "Factory/ImGuiCustomPlotter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
 #include <memory>
+#include <string>
 #include <vector>
 
 static void BM_Noise1D(benchmark::State& state)
@@ -40,6 +43,27 @@ static void BM_ExpressionGetValue(benchmark::State& state)
     state.counters["compiles"] = d.GetCompileCount();
 }
 BENCHMARK(BM_ExpressionGetValue);
+
+// A variable driver looks its variable up each frame its effect plays. The variables published
+// grow with the effects that publish them (six per line path): the look-up of a name published
+// first, last or not at all costs the same among 10 or 100,000 of them.
+static void BM_VariableFind(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<rvVariable>> published;
+    for (int i = 0; i < state.range(0); ++i)
+        published.push_back(std::make_unique<rvVariable>("Bench.Var" + std::to_string(i % 6)));
+    const rvVariable last("Bench.Last");
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(rvVariable::Find("Bench.Var0"));
+        benchmark::DoNotOptimize(rvVariable::Find("Bench.Last"));
+        benchmark::DoNotOptimize(rvVariable::Find("Bench.None"));
+    }
+    // Last made first, as a timeline takes its effects down.
+    while (!published.empty())
+        published.pop_back();
+}
+BENCHMARK(BM_VariableFind)->Arg(10)->Arg(100000);
 
 // The driver window of a ten-minute effect: 36000 samples laid out every frame.
 static void BM_PlotLayout(benchmark::State& state)

@@ -1,7 +1,7 @@
 // Frame cost of the grid background and of circles on a 1280x720 "Default" buffer (run under
-// Xvfb; on Mesa llvmpipe the GL work is CPU work), and the loading of a timeline of many circles
-// to its first frame. Each iteration ends with glFinish, so the time is what the work costs, not
-// what was queued.
+// Xvfb; on Mesa llvmpipe the GL work is CPU work), the loading of a timeline of many circles
+// to its first frame, and a frame of such a timeline where one circle plays at a time. Each
+// iteration ends with glFinish, so the time is what the work costs, not what was queued.
 #include "BenchFrame.h"
 #include "effects/fxBackGrid/fxBackGrid.h"
 #include "effects/fxCircle/fxCircle.h"
@@ -27,6 +27,22 @@ template <class T> std::unique_ptr<T> Started()
 }
 
 using rvBench::OpenDefault;
+
+// A timeline of n circles, circle i playing frames [2i, 2i + 2): one plays at a time.
+Json::Value TwoFrameCircles(int n)
+{
+    Json::Value root;
+    Json::Value& items = root["Items"];
+    for (int i = 0; i < n; ++i)
+    {
+        Json::Value& item = items[Json::ArrayIndex(i)];
+        item["Class"] = "fxCircle";
+        item["Properties"]["Name"] = "c" + std::to_string(i);
+        item["Properties"]["Start"] = 2 * i;
+        item["Properties"]["End"] = 2 * i + 2;
+    }
+    return root;
+}
 } // namespace
 
 // The grid background alone: one full-screen pass.
@@ -89,16 +105,7 @@ static void BM_LoadTwoFrameCircles(benchmark::State& state)
     if (!Factory::_pInstance) new Factory();
     Factory::_pInstance->RegisterAll();
     const int n = int(state.range(0));
-    Json::Value root;
-    Json::Value& items = root["Items"];
-    for (int i = 0; i < n; ++i)
-    {
-        Json::Value& item = items[Json::ArrayIndex(i)];
-        item["Class"] = "fxCircle";
-        item["Properties"]["Name"] = "c" + std::to_string(i);
-        item["Properties"]["Start"] = 2 * i;
-        item["Properties"]["End"] = 2 * i + 2;
-    }
+    const Json::Value root = TwoFrameCircles(n);
     for (auto _ : state)
     {
         rvSequence timeline(false);
@@ -118,3 +125,47 @@ static void BM_LoadTwoFrameCircles(benchmark::State& state)
     rvSceneDisplay::Shutdown();
 }
 BENCHMARK(BM_LoadTwoFrameCircles)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A frame of a timeline of N circles in disjoint two-frame windows, played frame by frame as the
+// player plays it: the hidden editor's frame built, the timeline updated (one circle plays), the
+// frame presented. A frame costs what the items that play cost, whatever N: the median frame of
+// 100,000 items stays near that of 10,000 (a walk of every item each frame made it grow with N).
+static void BM_DisjointWindowsFrame(benchmark::State& state)
+{
+    if (!OpenDefault(state)) return;
+    GLFWwindow* window = rvTest::SharedWindow();
+    const rvBench::HiddenEditor editor(window);
+    if (!Factory::_pInstance) new Factory();
+    Factory::_pInstance->RegisterAll();
+    const int n = int(state.range(0));
+    rvSequence timeline(true);
+    timeline._bDrawn = false;
+    timeline.LoadItems(TwoFrameCircles(n), true);
+    const auto play = [&]
+    {
+        timeline._fTime = 0.f;
+        timeline._bPlaying = true;
+        for (fxBase* effect : timeline._apEffects)
+            effect->SetState(State_SequenceStarted);
+    };
+    play();
+    for (auto _ : state)
+    {
+        if (!timeline._bPlaying)
+        {
+            state.PauseTiming();
+            play();
+            state.ResumeTiming();
+        }
+        rvBench::HiddenEditor::Begin();
+        rvSceneDisplay::BeginFrame(window);
+        timeline.Update(1.0f / 60.0f);
+        rvSceneDisplay::PresentFrame(false);
+        rvBench::HiddenEditor::End();
+        glFinish();
+    }
+    state.counters["items"] = double(n);
+    timeline.Clear();
+    rvSceneDisplay::Shutdown();
+}
+BENCHMARK(BM_DisjointWindowsFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -204,6 +204,7 @@ int rvBenchStartupChild()
 
     // Left to the process's end, as the player leaves its timeline.
     auto* timeline = new rvSequence(true);
+    timeline->_bDrawn = false; // the player's editor is built, not drawn
     rvLoader::Begin(window);
     const bool loaded = timeline->LoadSequence("Data/seq/_DemoFull_.seq", true);
     rvLoader::End(loaded ? timeline : nullptr);

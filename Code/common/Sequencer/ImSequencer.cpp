@@ -115,6 +115,20 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
     const bool pressed = ImGui::IsMouseClicked(0);
     const bool released = ImGui::IsMouseReleased(0);
 
+    // 0. Built but not drawn: the window's keys follow the focus, and Ctrl+Right scrolls by the
+    // visible frames; neither needs an item.
+    if (!seq->_bDrawn)
+    {
+        _fPixelsPerFrameTarget = ImClamp(_fPixelsPerFrameTarget, MIN_PIXELS_PER_FRAME, MAX_PIXELS_PER_FRAME);
+        _fPixelsPerFrame = _fPixelsPerFrameTarget;
+        const float hiddenWidth = ImGui::GetContentRegionAvail().x;
+        seq->_bFocused =
+            ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows | ImGuiFocusedFlags_NoPopupHierarchy);
+        seq->_nVisibleFrames = std::max(int(std::floor((hiddenWidth - LEGEND_WIDTH) / _fPixelsPerFrame)), 1);
+        ImGui::Dummy(ImVec2(hiddenWidth, float(ROW_HEIGHT)));
+        return false;
+    }
+
     // 1. Layout.
     ImGui::BeginGroup();
     ImDrawList* draw = ImGui::GetWindowDrawList();

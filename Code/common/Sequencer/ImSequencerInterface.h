@@ -15,6 +15,10 @@ public:
     bool _bFocused = false;    // the hosting window (or a child) has focus; written by the widget
     int _nVisibleFrames = 1;   // whole frames that fit in the visible width; written by the widget
     bool _bShowSeconds = true; // ruler labels in seconds instead of frames
+    // The hosting window is drawn. While it is built but not drawn (the player hides the editor)
+    // the widget lays out no row and answers no mouse, since nothing shows where to click: its
+    // cost does not follow the number of items. The focus and the visible frames are kept.
+    bool _bDrawn = true;
 
     virtual int FirstFrame() = 0;
     virtual int LastFrame() = 0;

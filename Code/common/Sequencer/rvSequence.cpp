@@ -64,10 +64,14 @@ void rvSequence::Clear()
     _apEffects.clear();
     _anSelected.clear();
     _nFrameMax = 0;
+    _bIndexStale = true;
 }
 
+// The commands that move, add or delete effects: the length over every effect, and the index of
+// the windows built again before the next pass.
 void rvSequence::UpdateFrameMax()
 {
+    _bIndexStale = true;
     int frameMax = 0;
     for (fxBase* fx : _apEffects)
         frameMax = std::max(frameMax, fx->_nEnd);
@@ -121,12 +125,12 @@ void rvSequence::Update(float dt)
     if (_bPlaying) _fTime += dt;
 
     // Start and End may have changed since the last frame (attribute editor, drivers, loads):
-    // the length always follows them.
-    UpdateFrameMax();
+    // the index and the length always follow them.
+    RefreshIndex();
 
-    UpdateEffects(_fTime, nullptr);
+    UpdateEffects(_fTime);
 
-    UpdateFrameMax();
+    RefreshIndex();
     if (_bPlaying && _fTime > _nFrameMax / 60.0f)
     {
         _bPlaying = false;
@@ -143,43 +147,116 @@ void rvSequence::Update(float dt)
     }
 }
 
-void rvSequence::UpdateEffects(float t, const std::vector<char>* rehearsed)
+void rvSequence::RefreshIndex()
 {
-    for (size_t i = 0; i < _apEffects.size(); ++i)
+    // The attribute editor edits the selected effects; a pass sees the windows its effects'
+    // drivers moved.
+    for (int s : _anSelected)
+        if (s >= 0) CheckIndexed(size_t(s));
+    if (_bIndexStale || _nIndexedCount != _apEffects.size() || _pIndexedList != _apEffects.data())
     {
-        // In play, a stop asked for during a long frame leaves the items after it unstepped.
-        if (!rehearsed && rvStop::Requested()) break;
+        _aIndexed.resize(_apEffects.size());
+        _anRunning.clear();
+        for (size_t i = 0; i < _apEffects.size(); ++i)
+        {
+            const fxBase* fx = _apEffects[i];
+            _aIndexed[i] = {fx->_nStart, fx->_nEnd};
+            if (fx->_eState == State_EffectStarted) _anRunning.push_back(int(i));
+        }
+        _Index.Build(_aIndexed);
+        _nIndexedCount = _apEffects.size();
+        _pIndexedList = _apEffects.data();
+        _bIndexStale = false;
+    }
+    _nFrameMax = _Index.MaxEnd(0) > 0 ? _Index.MaxEnd(0) : 0;
+}
+
+std::vector<fxBase*> rvSequence::RunningEffects() const
+{
+    std::vector<fxBase*> running;
+    const bool listed =
+        !_bIndexStale && _nIndexedCount == _apEffects.size() && _pIndexedList == _apEffects.data();
+    const size_t n = listed ? _anRunning.size() : _apEffects.size();
+    for (size_t k = 0; k < n; ++k)
+    {
+        const size_t i = listed ? size_t(_anRunning[k]) : k;
+        if (i < _apEffects.size() && _apEffects[i]->_eState == State_EffectStarted)
+            running.push_back(_apEffects[i]);
+    }
+    return running;
+}
+
+void rvSequence::CheckIndexed(size_t pos)
+{
+    // A position past either list names no indexed effect (a list of another length is built
+    // again anyway).
+    if (pos >= _aIndexed.size() || pos >= _apEffects.size()) return;
+    const fxBase* fx = _apEffects[pos];
+    if (fx->_nStart != _aIndexed[pos].nStart || fx->_nEnd != _aIndexed[pos].nEnd) _bIndexStale = true;
+}
+
+void rvSequence::UpdateEffects(float t)
+{
+    RefreshIndex();
+    // The effects to visit, in list order: those whose window holds t, and those the last pass
+    // left running (which stop here when their window no longer holds it). Every other effect is
+    // outside its window and not running: a walk of the whole list would do nothing with it.
+    _anFound.clear();
+    _Index.Query(t, _anFound);
+    _anVisit.clear();
+    std::set_union(_anFound.begin(), _anFound.end(), _anRunning.begin(), _anRunning.end(),
+                   std::back_inserter(_anVisit));
+    _anRunning.clear();
+    const Rehearsal* rehearsal = _pRehearsal;
+    for (size_t k = 0; k < _anVisit.size(); ++k)
+    {
+        const size_t i = size_t(_anVisit[k]);
+        // A pass that ends early (in play a stop asked for during a long frame leaves the items
+        // after it unstepped; a rehearsal's frame may end between two effects, its budget spent)
+        // keeps the effects it did not reach in the running list: the next pass looks at them.
+        const auto leaveRest = [&]
+        { _anRunning.insert(_anRunning.end(), _anVisit.begin() + std::ptrdiff_t(k), _anVisit.end()); };
+        if (!rehearsal && rvStop::Requested())
+        {
+            leaveRest();
+            break;
+        }
+        // Positions are the list's as indexed; an effect's step that changed the list (which
+        // makes the index stale) leaves the ones past its end.
+        if (i >= _apEffects.size()) continue;
         fxBase* fx = _apEffects[i];
         const float S = fx->_nStart / 60.0f;
         const float E = fx->_nEnd / 60.0f;
         bool inside = t >= S && t < E;
-        if (inside && rehearsed)
-            inside = !fx->MakesSound() && ((i < rehearsed->size() && (*rehearsed)[i]) || fx->SetsTheStage() != fxBase::Stage_None);
+        if (inside && rehearsal)
+            inside = !fx->MakesSound() &&
+                     (std::binary_search(rehearsal->apItems.begin(), rehearsal->apItems.end(), fx) ||
+                      fx->SetsTheStage() != fxBase::Stage_None);
         if (inside)
         {
-            // A rehearsal's frame may end between two effects (its budget spent, a stop asked for).
-            if (rehearsed && _pRehearsal->pfnGoOn && !_pRehearsal->pfnGoOn()) break;
+            if (rehearsal && rehearsal->pfnGoOn && !rehearsal->pfnGoOn())
+            {
+                leaveRest();
+                break;
+            }
             if (fx->_eState != State_EffectStarted) fx->SetState(State_EffectStarted);
         }
-        else
-        {
-            if (fx->_eState == State_EffectStarted) fx->SetState(State_SequenceStarted);
-            continue;
-        }
-        if (fx->_eState == State_EffectStarted) StepEffect(fx, t);
+        else if (fx->_eState == State_EffectStarted)
+            fx->SetState(State_SequenceStarted);
+        if (inside && fx->_eState == State_EffectStarted) StepEffect(fx, t);
+        if (fx->_eState == State_EffectStarted) _anRunning.push_back(int(i));
+        // Its drivers (applied on its start and each step) may have moved its window.
+        CheckIndexed(i);
     }
 }
 
 void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items, const std::function<bool()>& goOn)
 {
-    std::vector<char> rehearsed(_apEffects.size(), 0);
-    for (size_t i = 0; i < _apEffects.size(); ++i)
-        rehearsed[i] = std::binary_search(items.begin(), items.end(), _apEffects[i]);
     const bool seek = _bSeek;
     _bSeek = false;
     const Rehearsal rehearsal{items, goOn};
     _pRehearsal = &rehearsal;
-    UpdateEffects(t, &rehearsed);
+    UpdateEffects(t);
     _pRehearsal = nullptr;
     _bSeek = seek;
 }
@@ -352,6 +429,7 @@ int rvSequence::AddEffect(fxBase* pEffect)
     // square of its length.
     _nFrameMax = std::max(_nFrameMax, pEffect->_nEnd);
     pEffect->_pSequence = this;
+    _bIndexStale = true;
     return (int)_apEffects.size() - 1;
 }
 
@@ -414,7 +492,15 @@ int rvSequence::FirstFrame()
 
 int rvSequence::LastFrame()
 {
-    UpdateFrameMax();
+    // The drawn widget's length, over every effect as it stands (the widget walks every row
+    // anyway); an End or Start changed unannounced makes the index stale on the way.
+    int frameMax = 0;
+    for (size_t i = 0; i < _apEffects.size(); ++i)
+    {
+        frameMax = std::max(frameMax, _apEffects[i]->_nEnd);
+        CheckIndexed(i);
+    }
+    _nFrameMax = frameMax;
     return _nFrameMax;
 }
 
@@ -536,6 +622,7 @@ int rvSequence::MoveItemInList(int index, int places, bool keepSelection)
     {
         const int q = p + step;
         std::swap(_apEffects[p], _apEffects[q]);
+        _bIndexStale = true;
         if (keepSelection)
             for (int& s : _anSelected)
                 s = s == p ? q : s == q ? p : s;

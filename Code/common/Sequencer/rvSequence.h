@@ -5,6 +5,7 @@
 // widget.
 #include "Sequencer/ImCurveEditPoint.h"
 #include "Sequencer/ImSequencerInterface.h"
+#include "Sequencer/rvWindowIndex.h"
 
 #include <json/json.h>
 
@@ -28,8 +29,20 @@ public:
 
     // Every effect, in list order, to State_DemoStoped and deleted; list and selection emptied.
     void Clear();
-    // The per-frame pass: editor window, time step, effect windows [Start, End), end and loop.
+    // The per-frame pass: editor window, time step, effect windows [Start, End), end and loop. A
+    // pass visits the effects whose window holds the time and those it left running, in list
+    // order (an index of the windows finds them): its cost follows the effects that play, not the
+    // length of the list.
     void Update(float dt);
+    // Code that changes the list or an effect's Start or End from outside this class's own
+    // commands (the attribute editor, a test) says so here: the index of the windows is built again
+    // before the next pass. The timeline's own changes (adds, deletes, moves, loads), a list of
+    // another size or place, the selected effects and the effects a pass visits are seen without it.
+    void ItemsChanged() { _bIndexStale = true; }
+    // The effects in State_EffectStarted, in list order, found among those the last pass left
+    // running (every effect when the list changed since): what a frame asks of the playing
+    // effects costs what they are, not the list.
+    std::vector<fxBase*> RunningEffects() const;
     // Reads a ".seq" from the data archive. False (timeline and file name untouched) when the
     // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
     // items are parsed. A timeline with no items is named: a warning, or the error that refuses it
@@ -170,15 +183,32 @@ private:
     bool _bNamesIndexed = false;
     void AssertIndex(int index) const;
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
-    void UpdateFrameMax();
+    void UpdateFrameMax(); // over every effect, for the commands that change windows
     void CompensateKeys(fxBase* fx, int applied);
     // Steps one running effect to its target local time.
     void StepEffect(fxBase* fx, float t);
     // Starts the effects whose window holds t and steps them there, stops the others; in play a
     // stop asked for (rvStop::Requested, looked at before each item) leaves the rest. In a
-    // rehearsal (`rehearsed` given, one flag per effect) only the flagged effects and those that set
-    // the stage play, and effects that are heard are stopped.
-    void UpdateEffects(float t, const std::vector<char>* rehearsed);
+    // rehearsal (_pRehearsal set) only its items and those that set the stage play, and effects
+    // that are heard are stopped. Only the effects the index finds at t and those left running are
+    // visited: no other one has anything to do.
+    void UpdateEffects(float t);
+    // Builds the index of the windows again when it is stale; the running list is then read
+    // from the effects' states. Sets _nFrameMax from it.
+    void RefreshIndex();
+    // Marks the index stale when the effect at this position no longer has the window indexed.
+    void CheckIndexed(size_t pos);
+    rvWindowIndex _Index;
+    bool _bIndexStale = true;
+    // The list as indexed: its length and storage, and each effect's window then.
+    size_t _nIndexedCount = 0;
+    const fxBase* const* _pIndexedList = nullptr;
+    std::vector<rvWindowIndex::Window> _aIndexed;
+    // The positions of the effects left running (State_EffectStarted) by the last pass, ascending.
+    std::vector<int> _anRunning;
+    // A pass's working lists, kept to spare their allocations.
+    std::vector<int> _anFound;
+    std::vector<int> _anVisit;
     // The rehearsal frame being played (RehearseAt), null outside one.
     struct Rehearsal
     {

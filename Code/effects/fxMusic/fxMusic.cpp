@@ -177,7 +177,8 @@ void fxMusic::OnAttribChanged(AttribDesc* pAttrib)
 rvTimelineClock::Music fxMusic::TimelineClock(const rvSequence& timeline)
 {
     rvTimelineClock::Music clock;
-    for (fxBase* pEffect : timeline._apEffects)
+    // Only a running effect tells where its stream is: the running ones are looked at, not the list.
+    for (fxBase* pEffect : timeline.RunningEffects())
     {
         const fxMusic* pMusic = dynamic_cast<const fxMusic*>(pEffect);
         // Of the effects sharing a stream, only the one that placed it last tells where it is.

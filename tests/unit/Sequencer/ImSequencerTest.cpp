@@ -58,12 +58,15 @@ namespace
 struct Widget
 {
     rvTest::ImGuiHeadless gui{1000.f, 400.f};
-    rvSequence seq{false};
+    rvSequence own{false};
+    rvSequence& seq;
     int frame = 0;
     bool expanded = true;
     int first = 0;
 
-    Widget()
+    Widget() : Widget(own) {}
+    // Draws `model` (a timeline of a class of the test's own) instead.
+    explicit Widget(rvSequence& model) : seq(model)
     {
         RegisterTestClasses();
         ImSequencer::ResetState();
@@ -260,4 +263,47 @@ TEST(TimelineWidget, TimelineEndingAtTheLastIntDrawsInOneFrame)
         w.Frame(ImVec2(500.f, 10.f), false);
         EXPECT_GE(w.first, 0) << first;
     }
+}
+
+TEST(TimelineWidget, AWindowBuiltButNotDrawnAsksNothingOfItsItems)
+{
+    // Counts the widget's questions that cost per item.
+    struct Counting : rvSequence
+    {
+        int asked = 0;
+        Counting() : rvSequence(false) {}
+        const char* ItemLabel(int i) override
+        {
+            ++asked;
+            return rvSequence::ItemLabel(i);
+        }
+        void ItemBar(int i, int** s, int** e, int* t, unsigned int* c) override
+        {
+            ++asked;
+            rvSequence::ItemBar(i, s, e, t, c);
+        }
+        int ExtraHeight(int i) override
+        {
+            ++asked;
+            return rvSequence::ExtraHeight(i);
+        }
+        int LastFrame() override
+        {
+            ++asked;
+            return rvSequence::LastFrame();
+        }
+    } model;
+    Widget w(model);
+    w.Frame(ImVec2(0.f, 0.f), false);
+    EXPECT_GT(model.asked, 3) << "drawn, the rows are laid out";
+
+    model._bDrawn = false;
+    model.asked = 0;
+    model._bFocused = false;
+    model._nVisibleFrames = 1;
+    w.Click(Widget::Bar(1, 250));
+    EXPECT_EQ(model.asked, 0);
+    EXPECT_TRUE(model._anSelected.empty()) << "nothing shows where a click lands";
+    EXPECT_TRUE(model._bFocused) << "the window's keys still follow its focus";
+    EXPECT_EQ(model._nVisibleFrames, 850);
 }

@@ -13,9 +13,17 @@ std::vector<rvVariable*>& rvVariable::Registry()
     return *_apVariables;
 }
 
+std::unordered_map<std::string, std::vector<rvVariable*>>& rvVariable::ByName()
+{
+    // Never released, as the registry.
+    static auto* s_pByName = new std::unordered_map<std::string, std::vector<rvVariable*>>();
+    return *s_pByName;
+}
+
 rvVariable::rvVariable(std::string name) : _sName(std::move(name)), _fValue(0.0f)
 {
     Registry().push_back(this);
+    ByName()[_sName].push_back(this);
 }
 
 rvVariable::~rvVariable()
@@ -25,11 +33,16 @@ rvVariable::~rvVariable()
     std::vector<rvVariable*>& list = Registry();
     auto it = std::find(list.rbegin(), list.rend(), this);
     if (it != list.rend()) list.erase(std::next(it).base());
+    const auto named = ByName().find(_sName);
+    if (named == ByName().end()) return;
+    std::vector<rvVariable*>& same = named->second;
+    const auto at = std::find(same.rbegin(), same.rend(), this);
+    if (at != same.rend()) same.erase(std::next(at).base());
+    if (same.empty()) ByName().erase(named);
 }
 
 rvVariable* rvVariable::Find(const std::string& name)
 {
-    for (rvVariable* pVar : Registry())
-        if (pVar->_sName == name) return pVar;
-    return nullptr;
+    const auto named = ByName().find(name);
+    return named == ByName().end() ? nullptr : named->second.front();
 }

@@ -3,8 +3,10 @@
 //
 // Every variable enters one process-wide registry when constructed and leaves it when
 // destroyed. Names need not be unique: a look-up finds the first variable, in
-// construction order, with that name.
+// construction order, with that name. The registry keeps the variables of each name apart, so a
+// look-up (a variable driver's, every frame) costs the same however many effects publish.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class rvVariable
@@ -21,10 +23,12 @@ public:
     // The registry, in construction order (created on first use, never released).
     static const std::vector<rvVariable*>& GetAll() { return Registry(); }
 
-    std::string _sName;
+    const std::string _sName; // fixed: the registry files the variable under it
     float _fValue = 0.0f;
 
 private:
     static std::vector<rvVariable*>& Registry();
+    // The variables of each name, in construction order.
+    static std::unordered_map<std::string, std::vector<rvVariable*>>& ByName();
     static std::vector<rvVariable*>* _apVariables;
 };
