@@ -85,7 +85,7 @@ struct Repeat
 };
 // Kinds told apart per form (format) and load: past them the form's further kinds are counted as
 // one, so that values that vary in shape (JSON shown whole) cannot make a line per item again.
-constexpr int kMaxKindsOfAForm = 16;
+constexpr int kMaxKindsOfAForm = 32;
 // How much of the first message the count's line repeats.
 constexpr size_t kMaxRepeatShownBytes = 300;
 

@@ -16,9 +16,9 @@
 //
 // A kind is the message's kind (error, warning), its format and its text with the values it
 // names taken out: each quoted name or value ("...", as rvQuoted and JSON write them), each
-// number and each word true, false and null. A format tells at most 16 kinds apart per load; its further kinds are counted together
-// (values of ever new shapes, a JSON value shown whole, do not make a line each). Outside a load
-// every message is said.
+// number and each word true, false and null. A format tells at most 32 kinds apart per load; its
+// further kinds are counted together (values of ever new shapes, a JSON value shown whole, do not
+// make a line each). Outside a load every message is said.
 #include <cstdarg>
 #include <cstddef>
 #include <functional>

@@ -130,9 +130,9 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
               "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n");
 }
 
-// Values whose shapes vary without end (a JSON value shown whole) make at most 16 kinds of a
+// Values whose shapes vary without end (a JSON value shown whole) make at most 32 kinds of a
 // format; the others are counted together, their first said.
-TEST(Message, AFormatTellsSixteenKindsApartInALoad)
+TEST(Message, AFormatTellsThirtyTwoKindsApartInALoad)
 {
     auto shape = [](int n) { return "item 0: " + std::string(size_t(n + 1), '[') + " is not an effect"; };
     testing::internal::CaptureStderr();
@@ -146,12 +146,12 @@ TEST(Message, AFormatTellsSixteenKindsApartInALoad)
         testing::internal::CaptureStderr();
     }
     std::string sExpected;
-    for (int n = 0; n < 17; ++n)
+    for (int n = 0; n < 33; ++n)
         sExpected += "morvane: warning: " + shape(n) + "\n";
     EXPECT_EQ(sDuring, sExpected);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) +
-                  "\nmorvane: warning: 23 more of the same form (past its first kinds) in the load, not said one "
+                  "\nmorvane: warning: 7 more of the same form (past its first kinds) in the load, not said one "
                   "by one; the first: " +
-                  shape(16) + "\n");
+                  shape(32) + "\n");
 }
