@@ -176,17 +176,18 @@ std::string KindOf(const std::string& text)
     return out;
 }
 
-// The first line of a message, cut after a character past kMaxRepeatShownBytes.
+// The first line of a message that is not empty, cut after a character past kMaxRepeatShownBytes.
 std::string FirstLineShown(const std::string& text)
 {
-    const size_t nLine = std::min(text.find('\n'), text.size());
-    size_t n = 0;
-    while (n < nLine && n < kMaxRepeatShownBytes)
+    const size_t nStart = std::min(text.find_first_not_of('\n'), text.size());
+    const size_t nLine = std::min(text.find('\n', nStart), text.size());
+    size_t n = nStart;
+    while (n < nLine && n - nStart < kMaxRepeatShownBytes)
     {
         const size_t nChar = rvUtf8Length(text, n);
         n += nChar > 0 ? nChar : 1;
     }
-    return text.substr(0, std::min(n, nLine)) + (n < nLine ? "..." : "");
+    return text.substr(nStart, std::min(n, nLine) - nStart) + (n < nLine ? "..." : "");
 }
 
 // False when the message is one more of a kind already said in the running load: it is then

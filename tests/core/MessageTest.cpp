@@ -101,10 +101,13 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
          "morvane: error: item 0: no \"Class\"\n",
          "morvane: warning: 1 more like it in the load, not said one by one; the first: item 0: \"Class\" is "
          "empty\n"},
-        {"the count's line repeats the first line of a message of several",
-         {{E, "log %s", "1:\nline 2"}, {E, "log %s", "2:\nline 3"}},
-         "morvane: error: log 1:\nline 2\n",
-         "morvane: error: 1 more like it in the load, not said one by one; the first: log 1:\n"},
+        {"the count's line repeats the first line of a message of several, cut after 300 bytes",
+         {{E, "log %s", "1:\nline 2"}, {E, "log %s", "2:\nline 3"},
+          {E, "%s", "\n" + std::string(400, 'x') + "\n"}, {E, "%s", "\n" + std::string(400, 'x') + "\n"}},
+         "morvane: error: log 1:\nline 2\nmorvane: error: \n" + std::string(400, 'x') + "\n",
+         "morvane: error: 1 more like it in the load, not said one by one; the first: log 1:\n"
+         "morvane: error: 1 more like it in the load, not said one by one; the first: " +
+             std::string(300, 'x') + "...\n"},
     };
     for (const auto& c : cases)
     {
