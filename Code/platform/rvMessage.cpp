@@ -2,10 +2,13 @@
 
 #include "rvUtf8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -69,14 +72,150 @@ struct Tally
     std::function<std::string(size_t)> say;
     size_t nCount;
 };
+
+// A kind of message said during a load: the first one said in full, the others counted.
+struct Repeat
+{
+    rvMessageKind kind;
+    // The first message's first line, cut to kMaxRepeatShownBytes.
+    std::string sFirst;
+    size_t nCount;
+    // The kinds of one form past kMaxKindsOfAForm, counted together.
+    bool bOther;
+};
+// Kinds told apart per form (format) and load: past them the form's further kinds are counted as
+// one, so that values that vary in shape (JSON shown whole) cannot make a line per item again.
+constexpr int kMaxKindsOfAForm = 32;
+// How much of the first message the count's line repeats.
+constexpr size_t kMaxRepeatShownBytes = 300;
+
+struct LoadMessages
+{
+    std::vector<std::pair<std::string, Tally>> tallies; // in the order the keys were first met
+    std::vector<Repeat> repeats;                         // in the order the kinds were first said
+    std::unordered_map<std::string, size_t> repeatOfKey; // kind's key -> index in repeats
+    std::unordered_map<std::string, int> kindsOfForm;    // form's key -> kinds told apart
+};
+
 std::mutex g_tallyMutex;
 int g_nTallyScopes = 0;
-// In the order the keys were first met.
-std::vector<std::pair<std::string, Tally>>& Tallies()
+// Never destroyed: a message may be said while the process ends.
+LoadMessages& Load()
 {
-    static std::vector<std::pair<std::string, Tally>>* s_pTallies =
-        new std::vector<std::pair<std::string, Tally>>();
-    return *s_pTallies;
+    static LoadMessages* s_pLoad = new LoadMessages();
+    return *s_pLoad;
+}
+
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsWordByte(const std::string& text, size_t i)
+{
+    return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+}
+
+// The message with the values it names taken out: each quoted name or value (as rvQuoted and
+// JSON write them, escapes included), each number and each word true, false and null becomes #.
+// Two faults of one kind met in two items differ only in those.
+std::string KindOf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        const char c = text[i];
+        if (c == '"')
+        {
+            size_t j = i + 1;
+            while (j < text.size() && text[j] != '"')
+                j += text[j] == '\\' ? 2 : 1;
+            out += '#';
+            i = j + 1;
+            continue;
+        }
+        if (i == 0 || !IsWordByte(text, i - 1))
+        {
+            bool bWord = false;
+            for (const char* pszWord : {"true", "false", "null"})
+            {
+                const size_t n = std::char_traits<char>::length(pszWord);
+                if (text.compare(i, n, pszWord) == 0 && !IsWordByte(text, i + n))
+                {
+                    out += '#';
+                    i += n;
+                    bWord = true;
+                    break;
+                }
+            }
+            if (bWord) continue;
+        }
+        const bool bSigned = (c == '-' || c == '+' || c == '.') && i + 1 < text.size() && IsDigit(text[i + 1]) &&
+                             (i == 0 || !IsWordByte(text, i - 1));
+        if (!IsDigit(c) && !bSigned)
+        {
+            out += c;
+            ++i;
+            continue;
+        }
+        for (++i; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i)
+        {
+        }
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+        {
+            size_t j = i + 1;
+            if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+            if (j < text.size() && IsDigit(text[j]))
+                for (i = j; i < text.size() && IsDigit(text[i]); ++i)
+                {
+                }
+        }
+        out += '#';
+    }
+    return out;
+}
+
+// The first line of a message that is not empty, cut after a character past kMaxRepeatShownBytes.
+std::string FirstLineShown(const std::string& text)
+{
+    const size_t nStart = std::min(text.find_first_not_of('\n'), text.size());
+    const size_t nLine = std::min(text.find('\n', nStart), text.size());
+    size_t n = nStart;
+    while (n < nLine && n - nStart < kMaxRepeatShownBytes)
+    {
+        const size_t nChar = rvUtf8Length(text, n);
+        n += nChar > 0 ? nChar : 1;
+    }
+    return text.substr(nStart, std::min(n, nLine) - nStart) + (n < nLine ? "..." : "");
+}
+
+// False when the message is one more of a kind already said in the running load: it is then
+// counted, not said.
+bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    if (g_nTallyScopes == 0) return true;
+    LoadMessages& load = Load();
+    const std::string sForm = std::string(1, char('0' + int(kind))) + (format ? format : "");
+    std::string sKey = sForm + '\0' + KindOf(text);
+    auto found = load.repeatOfKey.find(sKey);
+    bool bOther = false;
+    if (found == load.repeatOfKey.end() && load.kindsOfForm[sForm] >= kMaxKindsOfAForm)
+    {
+        sKey = sForm + '\1';
+        found = load.repeatOfKey.find(sKey);
+        bOther = true;
+    }
+    if (found != load.repeatOfKey.end())
+    {
+        ++load.repeats[found->second].nCount;
+        return false;
+    }
+    if (!bOther) ++load.kindsOfForm[sForm];
+    load.repeatOfKey.emplace(sKey, load.repeats.size());
+    load.repeats.push_back(Repeat{kind, FirstLineShown(text), 1, bOther});
+    return true;
 }
 } // namespace
 
@@ -88,13 +227,17 @@ rvTallyScope::rvTallyScope()
 
 rvTallyScope::~rvTallyScope()
 {
-    std::vector<std::pair<std::string, Tally>> said;
+    LoadMessages said;
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (--g_nTallyScopes > 0) return;
-        said.swap(Tallies());
+        std::swap(said, Load());
     }
-    for (const auto& entry : said)
+    for (const Repeat& repeat : said.repeats)
+        if (repeat.nCount > 1)
+            rvReport(repeat.kind, "%zu more %s in the load, not said one by one; the first: %s", repeat.nCount - 1,
+                     repeat.bOther ? "of the same form (past its first kinds)" : "like it", repeat.sFirst.c_str());
+    for (const auto& entry : said.tallies)
         rvReport(entry.second.kind, "%s", entry.second.say(entry.second.nCount).c_str());
 }
 
@@ -104,7 +247,7 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::function<std
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_nTallyScopes > 0)
         {
-            auto& tallies = Tallies();
+            auto& tallies = Load().tallies;
             for (auto& entry : tallies)
                 if (entry.first == key)
                 {
@@ -126,7 +269,7 @@ const char* rvMessagePrefix(rvMessageKind kind)
 void rvReportV(rvMessageKind kind, const char* format, va_list args)
 {
     // Formatted first, so that the line goes out in one write even from several threads.
-    std::string line = rvMessagePrefix(kind);
+    std::string text;
     if (format)
     {
         va_list copy;
@@ -135,12 +278,13 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
         va_end(copy);
         if (n > 0)
         {
-            std::string text(size_t(n) + 1, '\0');
+            text.assign(size_t(n) + 1, '\0');
             std::vsnprintf(text.data(), text.size(), format, args);
             text.resize(size_t(n));
-            line += text;
         }
     }
+    if (!SayDuringLoad(kind, format, text)) return;
+    std::string line = rvMessagePrefix(kind) + text;
     if (line.back() != '\n') line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);

@@ -7,6 +7,18 @@
 //
 // A text that already ends with a newline gets no second one. Used by the platform stand-ins,
 // the engine and the program alike.
+//
+// While a load runs (an rvTallyScope lives), each kind of message is said once: the first of a
+// kind in full, the others counted, and at the end of the outermost load one line per kind met
+// more than once gives their count with the first one's (first) line:
+//
+//   morvane: warning: 199999 more like it in the load, not said one by one; the first: ...
+//
+// A kind is the message's kind (error, warning), its format and its text with the values it
+// names taken out: each quoted name or value ("...", as rvQuoted and JSON write them), each
+// number and each word true, false and null. A format tells at most 32 kinds apart per load; its
+// further kinds are counted together (values of ever new shapes, a JSON value shown whole, do not
+// make a line each). Outside a load every message is said.
 #include <cstdarg>
 #include <cstddef>
 #include <functional>

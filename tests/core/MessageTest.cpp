@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
 {
@@ -54,4 +55,106 @@ TEST(Message, TalliesAreSaidOnceAtTheEndOfTheOutermostLoad)
     rvTally("a", rvMessageKind::Warning, say("a alone"));
     rvTally("a", rvMessageKind::Warning, say("a alone"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: 1 a alone\n");
+}
+
+// During a load the first message of each kind is said in full and the others counted, one line
+// a kind at the end; a kind is the format with the text's values (quoted, numbers, null) taken out.
+TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
+{
+    struct Said
+    {
+        rvMessageKind kind;
+        const char* pszFormat; // one %s
+        std::string sArg;
+    };
+    const rvMessageKind W = rvMessageKind::Warning, E = rvMessageKind::Error;
+    const std::string sFirstEmpty = "item 0: the effect class is missing (no \"Class\"); skipped";
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Said> said;
+        std::string sDuring, sAtTheEnd;
+    } cases[] = {
+        {"the same fault in many items: one line and a count",
+         {{W, "%s\n", sFirstEmpty},
+          {W, "%s\n", "item 1: the effect class is missing (no \"Class\"); skipped"},
+          {W, "%s\n", "item 22: the effect class is missing (no \"Class\"); skipped"}},
+         "morvane: warning: " + sFirstEmpty + "\n",
+         "morvane: warning: 2 more like it in the load, not said one by one; the first: " + sFirstEmpty + "\n"},
+        {"quoted values (escapes and all) and numbers are the values, not the kind",
+         {{W, "item %s", "0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean"},
+          {W, "item %s", "12 (\"b\", fxCircle): attribute \"Radius\": -1.5e+09 is not a boolean"},
+          {W, "item %s", "3 (\"\", fxCircle): attribute \"X\": .5 is not a boolean"},
+          {W, "item %s", "4 (\"c\", fxCircle): attribute \"Nullable\": null is not a boolean"}},
+         "morvane: warning: item 0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean\n",
+         "morvane: warning: 3 more like it in the load, not said one by one; the first: item 0 (\"a\", fxCircle): "
+         "attribute \"Debug\": \"y\\\"es\" is not a boolean\n"},
+        {"different faults of one format, or of two formats or two kinds, are each said once",
+         {{W, "%s", "item 0: no \"Class\""},
+          {W, "%s", "item 0: \"Class\" is empty"},
+          {W, "%s", "item 1 (\"a\", fxCircle): no \"Class\""},
+          {W, "item %s", "0: no \"Class\""},
+          {E, "%s", "item 0: no \"Class\""},
+          {W, "%s", "item 5: \"Class\" is empty"}},
+         "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: \"Class\" is empty\n"
+         "morvane: warning: item 1 (\"a\", fxCircle): no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n"
+         "morvane: error: item 0: no \"Class\"\n",
+         "morvane: warning: 1 more like it in the load, not said one by one; the first: item 0: \"Class\" is "
+         "empty\n"},
+        {"the count's line repeats the first line of a message of several, cut after 300 bytes",
+         {{E, "log %s", "1:\nline 2"}, {E, "log %s", "2:\nline 3"},
+          {E, "%s", "\n" + std::string(400, 'x') + "\n"}, {E, "%s", "\n" + std::string(400, 'x') + "\n"}},
+         "morvane: error: log 1:\nline 2\nmorvane: error: \n" + std::string(400, 'x') + "\n",
+         "morvane: error: 1 more like it in the load, not said one by one; the first: log 1:\n"
+         "morvane: error: 1 more like it in the load, not said one by one; the first: " +
+             std::string(300, 'x') + "...\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        testing::internal::CaptureStderr();
+        std::string sDuring;
+        {
+            rvTallyScope load;
+            rvTallyScope nested;
+            for (const Said& said : c.said)
+                rvReport(said.kind, said.pszFormat, said.sArg.c_str());
+            sDuring = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        EXPECT_EQ(sDuring, c.sDuring);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sAtTheEnd);
+    }
+    // Outside a load every message is said; a load's kinds are forgotten at its end.
+    testing::internal::CaptureStderr();
+    rvReport(W, "%s", "item 0: no \"Class\"");
+    rvReport(W, "%s", "item 0: no \"Class\"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n");
+}
+
+// Values whose shapes vary without end (a JSON value shown whole) make at most 32 kinds of a
+// format; the others are counted together, their first said.
+TEST(Message, AFormatTellsThirtyTwoKindsApartInALoad)
+{
+    auto shape = [](int n) { return "item 0: " + std::string(size_t(n + 1), '[') + " is not an effect"; };
+    testing::internal::CaptureStderr();
+    std::string sDuring;
+    {
+        rvTallyScope load;
+        for (int n = 0; n < 40; ++n)
+            rvReport(rvMessageKind::Warning, "%s", shape(n).c_str());
+        rvReport(rvMessageKind::Warning, "%s", shape(0).c_str());
+        sDuring = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    std::string sExpected;
+    for (int n = 0; n < 33; ++n)
+        sExpected += "morvane: warning: " + shape(n) + "\n";
+    EXPECT_EQ(sDuring, sExpected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) +
+                  "\nmorvane: warning: 7 more of the same form (past its first kinds) in the load, not said one "
+                  "by one; the first: " +
+                  shape(32) + "\n");
 }

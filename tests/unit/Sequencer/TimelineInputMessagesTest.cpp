@@ -276,3 +276,36 @@ TEST(TimelineInputMessages, EachCaseIsSaidOnceAndTheDemoPlaysOn)
         EXPECT_EQ(lines[0].rfind("morvane: ", 0), 0u) << lines[0];
     }
 }
+
+// A fault that many items share is said once, in full, and counted: the count comes at the end of
+// the load with the first one; faults of other kinds are each named, in a nested part too.
+TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
+{
+    RegisterTestClasses();
+    std::vector<std::string> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(i % 3 == 0 ? "{}"
+                        : i % 3 == 1 ? "{ \"Class\" : \"fxGone" + std::to_string(i) + "\" }"
+                                     : "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"p" +
+                                           std::to_string(i) + "\", \"FadeIn\" : \"soon\" } }");
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/many.seq", SeqJson(items)},
+              {"Data/seq/main.seq", SeqJson({"{}", NestedJson("part", "Data/seq/many.seq", 0, 600), "{}"})}}));
+    testing::internal::CaptureStderr();
+    {
+        rvSequence main(false);
+        EXPECT_TRUE(main.LoadSequence("Data/seq/main.seq", true));
+        main.Clear();
+    }
+    const std::string sMain = "timeline \"Data/seq/main.seq\": item 0: the effect class is missing (no \"Class\"); "
+                              "skipped";
+    const std::string sGone = "timeline \"Data/seq/many.seq\": item 1: effect class \"fxGone1\" is unknown; skipped";
+    const std::string sSoon = "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
+                              "\"soon\" is not a number; the attribute keeps its value";
+    const std::string sCount = " more like it in the load, not said one by one; the first: ";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: " + sMain + "\nmorvane: warning: " + sGone + "\nmorvane: warning: " + sSoon +
+                  "\nmorvane: warning: 101" + sCount + sMain + "\nmorvane: warning: 99" + sCount + sGone +
+                  "\nmorvane: warning: 99" + sCount + sSoon + "\n");
+}
