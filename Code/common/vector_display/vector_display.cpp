@@ -31,8 +31,9 @@ const int g_cube_faces[6][4] = {
 
 namespace
 {
-// The most lines one draw of a frame's lines takes (vector_display_draw).
+// The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
 const int kLinesPerDraw = 1 << 16;
+const int kTrianglesPerDraw = 1 << 16;
 
 inline bool IsInRange(int v, int lo, int hi)
 {
@@ -1163,7 +1164,9 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     // Unit 0 is sampled only by mapped quads; nothing (least of all the target) stays bound.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    for (int a = 0; a < N; ++a)
+    // A stop asked for (rvStop) between two draws of triangles or lines leaves the rest undrawn.
+    bool stopped = false;
+    for (int a = 0; a < N && !stopped; ++a)
     {
         int step = (g_step - a + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         int count = buffers->ntriangles_step[step];
@@ -1172,7 +1175,14 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         glUniform1f(tri.ALPHA, alpha);
         if (s.decay_camera) glUniformMatrix4fv(tri.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
         glBindVertexArray(buffers->arraystriangles[step]);
-        glDrawArrays(GL_TRIANGLES, 0, 3 * count);
+        // In draws of at most kTrianglesPerDraw triangles, in order (the same pixels as one draw),
+        // the stop request looked at before each: two hundred models of 65,536 corners are
+        // seconds of triangles a frame on a software renderer.
+        for (int first = 0; first < count; first += kTrianglesPerDraw)
+        {
+            if ((stopped = rvStop::Requested())) break;
+            glDrawArrays(GL_TRIANGLES, 3 * first, 3 * std::min(kTrianglesPerDraw, count - first));
+        }
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
@@ -1237,7 +1247,6 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g_dot_texture);
-    bool stopped = false;
     for (int i = 0; i < N && !stopped; ++i)
     {
         int age = N - 1 - i;
