@@ -325,6 +325,31 @@ TEST_F(VectorDisplayFrame, ManyTrianglesAreDrawnInPartsAndAStopLeavesTheRest)
     }
 }
 
+// A frame's points go up in steps of 1,048,576, the stop request looked at between two: a frame
+// stopped there draws none of its lines.
+TEST_F(VectorDisplayFrame, AFrameOfManyPointsGoesUpInStepsAndAStopThereDrawsNoLine)
+{
+    struct Case
+    {
+        int nStopAt; // the check that says stop (-1: none)
+        int nChecks; // one between the two steps of points, then one before each of five draws
+        bool bDrawn;
+    } cases[] = {{-1, 6, true}, {1, 1, false}, {2, 2, false}};
+    for (const Case& c : cases)
+    {
+        vector_display_forget(_vd);
+        // 300,000 dots (1,200,000 points, 300,000 windows) at (20, 20), then a line at y = 50.
+        const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
+        for (int k = 0; k < 300000; ++k)
+            vector_display_add_dot(_vd, &dot);
+        HLine(50.5f, 40.f, 80.f);
+        ClearTarget(0.f, 0.f, 0.f, 0.f);
+        EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << "stop at " << c.nStopAt;
+        EXPECT_EQ(R(20, 20) > 200, c.bDrawn) << "stop at " << c.nStopAt << ": the dots";
+        EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << "stop at " << c.nStopAt << ": the line";
+    }
+}
+
 TEST_F(VectorDisplayFrame, LineDecaysOverTenFramesFollowingTheAlphaSchedule)
 {
     const float alphas[10] = {1.f, 0.2f, 0.18f, 0.16f, 0.14f, 0.12f, 0.10f, 0.08f, 0.06f, 0.04f};

@@ -34,6 +34,8 @@ namespace
 // The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
 const int kLinesPerDraw = 1 << 16;
 const int kTrianglesPerDraw = 1 << 16;
+// The most points of a frame gone through and uploaded in one step (vector_display_draw).
+const int kPointsPerStep = 1 << 20;
 
 inline bool IsInRange(int v, int lo, int hi)
 {
@@ -1023,11 +1025,12 @@ void vector_display_bound_pending(vector_display* self)
 // ---------------------------------------------------------------------------------------------
 // The frame
 
-void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out)
+void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out, int first,
+                                 int last)
 {
     // The geometry stage's own test (kLineGS): a window draws unless a strip ends at its first or
     // second point or starts at its third or fourth.
-    for (int i = 0; i + 3 < n; ++i)
+    for (int i = std::max(first, 0); i < last && i + 3 < n; ++i)
     {
         const int head = points[i].flags | points[i + 1].flags, tail = points[i + 2].flags | points[i + 3].flags;
         if ((head & PTF_LINE_STRIPEND) || (tail & PTF_LINE_STRIPSTART)) continue;
@@ -1213,22 +1216,35 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         }
     }
 
-    // Lines, oldest step first, all windows of a step in one draw.
+    // Lines, oldest step first, all windows of a step in one draw. The frame's points are gone
+    // through and uploaded kPointsPerStep at a time, the stop request looked at before each step
+    // (millions of dots, thousands of extruders, took seconds here); a frame stopped before its
+    // points are all up draws none of them.
     rvAssert(buffers->bufferspoints[g_step] != 0 || self->npoints == 0);
-    if (self->npoints > 0)
+    if (self->npoints > 0 && !stopped)
     {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->npoints) * GLsizeiptr(sizeof(vector_display_point)),
-                     self->points, GL_STATIC_DRAW);
-        buffers->pointsheld_step[g_step] = self->npoints;
+        const GLsizeiptr point = GLsizeiptr(sizeof(vector_display_point));
         self->windows.clear();
-        vector_display_line_windows(self->points, self->npoints, self->windows);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->windows.size() * sizeof(unsigned)), self->windows.data(),
-                     GL_STATIC_DRAW);
-        buffers->nwindows_step[g_step] = int(self->windows.size() / 4);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[g_step]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->npoints) * point, nullptr, GL_STATIC_DRAW);
+        buffers->pointsheld_step[g_step] = self->npoints;
+        for (int first = 0; first < self->npoints; first += kPointsPerStep)
+        {
+            if (first > 0 && (stopped = rvStop::Requested())) break;
+            const int count = std::min(kPointsPerStep, self->npoints - first);
+            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * point, GLsizeiptr(count) * point,
+                            self->points + first);
+            vector_display_line_windows(self->points, self->npoints, self->windows, first, first + count);
+        }
+        if (!stopped)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[g_step]);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->windows.size() * sizeof(unsigned)), self->windows.data(),
+                         GL_STATIC_DRAW);
+            buffers->nwindows_step[g_step] = int(self->windows.size() / 4);
+        }
     }
-    buffers->npoints_step[g_step] = self->npoints;
+    buffers->npoints_step[g_step] = stopped ? 0 : self->npoints;
     ReleaseFadedSteps(buffers, N);
 
     const FrameUniforms line = {
