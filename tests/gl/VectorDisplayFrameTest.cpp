@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -325,28 +326,36 @@ TEST_F(VectorDisplayFrame, ManyTrianglesAreDrawnInPartsAndAStopLeavesTheRest)
     }
 }
 
-// A frame's points go up in steps of 1,048,576, the stop request looked at between two: a frame
-// stopped there draws none of its lines.
-TEST_F(VectorDisplayFrame, AFrameOfManyPointsGoesUpInStepsAndAStopThereDrawsNoLine)
+// A frame's points go up in steps of 1,048,576 and its triangles in steps of 262,144, the stop
+// request looked at between two: a frame stopped there draws none of them (nor its lines).
+TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThereDrawsNone)
 {
     struct Case
     {
-        int nStopAt; // the check that says stop (-1: none)
-        int nChecks; // one between the two steps of points, then one before each of five draws
+        bool bTriangles; // 300,000 triangles (two steps, five draws), else 300,000 dots (two steps,
+                         // 1,200,000 points, five draws of lines)
+        int nStopAt;     // the check that says stop (-1: none)
+        int nChecks;     // one between the two steps, then one before each draw
         bool bDrawn;
-    } cases[] = {{-1, 6, true}, {1, 1, false}, {2, 2, false}};
+    } cases[] = {{false, -1, 6, true}, {false, 1, 1, false}, {false, 2, 2, false},
+                 {true, -1, 7, true},  {true, 1, 1, false},  {true, 2, 2, false}};
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
-        // 300,000 dots (1,200,000 points, 300,000 windows) at (20, 20), then a line at y = 50.
+        const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
         const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
         for (int k = 0; k < 300000; ++k)
-            vector_display_add_dot(_vd, &dot);
+            if (c.bTriangles)
+                vector_display_add_triangle(_vd, &a, &b, &apex);
+            else
+                vector_display_add_dot(_vd, &dot);
         HLine(50.5f, 40.f, 80.f);
         ClearTarget(0.f, 0.f, 0.f, 0.f);
-        EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << "stop at " << c.nStopAt;
-        EXPECT_EQ(R(20, 20) > 200, c.bDrawn) << "stop at " << c.nStopAt << ": the dots";
-        EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << "stop at " << c.nStopAt << ": the line";
+        const std::string what = std::string(c.bTriangles ? "triangles" : "dots") + ", stop at " +
+                                 std::to_string(c.nStopAt);
+        EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << what;
+        EXPECT_EQ((c.bTriangles ? R(12, 10) >= 150 : R(20, 20) > 200), c.bDrawn) << what;
+        EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << what << ": the line";
     }
 }
 

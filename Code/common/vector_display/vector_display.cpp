@@ -34,8 +34,10 @@ namespace
 // The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
 const int kLinesPerDraw = 1 << 16;
 const int kTrianglesPerDraw = 1 << 16;
-// The most points of a frame gone through and uploaded in one step (vector_display_draw).
+// The most points and the most triangles of a frame gone through and uploaded in one step
+// (vector_display_draw).
 const int kPointsPerStep = 1 << 20;
+const int kTrianglesPerStep = 1 << 18;
 
 inline bool IsInRange(int v, int lo, int hi)
 {
@@ -1130,16 +1132,27 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
 
     // Triangles, newest step first: the first step drawn is opaque and writes depth, older
     // ones add their light behind it.
+    // A stop asked for (rvStop) between two steps of the upload or two draws of triangles or lines
+    // leaves the rest undrawn. The triangles go up kTrianglesPerStep at a time, the stop request
+    // looked at before each step (two hundred models of 65,536 corners: 630 MB, seconds in one
+    // call); a frame stopped before they are all up draws none of them.
+    bool stopped = false;
     rvAssert(buffers->bufferstriangles[g_step] != 0 || self->ntriangles == 0);
     if (self->ntriangles > 0)
     {
+        const GLsizeiptr triangle = GLsizeiptr(sizeof(vector_display_triangle));
         glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferstriangles[g_step]);
-        glBufferData(GL_ARRAY_BUFFER,
-                     GLsizeiptr(self->ntriangles) * GLsizeiptr(sizeof(vector_display_triangle)),
-                     self->triangles, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->ntriangles) * triangle, nullptr, GL_STATIC_DRAW);
         buffers->trianglesheld_step[g_step] = self->ntriangles;
+        for (int first = 0; first < self->ntriangles; first += kTrianglesPerStep)
+        {
+            if (first > 0 && (stopped = rvStop::Requested())) break;
+            const int count = std::min(kTrianglesPerStep, self->ntriangles - first);
+            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * triangle, GLsizeiptr(count) * triangle,
+                            self->triangles + first);
+        }
     }
-    buffers->ntriangles_step[g_step] = self->ntriangles;
+    buffers->ntriangles_step[g_step] = stopped ? 0 : self->ntriangles;
 
     const FrameUniforms tri = {self->triangle_MVP,
                                self->triangle_ALPHA,
@@ -1167,8 +1180,6 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     // Unit 0 is sampled only by mapped quads; nothing (least of all the target) stays bound.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    // A stop asked for (rvStop) between two draws of triangles or lines leaves the rest undrawn.
-    bool stopped = false;
     for (int a = 0; a < N && !stopped; ++a)
     {
         int step = (g_step - a + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
