@@ -8,6 +8,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "Display/rvGpuQueue.h"
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
@@ -221,39 +222,21 @@ static bool LoadingStopCheck()
     return bEscapeDuringLoading || glfwWindowShouldClose(pWindow);
 }
 
-// A frame after one that took longer than this (and the first frame) is heavy: before each of its
-// items is stepped, the GPU work queued before it is waited for, the stop request looked at every
-// 50 ms meanwhile. A software renderer otherwise queues a heavy frame's work whole (twenty star
-// fields: seconds), and nothing takes it back: the context's end waits for it. Light frames queue
-// as they always did.
+// A frame after one that took longer than this (and the first frame) is heavy: its items are
+// paced (rvGpuQueue): before each is stepped, the GPU work queued before the one before it is
+// waited for, the window's events handled every 50 ms meanwhile. A software renderer otherwise
+// queues a heavy frame's work whole (twenty star fields: seconds), and nothing takes it back: the
+// context's end waits for it. Light frames queue as they always did.
 static const double kHeavyFrame = 0.5; // above a demo frame on a software renderer
 static bool bHeavyFrame = false;
-static GLsync pQueuedWork = nullptr;
 
-// Waits for the GPU work queued before the last fence (queued now, when fenceNow), handling the
-// window's events every 50 ms meanwhile; true when a stop (Escape, a close request, a signal) was
-// asked for before the work was done. A fence is then set for the next wait.
-static bool WaitForQueuedWork(bool fenceNow)
+// Between two pieces of a wait for the GPU: the window's events handled, and whether a stop
+// (Escape, a close request, a signal) was asked for.
+static bool StopAskedDuringWait()
 {
-    if (fenceNow && !pQueuedWork) pQueuedWork = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    bool stop = false;
-    while (pQueuedWork && glClientWaitSync(pQueuedWork, GL_SYNC_FLUSH_COMMANDS_BIT,
-                                           GLuint64(kStopPollInterval * 1e9)) == GL_TIMEOUT_EXPIRED)
-    {
-        glfwPollEvents();
-        fLastStopPoll = glfwGetTime();
-        if ((stop = bEscapePressed || glfwWindowShouldClose(pWindow) || rvStop::Signal() != 0)) break;
-    }
-    if (pQueuedWork) glDeleteSync(pQueuedWork);
-    pQueuedWork = stop ? nullptr : glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    return stop;
-}
-
-// The frame's last fence goes.
-static void EndHeavyFrame()
-{
-    if (pQueuedWork) glDeleteSync(pQueuedWork);
-    pQueuedWork = nullptr;
+    glfwPollEvents();
+    fLastStopPoll = glfwGetTime();
+    return bEscapePressed || glfwWindowShouldClose(pWindow) || rvStop::Signal() != 0;
 }
 
 // Play's stop check (rvStop::pfnLoadingCheck while the frames run), run between the items of a
@@ -262,7 +245,7 @@ static void EndHeavyFrame()
 // ends as after Escape at a frame's end.
 static bool PlayStopCheck()
 {
-    if (bHeavyFrame && WaitForQueuedWork(true)) return true;
+    if (bHeavyFrame && rvGpuQueue::Wait(&StopAskedDuringWait)) return true;
     if (StopPollDue()) glfwPollEvents();
     return bEscapePressed || glfwWindowShouldClose(pWindow);
 }
@@ -554,8 +537,8 @@ static void RunFrames(rvSequence& timeline, double previous)
         // A stop heard between the frame's items (rvStop: a signal, Escape or a close request seen by
         // play's check) leaves the frame unshown: its composition can cost as much as its items, and
         // the loop ends below.
-        const bool stopped = rvStop::Requested() || (bHeavyFrame && WaitForQueuedWork(true));
-        EndHeavyFrame();
+        const bool stopped = rvStop::Requested() || (bHeavyFrame && rvGpuQueue::Wait(&StopAskedDuringWait));
+        rvGpuQueue::Drop();
         if (!stopped) rvSceneDisplay::PresentFrame(rvMain::PresentPaused(bSequencer, timeline._bPlaying, rawDelta));
         RememberWindowedPlacement();
         EndImGuiFrame();

@@ -1,5 +1,6 @@
 #include "effects/shEffectProgram.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
+#include "rvStop.h"
 
 const char* const shEffectProgram::FullScreenVertexSource = R"GLSL(SHADER_HEADER
 layout (location = 0) in vec2 aPos;
@@ -27,6 +29,35 @@ void shEffectProgram::UploadTimelineTime(rvProgram2D& program)
     rvAssert(rvProgram::_currentProgramUsed == &program);
     if (program._location1f_iTime >= 0)
         glUniform1f(program._location1f_iTime, rvProgram2D::ClockTime(TIME_PARENT_SEQUENCE));
+}
+
+bool shEffectProgram::DrawInBands(rvProgram2D& program)
+{
+    GLint viewport[4] = {0, 0, 0, 0}, box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    // The rows drawn: the viewport's, within the scissor box when it is on.
+    int x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
+    if (scissor)
+    {
+        x0 = std::max(x0, box[0]);
+        y0 = std::max(y0, box[1]);
+        x1 = std::min(x1, box[0] + box[2]);
+        y1 = std::min(y1, box[1] + box[3]);
+    }
+    if (x1 <= x0 || y1 <= y0) return true;
+    glEnable(GL_SCISSOR_TEST);
+    bool stopped = false;
+    for (int y = y0; y < y1; y += kBandRows)
+    {
+        if (y > y0 && (stopped = rvStop::Requested())) break;
+        glScissor(x0, y, x1 - x0, std::min(kBandRows, y1 - y));
+        program.Draw(0);
+    }
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
+    return !stopped;
 }
 
 void shEffectProgram::SetFadeBlend(float fFade)

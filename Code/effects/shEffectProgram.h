@@ -51,6 +51,15 @@ public:
     // their phase when cut or restarted on the timeline. For the program in use.
     static void UploadTimelineTime(rvProgram2D& program);
 
+    // Draw(0) of a full-screen program in use, in bands of kBandRows rows of the viewport (within
+    // the scissor box when one is set), bottom up: the same pixels as one draw, each fragment
+    // computed once. The stop request (rvStop) is asked for before each band after the first; once
+    // it is set the bands left are not drawn. A heavy program (a star field's hundred fractal
+    // steps a pixel) takes seconds a full-screen draw on a software renderer: a paced frame
+    // (rvGpuQueue) then waits for it band by band. False when it stopped.
+    static constexpr int kBandRows = 64;
+    static bool DrawInBands(rvProgram2D& program);
+
     // Colour writes for red, green and blue on. Below 1: alpha writes on and alpha blending
     // (src alpha, one minus src alpha, add); otherwise alpha writes and blending off.
     static void SetFadeBlend(float fFade);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -112,6 +113,20 @@ protected:
         vector_display_strip_end(_vd);
     }
     int R(int x, int y) const { return _target->Pixel(x, y).r; }
+    // Flush with a stop check (rvStop) that says stop at its nStopAt-th call (-1: never); returns
+    // the calls made.
+    int FlushStoppingAt(int nStopAt)
+    {
+        static int s_nChecks = 0;
+        static int s_nStopAt = 0;
+        s_nChecks = 0;
+        s_nStopAt = nStopAt;
+        rvStop::pfnLoadingCheck = [] { return ++s_nChecks == s_nStopAt; };
+        Flush();
+        rvStop::pfnLoadingCheck = nullptr;
+        rvStop::Reset();
+        return s_nChecks;
+    }
 
     vector_display* _vd = nullptr;
     std::unique_ptr<rvTest::RenderTarget> _inner, _target;
@@ -269,8 +284,6 @@ TEST_F(VectorDisplayFrame, StripsJoinWithoutGapsAndSeparateStripsStayApart)
 // between two (rvStop) leaves the rest undrawn.
 TEST_F(VectorDisplayFrame, ManyLinesAreDrawnInPartsAndAStopLeavesTheRest)
 {
-    static int s_nChecks = 0;
-    static int s_nStopAt = 0;
     for (const bool stop : {false, true})
     {
         vector_display_forget(_vd); // no trail of the case before
@@ -281,15 +294,68 @@ TEST_F(VectorDisplayFrame, ManyLinesAreDrawnInPartsAndAStopLeavesTheRest)
         vector_display_strip_end(_vd);
         HLine(50.5f, 40.f, 80.f);
         ClearTarget(0.f, 0.f, 0.f, 0.f);
-        s_nChecks = 0;
-        s_nStopAt = stop ? 2 : -1; // the second draw's check says stop
-        rvStop::pfnLoadingCheck = [] { return ++s_nChecks == s_nStopAt; };
-        Flush();
-        rvStop::pfnLoadingCheck = nullptr;
-        rvStop::Reset();
-        EXPECT_EQ(s_nChecks, 2) << "stop " << stop;
+        // The second draw's check says stop.
+        EXPECT_EQ(FlushStoppingAt(stop ? 2 : -1), 2) << "stop " << stop;
         EXPECT_GE(R(15, 20), 200) << "stop " << stop;
         EXPECT_EQ(R(60, 50) > 200, !stop) << "stop " << stop << ": the last line, in the second draw";
+    }
+}
+
+// Triangles too: a frame of more than one draw takes is drawn in several, in order, and a stop
+// asked for between two leaves the rest undrawn (and the lines after them).
+TEST_F(VectorDisplayFrame, ManyTrianglesAreDrawnInPartsAndAStopLeavesTheRest)
+{
+    for (const bool stop : {false, true})
+    {
+        vector_display_forget(_vd);
+        // 70,000 small triangles in the lower left (more than one draw's 65,536), then one whose
+        // lit lower edge runs along y = 40 on the right, then a line.
+        const glm::vec3 a(10, 10, 0), b(14, 10, 0), c(12, 14, 0);
+        for (int k = 0; k < 70000; ++k)
+            vector_display_add_triangle(_vd, &a, &b, &c);
+        const glm::vec3 d(50, 40, 0), e(90, 40, 0), f(70, 60, 0);
+        vector_display_add_triangle(_vd, &d, &e, &f);
+        HLine(25.5f, 50.f, 90.f);
+        ClearTarget(0.f, 0.f, 0.f, 0.f);
+        // The second draw's check says stop.
+        EXPECT_EQ(FlushStoppingAt(stop ? 2 : -1), stop ? 2 : 3)
+            << "stop " << stop << ": two draws of triangles, one of lines";
+        EXPECT_GE(R(12, 10), 150) << "stop " << stop << ": the first draw's triangles";
+        EXPECT_EQ(R(70, 40) >= 150, !stop) << "stop " << stop << ": the last triangle, in the second draw";
+        EXPECT_EQ(R(70, 25) > 200, !stop) << "stop " << stop << ": the line after the triangles";
+    }
+}
+
+// A frame's points go up in steps of 1,048,576 and its triangles in steps of 262,144, the stop
+// request looked at between two: a frame stopped there draws none of them (nor its lines).
+TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThereDrawsNone)
+{
+    struct Case
+    {
+        bool bTriangles; // 300,000 triangles (two steps, five draws), else 300,000 dots (two steps,
+                         // 1,200,000 points, five draws of lines)
+        int nStopAt;     // the check that says stop (-1: none)
+        int nChecks;     // one between the two steps, then one before each draw
+        bool bDrawn;
+    } cases[] = {{false, -1, 6, true}, {false, 1, 1, false}, {false, 2, 2, false},
+                 {true, -1, 7, true},  {true, 1, 1, false},  {true, 2, 2, false}};
+    for (const Case& c : cases)
+    {
+        vector_display_forget(_vd);
+        const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
+        const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
+        for (int k = 0; k < 300000; ++k)
+            if (c.bTriangles)
+                vector_display_add_triangle(_vd, &a, &b, &apex);
+            else
+                vector_display_add_dot(_vd, &dot);
+        HLine(50.5f, 40.f, 80.f);
+        ClearTarget(0.f, 0.f, 0.f, 0.f);
+        const std::string what = std::string(c.bTriangles ? "triangles" : "dots") + ", stop at " +
+                                 std::to_string(c.nStopAt);
+        EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << what;
+        EXPECT_EQ((c.bTriangles ? R(12, 10) >= 150 : R(20, 20) > 200), c.bDrawn) << what;
+        EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << what << ": the line";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Loader/rvRehearsal.h"
 
 #include "Display/rvBufferDisplay.h"
+#include "Display/rvGpuQueue.h"
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
@@ -249,12 +250,30 @@ void WarmUpVectorDisplay()
 // machine with the shader cache off the demo's frames take about 3.8 s, with it warm 1.6 s.
 const double kRehearsalBudget = 5.0;
 
+// The pass's own stop check (rvStop::pfnLoadingCheck) while the rehearsal's frames run paced.
+bool (*s_pfnPassCheck)() = nullptr;
+
+bool PassStopAsked()
+{
+    return rvStop::Signal() != 0 || (s_pfnPassCheck && s_pfnPassCheck());
+}
+
+// The stop check of the rehearsal's frames, run before each item and before each draw of a
+// vector display's lines: every frame is paced as play paces a heavy one (rvGpuQueue), the pass's
+// check asked between the pieces of the wait. A frame plays first uses, of programs and states
+// never drawn, and many effects at once: on a software renderer its work queued whole took
+// seconds, waited for by the first call that needed it.
+bool RehearsalStopCheck()
+{
+    return rvGpuQueue::Wait(&PassStopAsked) || PassStopAsked();
+}
+
 // Plays the timeline's rehearsal (rvRehearsal) into the buffers it plays into, each frame flushed
-// and composited as a frame of play but not swapped (the bar's next redraw covers it), until the
-// budget is spent. Every effect is then stopped as the end of a play stops it, and what the frames
-// changed besides is put back (rvRehearsal::Keeper, and "Default"'s camera and display settings):
-// play starts from the state loading leaves. The bar's fill follows the frames played, or the
-// budget spent when that is further.
+// and composited as a frame of play but not swapped (the bar's next redraw covers it) and paced
+// (RehearsalStopCheck), until the budget is spent. Every effect is then stopped as the end of a
+// play stops it, and what the frames changed besides is put back (rvRehearsal::Keeper, and
+// "Default"'s camera and display settings): play starts from the state loading leaves. The bar's
+// fill follows the frames played, or the budget spent when that is further.
 void Rehearse(rvSequence& timeline)
 {
     const rvRehearsal::Plan plan = rvRehearsal::MakePlan(timeline);
@@ -270,7 +289,11 @@ void Rehearse(rvSequence& timeline)
         SetStepsDone(kWarmUpShare + (1.f - kWarmUpShare) * done);
         return WarmUpStep();
     };
+    s_pfnPassCheck = rvStop::pfnLoadingCheck;
+    rvStop::pfnLoadingCheck = &RehearsalStopCheck;
     rvRehearsal::Play(timeline, plan, player);
+    rvStop::pfnLoadingCheck = s_pfnPassCheck;
+    rvGpuQueue::Drop();
     for (fxBase* effect : timeline._apEffects)
         if (effect->_eState > State_DemoStarted) effect->SetState(State_DemoStarted);
     keeper.PutBack();

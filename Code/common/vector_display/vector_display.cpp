@@ -31,8 +31,13 @@ const int g_cube_faces[6][4] = {
 
 namespace
 {
-// The most lines one draw of a frame's lines takes (vector_display_draw).
+// The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
 const int kLinesPerDraw = 1 << 16;
+const int kTrianglesPerDraw = 1 << 16;
+// The most points and the most triangles of a frame gone through and uploaded in one step
+// (vector_display_draw).
+const int kPointsPerStep = 1 << 20;
+const int kTrianglesPerStep = 1 << 18;
 
 inline bool IsInRange(int v, int lo, int hi)
 {
@@ -1022,11 +1027,12 @@ void vector_display_bound_pending(vector_display* self)
 // ---------------------------------------------------------------------------------------------
 // The frame
 
-void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out)
+void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out, int first,
+                                 int last)
 {
     // The geometry stage's own test (kLineGS): a window draws unless a strip ends at its first or
     // second point or starts at its third or fourth.
-    for (int i = 0; i + 3 < n; ++i)
+    for (int i = std::max(first, 0); i < last && i + 3 < n; ++i)
     {
         const int head = points[i].flags | points[i + 1].flags, tail = points[i + 2].flags | points[i + 3].flags;
         if ((head & PTF_LINE_STRIPEND) || (tail & PTF_LINE_STRIPSTART)) continue;
@@ -1126,16 +1132,27 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
 
     // Triangles, newest step first: the first step drawn is opaque and writes depth, older
     // ones add their light behind it.
+    // A stop asked for (rvStop) between two steps of the upload or two draws of triangles or lines
+    // leaves the rest undrawn. The triangles go up kTrianglesPerStep at a time, the stop request
+    // looked at before each step (two hundred models of 65,536 corners: 630 MB, seconds in one
+    // call); a frame stopped before they are all up draws none of them.
+    bool stopped = false;
     rvAssert(buffers->bufferstriangles[g_step] != 0 || self->ntriangles == 0);
     if (self->ntriangles > 0)
     {
+        const GLsizeiptr triangle = GLsizeiptr(sizeof(vector_display_triangle));
         glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferstriangles[g_step]);
-        glBufferData(GL_ARRAY_BUFFER,
-                     GLsizeiptr(self->ntriangles) * GLsizeiptr(sizeof(vector_display_triangle)),
-                     self->triangles, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->ntriangles) * triangle, nullptr, GL_STATIC_DRAW);
         buffers->trianglesheld_step[g_step] = self->ntriangles;
+        for (int first = 0; first < self->ntriangles; first += kTrianglesPerStep)
+        {
+            if (first > 0 && (stopped = rvStop::Requested())) break;
+            const int count = std::min(kTrianglesPerStep, self->ntriangles - first);
+            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * triangle, GLsizeiptr(count) * triangle,
+                            self->triangles + first);
+        }
     }
-    buffers->ntriangles_step[g_step] = self->ntriangles;
+    buffers->ntriangles_step[g_step] = stopped ? 0 : self->ntriangles;
 
     const FrameUniforms tri = {self->triangle_MVP,
                                self->triangle_ALPHA,
@@ -1163,7 +1180,7 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     // Unit 0 is sampled only by mapped quads; nothing (least of all the target) stays bound.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    for (int a = 0; a < N; ++a)
+    for (int a = 0; a < N && !stopped; ++a)
     {
         int step = (g_step - a + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         int count = buffers->ntriangles_step[step];
@@ -1172,7 +1189,14 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         glUniform1f(tri.ALPHA, alpha);
         if (s.decay_camera) glUniformMatrix4fv(tri.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
         glBindVertexArray(buffers->arraystriangles[step]);
-        glDrawArrays(GL_TRIANGLES, 0, 3 * count);
+        // In draws of at most kTrianglesPerDraw triangles, in order (the same pixels as one draw),
+        // the stop request looked at before each: two hundred models of 65,536 corners are
+        // seconds of triangles a frame on a software renderer.
+        for (int first = 0; first < count; first += kTrianglesPerDraw)
+        {
+            if ((stopped = rvStop::Requested())) break;
+            glDrawArrays(GL_TRIANGLES, 3 * first, 3 * std::min(kTrianglesPerDraw, count - first));
+        }
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
@@ -1203,22 +1227,35 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         }
     }
 
-    // Lines, oldest step first, all windows of a step in one draw.
+    // Lines, oldest step first, all windows of a step in one draw. The frame's points are gone
+    // through and uploaded kPointsPerStep at a time, the stop request looked at before each step
+    // (millions of dots, thousands of extruders, took seconds here); a frame stopped before its
+    // points are all up draws none of them.
     rvAssert(buffers->bufferspoints[g_step] != 0 || self->npoints == 0);
-    if (self->npoints > 0)
+    if (self->npoints > 0 && !stopped)
     {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->npoints) * GLsizeiptr(sizeof(vector_display_point)),
-                     self->points, GL_STATIC_DRAW);
-        buffers->pointsheld_step[g_step] = self->npoints;
+        const GLsizeiptr point = GLsizeiptr(sizeof(vector_display_point));
         self->windows.clear();
-        vector_display_line_windows(self->points, self->npoints, self->windows);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->windows.size() * sizeof(unsigned)), self->windows.data(),
-                     GL_STATIC_DRAW);
-        buffers->nwindows_step[g_step] = int(self->windows.size() / 4);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[g_step]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->npoints) * point, nullptr, GL_STATIC_DRAW);
+        buffers->pointsheld_step[g_step] = self->npoints;
+        for (int first = 0; first < self->npoints; first += kPointsPerStep)
+        {
+            if (first > 0 && (stopped = rvStop::Requested())) break;
+            const int count = std::min(kPointsPerStep, self->npoints - first);
+            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * point, GLsizeiptr(count) * point,
+                            self->points + first);
+            vector_display_line_windows(self->points, self->npoints, self->windows, first, first + count);
+        }
+        if (!stopped)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[g_step]);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->windows.size() * sizeof(unsigned)), self->windows.data(),
+                         GL_STATIC_DRAW);
+            buffers->nwindows_step[g_step] = int(self->windows.size() / 4);
+        }
     }
-    buffers->npoints_step[g_step] = self->npoints;
+    buffers->npoints_step[g_step] = stopped ? 0 : self->npoints;
     ReleaseFadedSteps(buffers, N);
 
     const FrameUniforms line = {
@@ -1237,7 +1274,6 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g_dot_texture);
-    bool stopped = false;
     for (int i = 0; i < N && !stopped; ++i)
     {
         int age = N - 1 - i;

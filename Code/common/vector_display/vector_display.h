@@ -12,6 +12,7 @@
 // is current.
 #include <glm/glm.hpp>
 
+#include <climits>
 #include <vector>
 
 class rvTransform;
@@ -95,8 +96,10 @@ struct vector_display_settings
 // starts in its last two draws nothing. Appends to `out` the four point indices of each window of
 // points[0..n) that draws, in order (a dot, four points, is one window; a strip of k segments, k):
 // the flush draws them as separate windows, the same segments in the same order as the whole strip
-// of points would give, without the windows that straddle two strips.
-void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out);
+// of points would give, without the windows that straddle two strips. Only the windows that start
+// at points[first..last) when those are given (a frame's points are gone through in steps).
+void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out,
+                                 int first = 0, int last = INT_MAX);
 
 // A decay ring: 32 steps of points and triangles.
 struct vector_display_buffers

@@ -5,6 +5,7 @@
 
 #include "vector_display.h"
 
+#include "rvAssert.h"
 #include "rvMath.h"
 #include "rvShaderProgram.h"
 
@@ -28,13 +29,15 @@ int GrownCapacity(int capacity, int needed)
     return c;
 }
 
-template <typename T> void GrowArray(T*& items, int& capacity, int count, int needed)
+// Grown in place where it can: a list of hundreds of megabytes (thousands of effects' dots in one
+// display) is then moved by remapping its pages, not copied into fresh zeroed memory, which took
+// seconds in one item of a frame. What lies past the items written is never read.
+template <typename T> void GrowArray(T*& items, int& capacity, int needed)
 {
     if (needed <= capacity) return;
     int newCapacity = GrownCapacity(capacity, needed);
-    T* grown = static_cast<T*>(calloc(size_t(newCapacity), sizeof(T)));
-    if (items && count > 0) memcpy(static_cast<void*>(grown), items, size_t(count) * sizeof(T));
-    free(items);
+    T* grown = static_cast<T*>(realloc(static_cast<void*>(items), size_t(newCapacity) * sizeof(T)));
+    rvAssert(grown);
     items = grown;
     capacity = newCapacity;
 }
@@ -52,17 +55,17 @@ void vector_display_log(const char* format, ...)
 
 void vector_display_grow_points(vector_display* self, int needed)
 {
-    GrowArray(self->points, self->points_capacity, self->npoints, needed);
+    GrowArray(self->points, self->points_capacity, needed);
 }
 
 void vector_display_grow_triangles(vector_display* self, int needed)
 {
-    GrowArray(self->triangles, self->triangles_capacity, self->ntriangles, needed);
+    GrowArray(self->triangles, self->triangles_capacity, needed);
 }
 
 void vector_display_grow_quadmaps(vector_display* self, int needed)
 {
-    GrowArray(self->quadmaps, self->quadmaps_capacity, self->nquadmaps, needed);
+    GrowArray(self->quadmaps, self->quadmaps_capacity, needed);
 }
 
 unsigned vector_display_compile_shader(unsigned type, const char* source)

@@ -25,7 +25,9 @@ void fxStarField::Render()
     _shProgram.Use();
     shEffectProgram::UploadTimelineTime(_shProgram);
     shEffectProgram::SetFadeBlend(fFade);
-    _shProgram.Draw(0);
+    // A hundred fractal steps a pixel: seconds a frame on a software renderer, drawn in bands
+    // that a stop asked for can end.
+    shEffectProgram::DrawInBands(_shProgram);
     _shProgram.Unuse();
 }
 

@@ -373,6 +373,60 @@ TEST_F(GLTest, RehearsalBehindTheBarLeavesNoTraceInTheFirstFrame)
     rvSceneDisplay::Shutdown();
 }
 
+namespace
+{
+// An effect whose frame queues much GPU work (four hundred quads over "Default") and then asks for
+// the stop twice, as two bands of a heavy draw or two draws of lines do: whether that work was
+// done by the second ask.
+class fxQueuedWorkProbe : public fxBase
+{
+public:
+    explicit fxQueuedWorkProbe(fxDescriptor* d) : fxBase(d) {}
+    void Render() override
+    {
+        _fill.UseWithColor(0.5f, 0.5f, 0.5f, 1.f);
+        for (int i = 0; i < 400; ++i)
+            _fill.DrawQuad(QUAD_LEFT | QUAD_TOP, 0.f, 0.f, 1.f, 1.f);
+        _fill.Unuse();
+        GLsync work = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        rvStop::Requested();
+        rvStop::Requested();
+        GLint status = GL_UNSIGNALED;
+        glGetSynciv(work, GL_SYNC_STATUS, 1, nullptr, &status);
+        glDeleteSync(work);
+        _abDone.push_back(status == GL_SIGNALED);
+    }
+    rvFillColorProgram2D _fill;
+    std::vector<bool> _abDone;
+};
+} // namespace
+
+// The rehearsal's frames are paced as play's heavy frames are: each stop check waits for the GPU
+// work queued before the check before it (so a stop leaves little queued work to finish).
+TEST_F(GLTest, RehearsalFramesWaitForTheWorkQueuedBeforeEachStopCheck)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}}));
+    rvSceneDisplay::ResizeDefaultBuffer(320, 180);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+    rvSequence timeline(false);
+    auto* probe = new fxQueuedWorkProbe(fxBase::GetDescriptor());
+    probe->_nStart = 0;
+    probe->_nEnd = 60;
+    timeline.AddEffect(probe);
+    probe->SetState(State_DemoStarted);
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    rvLoader::End(&timeline);
+    ASSERT_FALSE(probe->_abDone.empty()) << "rehearsed";
+    for (size_t i = 0; i < probe->_abDone.size(); ++i)
+        EXPECT_TRUE(probe->_abDone[i]) << "frame " << i;
+    probe->_fill.Release();
+    timeline.Clear();
+    rvLoader::Release();
+    rvSceneDisplay::Shutdown();
+}
+
 // What the rehearsal's frames change besides the effects' own state is put back: a camera's
 // driven values and the pose it holds, the camera it gave "Default", and a buffer that keeps its
 // picture from frame to frame: its picture and its display's settings.

@@ -13,7 +13,9 @@
 #include "Factory/fxDescriptor.h"
 #include "effects/fxHorizonBorealis/fxHorizonBorealis.h"
 #include "effects/fxStarField/fxStarField.h"
+#include "effects/shEffectProgram.h"
 #include "rvSceneDisplay.h"
+#include "rvStop.h"
 
 using rvTest::RGBA;
 
@@ -125,6 +127,70 @@ TEST_F(StarFieldHorizonTest, StarFieldBelowFullFadeBlendsOverTheBuffer)
 
 // Rows whose ray falls below the horizon are black below the band's centre line; an offset that
 // puts the band's centre at the top row lights that row. The picture is opaque at any fade.
+// The star field's draw in bands (shEffectProgram::DrawInBands): the viewport's rows bottom up,
+// within the scissor box when one is set (kept as it was), the stop request asked for before each
+// band after the first; a stop leaves the bands above undrawn.
+TEST_F(StarFieldHorizonTest, BandsCoverTheViewportWithinTheScissorAndAStopLeavesTheRest)
+{
+    if (!_window) GTEST_SKIP();
+    static_assert(shEffectProgram::kBandRows == 64, "the cases count bands of 64 rows");
+    static int s_nChecks = 0;
+    static int s_nStopAt = 0;
+    struct Case
+    {
+        const char* what;
+        int nStopAt;   // the check that says stop (-1: none)
+        bool bScissor; // a box of columns 4..11 and rows 70..139 set before
+        int nChecks;   // the checks asked
+        int nLastRow;  // the last row drawn in column 8
+    } cases[] = {
+        {"whole", -1, false, 2, 149},
+        {"stopped before the second band", 1, false, 1, 63},
+        {"stopped before the third band", 2, false, 2, 127},
+        {"within the box", -1, true, 1, 139},
+    };
+    rvFillColorProgram2D fill;
+    ASSERT_TRUE(fill.Build());
+    for (const Case& c : cases)
+    {
+        rvTest::RenderTarget rt(16, 150);
+        rt.Bind();
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (c.bScissor)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(4, 70, 8, 70);
+        }
+        s_nChecks = 0;
+        s_nStopAt = c.nStopAt;
+        rvStop::pfnLoadingCheck = [] { return ++s_nChecks == s_nStopAt; };
+        fill.UseWithColor(1.f, 1.f, 1.f, 1.f);
+        const bool drawn = shEffectProgram::DrawInBands(fill);
+        fill.Unuse();
+        rvStop::pfnLoadingCheck = nullptr;
+        rvStop::Reset();
+        EXPECT_EQ(drawn, c.nStopAt < 0) << c.what;
+        EXPECT_EQ(s_nChecks, c.nChecks) << c.what;
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.bScissor) << c.what;
+        if (c.bScissor)
+        {
+            EXPECT_EQ(box[1] * 1000 + box[3], 70 * 1000 + 70) << c.what << ": the box kept";
+        }
+        glDisable(GL_SCISSOR_TEST);
+        const int first = c.bScissor ? 70 : 0;
+        for (int y = 0; y < rt.Height(); ++y)
+            EXPECT_EQ(rt.Pixel(8, y).r, y >= first && y <= c.nLastRow ? 255 : 0) << c.what << ", row " << y;
+        if (c.bScissor)
+        {
+            EXPECT_EQ(rt.Pixel(2, 100).r, 0) << c.what << ": a column left of the box";
+        }
+    }
+    fill.Release();
+}
+
 TEST_F(StarFieldHorizonTest, HorizonGroundIsBlackAndTheBandFollowsTheOffset)
 {
     if (!_window) GTEST_SKIP();

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""How long the player takes to end once asked to stop: generated timelines, a player started on
+each in a folder of its own (the repository's data, packed with the timeline) on an Xvfb display
+of 1920x1080, SIGTERM, SIGINT or Escape sent at given seconds after its start, the seconds until
+it has ended printed.
+
+  tools/stop-latency.py CASE build/morvane [--at 4,12] [--how term|int|esc] [--runs 1] [--root DIR]
+
+CASE (everything in one window of ten minutes):
+  stars      20 star fields at the demo's settings
+  extruder   5,000 extruders sharing the demo's point cloud
+  obj        200 OBJ loaders of one model at the corner bound (65,536 corners)
+  rehearsal  500 effects of 12 kinds, 42 star fields among them, no two alike (the rehearsal
+             plays them all in one frame)
+  demo       the demo itself
+--root reuses a folder made by an earlier run (kept then); the data must be built and packed.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO = json.load(open(os.path.join(REPO, "Data/seq/_DemoFull_.seq")))["Items"]
+LONG = 60 * 600  # ten minutes of frames
+
+
+def template(cls):
+    for it in DEMO:
+        if it["Class"] == cls:
+            return json.loads(json.dumps(it))
+    raise KeyError(cls)
+
+
+def placed(item, name, start=0, end=LONG):
+    item = json.loads(json.dumps(item))
+    p = item["Properties"]
+    p["Start"], p["End"], p["Name"] = start, end, name
+    p["FadeIn"] = 0.0
+    p["FadeOut"] = 0.0
+    p.pop("_apAttribDrivers", None)
+    return item
+
+
+def vary(item, k):
+    """A copy that is no copy (its own numbers): a float of its own moved a little."""
+    p = item["Properties"]
+    skip = {"Start", "End", "FadeIn", "FadeOut", "TimeScale"}
+    keys = [key for key, v in sorted(p.items()) if isinstance(v, float) and key not in skip]
+    if keys:
+        key = keys[k % len(keys)]
+        p[key] = p[key] + 1e-4 * (k + 1)
+    return item
+
+
+def case_items(case, root):
+    if case == "stars":
+        t = placed(template("fxStarField"), "Stars")
+        return [placed(t, "Stars%d" % i) for i in range(20)]
+    if case == "extruder":
+        t = placed(template("fxExtruder"), "Bust")
+        t["Properties"]["Loop"] = True
+        return [placed(t, "Bust%d" % i) for i in range(5000)]
+    if case == "obj":
+        # A model at the corner bound: 16,384 quads (65,536 corners) on a grid.
+        path = os.path.join(root, "Data/meshes/corner.obj")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        n = 128
+        with open(path, "w") as f:
+            for y in range(n + 1):
+                for x in range(n + 1):
+                    f.write("v %g %g 0\n" % (x - n / 2, y - n / 2))
+            for y in range(n):
+                for x in range(n):
+                    a = y * (n + 1) + x + 1
+                    f.write("f %d %d %d %d\n" % (a, a + 1, a + n + 2, a + n + 1))
+        t = placed(template("fxObjLoader"), "Obj")
+        t["Properties"]["OBJ"] = "./Data/meshes/corner.obj"
+        return [placed(t, "Obj%d" % i) for i in range(200)]
+    if case == "rehearsal":
+        kinds = ["fxCircle", "fxBackGrid", "fxLorenz", "fxSwarm", "fxText", "fxJoyDivision", "fxECG",
+                 "fxHorizonBorealis", "fxFractal", "fxAmbientParticles", "fxTunnelPattern3d"]
+        items = []
+        for i in range(42):
+            items.append(vary(placed(template("fxStarField"), "Stars%d" % i), i))
+        i = 0
+        while len(items) < 500:
+            kind = kinds[i % len(kinds)]
+            items.append(vary(placed(template(kind), "%s%d" % (kind, i)), i))
+            i += 1
+        return items
+    if case == "demo":
+        return None
+    raise SystemExit("unknown case " + case)
+
+
+def make_root(case):
+    root = tempfile.mkdtemp(prefix="xstop-%s-" % case)
+    data = os.path.join(root, "Data")
+    # The repository's data sources (copied: the packer writes beside them).
+    shutil.copytree(os.path.join(REPO, "Data"), data, ignore=shutil.ignore_patterns("Morvane-ZQ4.sts", ".generated"))
+    items = case_items(case, root)
+    if items is not None:
+        with open(os.path.join(data, "seq/_DemoFull_.seq"), "w") as f:
+            json.dump({"Items": items}, f, indent=1)
+    rec = os.path.join(data, "csv/startup-reads.csv")
+    if os.path.exists(rec) and items is not None:
+        os.remove(rec)
+    subprocess.run([os.path.join(REPO, "tools/pack-data"), "--root", root, "--no-assets"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return root
+
+
+def start_x():
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    return server, ":" + number
+
+
+def run_once(player, root, at, how, display):
+    env = dict(os.environ, DISPLAY=display)
+    t0 = time.time()
+    proc = subprocess.Popen([player], cwd=root, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True)
+    while time.time() - t0 < at:
+        if proc.poll() is not None:
+            return None, "ended by itself at %.1f s (rc %d): %s" % (time.time() - t0, proc.returncode,
+                                                                     proc.stderr.read()[-400:])
+        time.sleep(0.01)
+    asked = time.time()
+    if how == "esc":
+        subprocess.run(["xdotool", "key", "Escape"], env=env)
+    else:
+        proc.send_signal(signal.SIGTERM if how == "term" else signal.SIGINT)
+    try:
+        proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return 60.0, "killed after 60 s"
+    took = time.time() - asked
+    err = proc.stderr.read()
+    return took, "rc %d%s" % (proc.returncode, (": " + err.strip()[-300:]) if err.strip() else "")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("case")
+    ap.add_argument("player")
+    ap.add_argument("--at", default="4,12")
+    ap.add_argument("--how", default="term")
+    ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--root")
+    a = ap.parse_args()
+    root = a.root or make_root(a.case)
+    server, display = start_x()
+    try:
+        for at in [float(x) for x in a.at.split(",")]:
+            for r in range(a.runs):
+                took, what = run_once(os.path.abspath(a.player), root, at, a.how, display)
+                print("%s %s at %4.1f s: %s s  (%s)" % (a.case, a.how, at, "%.2f" % took if took is not None else "-", what),
+                      flush=True)
+    finally:
+        server.kill()
+        server.wait()
+        if not a.root:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
