@@ -132,6 +132,16 @@ void VectorScene::Simplify(float fEpsilon)
         pChild->Simplify(fEpsilon);
 }
 
+void VectorScene::ShrinkToFit()
+{
+    _apLines.shrink_to_fit();
+    _apChildren.shrink_to_fit();
+    for (VectorSceneLine* pLine : _apLines)
+        pLine->ShrinkToFit();
+    for (VectorScene* pChild : _apChildren)
+        pChild->ShrinkToFit();
+}
+
 void VectorScene::Draw(VectorSceneOutput& out) const
 {
     const rvTransform* pT = GetTransform();

@@ -35,6 +35,8 @@ public:
     const rvTransform* GetTransform() const;
 
     void Simplify(float fEpsilon);
+    // VectorSceneLine::ShrinkToFit over this node and all its descendants, and the node lists.
+    void ShrinkToFit();
 
     // Drawing on the current vector display (asserts "_pCurrentDisplay").
     void Draw() const;

@@ -3,6 +3,7 @@
 #include "VectorScene/VectorSceneOutput.h"
 #include "rvMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -92,8 +93,18 @@ void VectorSceneLine::Simplify(float fEpsilon)
                 keep[size_t(i)] = 0;
         }
     }
+    // Exactly as many indices as kept points: a scene held by many items keeps no spare room.
+    std::vector<int32_t> aIndices;
+    aIndices.reserve(size_t(std::count(keep.begin(), keep.end(), uint8_t(1))));
     for (int i = 0; i < n; ++i)
-        if (keep[size_t(i)]) _aIndices.push_back(i);
+        if (keep[size_t(i)]) aIndices.push_back(i);
+    _aIndices = std::move(aIndices);
+}
+
+void VectorSceneLine::ShrinkToFit()
+{
+    _aPoints.shrink_to_fit();
+    _aIndices.shrink_to_fit();
 }
 
 void VectorSceneLine::ApplyStyle(VectorSceneOutput& out) const

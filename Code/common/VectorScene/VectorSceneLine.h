@@ -31,6 +31,8 @@ public:
 
     // Rebuilds _aIndices (iterative Ramer-Douglas-Peucker; the points stay).
     void Simplify(float fEpsilon);
+    // Frees the room the points' growth left beyond their count (for a line built once and kept).
+    void ShrinkToFit();
 
     // Colour and width in effect now (through the pointers when set).
     const glm::vec4& GetColor() const { return _pColor ? *_pColor : _vColor; }

@@ -95,6 +95,8 @@ void fxSVG::BuildScene(const SvgImage* pImage)
     }
     _VectorScene._pTransform = &_Transform;
     _VectorScene.SetTransform(&_Transform);
+    // The drawing is built once and kept for the item's life: its lines keep no spare room.
+    _VectorScene.ShrinkToFit();
     Simplify();
 }
 

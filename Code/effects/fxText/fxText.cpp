@@ -392,6 +392,8 @@ void fxText::BuildGlyphScene()
         _VectorScene._pTransform = &_Transform;
         _VectorScene.SetTransform(&_Transform);
         _VectorScene.SetWidthPointer(&_fThickness);
+        // Kept until the text changes: its lines keep no spare room.
+        _VectorScene.ShrinkToFit();
         for (VectorScene* pGlyph : _VectorScene._apChildren)
             pGlyph->Simplify(fEpsilon);
         for (VectorSceneLine* pLine : _VectorScene._apLines)

@@ -9,6 +9,7 @@
 #include "ArchiveFixture.h"
 #include "Display/rvBufferDisplay.h"
 #include "Factory/rvJson.h"
+#include "VectorScene/VectorScene.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -41,6 +42,18 @@ inline std::string ReadBinaryFile(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// A scene kept for an item's life holds no room beyond its lines' points and kept indices.
+inline void ExpectNoSpareRoom(const VectorScene& scene)
+{
+    for (const VectorSceneLine* pLine : scene._apLines)
+    {
+        EXPECT_EQ(pLine->_aPoints.capacity(), pLine->_aPoints.size());
+        EXPECT_EQ(pLine->_aIndices.capacity(), pLine->_aIndices.size());
+    }
+    for (const VectorScene* pChild : scene._apChildren)
+        ExpectNoSpareRoom(*pChild);
 }
 
 inline Json::Value ParseJson(const std::string& text)

@@ -64,6 +64,7 @@ TEST_F(SVGEffectsTest, DrawingBecomesOneNodePerShapeWithFlattenedPaths)
     EXPECT_EQ(s->_Transform._vScale, glm::vec3(0.5f, 0.5f, 1.f));
     EXPECT_EQ(nodes[3]->_pTransform, &s->_Transform);
     EXPECT_EQ(s->_VectorScene._fEpsilon, s->_fLODEpsilon);
+    rvTest::ExpectNoSpareRoom(s->_VectorScene); // the arc grew by doubling past its count
 
     // Without a pivot path: the drawing's centre. With "Auto Transform" off nothing changes.
     auto t = New<fxSVG>();

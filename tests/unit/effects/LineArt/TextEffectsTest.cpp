@@ -45,6 +45,7 @@ TEST_F(TextEffectsTest, StrokeFontRevealIsMeasuredByArcLengthInsideEachGlyph)
     t->_fLODEpsilon = 0.f;
     t->SetState(State_DemoStarted);
     ASSERT_EQ(t->_VectorScene._apChildren.size(), 13u); // the spaces count as empty glyphs
+    rvTest::ExpectNoSpareRoom(t->_VectorScene);
 
     float total = 0.f, first3 = 0.f;
     for (size_t j = 0; j < 13; ++j)
