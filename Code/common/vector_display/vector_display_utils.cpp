@@ -5,7 +5,6 @@
 
 #include "vector_display.h"
 
-#include "rvAssert.h"
 #include "rvMath.h"
 #include "rvShaderProgram.h"
 
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -31,13 +31,14 @@ int GrownCapacity(int capacity, int needed)
 
 // Grown in place where it can: a list of hundreds of megabytes (thousands of effects' dots in one
 // display) is then moved by remapping its pages, not copied into fresh zeroed memory, which took
-// seconds in one item of a frame. What lies past the items written is never read.
+// seconds in one item of a frame. What lies past the items written is never read. Memory that cannot
+// be had fails as any container's growth does (std::bad_alloc), the list left as it was.
 template <typename T> void GrowArray(T*& items, int& capacity, int needed)
 {
     if (needed <= capacity) return;
     int newCapacity = GrownCapacity(capacity, needed);
     T* grown = static_cast<T*>(realloc(static_cast<void*>(items), size_t(newCapacity) * sizeof(T)));
-    rvAssert(grown);
+    if (!grown) throw std::bad_alloc();
     items = grown;
     capacity = newCapacity;
 }
