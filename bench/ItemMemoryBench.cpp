@@ -172,9 +172,8 @@ int rvBenchItemsChild()
     const long before = StatusKilobytes("VmRSS");
     const double started = Now();
     rvLoader::Begin(window);
-    timeline->LoadItems(root, true);
+    timeline->LoadItems(std::move(root), true);
     rvLoader::End(timeline);
-    root = Json::Value();
     glFinish();
     const double loaded = Now();
     timeline->_fTime = 0.f;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
 
 bool rvSequence::_bLocalKeys = true;
 
@@ -356,11 +357,11 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     }
 
     if (path != _sFile) _sFile = path;
-    LoadItems(root, reset);
+    LoadItems(std::move(root), reset);
     return true;
 }
 
-void rvSequence::LoadItems(const Json::Value& root, bool reset)
+void rvSequence::LoadItems(Json::Value root, bool reset)
 {
     // Cases the load meets many times (texts the shared budget leaves empty) are said once, at
     // the end of the outermost load, with their count.
@@ -369,14 +370,14 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
     _NestedLoad = NestedLoad();
     if (root.isObject())
     {
-        const Json::Value& items = root["Items"];
+        Json::Value& items = root["Items"];
         if (!items.isArray() && !items.isObject())
             rvReport(rvMessageKind::Warning, "timeline %s: \"Items\" is not a list; the timeline is empty\n",
                      rvQuoted(_sFile).c_str());
         else
         {
             int index = 0;
-            for (const Json::Value& item : items)
+            for (Json::Value& item : items)
             {
                 // A stop asked for while the items are made leaves the rest of them unmade.
                 if (rvStop::Requested()) break;
@@ -389,6 +390,9 @@ void rvSequence::LoadItems(const Json::Value& root, bool reset)
                     rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(),
                              Factory::WhyNotMade(item).c_str());
                 }
+                // The effect holds what it read: the item's JSON goes now, so that the memory the
+                // JSON held is there for the effects still to be made.
+                item = Json::Value();
                 ++index;
             }
         }

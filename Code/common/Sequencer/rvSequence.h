@@ -48,7 +48,10 @@ public:
     // items are parsed. A timeline with no items is named: a warning, or the error that refuses it
     // when itemsRequired (the timeline a run plays).
     bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
-    void LoadItems(const Json::Value& root, bool reset);
+    // Makes the effects of root's "Items". Each item's JSON is freed as soon as its effect is
+    // made: a timeline of many items never holds both its whole JSON and all its effects (pass
+    // the root with std::move where the caller is done with it).
+    void LoadItems(Json::Value root, bool reset);
     bool SaveSequence(const std::string& path);
     // Appends, moves the last frame to the effect's End when that is later, and sets the effect's
     // timeline; returns the index.
