@@ -5,17 +5,103 @@
 #include "rvJson.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
 #include <cstring>
 #include <sstream>
+
+// A table of members: the records registered so far, in order, and the tables one record longer
+// that objects went on to. Objects registering the same records (every object of a class) walk
+// the same path and end on the same table. The shared tables live as long as the program.
+struct rvpersist::Table
+{
+    std::vector<Member> aMembers;
+    std::vector<std::unique_ptr<Table>> apLonger;
+};
+
+namespace
+{
+// Past this many different tables after one, an object keeps a table of its own: members
+// registered from outside the object (or otherwise differing per object) cannot grow the shared
+// tables without bound.
+constexpr size_t kMaxLongerTables = 64;
+
+std::mutex& TablesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+size_t s_nSharedTables = 1; // the empty one
+} // namespace
+
+rvpersist::rvpersist(const std::string& sName) : _sName(sName)
+{
+    static const Table* const s_pEmpty = new Table();
+    _pTable = s_pEmpty;
+}
+
+rvpersist::~rvpersist() = default;
+
+size_t rvpersist::SharedTableCount()
+{
+    std::lock_guard<std::mutex> lock(TablesMutex());
+    return s_nSharedTables;
+}
+
+const std::vector<rvpersist::Member>& rvpersist::Members() const
+{
+    return _pTable->aMembers;
+}
+
+void* rvpersist::AddressOf(const Member& member) const
+{
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(this) + uintptr_t(member._nOffset));
+}
+
+void rvpersist::AddMember(Member member, void* pAddress)
+{
+    member._nOffset = std::ptrdiff_t(reinterpret_cast<uintptr_t>(pAddress) - reinterpret_cast<uintptr_t>(this));
+    if (_pOwnTable)
+    {
+        _pOwnTable->aMembers.push_back(std::move(member));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(TablesMutex());
+        // The tables are only read once made: a shared one is changed here alone, under the lock.
+        Table* pFrom = const_cast<Table*>(_pTable);
+        for (const std::unique_ptr<Table>& pLonger : pFrom->apLonger)
+            if (pLonger->aMembers.back() == member)
+            {
+                _pTable = pLonger.get();
+                return;
+            }
+        if (pFrom->apLonger.size() < kMaxLongerTables)
+        {
+            auto pLonger = std::make_unique<Table>();
+            pLonger->aMembers.reserve(pFrom->aMembers.size() + 1);
+            pLonger->aMembers = pFrom->aMembers;
+            pLonger->aMembers.push_back(std::move(member));
+            _pTable = pLonger.get();
+            pFrom->apLonger.push_back(std::move(pLonger));
+            ++s_nSharedTables;
+            return;
+        }
+    }
+    _pOwnTable = std::make_unique<Table>();
+    _pOwnTable->aMembers = _pTable->aMembers;
+    _pOwnTable->aMembers.push_back(std::move(member));
+    _pTable = _pOwnTable.get();
+}
 
 void rvpersist::AddRecord(const std::string& sName, int eKind, void* pAddress, int nCount)
 {
     Member m;
     m._sName = sName;
     m._eKind = eKind;
-    m._pAddress = pAddress;
+    m._nOffset = 0;
     m._nCount = nCount;
-    _aMembers.push_back(m);
+    AddMember(std::move(m), pAddress);
 }
 
 void rvpersist::AddBool(const std::string& sName, bool* pb)
@@ -127,13 +213,14 @@ Json::Value SaveValue(int eKind, const void* p)
 
 void rvpersist::LoadMember(const Member& member, const Json::Value& json)
 {
+    void* const pAddress = AddressOf(member);
     const Json::Value& v = rvJson::Member(json, member._sName.c_str());
     if (v.isNull()) return; // absent: the member keeps its value
 
     switch (member._eKind)
     {
     case PERSIST_STRING:
-        if (member._nCount == 0) rvJson::ReadString(v, static_cast<std::string*>(member._pAddress));
+        if (member._nCount == 0) rvJson::ReadString(v, static_cast<std::string*>(pAddress));
         return;
     case PERSIST_VEC2_LIST:
     case PERSIST_VEC3_LIST:
@@ -142,8 +229,8 @@ void rvpersist::LoadMember(const Member& member, const Json::Value& json)
         const bool bThree = member._eKind == PERSIST_VEC3_LIST;
         const size_t nStride = bThree ? 12 : 8;
         const unsigned int n = v.isArray() ? v.size() : 0;
-        member._pfnListResize(member._pAddress, n);
-        unsigned char* pData = member._pfnListData(member._pAddress);
+        member._pfnListResize(pAddress, n);
+        unsigned char* pData = member._pfnListData(pAddress);
         for (unsigned int i = 0; i < n; ++i)
         {
             float xyz[3] = {0, 0, 0};
@@ -161,20 +248,21 @@ void rvpersist::LoadMember(const Member& member, const Json::Value& json)
     if (nSize == 0) return;
     if (member._nCount == 0)
     {
-        LoadValue(member._eKind, member._pAddress, v);
+        LoadValue(member._eKind, pAddress, v);
         return;
     }
     for (int i = 0; i < member._nCount; ++i)
-        LoadValue(member._eKind, static_cast<unsigned char*>(member._pAddress) + i * nSize,
+        LoadValue(member._eKind, static_cast<unsigned char*>(pAddress) + i * nSize,
                   rvJson::Element(v, unsigned(i)));
 }
 
-void rvpersist::SaveMember(const Member& member, Json::Value& json)
+void rvpersist::SaveMember(const Member& member, Json::Value& json) const
 {
+    void* const pAddress = AddressOf(member);
     switch (member._eKind)
     {
     case PERSIST_STRING:
-        if (member._nCount == 0) json[member._sName] = *static_cast<const std::string*>(member._pAddress);
+        if (member._nCount == 0) json[member._sName] = *static_cast<const std::string*>(pAddress);
         return;
     case PERSIST_VEC2_LIST:
     case PERSIST_VEC3_LIST:
@@ -182,8 +270,8 @@ void rvpersist::SaveMember(const Member& member, Json::Value& json)
         if (!member._pfnListSize) return;
         const bool bThree = member._eKind == PERSIST_VEC3_LIST;
         const size_t nStride = bThree ? 12 : 8;
-        const size_t n = member._pfnListSize(member._pAddress);
-        const unsigned char* pData = member._pfnListData(member._pAddress);
+        const size_t n = member._pfnListSize(pAddress);
+        const unsigned char* pData = member._pfnListData(pAddress);
         Json::Value a(Json::arrayValue);
         for (size_t i = 0; i < n; ++i)
         {
@@ -202,18 +290,18 @@ void rvpersist::SaveMember(const Member& member, Json::Value& json)
     if (nSize == 0) return;
     if (member._nCount == 0)
     {
-        json[member._sName] = SaveValue(member._eKind, member._pAddress);
+        json[member._sName] = SaveValue(member._eKind, pAddress);
         return;
     }
     Json::Value a(Json::arrayValue);
     for (int i = 0; i < member._nCount; ++i)
-        a.append(SaveValue(member._eKind, static_cast<const unsigned char*>(member._pAddress) + i * nSize));
+        a.append(SaveValue(member._eKind, static_cast<const unsigned char*>(pAddress) + i * nSize));
     json[member._sName] = a;
 }
 
 void rvpersist::Load(const Json::Value& json)
 {
-    for (const Member& m : _aMembers)
+    for (const Member& m : Members())
         LoadMember(m, json);
     for (size_t i = 0; i < _apChildren.size(); ++i)
     {
@@ -234,7 +322,7 @@ void rvpersist::Load(const Json::Value& json)
 
 void rvpersist::Save(Json::Value& json)
 {
-    for (const Member& m : _aMembers)
+    for (const Member& m : Members())
         SaveMember(m, json);
     for (size_t i = 0; i < _apChildren.size(); ++i)
     {

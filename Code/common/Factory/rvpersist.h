@@ -4,6 +4,7 @@
 // registered member into a JSON object under its name and Load reads them back.
 #include <cstddef>
 #include <json/json.h>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,16 +24,25 @@ enum PersistKind
 class rvpersist
 {
 public:
+    // A registered member: its name, kind and place in the object (bytes from the rvpersist base),
+    // the same for every object of a class. Objects whose members are registered alike share one
+    // table of them (a timeline of many items has as many drivers, each with a dozen members).
     struct Member
     {
         std::string _sName;
         int _eKind;
-        void* _pAddress;
+        std::ptrdiff_t _nOffset;
         int _nCount; // 0 = one value; N > 0 = N consecutive values
         // List kinds: how to reach the std::vector of records.
         size_t (*_pfnListSize)(void* pList) = nullptr;
         void (*_pfnListResize)(void* pList, size_t n) = nullptr;
         unsigned char* (*_pfnListData)(void* pList) = nullptr;
+        bool operator==(const Member& o) const
+        {
+            return _sName == o._sName && _eKind == o._eKind && _nOffset == o._nOffset && _nCount == o._nCount &&
+                   _pfnListSize == o._pfnListSize && _pfnListResize == o._pfnListResize &&
+                   _pfnListData == o._pfnListData;
+        }
     };
     struct NamedArray
     {
@@ -40,15 +50,16 @@ public:
         std::vector<rvpersist*>* _papObjects;
     };
 
-    explicit rvpersist(const std::string& sName) : _sName(sName) {}
-    virtual ~rvpersist() = default;
-    // The member records hold addresses inside this object: never copied.
+    explicit rvpersist(const std::string& sName);
+    virtual ~rvpersist();
+    // The member records hold places inside this object: never copied.
     rvpersist(const rvpersist&) = delete;
     rvpersist& operator=(const rvpersist&) = delete;
 
     virtual void Load(const Json::Value& json);
     virtual void Save(Json::Value& json);
 
+    // Registers a member at pAddress, which lies inside this object.
     void AddBool(const std::string& sName, bool* pb);
     void AddInt(const std::string& sName, int* pn);
     void AddFloat(const std::string& sName, float* pf, int nCount = 0);
@@ -56,11 +67,14 @@ public:
     // A list of 8-byte (PERSIST_VEC2_LIST) or 12-byte (PERSIST_VEC3_LIST) records laid out as
     // two floats and, for the 12-byte kind, a third 4-byte field.
     template <class T> void AddList(const std::string& sName, std::vector<T>* paList);
-    void AddMember(const Member& member) { _aMembers.push_back(member); }
     void AddRecord(const std::string& sName, int eKind, void* pAddress, int nCount);
 
-    static void LoadMember(const Member& member, const Json::Value& json);
-    static void SaveMember(const Member& member, Json::Value& json);
+    // The members registered, in order, and where one of them is in this object.
+    const std::vector<Member>& Members() const;
+    void* AddressOf(const Member& member) const;
+
+    void LoadMember(const Member& member, const Json::Value& json);
+    void SaveMember(const Member& member, Json::Value& json) const;
 
     // "./Data/" + name + ".json", on the disk. A load failure changes nothing and is named on
     // stderr, except a file that is not there (a first start). False (reported on stderr) when
@@ -69,10 +83,19 @@ public:
     void LoadFile();
     std::string FilePath() const { return "./Data/" + _sName + ".json"; }
 
-    std::vector<Member> _aMembers;
     std::vector<rvpersist*> _apChildren;
     std::vector<NamedArray> _aNamedArrays;
     std::string _sName;
+
+    // How many member tables all objects share (the tests' and benchmarks' view).
+    static size_t SharedTableCount();
+
+private:
+    struct Table;
+    void AddMember(Member member, void* pAddress);
+    // The table of this object's members: shared, or this object's own (_pOwnTable).
+    const Table* _pTable;
+    std::unique_ptr<Table> _pOwnTable;
 };
 
 template <class T> void rvpersist::AddList(const std::string& sName, std::vector<T>* paList)
@@ -82,11 +105,11 @@ template <class T> void rvpersist::AddList(const std::string& sName, std::vector
     Member m;
     m._sName = sName;
     m._eKind = sizeof(T) == 8 ? PERSIST_VEC2_LIST : PERSIST_VEC3_LIST;
-    m._pAddress = paList;
+    m._nOffset = 0;
     m._nCount = 0;
     m._pfnListSize = [](void* p) { return static_cast<std::vector<T>*>(p)->size(); };
     m._pfnListResize = [](void* p, size_t n) { static_cast<std::vector<T>*>(p)->resize(n); };
     m._pfnListData = [](void* p)
     { return reinterpret_cast<unsigned char*>(static_cast<std::vector<T>*>(p)->data()); };
-    _aMembers.push_back(m);
+    AddMember(m, paList);
 }

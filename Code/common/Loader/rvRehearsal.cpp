@@ -156,16 +156,17 @@ void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key)
 void AddDriver(NoneDriver* driver, std::string& key)
 {
     key += "#";
-    for (const rvpersist::Member& m : driver->_aMembers)
+    for (const rvpersist::Member& m : driver->Members())
     {
+        void* const address = driver->AddressOf(m);
         const int count = std::max(m._nCount, 1);
         switch (m._eKind)
         {
         case PERSIST_BOOL:
-            key += *static_cast<const bool*>(m._pAddress) ? "1" : "0";
+            key += *static_cast<const bool*>(address) ? "1" : "0";
             break;
         case PERSIST_INT:
-            key += std::to_string(*static_cast<const int*>(m._pAddress));
+            key += std::to_string(*static_cast<const int*>(address));
             break;
         case PERSIST_FLOAT:
         case PERSIST_VEC2:
@@ -173,12 +174,12 @@ void AddDriver(NoneDriver* driver, std::string& key)
         {
             const int n = count * (m._eKind == PERSIST_VEC2 ? 2 : m._eKind == PERSIST_VEC3 ? 3 : 1);
             for (int i = 0; i < n; ++i)
-                AddNumber(key, static_cast<const float*>(m._pAddress)[i]);
+                AddNumber(key, static_cast<const float*>(address)[i]);
             break;
         }
         case PERSIST_STRING:
         {
-            const std::string& s = *static_cast<const std::string*>(m._pAddress);
+            const std::string& s = *static_cast<const std::string*>(address);
             key += std::to_string(s.size()) + "\"" + s;
             break;
         }
@@ -188,8 +189,8 @@ void AddDriver(NoneDriver* driver, std::string& key)
             // Two floats a record; the third field of a three-field record is a key's id, which
             // tells the keys of a list apart, not what they drive.
             const size_t stride = m._eKind == PERSIST_VEC2_LIST ? 8 : 12;
-            const size_t n = m._pfnListSize(m._pAddress);
-            const unsigned char* data = m._pfnListData(m._pAddress);
+            const size_t n = m._pfnListSize(address);
+            const unsigned char* data = m._pfnListData(address);
             for (size_t i = 0; i < n; ++i)
             {
                 float xy[2];

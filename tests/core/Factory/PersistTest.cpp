@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -220,4 +221,57 @@ TEST(Persist, ChildrenAndNamedArraysUseRunningIndices)
     a._v = b._v = c._v = d._v = 0;
     root.Load(json);
     EXPECT_EQ(a._v + b._v * 10 + c._v * 100 + d._v * 1000, 4321);
+}
+
+namespace
+{
+// Registers a float that lies outside the object (a place of its own per object).
+class Outside : public rvpersist
+{
+public:
+    explicit Outside(float* pf) : rvpersist("Outside") { AddFloat("f", pf); }
+};
+} // namespace
+
+TEST(Persist, ObjectsOfAClassShareOneTableAndKeepTheirOwnValues)
+{
+    // One table for every object registered alike, however many there are; each reads and
+    // writes its own members through it.
+    std::vector<std::unique_ptr<Sample>> samples;
+    samples.push_back(std::make_unique<Sample>());
+    const size_t tables = rvpersist::SharedTableCount();
+    for (int i = 0; i < 100; ++i)
+        samples.push_back(std::make_unique<Sample>());
+    EXPECT_EQ(rvpersist::SharedTableCount(), tables);
+    EXPECT_EQ(&samples[0]->Members(), &samples[100]->Members());
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        Json::Value json(Json::objectValue);
+        json["n"] = int(i);
+        json["s"] = "s" + std::to_string(i);
+        json["arr"][1] = double(i) + 0.5;
+        samples[i]->Load(json);
+    }
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        EXPECT_EQ(samples[i]->_n, int(i));
+        EXPECT_EQ(samples[i]->_s, "s" + std::to_string(i));
+        EXPECT_EQ(samples[i]->_arr[1], float(i) + 0.5f);
+        Json::Value json(Json::objectValue);
+        samples[i]->Save(json);
+        EXPECT_EQ(json["n"].asInt(), int(i));
+    }
+
+    // Members outside their objects differ per object: past a bound the shared tables stop
+    // growing and each object keeps a table of its own, still reading its own member.
+    std::vector<float> values(300, 0.f);
+    std::vector<std::unique_ptr<Outside>> outside;
+    for (float& f : values)
+        outside.push_back(std::make_unique<Outside>(&f));
+    EXPECT_LE(rvpersist::SharedTableCount(), tables + 64);
+    Json::Value json(Json::objectValue);
+    json["f"] = 2.5;
+    outside[299]->Load(json);
+    EXPECT_EQ(values[299], 2.5f);
+    EXPECT_EQ(values[298], 0.f);
 }
