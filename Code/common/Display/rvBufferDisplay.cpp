@@ -39,6 +39,16 @@ int rvBufferDisplay::MaxSide()
     return side > 0 ? side : 1;
 }
 
+namespace
+{
+double s_fHeldPixels = 0.;
+}
+
+double rvBufferDisplay::HeldPixels()
+{
+    return s_fHeldPixels;
+}
+
 void rvBufferDisplay::LimitSize(const char* name, int& w, int& h)
 {
     // A size asked for by data (an effect's attributes, a file) stays within what the driver can
@@ -87,6 +97,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
     _nWidth = w;
     _nHeight = h;
     _nFlags = flags;
+    s_fHeldPixels += double(w) * double(h);
 
     glGenFramebuffers(1, &_glFrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _glFrameBuffer);
@@ -195,6 +206,7 @@ void rvBufferDisplay::Release(bool deleteDisplayObjects)
         if (_glColorTexture) glDeleteTextures(1, &_glColorTexture);
         if (_glDepthTexture) glDeleteTextures(1, &_glDepthTexture);
         _glFrameBuffer = _glColorTexture = _glDepthTexture = 0;
+        s_fHeldPixels -= double(_nWidth) * double(_nHeight);
         _nWidth = _nHeight = 0;
         _sName.clear();
         delete _pVectorBuffer;

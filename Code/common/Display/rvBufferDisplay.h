@@ -58,6 +58,9 @@ public:
     static int MaxSide();
     // Limits each side of a size asked for by data to MaxSide(), with one warning naming the buffer.
     static void LimitSize(const char* name, int& w, int& h);
+    // The pixels of all buffers made and not released (a buffer's vector buffer and twin are
+    // buffers too).
+    static double HeldPixels();
     // Deletes the GL objects, the inner buffer and the twin; the vector display survives unless
     // deleteDisplayObjects is true.
     void Release(bool deleteDisplayObjects);

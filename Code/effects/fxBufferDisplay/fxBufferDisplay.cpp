@@ -80,6 +80,25 @@ int fxBufferDisplay::GetBufferFlags() const
     return _bRepeatUV ? 0x3b : 0x1b;
 }
 
+double fxBufferDisplay::_fMaxHeldPixels = fxBufferDisplay::kMaxHeldPixels;
+
+void fxBufferDisplay::MakeBuffer(int nWidth, int nHeight)
+{
+    const double fPixels = 2. * double(nWidth) * double(nHeight);
+    if (rvBufferDisplay::HeldPixels() + fPixels > _fMaxHeldPixels)
+    {
+        if (rvFirstBoundWarning(this, "held pixels"))
+            rvReport(rvMessageKind::Warning,
+                     "fxBufferDisplay %s: its %dx%d buffer is not made: the buffers made hold %.1f million "
+                     "pixels, and all of them together may hold %.1f million; it draws nothing (the first of "
+                     "the buffers not made, said once)",
+                     rvQuoted(_sName).c_str(), nWidth, nHeight, rvBufferDisplay::HeldPixels() / 1e6,
+                     _fMaxHeldPixels / 1e6);
+        return;
+    }
+    _Buffer.Create(_sName.c_str(), nWidth, nHeight, GetBufferFlags());
+}
+
 void fxBufferDisplay::Init()
 {
     rvBufferDisplay* pCurrent = rvSceneDisplay::BindedBuffer();
@@ -94,7 +113,7 @@ void fxBufferDisplay::Init()
         _nMadeHeight = w > 0 && h > 0 ? h : 0;
         return;
     }
-    _Buffer.Create(_sName.c_str(), w, h, GetBufferFlags());
+    MakeBuffer(w, h);
     _nMadeWidth = _Buffer._nWidth;
     _nMadeHeight = _Buffer._nHeight;
 }
@@ -107,8 +126,7 @@ void fxBufferDisplay::Kill()
 
 void fxBufferDisplay::OnEffectStart()
 {
-    if (_nMadeWidth > 0 && _nMadeHeight > 0 && !_Buffer.IsValid())
-        _Buffer.Create(_sName.c_str(), _nMadeWidth, _nMadeHeight, GetBufferFlags());
+    if (_nMadeWidth > 0 && _nMadeHeight > 0 && !_Buffer.IsValid()) MakeBuffer(_nMadeWidth, _nMadeHeight);
     // A buffer cleared by every Render shows nothing of a previous run: the display it keeps
     // forgets the decay of its lines and takes back the default settings it was made with (a look
     // that fades in starts from those, as on the first run).
@@ -128,6 +146,7 @@ void fxBufferDisplay::OnEffectStop()
 
 void fxBufferDisplay::Render()
 {
+    if (!_Buffer.IsValid()) return; // not made (kMaxHeldPixels)
     rvSceneDisplay::SetCurrentBuffer(&_Buffer);
     if (!_bClear) return;
     _Buffer._vBackColor = glm::vec3(_vBackColor);

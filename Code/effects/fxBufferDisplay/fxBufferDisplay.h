@@ -42,6 +42,15 @@ public:
     void Afford(int nCurrentWidth, int nCurrentHeight, int& nWidth, int& nHeight) const;
     // Creation flags: colour, depth, vector display, linear, and repeat when "RepeatUV".
     int GetBufferFlags() const;
+    // What the buffers of all buffer effects made at once may hold, in pixels (a buffer and the
+    // vector buffer made with it count twice its size): thousands of nested timelines that each
+    // make a screen-sized buffer and play at once asked tens of gigabytes of the driver. A buffer
+    // past it is not made, said once, and its effect draws nothing (what follows it draws into
+    // the buffer current before it).
+    static constexpr double kMaxHeldPixels = 32.0 * 1920.0 * 1080.0;
+    static double _fMaxHeldPixels; // kMaxHeldPixels (the tests lower it)
+    // Makes the buffer of a size, within _fMaxHeldPixels.
+    void MakeBuffer(int nWidth, int nHeight);
 
     // The buffer effect named sName in the timeline of pFrom, when it is exactly of this class;
     // null for an empty name, an effect outside a timeline, a name that finds nothing or an effect

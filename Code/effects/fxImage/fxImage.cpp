@@ -64,7 +64,9 @@ void fxImage::Kill()
 void fxImage::Render()
 {
     if (!_sFxBuffer.empty() && _pSequence) _pFxBuffer = FindBufferEffect();
-    const bool bFromBuffer = _pFxBuffer && _pFxBuffer->_eState == State_EffectStarted;
+    // A buffer effect whose buffer was not made (fxBufferDisplay::kMaxHeldPixels) has no picture.
+    const bool bFromBuffer = _pFxBuffer && _pFxBuffer->_eState == State_EffectStarted &&
+                             static_cast<fxBufferDisplay*>(_pFxBuffer)->_Buffer.IsValid();
     if (!_bValidImg && !bFromBuffer) return;
     vector_display* pDisplay = rvSceneDisplay::BindedDisplay();
 

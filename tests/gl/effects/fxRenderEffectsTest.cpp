@@ -173,6 +173,64 @@ TEST_F(fxRenderEffectsTest, BufferStorageLivesWhileTheEffectRunsUnlessItKeepsIts
     Destroy(d);
 }
 
+// The buffers of all buffer effects made at once stay within a bound: past it a buffer is not made,
+// its effect draws nothing (what follows draws into the buffer current before it) and an image of
+// it shows nothing; a buffer given back makes room for the next.
+TEST_F(fxRenderEffectsTest, BuffersMadeAtOnceStayWithinTheirBound)
+{
+    struct BoundGuard
+    {
+        double saved = fxBufferDisplay::_fMaxHeldPixels;
+        ~BoundGuard() { fxBufferDisplay::_fMaxHeldPixels = saved; }
+    } guard;
+    // Room for two more screen-sized buffers (each with its vector buffer) beside those held now.
+    fxBufferDisplay::_fMaxHeldPixels = rvBufferDisplay::HeldPixels() + 2 * (2. * kW * kH);
+    fxBufferDefault* d = Make<fxBufferDefault>();
+    std::vector<fxBufferDisplay*> buffers;
+    for (int i = 0; i < 3; ++i)
+    {
+        buffers.push_back(Make<fxBufferDisplay>());
+        buffers.back()->_sName = "Held" + std::to_string(i);
+        buffers.back()->SetState(State_EffectStarted);
+    }
+    EXPECT_TRUE(buffers[0]->_Buffer.IsValid());
+    EXPECT_TRUE(buffers[1]->_Buffer.IsValid());
+    ASSERT_FALSE(buffers[2]->_Buffer.IsValid());
+
+    // The effect without its buffer leaves the current one current.
+    buffers[0]->Render();
+    buffers[2]->Render();
+    EXPECT_EQ(rvSceneDisplay::_pCurrentBuffer, &buffers[0]->_Buffer);
+    d->Render();
+
+    // An image of it draws nothing over the default buffer.
+    fxImage* image = Make<fxImage>();
+    image->_sName = "Shows";
+    image->_sFxBuffer = "Held2";
+    rvSequence timeline(false);
+    timeline.AddEffect(buffers[2]);
+    timeline.AddEffect(image);
+    image->_bFullscreen = true;
+    image->_eColorBlend = fxImage::ColorBlend_Copy;
+    image->_fFadeIn = image->_fFadeOut = 0.f;
+    image->SetState(State_EffectStarted);
+    ClearCurrent(0.f, 1.f, 0.f);
+    image->Render();
+    d->Render();
+    EXPECT_EQ(ReadPixel(Default(), kW / 2, kH / 2).g, 255);
+
+    // One stopped gives its storage back: the third is made when it starts again.
+    buffers[1]->SetState(State_SequenceStarted);
+    buffers[2]->SetState(State_SequenceStarted);
+    buffers[2]->SetState(State_EffectStarted);
+    EXPECT_TRUE(buffers[2]->_Buffer.IsValid());
+    timeline._apEffects.clear();
+    Destroy(image);
+    for (fxBufferDisplay* b : buffers)
+        Destroy(b);
+    Destroy(d);
+}
+
 TEST_F(fxRenderEffectsTest, VectorDisplayFadesItsSettingsInAndFlushesThroughItsRing)
 {
     vector_display* display = rvSceneDisplay::BindedDisplay();
