@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -127,4 +128,73 @@ TEST_F(ExpressionDriverTest, LoadSurvivesHostileFiles)
     notArray["Vars"] = 5;
     d.Load(notArray);
     EXPECT_TRUE(d._aUserVars.empty());
+}
+
+TEST_F(ExpressionDriverTest, DriversOfOneTextAndNamesShareOneFormEachWithItsOwnValues)
+{
+    const size_t nBase = ExpressionDriver::GetSharedFormCount();
+    ExpressionDriver e{nullptr, pDesc.get()};
+    ExpressionDriver f{nullptr, pDesc.get()};
+    f._aUserVars = {{"b", 0.f}, {"a", 0.f}}; // the same names in another order, as a file may store them
+    for (ExpressionDriver* p : {&d, &e, &f})
+        p->_sExpression = "a * x - b";
+    d.GetValue(0.f, false);
+    e.GetValue(0.f, false);
+    EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nBase + 1);
+    EXPECT_EQ(e.GetCompileCount(), 1); // served by d's form, and still counted
+    f.GetValue(0.f, false);
+    EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nBase + 2);
+    ASSERT_EQ(f._aUserVars[0]._sName, "b");
+
+    d._aUserVars[0]._fValue = 2.f, d._aUserVars[1]._fValue = 1.f;    // a, b
+    e._aUserVars[0]._fValue = -3.f, e._aUserVars[1]._fValue = 0.5f;  // a, b
+    f._aUserVars[0]._fValue = 4.f, f._aUserVars[1]._fValue = 10.f;   // b, a
+    struct Turn
+    {
+        ExpressionDriver* p;
+        float x, expected;
+    };
+    const Turn turns[] = {{&d, 1.f, 1.f}, {&e, 2.f, -6.5f}, {&f, 0.5f, 1.f},
+                          {&d, 3.f, 5.f}, {&f, 2.f, 16.f},  {&e, 0.f, -0.5f}};
+    for (size_t i = 0; i < std::size(turns); ++i)
+        EXPECT_EQ(turns[i].p->GetValue(turns[i].x, false), turns[i].expected) << "turn " << i;
+}
+
+TEST_F(ExpressionDriverTest, EditingOneDriverLeavesTheOthersOfItsForm)
+{
+    ExpressionDriver e{nullptr, pDesc.get()};
+    d._sExpression = e._sExpression = "k * x";
+    d.GetValue(0.f, false);
+    e.GetValue(0.f, false);
+    d._aUserVars[0]._fValue = 2.f;
+    e._aUserVars[0]._fValue = 3.f;
+    const size_t nShared = ExpressionDriver::GetSharedFormCount();
+
+    d._sExpression = "k * x + ("; // stops compiling
+    EXPECT_EQ(d.GetValue(3.f, false), INFINITY);
+    EXPECT_EQ(e.GetValue(3.f, false), 9.f);
+    d._sExpression = "k + x";
+    EXPECT_EQ(d.GetValue(3.f, false), 5.f);
+    EXPECT_EQ(e.GetValue(3.f, false), 9.f);
+    EXPECT_EQ(e.GetCompileCount(), 1);
+    EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nShared + 1); // the failed form went with its user
+}
+
+TEST_F(ExpressionDriverTest, TheLastUserOfAFormFreesIt)
+{
+    const size_t nBase = ExpressionDriver::GetSharedFormCount();
+    {
+        auto p1 = std::make_unique<ExpressionDriver>(nullptr, pDesc.get());
+        auto p2 = std::make_unique<ExpressionDriver>(nullptr, pDesc.get());
+        p1->_sExpression = p2->_sExpression = "x / 4 + 0.125";
+        p1->GetValue(0.f, false);
+        p2->GetValue(0.f, false);
+        EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nBase + 1);
+        p1.reset();
+        EXPECT_EQ(p2->GetValue(1.f, false), 0.375f); // the form stays with its other user
+        p2->_sExpression = "x";
+        p2->GetValue(1.f, false);
+        EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nBase + 1); // the old form went
+    }
+    EXPECT_EQ(ExpressionDriver::GetSharedFormCount(), nBase);
 }

@@ -104,6 +104,10 @@ TEST(rvExpression, CollectsFreeVariablesInOrderOfAppearance)
     std::vector<std::string> names;
     ASSERT_TRUE(e.CollectVariables("zeta * x + alpha - pi * beta2 + zeta + epsilon * inf", names));
     EXPECT_EQ(names, (std::vector<std::string>{"zeta", "alpha", "beta2"}));
+    // Without an expression, against the names given as bound.
+    std::vector<std::string> unbound;
+    ASSERT_TRUE(rvExpression::CollectVariables("zeta * x + alpha - beta2", {"zeta", "beta2"}, unbound));
+    EXPECT_EQ(unbound, (std::vector<std::string>{"x", "alpha"}));
     // A text that does not parse leaves the list alone.
     EXPECT_FALSE(e.CollectVariables("a + * (", names));
     EXPECT_EQ(names.size(), 3u);

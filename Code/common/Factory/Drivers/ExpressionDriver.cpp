@@ -2,6 +2,7 @@
 #include "Factory/rvEditorHook.h"
 
 #include "Factory/rvJson.h"
+#include "Loader/rvSharedYield.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"
 
@@ -9,32 +10,95 @@
 #include <cmath>
 #include <limits>
 
+struct ExpressionDriver::CollectedNames
+{
+    bool _bRead = false;             // false: the text does not parse far enough to tell
+    std::vector<std::string> _aNames; // its free variables besides "x", in order of appearance
+};
+
+namespace
+{
+// The free variables collected per formula text, and the compiled forms per text and user
+// variable names: each held while a driver uses it (rvSharedYields keeps weak references).
+rvSharedYields<ExpressionDriver::CollectedNames>& CollectedTexts()
+{
+    static rvSharedYields<ExpressionDriver::CollectedNames> s_names;
+    return s_names;
+}
+
+rvSharedYields<ExpressionDriver::CompiledExpression>& CompiledForms()
+{
+    static rvSharedYields<ExpressionDriver::CompiledExpression> s_forms;
+    return s_forms;
+}
+
+// The key of a compiled form: every name with its length before it (names read from a file
+// may hold any character), then the text.
+std::string FormKey(const std::string& sText, const std::vector<ExpressionDriver::UserVar>& aVars)
+{
+    std::string sKey;
+    for (const ExpressionDriver::UserVar& v : aVars)
+        sKey += std::to_string(v._sName.size()) + ":" + v._sName;
+    return sKey + "|" + sText;
+}
+
+// Compiles sText with "x" and the user variables aVars bound to the form's own slots. Names
+// the formula cannot take as variables ("x", the constants, a name twice, possible only from a
+// file) are left unbound.
+std::shared_ptr<const ExpressionDriver::CompiledExpression>
+MakeForm(const std::string& sText, const std::vector<ExpressionDriver::UserVar>& aVars,
+         std::shared_ptr<const ExpressionDriver::CollectedNames> pNames)
+{
+    auto pForm = std::make_shared<ExpressionDriver::CompiledExpression>();
+    pForm->_pNames = std::move(pNames);
+    rvExpression& expr = pForm->_expression;
+    expr.DefineVar("x", &pForm->_x);
+    pForm->_aUserValues.assign(aVars.size(), 0.0);
+    std::vector<std::string> aBound{"x"};
+    for (size_t i = 0; i < aVars.size(); ++i)
+    {
+        const std::string& sName = aVars[i]._sName;
+        if (rvExpression::IsConstantName(sName) ||
+            std::find(aBound.begin(), aBound.end(), sName) != aBound.end())
+            continue;
+        if (expr.DefineVar(sName, &pForm->_aUserValues[i])) aBound.push_back(sName);
+    }
+    expr.Compile(sText);
+    return pForm;
+}
+} // namespace
+
 ExpressionDriver::ExpressionDriver(fxBase* pEffect, AttribDesc* pAttribDesc)
     : NoneDriver(pEffect, pAttribDesc)
 {
     AddString("_sExpression", &_sExpression);
 }
 
-ExpressionDriver::~ExpressionDriver()
+ExpressionDriver::~ExpressionDriver() = default;
+
+size_t ExpressionDriver::GetSharedFormCount()
 {
-    delete _pCompiled;
+    return CompiledForms().Held();
 }
 
 void ExpressionDriver::Compile()
 {
-    delete _pCompiled;
-    _pCompiled = new CompiledExpression();
     ++_nCompileCount;
     const std::string& sText = _sExpression;
-    _pCompiled->_sText = sText;
-    rvExpression& expr = _pCompiled->_expression;
-    expr.DefineVar("x", &_pCompiled->_x);
 
     // Free variables: new ones get a slider at 0, vanished ones lose theirs, the others
     // keep their values and order. A text that cannot be read leaves the list alone.
-    std::vector<std::string> aNames;
-    if (expr.CollectVariables(sText, aNames))
+    std::shared_ptr<const CollectedNames> pNames = CollectedTexts().Get(
+        sText,
+        [&sText]
+        {
+            auto p = std::make_shared<CollectedNames>();
+            p->_bRead = rvExpression::CollectVariables(sText, {"x"}, p->_aNames);
+            return std::shared_ptr<const CollectedNames>(std::move(p));
+        });
+    if (pNames->_bRead)
     {
+        const std::vector<std::string>& aNames = pNames->_aNames;
         for (const std::string& sName : aNames)
         {
             auto it = std::find_if(_aUserVars.begin(), _aUserVars.end(),
@@ -48,26 +112,18 @@ void ExpressionDriver::Compile()
             _aUserVars.end());
     }
 
-    // Bind every user variable; names the formula cannot take as variables ("x", the
-    // constants, a name twice, possible only from a file) are left unbound.
-    _pCompiled->_aUserValues.assign(_aUserVars.size(), 0.0);
-    std::vector<std::string> aBound{"x"};
-    for (size_t i = 0; i < _aUserVars.size(); ++i)
-    {
-        const std::string& sName = _aUserVars[i]._sName;
-        if (rvExpression::IsConstantName(sName) ||
-            std::find(aBound.begin(), aBound.end(), sName) != aBound.end())
-            continue;
-        _pCompiled->_aUserValues[i] = _aUserVars[i]._fValue;
-        if (expr.DefineVar(sName, &_pCompiled->_aUserValues[i])) aBound.push_back(sName);
-    }
-    expr.Compile(sText);
+    // The form of this text and these names, compiled by the first driver that asks for it.
+    _pCompiled = CompiledForms().Get(FormKey(sText, _aUserVars),
+                                     [&] { return MakeForm(sText, _aUserVars, pNames); });
 }
 
 float ExpressionDriver::GetValue(float fTime, bool /*bHistory*/)
 {
-    if (!_pCompiled || _pCompiled->_sText != _sExpression) Compile();
-    CompiledExpression& c = *_pCompiled;
+    if (!_pCompiled || _pCompiled->_expression.GetText() != _sExpression) Compile();
+    // The form may be shared: this driver's time and sliders go into its slots right before
+    // it evaluates. Formulas are only ever evaluated on the main thread (the one other thread,
+    // the audio decoder's, never reads drivers), so no other user writes between the two.
+    const CompiledExpression& c = *_pCompiled;
     c._x = fTime;
     size_t n = std::min(c._aUserValues.size(), _aUserVars.size());
     for (size_t i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 #include "Factory/Drivers/NoneDriver.h"
 #include "Factory/Drivers/rvExpression.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,24 @@ public:
         float _fValue = 0.0f;
     };
 
-    // The compiled form of one formula text and the values it reads.
+    // What a formula text reads (ExpressionDriver.cpp).
+    struct CollectedNames;
+
+    // The compiled form of one formula text for one list of user variable names, shared by
+    // every driver of that text and those names (a timeline's copies of an item share their
+    // formulas): it goes with its last user. The formula reads its values by address from the
+    // slots below, which every user fills with its own time and sliders right before each
+    // evaluation (GetValue).
     struct CompiledExpression
     {
-        std::string _sText;
         rvExpression _expression;
-        double _x = 0.0;
-        // One per user variable, in the order of ExpressionDriver::_aUserVars; refreshed
-        // from the sliders before every evaluation.
-        std::vector<double> _aUserValues;
+        mutable double _x = 0.0;
+        // One per user variable, in the order of the users' _aUserVars (the same names);
+        // its size is fixed once bound.
+        mutable std::vector<double> _aUserValues;
+        // The free variables of the text, kept while a form of the text is in use so that
+        // the next driver of the same text does not read it again.
+        std::shared_ptr<const CollectedNames> _pNames;
     };
 
     ExpressionDriver(fxBase* pEffect, AttribDesc* pAttribDesc);
@@ -41,14 +51,18 @@ public:
     void EditorDrawSettings(); // the body of DrawSettings, in the editor library (DriversEditor.cpp)
     void DrawHelpLink();
 
-    // How many times a formula was compiled (for the editor's checks and the tests).
+    // How many times a formula was compiled (for the editor's checks and the tests): every
+    // compile asked for counts, also one served by a form another driver already holds.
     int GetCompileCount() const { return _nCompileCount; }
+
+    // How many compiled forms are in use now, by all drivers together.
+    static size_t GetSharedFormCount();
 
     std::string _sExpression;
     std::vector<UserVar> _aUserVars;
-    CompiledExpression* _pCompiled = nullptr;
 
 private:
     void Compile();
+    std::shared_ptr<const CompiledExpression> _pCompiled;
     int _nCompileCount = 0;
 };

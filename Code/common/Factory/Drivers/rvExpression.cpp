@@ -149,8 +149,14 @@ bool rvExpression::DefineVar(const std::string& name, double* pValue)
 
 bool rvExpression::CollectVariables(const std::string& text, std::vector<std::string>& names) const
 {
+    return CollectVariables(text, _aBound, names);
+}
+
+bool rvExpression::CollectVariables(const std::string& text, const std::vector<std::string>& aBound,
+                                    std::vector<std::string>& names)
+{
     // A separate parser with the same definitions: collecting must not disturb the
-    // compiled form of this one.
+    // compiled form of an expression.
     mu::Parser probe;
     if (!DefineStandard(probe)) return false;
     std::vector<std::string> found;
@@ -159,7 +165,7 @@ bool rvExpression::CollectVariables(const std::string& text, std::vector<std::st
         probe.SetExpr(text);
         const mu::varmap_type& used = probe.GetUsedVar();
         for (const auto& entry : used)
-            if (std::find(_aBound.begin(), _aBound.end(), entry.first) == _aBound.end())
+            if (std::find(aBound.begin(), aBound.end(), entry.first) == aBound.end())
                 found.push_back(entry.first);
     }
     catch (...)

@@ -32,6 +32,10 @@ public:
     // constants, in order of first appearance. Returns false (names untouched) when the
     // text does not parse far enough to tell.
     bool CollectVariables(const std::string& text, std::vector<std::string>& names) const;
+    // The same for a text read against the variables named in aBound, without an expression
+    // of its own (one parser is made for the call, none is kept).
+    static bool CollectVariables(const std::string& text, const std::vector<std::string>& aBound,
+                                 std::vector<std::string>& names);
 
     // Compiles text against the variables bound so far. Returns false, with the
     // parser's message in GetError, when it does not compile.
