@@ -204,8 +204,9 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         EXPECT_EQ(t->_VectorScene._apChildren.size(), c.shown * (c.trueType ? 3 : 1));
         if (c.neon)
         {
-            EXPECT_EQ(AllLooks(static_cast<fxTextNeon&>(*t)).size(),
-                      c.shown * size_t(std::min(c.steps, fxTextNeon::kMaxEvalSteps) + 1));
+            const fxTextNeon& n = static_cast<fxTextNeon&>(*t);
+            EXPECT_EQ(n.LooksAt(n._nSteps).size(), c.shown);
+            EXPECT_EQ(n._nSteps, std::min(c.steps, fxTextNeon::kMaxEvalSteps));
         }
         if (c.said)
         {
