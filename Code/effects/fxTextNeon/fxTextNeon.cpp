@@ -58,8 +58,8 @@ std::vector<glm::vec4> fxTextNeon::LooksAt(int nStep) const
         if (!f.bSeedPerPath) nSeed = f.nSeed;
         float p = 0.f;
         glm::vec4 look = f.vOff;
-        // A glyph draws a jump at each step until it is on; with the seed running on, the next
-        // glyph starts where this one's jumps ended, so they are all drawn.
+        // A glyph takes a jump at each step until it is on; with the seed running on, the next
+        // glyph starts where this one's jumps ended, so its jumps past nStep are taken too.
         for (int j = 0; j <= _nSteps && (p < 1.f || j <= nStep); ++j)
         {
             if (p < 1.f)
