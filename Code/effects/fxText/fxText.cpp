@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -122,10 +123,17 @@ private:
     int64_t _nTotal = 0, _nWindowed = 0;
 };
 
-// The texts that hold a share, in the order they took it. Never freed, as below.
-std::list<fxText*>& Holders()
+// The texts that hold a share, by the order they took it: those whose scenes may be dropped, and
+// those a walk to make room found playing (a text plays over many frames; set aside, it is not
+// walked past again and again). Never freed, as below.
+struct Holders
 {
-    static auto* s_pHolders = new std::list<fxText*>();
+    std::map<uint64_t, fxText*> droppable, playing;
+    uint64_t nTaken = 0;
+};
+Holders& TheHolders()
+{
+    static auto* s_pHolders = new Holders();
     return *s_pHolders;
 }
 
@@ -219,7 +227,7 @@ void fxText::ReleaseTextCost()
         if (--it->second._nShares == 0) shares.erase(it);
     }
     _aChargedWindows.clear();
-    if (_nTextCostBytes > 0) Holders().erase(_itHolder);
+    if (_nTextCostBytes > 0) (_bHeldPlaying ? TheHolders().playing : TheHolders().droppable).erase(_nHeldSince);
     s_nAllTextsCostBytes -= _nTextCostBytes;
     _nTextCostBytes = 0;
 }
@@ -292,16 +300,42 @@ void fxText::ChargeTextCost(size_t nBytes)
 {
     ReleaseTextCost();
     // Room is made by the scenes of texts not drawn now, the longest held first.
-    std::list<fxText*>& holders = Holders();
-    for (auto it = holders.begin(); it != holders.end() && s_nAllTextsCostBytes + nBytes > kMaxHeldTextsCostBytes;)
+    Holders& holders = TheHolders();
+    const auto noRoom = [nBytes] { return s_nAllTextsCostBytes + nBytes > kMaxHeldTextsCostBytes; };
+    if (noRoom())
     {
-        fxText* pHeld = *it++;
-        if (pHeld->_eState != State_EffectStarted && !pHeld->_bKeepsScene) pHeld->DropScene();
+        // The texts set aside as playing that stopped since go back in their place.
+        for (auto it = holders.playing.begin(); it != holders.playing.end();)
+        {
+            if (it->second->_eState == State_EffectStarted)
+            {
+                ++it;
+                continue;
+            }
+            it->second->_bHeldPlaying = false;
+            holders.droppable.insert(*it);
+            it = holders.playing.erase(it);
+        }
+    }
+    while (noRoom() && !holders.droppable.empty())
+    {
+        const auto it = holders.droppable.begin();
+        fxText* pHeld = it->second;
+        if (pHeld->_eState != State_EffectStarted)
+        {
+            pHeld->DropScene();
+            continue;
+        }
+        pHeld->_bHeldPlaying = true;
+        holders.playing.insert(*it);
+        holders.droppable.erase(it);
     }
     _nTextCostBytes = nBytes;
     s_nAllTextsCostBytes += nBytes;
     if (nBytes == 0) return;
-    _itHolder = Holders().insert(Holders().end(), this);
+    _nHeldSince = ++holders.nTaken;
+    _bHeldPlaying = false;
+    holders.droppable.emplace(_nHeldSince, this);
     auto& shares = SharesByTimeline();
     for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
     {

@@ -10,7 +10,7 @@
 #include "rvMath.h"
 
 #include <glm/vec4.hpp>
-#include <list>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,8 +53,8 @@ public:
     // What the scenes of all texts may hold at once, shown or not: past it, a text about to take
     // its share first drops the scenes of texts whose windows do not hold the time, the longest
     // held first (each is built again when it is next drawn), so that any number of texts shown
-    // one after another fits in memory. Texts that do not build their scene again as they draw
-    // (_bKeepsScene) are never dropped.
+    // one after another fits in memory. Making room costs what it drops: the texts found playing
+    // are set aside, and looked at again only when room is next made.
     static constexpr size_t kMaxHeldTextsCostBytes = 32 * kMaxAllTextsCostBytes;
     // Bytes one byte of text costs; psNote (when given) names the values other than the modes
     // that make the cost.
@@ -65,8 +65,6 @@ public:
     // A window moved since the last BoundText (an edit): the text is taken and bounded again
     // when that may change its cut.
     void BoundAgainIfMoved();
-    // Set by a derived effect whose drawing does not build the scene again (its Render is its own).
-    bool _bKeepsScene = false;
     // What the texts of all text effects alive cost together, and what this one's costs of it.
     static size_t AllTextsCostBytes();
     // What the texts of the other effects shown at some time with this one cost together; called
@@ -123,8 +121,10 @@ private:
         int nStart, nEnd;
     };
     std::vector<ChargedWindow> _aChargedWindows;
-    // Place in the list of the texts that hold a share, in the order they took it.
-    std::list<fxText*>::iterator _itHolder;
+    // When the share was taken (a count over all texts, the key of the holders' order), and
+    // whether the text is among the holders set aside as playing.
+    uint64_t _nHeldSince = 0;
+    bool _bHeldPlaying = false;
     // Drops the glyph scene and the share of a text not drawn now; built again when next drawn.
     void DropScene();
     // The window the text was last bounded in: moved (in the editor), the text is bounded again.

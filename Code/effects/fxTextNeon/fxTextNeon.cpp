@@ -11,23 +11,20 @@
 #include <cstring>
 #include <string>
 
-fxTextNeon::fxTextNeon(fxDescriptor* pDescriptor) : fxText(pDescriptor)
-{
-    _bKeepsScene = true; // the look table follows the glyphs built at Init
-}
+fxTextNeon::fxTextNeon(fxDescriptor* pDescriptor) : fxText(pDescriptor) {}
 
 fxTextNeon::~fxTextNeon() = default;
 
-float fxTextNeon::NextJump()
+float fxTextNeon::Jump(uint32_t& nSeed, float fVariation)
 {
-    _nSeed = _nSeed * 1664525u + 1013904223u;
+    nSeed = nSeed * 1664525u + 1013904223u;
     // The state's bytes in reverse order give the mantissa of a float in [2, 4).
-    const uint32_t s = _nSeed;
+    const uint32_t s = nSeed;
     const uint32_t swapped = (s >> 24) | ((s >> 8) & 0xFF00u) | ((s << 8) & 0xFF0000u) | (s << 24);
     const uint32_t bits = 0x40000000u | (swapped & 0x007FFFFFu);
     float F;
     std::memcpy(&F, &bits, sizeof F);
-    const float v = _fEvalVariation;
+    const float v = fVariation;
     return (F - 2.f) * 0.5f * 2.f * v - v;
 }
 
@@ -38,44 +35,55 @@ size_t fxTextNeon::CharacterBytes(std::string* psNote) const
     return fxText::CharacterBytes() + size_t(nSteps + 1) * sizeof(glm::vec4);
 }
 
-void fxTextNeon::BuildNeonTable()
+void fxTextNeon::TakeFlicker()
 {
     _nChar = int(_VectorScene._apChildren.size());
     _nSteps = rvBoundInt(this, "EvalSteps", _nEvalSteps, 1, kMaxEvalSteps);
-    _aNeonLooks.assign(size_t(_nChar) * size_t(_nSteps + 1), glm::vec4(0.f));
-    if (_aNeonLooks.empty()) return;
-    const glm::vec4 off(glm::vec3(_vColorOff), _fThicknessOff);
-    const glm::vec4 mid(glm::vec3(_vColorMid), _fThicknessMid);
-    const glm::vec4 on(glm::vec3(_vColor), _fThickness);
-    _nSeed = uint32_t(_nSeedInitial);
+    _Flicker.vOff = glm::vec4(glm::vec3(_vColorOff), _fThicknessOff);
+    _Flicker.vMid = glm::vec4(glm::vec3(_vColorMid), _fThicknessMid);
+    _Flicker.vOn = glm::vec4(glm::vec3(_vColor), _fThickness);
+    _Flicker.fThreshold = _fEvalThreshold;
+    _Flicker.fVariation = _fEvalVariation;
+    _Flicker.nSeed = uint32_t(_nSeedInitial);
+    _Flicker.bSeedPerPath = _bSeedPerPath;
+}
+
+std::vector<glm::vec4> fxTextNeon::LooksAt(int nStep) const
+{
+    std::vector<glm::vec4> aLooks(static_cast<size_t>(_nChar));
+    const Flicker& f = _Flicker;
+    uint32_t nSeed = f.nSeed;
     for (int i = 0; i < _nChar; ++i)
     {
-        if (!_bSeedPerPath) _nSeed = uint32_t(_nSeedInitial);
+        if (!f.bSeedPerPath) nSeed = f.nSeed;
         float p = 0.f;
-        glm::vec4 look = off;
-        for (int j = 0; j <= _nSteps; ++j)
+        glm::vec4 look = f.vOff;
+        // A glyph takes a jump at each step until it is on; with the seed running on, the next
+        // glyph starts where this one's jumps ended, so its jumps past nStep are taken too.
+        for (int j = 0; j <= _nSteps && (p < 1.f || j <= nStep); ++j)
         {
             if (p < 1.f)
             {
-                const float r = NextJump();
+                const float r = Jump(nSeed, f.fVariation);
                 p = std::max(float(j) / float(_nSteps), p + r);
                 // A threshold of 0 or below has no ramp: the glyph is at "mid" at once.
-                if (p <= _fEvalThreshold)
-                    look = _fEvalThreshold > 0.f ? off + (mid - off) * (p / _fEvalThreshold) : mid;
+                if (p <= f.fThreshold)
+                    look = f.fThreshold > 0.f ? f.vOff + (f.vMid - f.vOff) * (p / f.fThreshold) : f.vMid;
                 else if (p < 1.f)
-                    look = mid;
+                    look = f.vMid;
                 else
-                    look = on;
+                    look = f.vOn;
             }
-            _aNeonLooks[size_t(j) * size_t(_nChar) + size_t(i)] = look;
+            if (j == nStep) aLooks[size_t(i)] = look;
         }
     }
+    return aLooks;
 }
 
 void fxTextNeon::Init()
 {
     fxText::Init();
-    BuildNeonTable();
+    TakeFlicker();
 }
 
 int fxTextNeon::CurrentStep() const
@@ -88,14 +96,20 @@ int fxTextNeon::CurrentStep() const
 
 void fxTextNeon::Render()
 {
+    // A scene dropped for the held bound is built again, of the same text, as it is drawn.
+    if (_bDirty)
+    {
+        BuildGlyphScene();
+        _nChar = int(_VectorScene._apChildren.size());
+    }
     const float fFade = GetFade();
-    const int s = CurrentStep();
+    const std::vector<glm::vec4> aLooks = LooksAt(CurrentStep());
     rvAssert(_VectorScene._apChildren.size() == size_t(_nChar));
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
     for (int i = 0; i < _nChar; ++i)
     {
-        const glm::vec4& look = _aNeonLooks[size_t(s) * size_t(_nChar) + size_t(i)];
+        const glm::vec4& look = aLooks[size_t(i)];
         const glm::vec4 color(glm::vec3(look) * fFade, 1.f);
         VectorScene* pGlyph = _VectorScene._apChildren[size_t(i)];
         pGlyph->SetColor(color);

@@ -33,6 +33,17 @@ protected:
     }
     // Length of glyph j of the scene (its lines, through nothing).
     static float GlyphLength(const fxText& t, size_t j) { return t._VectorScene._apChildren[j]->GetLength(); }
+    // The look of glyph i at step j of a neon text at j * glyphs + i, over every step.
+    static std::vector<glm::vec4> AllLooks(const fxTextNeon& n)
+    {
+        std::vector<glm::vec4> looks;
+        for (int j = 0; j <= n._nSteps; ++j)
+        {
+            const std::vector<glm::vec4> step = n.LooksAt(j);
+            looks.insert(looks.end(), step.begin(), step.end());
+        }
+        return looks;
+    }
 };
 } // namespace
 
@@ -193,8 +204,9 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
         EXPECT_EQ(t->_VectorScene._apChildren.size(), c.shown * (c.trueType ? 3 : 1));
         if (c.neon)
         {
-            EXPECT_EQ(static_cast<fxTextNeon*>(t.get())->_aNeonLooks.size(),
-                      c.shown * size_t(std::min(c.steps, fxTextNeon::kMaxEvalSteps) + 1));
+            const fxTextNeon& n = static_cast<fxTextNeon&>(*t);
+            EXPECT_EQ(n.LooksAt(n._nSteps).size(), c.shown);
+            EXPECT_EQ(n._nSteps, std::min(c.steps, fxTextNeon::kMaxEvalSteps));
         }
         if (c.said)
         {
@@ -529,7 +541,67 @@ TEST_F(TextEffectsTest, ScenesOfTextsNotDrawnAreDroppedPastWhatAllMayHold)
     EXPECT_EQ(texts[0]->TextCostBytes(), own * fxText::kGlyphBytes);
     EXPECT_EQ(texts[4]->TextCostBytes(), 0u);
     EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes);
+
+    // Stopped, the text held longest is the first dropped again (room made past it while it played
+    // did not lose its place).
+    texts[0]->SetState(State_DemoStarted);
+    make();
+    EXPECT_EQ(texts[0]->TextCostBytes(), 0u);
+    EXPECT_EQ(texts[5]->TextCostBytes(), own * fxText::kGlyphBytes);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes);
     for (auto& t : texts)
+        t->_pSequence = nullptr;
+}
+
+// A neon text holds its scene like any text: dropped past what all may hold when it is not drawn,
+// it is built again as it is next drawn, and draws the very strips it drew (each glyph's flicker
+// at the same step, the same colours and widths).
+TEST_F(TextEffectsTest, ADroppedNeonTextIsBuiltAgainAndDrawsTheSameStrips)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    const size_t fit = fxText::kMaxHeldTextsCostBytes / fxText::kMaxTextCostBytes;
+    rvSequence seq(false);
+    auto n = New<fxTextNeon>();
+    n->_pSequence = &seq;
+    n->_nEnd = 60;
+    n->_bRenderSimplex = true;
+    n->_sText = "ZQ4 NEON";
+    n->_nSeedInitial = 40;
+    n->_fNeon = 0.3f; // glyphs at several looks
+    n->_fFadeIn = 0.f;
+    Frame(*n, 0.f);
+    const std::vector<Strip> drawn = Strips();
+    ASSERT_FALSE(drawn.empty());
+    const size_t nCost = n->TextCostBytes();
+    n->SetState(State_DemoStarted); // its window is over
+
+    std::vector<EffectPtr<fxText>> later;
+    for (size_t i = 0; i < fit; ++i)
+    {
+        later.push_back(New<fxText>());
+        fxText& t = *later.back();
+        t._pSequence = &seq;
+        t._nStart = 60 * int(i + 1);
+        t._nEnd = t._nStart + 60;
+        t._bRenderSimplex = true;
+        t._sText = std::string(own, '\x01'); // no glyph: counted at the estimate, built at once
+        t.SetState(State_DemoStarted);
+    }
+    EXPECT_EQ(n->TextCostBytes(), 0u);
+    EXPECT_TRUE(n->_VectorScene._apChildren.empty());
+
+    Frame(*n, 0.f);
+    EXPECT_EQ(n->TextCostBytes(), nCost);
+    const std::vector<Strip> again = Strips();
+    ASSERT_EQ(again.size(), drawn.size());
+    for (size_t k = 0; k < drawn.size(); ++k)
+    {
+        EXPECT_EQ(again[k]._aPoints, drawn[k]._aPoints) << k;
+        EXPECT_EQ(again[k]._vColor, drawn[k]._vColor) << k;
+        EXPECT_EQ(again[k]._fThickness, drawn[k]._fThickness) << k;
+    }
+    n->_pSequence = nullptr;
+    for (auto& t : later)
         t->_pSequence = nullptr;
 }
 
@@ -691,9 +763,10 @@ TEST_F(TextEffectsTest, NeonThresholdOfZeroStartsAtMidWithoutARamp)
     const glm::vec4 mid(glm::vec3(n->_vColorMid), n->_fThicknessMid);
     const glm::vec4 on(glm::vec3(n->_vColor), n->_fThickness);
     // Half the first jumps are negative, so some of these eleven glyphs start from 0.
-    for (size_t k = 0; k < n->_aNeonLooks.size(); ++k)
+    const std::vector<glm::vec4> looks = AllLooks(*n);
+    for (size_t k = 0; k < looks.size(); ++k)
     {
-        const glm::vec4& look = n->_aNeonLooks[k];
+        const glm::vec4& look = looks[k];
         EXPECT_TRUE(look == mid || look == on) << k << ": " << look.x << " " << look.y << " " << look.z << " " << look.w;
     }
 }
@@ -708,10 +781,11 @@ TEST_F(TextEffectsTest, NeonFlickerTableIsSeededMonotoneAtTheEndAndDrawnWhole)
     n->_fEndChar = 1.f; // the reveal plays no part
     n->SetState(State_DemoStarted);
     ASSERT_EQ(n->_nChar, 4);
-    ASSERT_EQ(n->_aNeonLooks.size(), size_t(4 * 101));
+    const std::vector<glm::vec4> looks = AllLooks(*n);
+    ASSERT_EQ(looks.size(), size_t(4 * 101));
     const glm::vec4 on(glm::vec3(n->_vColor), n->_fThickness);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(n->_aNeonLooks[size_t(100 * 4 + i)], on) << i; // the last step is the "on" look
+        EXPECT_EQ(looks[size_t(100 * 4 + i)], on) << i; // the last step is the "on" look
 
     // The first jump of the generator from seed 1234, worked out by hand: state 1234 * 1664525 +
     // 1013904223 = 0xB6DCDE09 (mod 2^32); bytes reversed 0x09DEDCB6; low 23 bits 0x5EDCB6.
@@ -721,7 +795,20 @@ TEST_F(TextEffectsTest, NeonFlickerTableIsSeededMonotoneAtTheEndAndDrawnWhole)
     const glm::vec4 off(0.f, 0.f, 0.5f, 0.25f), mid(0.f, 0.f, 0.75f, 0.3f);
     const glm::vec4 expected = off + (mid - off) * (p / 0.75f);
     for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(n->_aNeonLooks[0][c], expected[c], 1e-6f);
+        EXPECT_NEAR(looks[0][c], expected[c], 1e-6f);
+    // Each glyph's walk starts from the seed the glyph before it left after all its jumps: looks
+    // of the later glyphs, as the first build of this flicker (a table of every look) held them.
+    const struct
+    {
+        int glyph, step;
+        glm::vec4 look;
+    } held[] = {
+        {1, 5, {0.f, 0.f, 0.528372824f, 0.255674571f}},  {2, 5, {0.f, 0.f, 0.553034306f, 0.260606855f}},
+        {2, 20, {0.f, 0.f, 0.566666663f, 0.26333335f}}, {3, 5, {0.f, 0.f, 0.57640022f, 0.265280038f}},
+        {3, 20, {0.f, 0.f, 0.624102592f, 0.274820536f}},
+    };
+    for (const auto& h : held)
+        EXPECT_EQ(n->LooksAt(h.step)[size_t(h.glyph)], h.look) << "glyph " << h.glyph << " step " << h.step;
 
     // Same seed, same table; "SeedPerPath" off makes every glyph flicker in step.
     auto m = New<fxTextNeon>();
@@ -729,13 +816,14 @@ TEST_F(TextEffectsTest, NeonFlickerTableIsSeededMonotoneAtTheEndAndDrawnWhole)
     m->_sText = "NEON";
     m->_nSeedInitial = 1234;
     m->SetState(State_DemoStarted);
-    EXPECT_EQ(m->_aNeonLooks, n->_aNeonLooks);
+    EXPECT_EQ(AllLooks(*m), looks);
     m->SetState(State_DemoStoped);
     m->_bSeedPerPath = false;
     m->SetState(State_DemoStarted);
+    const std::vector<glm::vec4> inStep = AllLooks(*m);
     for (int j = 0; j <= 100; ++j)
         for (int i = 1; i < 4; ++i)
-            EXPECT_EQ(m->_aNeonLooks[size_t(j * 4 + i)], m->_aNeonLooks[size_t(j * 4)]);
+            EXPECT_EQ(inStep[size_t(j * 4 + i)], inStep[size_t(j * 4)]);
 
     // "Neon" 1 draws every glyph of the whole text in the "on" look; the look sets the width.
     n->_fNeon = 1.f;
