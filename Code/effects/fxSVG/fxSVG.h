@@ -4,11 +4,17 @@
 // "PIVOT" path and scaled so that its longer side spans 100 units, and the lines simplified for a
 // level of detail. Every line is drawn in the effect's one colour and width. The scene is the
 // effect's vector scene, so other effects can take the drawing as a shape by instance name.
+//
+// The items of one file share what its reading makes (the drawing: its flattened, simplified
+// lines and what places it), read and parsed once while any of them holds it. Each item draws a
+// copy of its own (its colour, width, transform and tolerance are its own).
 #include "Factory/fxBase.h"
 #include "VectorScene/VectorScene.h"
 #include "rvMath.h"
 
 #include <glm/vec4.hpp>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 struct SvgImage;
@@ -25,8 +31,15 @@ public:
     void Init() override;
     void Render() override;
 
-    // Builds the scene from a parsed drawing (Init's steps after the parse).
+    // What the reading of a file yields (shared by the items of that file).
+    struct Drawing;
+    // Builds the scene from a parsed drawing (Init's steps after the parse), a drawing of this
+    // item's own.
     void BuildScene(const SvgImage* pImage);
+    // Makes the scene again from the drawing.
+    void MakeScene();
+    // The drawings held by some item now (one per file in use).
+    static size_t DrawingsHeld();
     // Simplifies every line with "LOD Epsilon" and records it in the root.
     void Simplify();
     // "LOD Epsilon" within 0..VectorScene::kMaxEpsilon.
@@ -48,4 +61,10 @@ public:
     bool _bLODEnabled = true;
     float _fLODEpsilon = 0.1f;
     float _fThickness = 0.5f;
+
+    std::shared_ptr<const Drawing> _pDrawing;
+
+private:
+    // Sets pivot and scale from the drawing when "Auto Transform" is on.
+    void Place();
 };

@@ -138,6 +138,76 @@ TEST_F(SVGEffectsTest, RenderColoursSizesAndSimplifiesOnlyWhenTheToleranceChange
     EXPECT_LT(Strips()[0]._aPoints.size(), lod[0]._aPoints.size());
 }
 
+namespace rvTest
+{
+bool operator==(const Strip& a, const Strip& b)
+{
+    return a._aPoints == b._aPoints && a._vColor == b._vColor && a._fThickness == b._fThickness;
+}
+} // namespace rvTest
+
+namespace
+{
+// Two curved drawings: the wave of two arcs and a loop.
+const char* const kWave = R"(<svg width="100" height="100">
+    <path d="M0 100 C0 0 100 0 100 100"/><path d="M0 0 C30 90 70 90 100 0"/></svg>)";
+const char* const kLoop = R"(<svg width="50" height="50"><path d="M0 25 C0 -8 50 -8 50 25 C50 58 0 58 0 25 Z"/></svg>)";
+} // namespace
+
+TEST_F(SVGEffectsTest, ItemsOfOneFileShareTheDrawingAndKeepTheirOwnLook)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/wave.svg", kWave}, {"Data/svg/loop.svg", kLoop}}));
+    const size_t nHeldBefore = fxSVG::DrawingsHeld();
+    // What an item of these settings draws alone (the drawing read for it, gone with it).
+    const auto Alone = [&](const char* sFile, float fEpsilon, const glm::vec4& colour)
+    {
+        auto r = New<fxSVG>();
+        r->_sFile = sFile;
+        r->_fLODEpsilon = fEpsilon;
+        r->_vColor = colour;
+        Frame(*r, 0.f);
+        return Strips();
+    };
+    const glm::vec4 blue(0.f, 0.6f, 1.f, 1.f), red(1.f, 0.f, 0.f, 1.f);
+    const std::vector<Strip> waveFine = Alone("Data/svg/wave.svg", 0.1f, blue),
+                             waveCoarse = Alone("Data/svg/wave.svg", 8.f, blue),
+                             loopRed = Alone("Data/svg/loop.svg", 0.1f, red);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore);
+    ASSERT_EQ(waveFine.size(), 2u);
+    ASSERT_LT(waveCoarse[0]._aPoints.size(), waveFine[0]._aPoints.size());
+
+    auto a = New<fxSVG>(), b = New<fxSVG>();
+    a->_sFile = b->_sFile = "Data/svg/wave.svg";
+    b->_fLODEpsilon = 8.f; // its own tolerance over the shared lines
+    a->SetState(State_DemoStarted);
+    b->SetState(State_DemoStarted);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
+    EXPECT_EQ(a->_pDrawing, b->_pDrawing);
+    EXPECT_EQ(b->_VectorScene._fEpsilon, 8.f); // its kept indices are of its own tolerance
+    const auto Drawn = [&](fxSVG& s)
+    {
+        Frame(s, 0.f);
+        return Strips();
+    };
+    EXPECT_EQ(Drawn(*a), waveFine);
+    EXPECT_EQ(Drawn(*b), waveCoarse);
+
+    // a's own colour, place and file change nothing of b's picture or data.
+    a->_vColor = red;
+    a->_Transform._vPosition = glm::vec3(30.f, 0.f, 0.f);
+    Drawn(*a);
+    a->SetState(State_DemoStoped);
+    a->_sFile = "Data/svg/loop.svg";
+    a->_Transform._vPosition = glm::vec3(0.f);
+    a->SetState(State_DemoStarted);
+    EXPECT_EQ(Drawn(*a), loopRed);
+    EXPECT_EQ(Drawn(*b), waveCoarse);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 2);
+    // A drawing goes with its last holder.
+    b.reset();
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
+}
+
 TEST_F(SVGEffectsTest, SVGAttributesRoundTripThroughJson)
 {
     const Json::Value stored = rvTest::ParseJson(R"({"Class": "fxSVG", "Properties": {
