@@ -23,6 +23,8 @@ struct fxSVG::Drawing
     glm::vec2 _vPivot = glm::vec2(0.f);
     float _fWidth = 0.f;
     float _fHeight = 0.f;
+    // The bytes a copy of the scene holds.
+    size_t _nSceneBytes = 0;
     // What the reading said of the file ("is missing", ...), empty when it was whole.
     std::string _sWhy;
 };
@@ -34,6 +36,15 @@ rvSharedYields<fxSVG::Drawing>& Drawings()
     static auto* s_pDrawings = new rvSharedYields<fxSVG::Drawing>();
     return *s_pDrawings;
 }
+
+// The items holding a scene, the oldest first.
+std::list<fxSVG*>& Holders()
+{
+    static auto* s_pHolders = new std::list<fxSVG*>();
+    return *s_pHolders;
+}
+
+size_t s_nHeldSceneBytes = 0;
 
 std::shared_ptr<fxSVG::Drawing> MakeDrawing(const SvgImage* pImage, float fEpsilon)
 {
@@ -66,6 +77,7 @@ std::shared_ptr<fxSVG::Drawing> MakeDrawing(const SvgImage* pImage, float fEpsil
     scene.ShrinkToFit();
     scene.Simplify(fEpsilon);
     pDrawing->_fEpsilon = fEpsilon;
+    pDrawing->_nSceneBytes = scene.HeldBytes();
     return pDrawing;
 }
 } // namespace
@@ -77,11 +89,21 @@ fxSVG::fxSVG(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
     _pTransform = &_Transform;
 }
 
-fxSVG::~fxSVG() = default;
+fxSVG::~fxSVG()
+{
+    DropScene();
+}
+
+size_t fxSVG::_nMaxHeldSceneBytes = size_t(16) << 20;
 
 size_t fxSVG::DrawingsHeld()
 {
     return Drawings().Held();
+}
+
+size_t fxSVG::HeldSceneBytes()
+{
+    return s_nHeldSceneBytes;
 }
 
 void fxSVG::AddCubicBezier(VectorSceneLine* pLine, float x1, float y1, float x2, float y2, float x3, float y3,
@@ -142,9 +164,21 @@ void fxSVG::Place()
     }
 }
 
+void fxSVG::DropScene()
+{
+    if (_bSceneHeld)
+    {
+        Holders().erase(_itHolder);
+        s_nHeldSceneBytes -= _nSceneBytes;
+    }
+    _VectorScene.Clear();
+    _bSceneHeld = false;
+    _nSceneBytes = 0;
+}
+
 void fxSVG::MakeScene()
 {
-    _VectorScene.Clear();
+    DropScene();
     if (_pDrawing)
     {
         _VectorScene.CopyFrom(_pDrawing->_Scene);
@@ -154,6 +188,18 @@ void fxSVG::MakeScene()
     }
     _VectorScene._pTransform = &_Transform;
     _VectorScene.SetTransform(&_Transform);
+    const size_t nBytes = _VectorScene.HeldBytes();
+    // Room is made by the scenes of items not drawn now and not taken, the oldest first.
+    std::list<fxSVG*>& holders = Holders();
+    for (auto it = holders.begin(); it != holders.end() && s_nHeldSceneBytes + nBytes > _nMaxHeldSceneBytes;)
+    {
+        fxSVG* pHeld = *it++;
+        if (pHeld->_eState != State_EffectStarted && !pHeld->_bSceneTaken) pHeld->DropScene();
+    }
+    _itHolder = holders.insert(holders.end(), this);
+    s_nHeldSceneBytes += nBytes;
+    _nSceneBytes = nBytes;
+    _bSceneHeld = true;
 }
 
 void fxSVG::BuildScene(const SvgImage* pImage)
@@ -165,7 +211,7 @@ void fxSVG::BuildScene(const SvgImage* pImage)
 
 void fxSVG::Init()
 {
-    _VectorScene.Clear();
+    DropScene();
     _pDrawing.reset();
     // Lengths in physical units are read at the reader's usual resolution: at 0 dots per inch
     // they would measure nothing and the drawing would scale to infinity. What the reading says
@@ -187,13 +233,21 @@ void fxSVG::Init()
         ReportUnusableFile("SVG", _sFile, _pDrawing->_sWhy.c_str(),
                            _pDrawing->_Scene._apChildren.empty() ? "nothing is drawn" : "what it holds is drawn");
     Place();
-    MakeScene();
+    // Made now while the held scenes leave room (else when first drawn); a taken scene always.
+    if (_bSceneTaken || s_nHeldSceneBytes + _pDrawing->_nSceneBytes <= _nMaxHeldSceneBytes) MakeScene();
+}
+
+void fxSVG::OnSceneTaken()
+{
+    _bSceneTaken = true;
+    if (!_bSceneHeld) MakeScene();
 }
 
 void fxSVG::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
+    if (!_bSceneHeld) MakeScene();
     const glm::vec4 c = _vColor * GetFade();
     for (VectorSceneLine* pLine : _VectorScene._apLines)
     {
