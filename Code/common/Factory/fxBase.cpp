@@ -216,6 +216,7 @@ void fxBase::ReportUnusableFile(const char* pszAttrib, const std::string& sPath,
 
 VectorScene* fxBase::EvaluateAt(float fTime)
 {
+    if (_pVectorScene) OnSceneTaken();
     if (!_pVectorScene || !(fTime >= 0.0f)) return _pVectorScene;
     if (fTime == _fTime) return _pVectorScene;
     const float fSaved = _fTime;

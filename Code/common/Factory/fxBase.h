@@ -45,6 +45,9 @@ public:
     // The names of the effects of its timeline this effect takes a shape from ("Source"); none by
     // default. Followed to find a reference that leads back to the effect that makes it.
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
+    // Called as another effect takes this effect's vector scene (EvaluateAt): an effect that may
+    // let its scene go while it is not drawn builds it here, and keeps it from then on.
+    virtual void OnSceneTaken() {}
     // True for an effect that is heard (the music): a rehearsal of the timeline leaves it stopped.
     virtual bool MakesSound() const { return false; }
     // What an effect is to the effects after it in its timeline while its window holds the time:
@@ -104,7 +107,8 @@ public:
     // (pszThen: "nothing is drawn"). Called where the file is read, so once per load or start.
     void ReportUnusableFile(const char* pszAttrib, const std::string& sPath, const char* pszWhy,
                             const char* pszThen) const;
-    // The vector scene with attribute values of local time t (t < 0: scene only).
+    // The vector scene with attribute values of local time t (t < 0: scene only), taken by another
+    // effect (OnSceneTaken).
     VectorScene* EvaluateAt(float fTime);
     // Local end: (End - Start) / 60 seconds.
     float GetDuration() const { return float((double(_nEnd) - double(_nStart)) / 60.0); }

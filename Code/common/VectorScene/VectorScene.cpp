@@ -142,6 +142,37 @@ void VectorScene::ShrinkToFit()
         pChild->ShrinkToFit();
 }
 
+void VectorScene::CopyFrom(const VectorScene& source)
+{
+    _apLines.reserve(_apLines.size() + source._apLines.size());
+    for (const VectorSceneLine* pLine : source._apLines)
+    {
+        VectorSceneLine* pCopy = new VectorSceneLine(*pLine);
+        _apLines.push_back(pCopy);
+        // A copied list takes its source's count, not its room.
+        pCopy->ShrinkToFit();
+    }
+    _apChildren.reserve(_apChildren.size() + source._apChildren.size());
+    for (const VectorScene* pChild : source._apChildren)
+    {
+        VectorScene* pCopy = AddChild();
+        pCopy->_fEpsilon = pChild->_fEpsilon;
+        pCopy->CopyFrom(*pChild);
+    }
+}
+
+size_t VectorScene::HeldBytes() const
+{
+    size_t n = sizeof(VectorScene) + _apLines.capacity() * sizeof(VectorSceneLine*) +
+               _apChildren.capacity() * sizeof(VectorScene*);
+    for (const VectorSceneLine* pLine : _apLines)
+        n += sizeof(VectorSceneLine) + pLine->_aPoints.capacity() * sizeof(glm::vec3) +
+             pLine->_aIndices.capacity() * sizeof(int32_t);
+    for (const VectorScene* pChild : _apChildren)
+        n += pChild->HeldBytes();
+    return n;
+}
+
 void VectorScene::Draw(VectorSceneOutput& out) const
 {
     const rvTransform* pT = GetTransform();

@@ -5,6 +5,7 @@
 #include "VectorScene/VectorSceneLine.h"
 #include "rvMath.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
     void Simplify(float fEpsilon);
     // VectorSceneLine::ShrinkToFit over this node and all its descendants, and the node lists.
     void ShrinkToFit();
+    // Appends copies of source's lines and child nodes (points, kept indices, lengths, boxes,
+    // styles and tolerances) holding no spare room; transforms are left to the caller.
+    void CopyFrom(const VectorScene& source);
+    // The bytes this node and its descendants hold (objects, lists, points and kept indices).
+    size_t HeldBytes() const;
 
     // Drawing on the current vector display (asserts "_pCurrentDisplay").
     void Draw() const;

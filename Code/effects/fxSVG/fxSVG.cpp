@@ -3,6 +3,7 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
+#include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "svg/SvgParser.h"
@@ -11,6 +12,76 @@
 #include <cmath>
 #include <cstring>
 
+struct fxSVG::Drawing
+{
+    // A child node per shape, a line per path, its kept indices those of _fEpsilon; no transform.
+    VectorScene _Scene;
+    float _fEpsilon = 0.f;
+    // What places the drawing: the first "PIVOT..." path's first point, else the centre of its size.
+    bool _bImage = false; // false: the file gave no drawing at all
+    bool _bPivot = false;
+    glm::vec2 _vPivot = glm::vec2(0.f);
+    float _fWidth = 0.f;
+    float _fHeight = 0.f;
+    // The bytes a copy of the scene holds.
+    size_t _nSceneBytes = 0;
+    // What the reading said of the file ("is missing", ...), empty when it was whole.
+    std::string _sWhy;
+};
+
+namespace
+{
+rvSharedYields<fxSVG::Drawing>& Drawings()
+{
+    static auto* s_pDrawings = new rvSharedYields<fxSVG::Drawing>();
+    return *s_pDrawings;
+}
+
+// The items holding a scene, the oldest first.
+std::list<fxSVG*>& Holders()
+{
+    static auto* s_pHolders = new std::list<fxSVG*>();
+    return *s_pHolders;
+}
+
+size_t s_nHeldSceneBytes = 0;
+
+std::shared_ptr<fxSVG::Drawing> MakeDrawing(const SvgImage* pImage, float fEpsilon)
+{
+    auto pDrawing = std::make_shared<fxSVG::Drawing>();
+    if (!pImage) return pDrawing;
+    pDrawing->_bImage = true;
+    pDrawing->_fWidth = pImage->_fWidth;
+    pDrawing->_fHeight = pImage->_fHeight;
+    VectorScene& scene = pDrawing->_Scene;
+    for (const SvgShape* pShape = pImage->_pShapes; pShape; pShape = pShape->_pNext)
+    {
+        VectorScene* pNode = scene.AddChild();
+        for (const SvgPath* pPath = pShape->_pPaths; pPath; pPath = pPath->_pNext)
+        {
+            if (!pDrawing->_bPivot && std::strncmp(pPath->_sId, "PIVOT", 5) == 0)
+            {
+                pDrawing->_bPivot = true;
+                pDrawing->_vPivot = glm::vec2(pPath->_pPoints[0], pPath->_pPoints[1]);
+            }
+            VectorSceneLine* pLine = pNode->AddLine();
+            const float* p = pPath->_pPoints;
+            pLine->AddPoint(p[0], p[1], 0.f);
+            for (int i = 0; i < pPath->_nPoints - 1; i += 3)
+                fxSVG::AddCubicBezier(pLine, p[i * 2], p[i * 2 + 1], p[i * 2 + 2], p[i * 2 + 3], p[i * 2 + 4],
+                                      p[i * 2 + 5], p[i * 2 + 6], p[i * 2 + 7], 1.f, 0);
+            if (pPath->_bClosed) pLine->AddPoint(p[0], p[1], 0.f);
+        }
+    }
+    // The drawing is kept while items hold it: its lines keep no spare room.
+    scene.ShrinkToFit();
+    scene.Simplify(fEpsilon);
+    pDrawing->_fEpsilon = fEpsilon;
+    pDrawing->_nSceneBytes = scene.HeldBytes();
+    return pDrawing;
+}
+} // namespace
+
 fxSVG::fxSVG(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
 {
     _VectorScene._pTransform = &_Transform;
@@ -18,7 +89,22 @@ fxSVG::fxSVG(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
     _pTransform = &_Transform;
 }
 
-fxSVG::~fxSVG() = default;
+fxSVG::~fxSVG()
+{
+    DropScene();
+}
+
+size_t fxSVG::_nMaxHeldSceneBytes = size_t(16) << 20;
+
+size_t fxSVG::DrawingsHeld()
+{
+    return Drawings().Held();
+}
+
+size_t fxSVG::HeldSceneBytes()
+{
+    return s_nHeldSceneBytes;
+}
 
 void fxSVG::AddCubicBezier(VectorSceneLine* pLine, float x1, float y1, float x2, float y2, float x3, float y3,
                            float x4, float y4, float fTolerance, int nLevel)
@@ -63,62 +149,105 @@ void fxSVG::Simplify()
     _VectorScene._fEpsilon = fEpsilon;
 }
 
-void fxSVG::BuildScene(const SvgImage* pImage)
+void fxSVG::Place()
 {
-    const SvgPath* pPivot = nullptr;
-    for (const SvgShape* pShape = pImage->_pShapes; pShape; pShape = pShape->_pNext)
+    if (!_bAutoTransform || !_pDrawing || !_pDrawing->_bImage) return;
+    const Drawing& d = *_pDrawing;
+    _Transform._vPivot.x = d._bPivot ? d._vPivot.x : d._fWidth * 0.5f;
+    _Transform._vPivot.y = d._bPivot ? d._vPivot.y : d._fHeight * 0.5f;
+    const float fLonger = std::max(d._fWidth, d._fHeight);
+    // A drawing without a size keeps the loaded scale.
+    if (fLonger > 0.f)
     {
-        VectorScene* pNode = _VectorScene.AddChild();
-        for (const SvgPath* pPath = pShape->_pPaths; pPath; pPath = pPath->_pNext)
-        {
-            if (!pPivot && std::strncmp(pPath->_sId, "PIVOT", 5) == 0) pPivot = pPath;
-            VectorSceneLine* pLine = pNode->AddLine();
-            const float* p = pPath->_pPoints;
-            pLine->AddPoint(p[0], p[1], 0.f);
-            for (int i = 0; i < pPath->_nPoints - 1; i += 3)
-                AddCubicBezier(pLine, p[i * 2], p[i * 2 + 1], p[i * 2 + 2], p[i * 2 + 3], p[i * 2 + 4], p[i * 2 + 5],
-                               p[i * 2 + 6], p[i * 2 + 7], 1.f, 0);
-            if (pPath->_bClosed) pLine->AddPoint(p[0], p[1], 0.f);
-        }
+        const float s = 100.f / fLonger;
+        _Transform._vScale = glm::vec3(s, s, 1.f);
     }
-    if (_bAutoTransform)
+}
+
+void fxSVG::DropScene()
+{
+    if (_bSceneHeld)
     {
-        _Transform._vPivot.x = pPivot ? pPivot->_pPoints[0] : pImage->_fWidth * 0.5f;
-        _Transform._vPivot.y = pPivot ? pPivot->_pPoints[1] : pImage->_fHeight * 0.5f;
-        const float fLonger = std::max(pImage->_fWidth, pImage->_fHeight);
-        // A drawing without a size keeps the loaded scale.
-        if (fLonger > 0.f)
-        {
-            const float s = 100.f / fLonger;
-            _Transform._vScale = glm::vec3(s, s, 1.f);
-        }
+        Holders().erase(_itHolder);
+        s_nHeldSceneBytes -= _nSceneBytes;
+    }
+    _VectorScene.Clear();
+    _bSceneHeld = false;
+    _nSceneBytes = 0;
+}
+
+void fxSVG::MakeScene()
+{
+    DropScene();
+    if (_pDrawing)
+    {
+        _VectorScene.CopyFrom(_pDrawing->_Scene);
+        _VectorScene._fEpsilon = _pDrawing->_fEpsilon;
+        // The shared kept indices are those of the tolerance the drawing was read with.
+        if (LODEpsilon() != _pDrawing->_fEpsilon) Simplify();
     }
     _VectorScene._pTransform = &_Transform;
     _VectorScene.SetTransform(&_Transform);
-    // The drawing is built once and kept for the item's life: its lines keep no spare room.
-    _VectorScene.ShrinkToFit();
-    Simplify();
+    const size_t nBytes = _VectorScene.HeldBytes();
+    // Room is made by the scenes of items not drawn now and not taken, the oldest first.
+    std::list<fxSVG*>& holders = Holders();
+    for (auto it = holders.begin(); it != holders.end() && s_nHeldSceneBytes + nBytes > _nMaxHeldSceneBytes;)
+    {
+        fxSVG* pHeld = *it++;
+        if (pHeld->_eState != State_EffectStarted && !pHeld->_bSceneTaken) pHeld->DropScene();
+    }
+    _itHolder = holders.insert(holders.end(), this);
+    s_nHeldSceneBytes += nBytes;
+    _nSceneBytes = nBytes;
+    _bSceneHeld = true;
+}
+
+void fxSVG::BuildScene(const SvgImage* pImage)
+{
+    _pDrawing = MakeDrawing(pImage, LODEpsilon());
+    Place();
+    MakeScene();
 }
 
 void fxSVG::Init()
 {
-    _VectorScene.Clear();
+    DropScene();
+    _pDrawing.reset();
     // Lengths in physical units are read at the reader's usual resolution: at 0 dots per inch
-    // they would measure nothing and the drawing would scale to infinity.
-    std::string why;
-    SvgImage* pImage = SvgParseFile(_sFile, kDpi, why);
-    if (!why.empty())
-        ReportUnusableFile("SVG", _sFile, why.c_str(),
-                           pImage && pImage->_pShapes ? "what it holds is drawn" : "nothing is drawn");
-    if (!pImage) return;
-    BuildScene(pImage);
-    SvgDelete(pImage);
+    // they would measure nothing and the drawing would scale to infinity. What the reading says
+    // of the file is said by the item that read it, once for all the items that share it.
+    bool bRead = false;
+    const float fEpsilon = LODEpsilon();
+    _pDrawing = Drawings().Get(rvFileYieldKey(_sFile, false),
+                               [&]
+                               {
+                                   bRead = true;
+                                   std::string why;
+                                   SvgImage* pImage = SvgParseFile(_sFile, kDpi, why);
+                                   std::shared_ptr<Drawing> pDrawing = MakeDrawing(pImage, fEpsilon);
+                                   pDrawing->_sWhy = why;
+                                   SvgDelete(pImage);
+                                   return std::shared_ptr<const Drawing>(pDrawing);
+                               });
+    if (bRead && !_pDrawing->_sWhy.empty())
+        ReportUnusableFile("SVG", _sFile, _pDrawing->_sWhy.c_str(),
+                           _pDrawing->_Scene._apChildren.empty() ? "nothing is drawn" : "what it holds is drawn");
+    Place();
+    // Made now while the held scenes leave room (else when first drawn); a taken scene always.
+    if (_bSceneTaken || s_nHeldSceneBytes + _pDrawing->_nSceneBytes <= _nMaxHeldSceneBytes) MakeScene();
+}
+
+void fxSVG::OnSceneTaken()
+{
+    _bSceneTaken = true;
+    if (!_bSceneHeld) MakeScene();
 }
 
 void fxSVG::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
+    if (!_bSceneHeld) MakeScene();
     const glm::vec4 c = _vColor * GetFade();
     for (VectorSceneLine* pLine : _VectorScene._apLines)
     {

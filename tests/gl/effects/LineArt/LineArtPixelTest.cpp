@@ -15,6 +15,7 @@
 #include "effects/rvEyesUniverse/rvEyesUniverse.h"
 #include "vector_display/vector_display.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -180,6 +181,25 @@ TEST_F(LineArtPixelTest, SVGDrawingIsLitOnItsOutlineOnly)
         EXPECT_GT(Light(p), 60) << p.x << " " << p.y;
     EXPECT_LT(Light(glm::vec3(0.f), 2), 25);
     EXPECT_LT(Light(glm::vec3(40, 40, 0), 2), 25);
+}
+
+TEST_F(LineArtPixelTest, SVGSceneLetGoIsDrawnAgainWithTheSamePixels)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/square.svg", kSquare}}));
+    fxSVG* s = Add<fxSVG>();
+    s->_sFile = "Data/svg/square.svg";
+    s->_fThickness = 1.f;
+    s->_vColor = glm::vec4(1.f, 0.4f, 0.2f, 1.f);
+    s->_Transform._vRotation.z = 20.f;
+    const std::vector<RGBA> kept = Frames(2, "SVGKept");
+    ASSERT_GT(Lit(kept), 100);
+    s->DropScene();
+    const std::vector<RGBA> again = Frames(2, "SVGMadeAgain");
+    ASSERT_EQ(again.size(), kept.size());
+    size_t nDiffer = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        nDiffer += std::memcmp(&kept[i], &again[i], sizeof(RGBA)) != 0;
+    EXPECT_EQ(nDiffer, 0u);
 }
 
 TEST_F(LineArtPixelTest, MachineStencilHidesGearsBehindTheOccluders)

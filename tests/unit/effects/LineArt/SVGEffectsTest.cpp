@@ -138,6 +138,130 @@ TEST_F(SVGEffectsTest, RenderColoursSizesAndSimplifiesOnlyWhenTheToleranceChange
     EXPECT_LT(Strips()[0]._aPoints.size(), lod[0]._aPoints.size());
 }
 
+namespace rvTest
+{
+bool operator==(const Strip& a, const Strip& b)
+{
+    return a._aPoints == b._aPoints && a._vColor == b._vColor && a._fThickness == b._fThickness;
+}
+} // namespace rvTest
+
+namespace
+{
+// Two curved drawings: the wave of two arcs and a loop.
+const char* const kWave = R"(<svg width="100" height="100">
+    <path d="M0 100 C0 0 100 0 100 100"/><path d="M0 0 C30 90 70 90 100 0"/></svg>)";
+const char* const kLoop = R"(<svg width="50" height="50"><path d="M0 25 C0 -8 50 -8 50 25 C50 58 0 58 0 25 Z"/></svg>)";
+
+// Restores the bound on held scenes even after a failed assertion.
+struct HeldBoundGuard
+{
+    ~HeldBoundGuard() { fxSVG::_nMaxHeldSceneBytes = _nSaved; }
+    size_t _nSaved = fxSVG::_nMaxHeldSceneBytes;
+};
+} // namespace
+
+TEST_F(SVGEffectsTest, ItemsOfOneFileShareTheDrawingAndKeepTheirOwnLook)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/wave.svg", kWave}, {"Data/svg/loop.svg", kLoop}}));
+    const size_t nHeldBefore = fxSVG::DrawingsHeld();
+    // What an item of these settings draws alone (the drawing read for it, gone with it).
+    const auto Alone = [&](const char* sFile, float fEpsilon, const glm::vec4& colour)
+    {
+        auto r = New<fxSVG>();
+        r->_sFile = sFile;
+        r->_fLODEpsilon = fEpsilon;
+        r->_vColor = colour;
+        Frame(*r, 0.f);
+        return Strips();
+    };
+    const glm::vec4 blue(0.f, 0.6f, 1.f, 1.f), red(1.f, 0.f, 0.f, 1.f);
+    const std::vector<Strip> waveFine = Alone("Data/svg/wave.svg", 0.1f, blue),
+                             waveCoarse = Alone("Data/svg/wave.svg", 8.f, blue),
+                             loopRed = Alone("Data/svg/loop.svg", 0.1f, red);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore);
+    ASSERT_EQ(waveFine.size(), 2u);
+    ASSERT_LT(waveCoarse[0]._aPoints.size(), waveFine[0]._aPoints.size());
+
+    auto a = New<fxSVG>(), b = New<fxSVG>();
+    a->_sFile = b->_sFile = "Data/svg/wave.svg";
+    b->_fLODEpsilon = 8.f; // its own tolerance over the shared lines
+    a->SetState(State_DemoStarted);
+    b->SetState(State_DemoStarted);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
+    EXPECT_EQ(a->_pDrawing, b->_pDrawing);
+    EXPECT_EQ(b->_VectorScene._fEpsilon, 8.f); // its kept indices are of its own tolerance
+    const auto Drawn = [&](fxSVG& s)
+    {
+        Frame(s, 0.f);
+        return Strips();
+    };
+    EXPECT_EQ(Drawn(*a), waveFine);
+    EXPECT_EQ(Drawn(*b), waveCoarse);
+
+    // a's own colour, place and file change nothing of b's picture or data.
+    a->_vColor = red;
+    a->_Transform._vPosition = glm::vec3(30.f, 0.f, 0.f);
+    Drawn(*a);
+    a->SetState(State_DemoStoped);
+    a->_sFile = "Data/svg/loop.svg";
+    a->_Transform._vPosition = glm::vec3(0.f);
+    a->SetState(State_DemoStarted);
+    EXPECT_EQ(Drawn(*a), loopRed);
+    EXPECT_EQ(Drawn(*b), waveCoarse);
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 2);
+    // A drawing goes with its last holder.
+    b.reset();
+    EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
+}
+
+TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/wave.svg", kWave}}));
+    HeldBoundGuard guard;
+    auto a = New<fxSVG>();
+    a->_sFile = "Data/svg/wave.svg";
+    a->_vColor = glm::vec4(1.f, 0.5f, 0.f, 1.f);
+    a->_Transform._vRotation.z = 30.f;
+    const size_t nHeldBefore = fxSVG::HeldSceneBytes();
+    a->SetState(State_DemoStarted);
+    const size_t nScene = fxSVG::HeldSceneBytes() - nHeldBefore;
+    ASSERT_GT(nScene, 0u);
+    Frame(*a, 0.f);
+    const std::vector<Strip> drawn = Strips();
+    a->DropScene();
+    EXPECT_TRUE(a->_VectorScene._apChildren.empty());
+    EXPECT_EQ(fxSVG::HeldSceneBytes(), nHeldBefore);
+    Frame(*a, 0.f);
+    EXPECT_EQ(Strips(), drawn);
+    a->SetState(State_SequenceStarted); // its window left
+
+    // Room for two scenes: a, b and c loaded; a taken by another effect, b and c not drawn now.
+    fxSVG::_nMaxHeldSceneBytes = fxSVG::HeldSceneBytes() + nScene;
+    auto b = New<fxSVG>(), c = New<fxSVG>();
+    b->_sFile = c->_sFile = a->_sFile;
+    b->SetState(State_DemoStarted);
+    c->SetState(State_DemoStarted);
+    EXPECT_TRUE(b->HoldsScene());
+    EXPECT_FALSE(c->HoldsScene()); // made when first drawn
+    EXPECT_EQ(a->EvaluateAt(-1.f), &a->_VectorScene);
+    struct Case
+    {
+        fxSVG* pDrawn;
+        bool bA, bB, bC; // who holds a scene after the frame
+    };
+    // c drawn lets b go (a is taken); b drawn while c plays goes beyond the bound.
+    for (const Case& k : {Case{c.get(), true, false, true}, Case{b.get(), true, true, true}})
+    {
+        Frame(*k.pDrawn, 0.f);
+        EXPECT_EQ(a->HoldsScene(), k.bA);
+        EXPECT_EQ(b->HoldsScene(), k.bB);
+        EXPECT_EQ(c->HoldsScene(), k.bC);
+        EXPECT_FALSE(k.pDrawn->_VectorScene._apChildren.empty());
+    }
+    EXPECT_FALSE(a->_VectorScene._apChildren.empty());
+}
+
 TEST_F(SVGEffectsTest, SVGAttributesRoundTripThroughJson)
 {
     const Json::Value stored = rvTest::ParseJson(R"({"Class": "fxSVG", "Properties": {
