@@ -128,6 +128,31 @@ protected:
         return s_nChecks;
     }
 
+    // The items (points or triangles) each piece of a step holds, checked against the storage GL has
+    // for it, and for points the windows' storage too.
+    static std::vector<int> Held(const std::vector<vector_display_piece>& pieces, size_t itemBytes)
+    {
+        std::vector<int> held;
+        for (const vector_display_piece& piece : pieces)
+        {
+            held.push_back(piece.held);
+            EXPECT_EQ(BufferBytes(piece.buffer), GLint(piece.held * itemBytes));
+            if (piece.windows)
+            {
+                EXPECT_EQ(BufferBytes(piece.windows), GLint(piece.windowsheld * 4 * sizeof(unsigned)));
+            }
+        }
+        return held;
+    }
+    static GLint BufferBytes(GLuint buffer)
+    {
+        GLint bytes = -1;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return bytes;
+    }
+
     vector_display* _vd = nullptr;
     std::unique_ptr<rvTest::RenderTarget> _inner, _target;
 };
@@ -139,7 +164,7 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
     EXPECT_NE(_vd->line_program, 0u);
     EXPECT_NE(_vd->triangle_program, 0u);
     EXPECT_NE(g_dot_texture, 0u);
-    EXPECT_NE(_vd->buffers.bufferspoints[31], 0u);
+    EXPECT_TRUE(_vd->buffers.pointpieces[31].empty()); // a step's storage is made as it is recorded
     GLint w = 0, h = 0;
     glBindTexture(GL_TEXTURE_2D, _vd->glow_textures[1]);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
@@ -326,8 +351,9 @@ TEST_F(VectorDisplayFrame, ManyTrianglesAreDrawnInPartsAndAStopLeavesTheRest)
     }
 }
 
-// A frame's points go up in steps of 1,048,576 and its triangles in steps of 262,144, the stop
-// request looked at between two: a frame stopped there draws none of them (nor its lines).
+// A frame's points go up in steps of 1,048,576 and its triangles in steps of 262,144, each into a
+// piece of storage of its own (no one call allocates them all), the stop request looked at between
+// two: a frame stopped there makes no further piece and draws none of them (nor its lines).
 TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThereDrawsNone)
 {
     struct Case
@@ -337,8 +363,10 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
         int nStopAt;     // the check that says stop (-1: none)
         int nChecks;     // one between the two steps, then one before each draw
         bool bDrawn;
-    } cases[] = {{false, -1, 6, true}, {false, 1, 1, false}, {false, 2, 2, false},
-                 {true, -1, 7, true},  {true, 1, 1, false},  {true, 2, 2, false}};
+        std::vector<int> points, triangles; // what the step's pieces hold after the flush
+    } cases[] = {{false, -1, 6, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
+                 {false, 2, 2, false, {1048579, 151428}, {}}, {true, -1, 7, true, {4}, {262144, 37856}},
+                 {true, 1, 1, false, {}, {262144}},          {true, 2, 2, false, {}, {262144, 37856}}};
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
@@ -356,7 +384,34 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
         EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << what;
         EXPECT_EQ((c.bTriangles ? R(12, 10) >= 150 : R(20, 20) > 200), c.bDrawn) << what;
         EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << what << ": the line";
+        // A piece of points holds the three after its step too (the windows starting in it).
+        EXPECT_EQ(Held(_vd->buffers.pointpieces[g_step], sizeof(vector_display_point)), c.points) << what;
+        EXPECT_EQ(Held(_vd->buffers.trianglepieces[g_step], sizeof(vector_display_triangle)), c.triangles) << what;
     }
+}
+
+// A segment whose window of four points begins in one piece and ends in the next is drawn: the
+// piece it begins in holds the points after its step.
+TEST_F(VectorDisplayFrame, ALineAcrossTwoPiecesOfPointsIsDrawn)
+{
+    const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
+    for (int k = 0; k < 262142; ++k) // points 0..1,048,567
+        vector_display_add_dot(_vd, &dot);
+    vector_display_strip_begin(_vd, 40.f, 10.5f, 0.f); // three segments, points ..1,048,573
+    for (const float x : {50.f, 60.f, 70.f})
+        vector_display_strip_to(_vd, x, 10.5f, 0.f);
+    vector_display_strip_end(_vd);
+    HLine(50.5f, 40.f, 80.f); // points 1,048,574..1,048,577: the second step starts at 1,048,576
+    vector_display_point last = dot;
+    last.y = 35.5f;
+    vector_display_add_dot(_vd, &last);
+    ASSERT_EQ(_vd->npoints, (1 << 20) + 6);
+    Flush();
+    EXPECT_EQ(_vd->buffers.pointpieces[g_step].size(), 2u);
+    EXPECT_GT(R(60, 50), 200); // the line across
+    EXPECT_GT(R(55, 10), 200); // before it
+    EXPECT_GT(R(20, 35), 200); // after it
+    EXPECT_EQ(_vd->buffers.nwindows_step[g_step], 262142 + 3 + 1 + 1);
 }
 
 TEST_F(VectorDisplayFrame, LineDecaysOverTenFramesFollowingTheAlphaSchedule)
@@ -383,18 +438,21 @@ TEST_F(VectorDisplayFrame, LineDecaysOverTenFramesFollowingTheAlphaSchedule)
 // holding a heavy frame for 32 frames. Lowering the steps empties the steps that fell out at once.
 TEST_F(VectorDisplayFrame, StepsPastTheDecayGiveTheirVerticesBack)
 {
+    std::vector<GLuint> names; // of every buffer a step held: those given back are deleted
     auto held = [&](int age) {
         const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
-        GLint bytes = -1;
-        glBindBuffer(GL_ARRAY_BUFFER, _vd->buffers.bufferspoints[step]);
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
-        GLint windowBytes = -1; // the step's line windows go with its points
-        glBindBuffer(GL_ARRAY_BUFFER, _vd->buffers.bufferswindows[step]);
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &windowBytes);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        EXPECT_EQ(bytes > 0, _vd->buffers.pointsheld_step[step] > 0) << "age " << age;
-        EXPECT_EQ(windowBytes > 0, bytes > 0) << "age " << age;
-        return bytes > 0;
+        const std::vector<vector_display_piece>& pieces = _vd->buffers.pointpieces[step];
+        for (int n : Held(pieces, sizeof(vector_display_point)))
+            EXPECT_GT(n, 0) << "age " << age;
+        for (const vector_display_piece& piece : pieces)
+            names.insert(names.end(), {piece.buffer, piece.windows});
+        return !pieces.empty();
+    };
+    auto deleted = [&] {
+        int live = 0;
+        for (GLuint name : names)
+            live += glIsBuffer(name) ? 1 : 0;
+        return int(names.size()) - live;
     };
     _vd->settings.decay_steps = 6.f;
     for (int i = 0; i < 40; ++i)
@@ -402,12 +460,53 @@ TEST_F(VectorDisplayFrame, StepsPastTheDecayGiveTheirVerticesBack)
     // After the step advanced, ages 1 to 6 are the six steps drawn last.
     for (int age = 1; age <= VECTOR_DISPLAY_MAX_DECAY_STEPS; ++age)
         EXPECT_EQ(held(age), age <= 6) << "age " << age;
+    EXPECT_EQ(deleted(), 0);
 
     _vd->settings.decay_steps = 3.f;
     Frame([&] { HLine(32.5f); });
     for (int age = 1; age <= 8; ++age)
         EXPECT_EQ(held(age), age <= 3) << "age " << age;
+    // Four steps fell out at that flush (the oldest, as at every flush, and three more): one's piece
+    // of points went to the step recorded, the other three were deleted with their windows.
+    EXPECT_EQ(deleted(), 3 * 2);
     EXPECT_GE(R(48, 32), Beam(0.f) - 3); // the newest steps still drawn (the same line: their light adds up)
+}
+
+// A step recorded takes the storage of the step that fades and fills it again while what it must
+// hold fits and fills at least half of it: a frame like the one before makes no new storage (630 MB
+// of triangles allocated and cleared each frame took seconds), and storage no more than twice what
+// is drawn is held.
+TEST_F(VectorDisplayFrame, TheRingFillsTheStorageOfAFadedStepAgainWhileItFits)
+{
+    _vd->settings.decay_steps = 1.f; // the step before fades at each frame
+    struct Case
+    {
+        int nTriangles, nHeld;
+    } cases[] = {{1000, 1000}, {600, 1000}, {1001, 1001}, {501, 1001}, {500, 500}, {1000, 1000}};
+    for (int i = 0; i < int(std::size(cases)); ++i)
+    {
+        // Small triangles in the lower left, then one whose lit lower edge marks the case.
+        const glm::vec3 a(10, 10, 0), b(14, 10, 0), c(12, 14, 0);
+        const auto marker = [](int k) { return 5.f + 15.f * float(k); };
+        Frame(
+            [&]
+            {
+                for (int k = 1; k < cases[i].nTriangles; ++k)
+                    vector_display_add_triangle(_vd, &a, &b, &c);
+                const glm::vec3 d(marker(i), 40, 0), e(marker(i) + 10, 40, 0), f(marker(i) + 5, 48, 0);
+                vector_display_add_triangle(_vd, &d, &e, &f);
+            });
+        const int recorded = (g_step + VECTOR_DISPLAY_MAX_DECAY_STEPS - 1) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
+        EXPECT_EQ(Held(_vd->buffers.trianglepieces[recorded], sizeof(vector_display_triangle)),
+                  std::vector<int>{cases[i].nHeld})
+            << cases[i].nTriangles;
+        // What the storage holds past this frame's triangles is not drawn: the marker before is dark.
+        EXPECT_GE(R(int(marker(i)) + 5, 40), 150) << cases[i].nTriangles;
+        if (i > 0)
+        {
+            EXPECT_EQ(R(int(marker(i - 1)) + 5, 40), 0) << cases[i].nTriangles;
+        }
+    }
 }
 
 TEST_F(VectorDisplayFrame, PausingFreezesTheTrail)

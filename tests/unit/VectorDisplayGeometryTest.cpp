@@ -47,7 +47,7 @@ TEST_F(VectorDisplayGeometry, CreateGivesDefaultsAndNoGLObjects)
     EXPECT_EQ(_vd->resize_count, -1);
     EXPECT_EQ(_vd->buffers.resize_count, -1);
     EXPECT_EQ(_vd->buffers.mvp_step[31], glm::mat4(1.f));
-    EXPECT_EQ(_vd->buffers.bufferspoints[0], 0u);
+    EXPECT_TRUE(_vd->buffers.pointpieces[0].empty());
     EXPECT_EQ(_vd->setup_done, 0);
 
     const vector_display_settings& s = _vd->settings;

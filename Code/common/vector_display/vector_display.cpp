@@ -331,33 +331,103 @@ int DecaySteps(vector_display_settings& s)
     return int(s.decay_steps);
 }
 
-// Steps as old as the decay or older are never drawn again (the ring only draws the last N), yet
-// their buffers would keep a heavy frame's vertices for 32 frames: they are emptied, and so is the
-// current step's storage from an earlier frame when this frame wrote nothing there.
-void ReleaseFadedSteps(vector_display_buffers* buffers, int N)
+// A piece's storage is filled again while what it must hold fits and fills at least half of it
+// (the ring holds at most twice what it draws); else it is made anew at the size needed.
+bool Fits(int held, int needed)
+{
+    return needed <= held && held <= 2 * needed;
+}
+
+// A piece with its GL objects; points pieces have an element buffer for their line windows.
+vector_display_piece MakePiece(bool points)
+{
+    vector_display_piece piece;
+    glGenBuffers(1, &piece.buffer);
+    piece.array = MakePointArray(piece.buffer);
+    if (points)
+    {
+        glGenBuffers(1, &piece.windows);
+        glBindVertexArray(piece.array);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, piece.windows); // kept by the vertex array
+        glBindVertexArray(0);
+    }
+    return piece;
+}
+
+void DeletePieces(std::vector<vector_display_piece>& pieces)
+{
+    for (vector_display_piece& piece : pieces)
+    {
+        glDeleteBuffers(1, &piece.buffer);
+        if (piece.windows) glDeleteBuffers(1, &piece.windows);
+        DeleteArray(piece.array);
+    }
+    pieces.clear();
+}
+
+// The spare piece for `needed` items: the least one that holds them, else the largest; a new one
+// when there is no spare.
+vector_display_piece TakeSpare(std::vector<vector_display_piece>& spares, int needed, bool points)
+{
+    if (spares.empty()) return MakePiece(points);
+    size_t best = 0;
+    for (size_t i = 1; i < spares.size(); ++i)
+    {
+        const int held = spares[i].held, bestHeld = spares[best].held;
+        const bool fits = held >= needed, bestFits = bestHeld >= needed;
+        if (fits != bestFits ? fits : (fits ? held < bestHeld : held > bestHeld)) best = i;
+    }
+    const vector_display_piece piece = spares[best];
+    spares.erase(spares.begin() + std::ptrdiff_t(best));
+    return piece;
+}
+
+// Puts `count` items of `size` bytes into `buffer`: into its storage when they fit there, else into
+// storage made for them.
+void Fill(unsigned buffer, int& held, int count, size_t size, const void* data)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffer); // an element buffer too: the bound vertex array is left as it is
+    const GLsizeiptr bytes = GLsizeiptr(count) * GLsizeiptr(size);
+    if (Fits(held, count))
+    {
+        if (count > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+        return;
+    }
+    glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
+    held = count;
+}
+
+// Steps as old as the decay or older are never drawn again (the ring only draws the last N), and
+// a step that draws nothing (the one recorded now among them) has no use for its storage: their
+// pieces become the spares this flush fills before it makes any (DeletePieces frees those left).
+void CollectSpares(vector_display_buffers* buffers, int N)
 {
     for (int age = 0; age < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++age)
     {
         const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         const bool faded = age >= N;
-        if (buffers->pointsheld_step[step] > 0 && (faded || (age == 0 && buffers->npoints_step[step] == 0)))
+        if (faded || buffers->nwindows_step[step] == 0)
         {
-            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[step]);
-            glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
-            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[step]);
-            glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
-            buffers->pointsheld_step[step] = 0;
+            std::vector<vector_display_piece>& pieces = buffers->pointpieces[step];
+            buffers->sparepoints.insert(buffers->sparepoints.end(), pieces.begin(), pieces.end());
+            pieces.clear();
             buffers->npoints_step[step] = 0;
             buffers->nwindows_step[step] = 0;
         }
-        if (buffers->trianglesheld_step[step] > 0 && (faded || (age == 0 && buffers->ntriangles_step[step] == 0)))
+        if (faded || buffers->ntriangles_step[step] == 0)
         {
-            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferstriangles[step]);
-            glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
-            buffers->trianglesheld_step[step] = 0;
+            std::vector<vector_display_piece>& pieces = buffers->trianglepieces[step];
+            buffers->sparetriangles.insert(buffers->sparetriangles.end(), pieces.begin(), pieces.end());
+            pieces.clear();
             buffers->ntriangles_step[step] = 0;
         }
     }
+}
+
+void DeleteSpares(vector_display_buffers* buffers)
+{
+    DeletePieces(buffers->sparepoints);
+    DeletePieces(buffers->sparetriangles);
 }
 
 // The glow of the display's image and the composition of both onto targetFramebuffer. Leaves
@@ -486,17 +556,10 @@ vector_display_buffers::vector_display_buffers()
 {
     for (int i = 0; i < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++i)
     {
-        bufferspoints[i] = 0;
         npoints_step[i] = 0;
-        mvp_step[i] = glm::mat4(1.f);
-        bufferstriangles[i] = 0;
-        ntriangles_step[i] = 0;
-        arrayspoints[i] = 0;
-        arraystriangles[i] = 0;
-        pointsheld_step[i] = 0;
-        trianglesheld_step[i] = 0;
-        bufferswindows[i] = 0;
         nwindows_step[i] = 0;
+        ntriangles_step[i] = 0;
+        mvp_step[i] = glm::mat4(1.f);
     }
     resize_count = -1;
 }
@@ -557,7 +620,6 @@ int vector_display_setup(vector_display* self, unsigned framebuffer, unsigned te
         glGenBuffers(1, &self->bufferquadmap);
         self->arrayquadmap = MakePointArray(self->bufferquadmap);
     }
-    if (!self->buffers.bufferspoints[0]) vector_display_buffers_init(&self->buffers);
 
     if (!self->composite_program)
     {
@@ -727,7 +789,7 @@ void vector_display_destroy(vector_display* self)
         DeleteArray(self->arrayquadfull);
         DeleteArray(self->arrayquadglow);
         DeleteArray(self->arrayquadmap);
-        if (self->buffers.bufferspoints[0]) vector_display_buffers_delete(&self->buffers);
+        vector_display_buffers_delete(&self->buffers);
     }
     free(self->points);
     free(self->triangles);
@@ -737,45 +799,20 @@ void vector_display_destroy(vector_display* self)
 
 void vector_display_buffers_init(vector_display_buffers* buffers)
 {
-    for (int i = 0; i < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++i)
-    {
-        buffers->npoints_step[i] = 0;
-        buffers->nwindows_step[i] = 0;
-        buffers->ntriangles_step[i] = 0;
-    }
-    glGenBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferspoints);
-    glGenBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferstriangles);
-    glGenBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferswindows);
-    GLint previousArray = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousArray);
-    for (int i = 0; i < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++i)
-    {
-        buffers->arrayspoints[i] = MakePointArray(buffers->bufferspoints[i]);
-        glBindVertexArray(buffers->arrayspoints[i]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers->bufferswindows[i]); // kept by the vertex array
-        buffers->arraystriangles[i] = MakePointArray(buffers->bufferstriangles[i]);
-    }
-    glBindVertexArray(GLuint(previousArray));
+    vector_display_buffers_delete(buffers);
 }
 
 void vector_display_buffers_delete(vector_display_buffers* buffers)
 {
-    const unsigned* bufferspoints = buffers->bufferspoints;
-    rvAssert(*bufferspoints);
-    glDeleteBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferspoints);
-    glDeleteBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferstriangles);
-    glDeleteBuffers(VECTOR_DISPLAY_MAX_DECAY_STEPS, buffers->bufferswindows);
     for (int i = 0; i < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++i)
     {
-        DeleteArray(buffers->arrayspoints[i]);
-        DeleteArray(buffers->arraystriangles[i]);
-        buffers->bufferspoints[i] = 0;
-        buffers->bufferstriangles[i] = 0;
-        buffers->bufferswindows[i] = 0;
-        buffers->nwindows_step[i] = 0;
+        DeletePieces(buffers->pointpieces[i]);
+        DeletePieces(buffers->trianglepieces[i]);
         buffers->npoints_step[i] = 0;
+        buffers->nwindows_step[i] = 0;
         buffers->ntriangles_step[i] = 0;
     }
+    DeleteSpares(buffers);
 }
 
 int vector_display_set_rgb(vector_display* self, float r, float g, float b)
@@ -1109,9 +1146,11 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
             buffers->ntriangles_step[i] = 0;
         }
     }
+    const int N = DecaySteps(self->settings);
+    CollectSpares(buffers, N);
     if (self->npoints == 0 && self->ntriangles == 0 && self->nquadmaps == 0)
     {
-        ReleaseFadedSteps(buffers, DecaySteps(self->settings));
+        DeleteSpares(buffers);
         return;
     }
 
@@ -1128,29 +1167,23 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     buffers->mvp_step[g_step] = camera.view_projection;
-    const int N = DecaySteps(s);
 
     // Triangles, newest step first: the first step drawn is opaque and writes depth, older
     // ones add their light behind it.
     // A stop asked for (rvStop) between two steps of the upload or two draws of triangles or lines
-    // leaves the rest undrawn. The triangles go up kTrianglesPerStep at a time, the stop request
-    // looked at before each step (two hundred models of 65,536 corners: 630 MB, seconds in one
-    // call); a frame stopped before they are all up draws none of them.
+    // leaves the rest undrawn. The triangles go up kTrianglesPerStep at a time, each step into a
+    // piece of its own, the stop request looked at before each step: two hundred models of 65,536
+    // corners are 630 MB, which one buffer made them wait seconds for in one call (its storage
+    // allocated and cleared); a frame stopped before they are all up draws none of them.
     bool stopped = false;
-    rvAssert(buffers->bufferstriangles[g_step] != 0 || self->ntriangles == 0);
-    if (self->ntriangles > 0)
+    for (int first = 0; first < self->ntriangles; first += kTrianglesPerStep)
     {
-        const GLsizeiptr triangle = GLsizeiptr(sizeof(vector_display_triangle));
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferstriangles[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->ntriangles) * triangle, nullptr, GL_STATIC_DRAW);
-        buffers->trianglesheld_step[g_step] = self->ntriangles;
-        for (int first = 0; first < self->ntriangles; first += kTrianglesPerStep)
-        {
-            if (first > 0 && (stopped = rvStop::Requested())) break;
-            const int count = std::min(kTrianglesPerStep, self->ntriangles - first);
-            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * triangle, GLsizeiptr(count) * triangle,
-                            self->triangles + first);
-        }
+        if (first > 0 && (stopped = rvStop::Requested())) break;
+        const int count = std::min(kTrianglesPerStep, self->ntriangles - first);
+        vector_display_piece piece = TakeSpare(buffers->sparetriangles, count, false);
+        Fill(piece.buffer, piece.held, count, sizeof(vector_display_triangle), self->triangles + first);
+        piece.count = count;
+        buffers->trianglepieces[g_step].push_back(piece);
     }
     buffers->ntriangles_step[g_step] = stopped ? 0 : self->ntriangles;
 
@@ -1188,14 +1221,18 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         if (count == 0 || alpha <= 0.f) continue;
         glUniform1f(tri.ALPHA, alpha);
         if (s.decay_camera) glUniformMatrix4fv(tri.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
-        glBindVertexArray(buffers->arraystriangles[step]);
         // In draws of at most kTrianglesPerDraw triangles, in order (the same pixels as one draw),
         // the stop request looked at before each: two hundred models of 65,536 corners are
         // seconds of triangles a frame on a software renderer.
-        for (int first = 0; first < count; first += kTrianglesPerDraw)
+        for (const vector_display_piece& piece : buffers->trianglepieces[step])
         {
-            if ((stopped = rvStop::Requested())) break;
-            glDrawArrays(GL_TRIANGLES, 3 * first, 3 * std::min(kTrianglesPerDraw, count - first));
+            glBindVertexArray(piece.array);
+            for (int first = 0; first < piece.count && !stopped; first += kTrianglesPerDraw)
+            {
+                if ((stopped = rvStop::Requested())) break;
+                glDrawArrays(GL_TRIANGLES, 3 * first, 3 * std::min(kTrianglesPerDraw, piece.count - first));
+            }
+            if (stopped) break;
         }
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
@@ -1227,36 +1264,34 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         }
     }
 
-    // Lines, oldest step first, all windows of a step in one draw. The frame's points are gone
-    // through and uploaded kPointsPerStep at a time, the stop request looked at before each step
-    // (millions of dots, thousands of extruders, took seconds here); a frame stopped before its
-    // points are all up draws none of them.
-    rvAssert(buffers->bufferspoints[g_step] != 0 || self->npoints == 0);
-    if (self->npoints > 0 && !stopped)
+    // Lines, oldest step first. The frame's points are gone through and uploaded kPointsPerStep at a
+    // time, each step into a piece of its own with the three points after it (the windows that
+    // start in the step lie in the piece: a window is four points), the stop request looked at
+    // before each step (millions of dots, thousands of extruders, took seconds here); a frame
+    // stopped before its points are all up draws none of them.
+    if (!stopped)
     {
-        const GLsizeiptr point = GLsizeiptr(sizeof(vector_display_point));
-        self->windows.clear();
-        glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferspoints[g_step]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->npoints) * point, nullptr, GL_STATIC_DRAW);
-        buffers->pointsheld_step[g_step] = self->npoints;
+        int windows = 0;
         for (int first = 0; first < self->npoints; first += kPointsPerStep)
         {
             if (first > 0 && (stopped = rvStop::Requested())) break;
-            const int count = std::min(kPointsPerStep, self->npoints - first);
-            glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(first) * point, GLsizeiptr(count) * point,
-                            self->points + first);
-            vector_display_line_windows(self->points, self->npoints, self->windows, first, first + count);
+            const int count = std::min(kPointsPerStep + 3, self->npoints - first);
+            self->windows.clear();
+            vector_display_line_windows(self->points + first, count, self->windows, 0, kPointsPerStep);
+            vector_display_piece piece = TakeSpare(buffers->sparepoints, count, true);
+            Fill(piece.buffer, piece.held, count, sizeof(vector_display_point), self->points + first);
+            piece.count = int(self->windows.size() / 4);
+            Fill(piece.windows, piece.windowsheld, piece.count, 4 * sizeof(unsigned), self->windows.data());
+            windows += piece.count;
+            buffers->pointpieces[g_step].push_back(piece);
         }
         if (!stopped)
         {
-            glBindBuffer(GL_ARRAY_BUFFER, buffers->bufferswindows[g_step]);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(self->windows.size() * sizeof(unsigned)), self->windows.data(),
-                         GL_STATIC_DRAW);
-            buffers->nwindows_step[g_step] = int(self->windows.size() / 4);
+            buffers->npoints_step[g_step] = self->npoints;
+            buffers->nwindows_step[g_step] = windows;
         }
     }
-    buffers->npoints_step[g_step] = stopped ? 0 : self->npoints;
-    ReleaseFadedSteps(buffers, N);
+    DeleteSpares(buffers);
 
     const FrameUniforms line = {
         self->line_MVP,        self->line_ALPHA,     self->line_VIEWPORT,        self->line_COLOR_INTENSITY,
@@ -1284,15 +1319,19 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         glUniform1f(line.ALPHA, alpha);
         if (s.decay_camera)
             glUniformMatrix4fv(line.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
-        glBindVertexArray(buffers->arrayspoints[step]);
         // In draws of at most kLinesPerDraw lines, in order (the same pixels as one draw): between
         // two, a stop asked for (rvStop) leaves the rest undrawn. A frame of many thousands of
         // circles on a software renderer takes seconds here.
-        for (int first = 0; first < count && !stopped; first += kLinesPerDraw)
+        for (const vector_display_piece& piece : buffers->pointpieces[step])
         {
-            if ((stopped = rvStop::Requested())) break;
-            glDrawElements(GL_LINES_ADJACENCY, 4 * std::min(kLinesPerDraw, count - first), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(size_t(first) * 4 * sizeof(unsigned)));
+            glBindVertexArray(piece.array);
+            for (int first = 0; first < piece.count && !stopped; first += kLinesPerDraw)
+            {
+                if ((stopped = rvStop::Requested())) break;
+                glDrawElements(GL_LINES_ADJACENCY, 4 * std::min(kLinesPerDraw, piece.count - first),
+                               GL_UNSIGNED_INT, reinterpret_cast<const void*>(size_t(first) * 4 * sizeof(unsigned)));
+            }
+            if (stopped) break;
         }
     }
 

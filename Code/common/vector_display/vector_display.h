@@ -101,28 +101,36 @@ struct vector_display_settings
 void vector_display_line_windows(const vector_display_point* points, int n, std::vector<unsigned>& out,
                                  int first = 0, int last = INT_MAX);
 
+// One piece of a decay step's vertices in GL: at most a flush's step of points (with the three
+// that follow it, so that every window starting in the piece lies in it) or of triangles, drawn
+// through a vertex array of its own. The pieces of a step are drawn in order: the same primitives
+// in the same order as one buffer would give.
+struct vector_display_piece
+{
+    unsigned buffer = 0;  // points or triangles
+    unsigned windows = 0; // points only: the line windows into `buffer`, kept by `array`
+    unsigned array = 0;
+    int held = 0;        // points or triangles the buffer's storage has room for
+    int windowsheld = 0; // windows the element buffer has room for
+    int count = 0;       // what is drawn: triangles, or windows of points
+};
+
 // A decay ring: 32 steps of points and triangles.
 struct vector_display_buffers
 {
-    unsigned bufferspoints[VECTOR_DISPLAY_MAX_DECAY_STEPS];
     int npoints_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    glm::mat4 mvp_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    unsigned bufferstriangles[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    int nwindows_step[VECTOR_DISPLAY_MAX_DECAY_STEPS]; // the line windows that draw
     int ntriangles_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    // One vertex array per step buffer, its point layout set once.
-    unsigned arrayspoints[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    unsigned arraystriangles[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    // What each step's GL buffers hold (points, triangles), drawn or not: a step that no longer
-    // draws gives its storage back.
-    int pointsheld_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    int trianglesheld_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    // The line stage's windows of each step: four point indices a window, only the windows that
-    // draw (vector_display_line_windows), kept and given back with the step's points.
-    unsigned bufferswindows[VECTOR_DISPLAY_MAX_DECAY_STEPS];
-    int nwindows_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    glm::mat4 mvp_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    // The GL storage of each step that draws, in pieces. A step recorded again, faded past the
+    // decay or drawing nothing gives its pieces to the next flush, which fills them again while
+    // what they must hold fits (no new storage, no page to fault in) and deletes those left over.
+    std::vector<vector_display_piece> pointpieces[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    std::vector<vector_display_piece> trianglepieces[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    std::vector<vector_display_piece> sparepoints, sparetriangles; // during a flush
     int resize_count;
 
-    // Zero counts and names, identity matrices, resize_count -1 (no GL call).
+    // Zero counts, no piece, identity matrices, resize_count -1 (no GL call).
     vector_display_buffers();
 };
 
@@ -202,7 +210,7 @@ extern const int g_cube_faces[6][4];
 // Set-up and life.
 // Allocates the record and its arrays; makes no GL call. Always 0.
 int vector_display_create(vector_display** out, int width, int height);
-// Makes the GL objects (programs, step buffers, mapped-quad buffer, dot sprite, glow targets)
+// Makes the GL objects (programs, mapped-quad buffer, dot sprite, glow targets)
 // and sets the target; -1 when a shader does not compile, a program does not link or a
 // framebuffer is incomplete.
 int vector_display_setup(vector_display* self, unsigned framebuffer, unsigned texture);
@@ -215,6 +223,8 @@ void vector_display_destroy(vector_display* self);
 int vector_display_resize(vector_display* self, int width, int height, unsigned framebuffer,
                           unsigned texture);
 vector_display_settings* vector_display_settings_defaults(vector_display_settings* settings);
+// Both empty the ring: the pieces' GL objects are deleted, counts zeroed (pieces are made as steps
+// are recorded).
 void vector_display_buffers_init(vector_display_buffers* buffers);
 void vector_display_buffers_delete(vector_display_buffers* buffers);
 

@@ -239,12 +239,12 @@ TEST_F(fxRenderEffectsTest, VectorDisplayFadesItsSettingsInAndFlushesThroughItsR
     v->_fFadeIn = 2.f;
     v->_Settings.decay_steps = 30.f;
     v->SetState(State_EffectStarted);
-    EXPECT_NE(v->_Buffers.bufferspoints[0], 0u);
     EXPECT_EQ(v->_StartSettings.decay_steps, 10.f);
 
     rvTest::AddHorizontalLine(display);
     v->_fTime = 0.5f;
     v->Render();
+    EXPECT_FALSE(v->_Buffers.pointpieces[g_step].empty()); // the effect's own ring
     EXPECT_FLOAT_EQ(display->settings.decay_steps, 15.f);
     EXPECT_EQ(display->npoints, 0);
     EXPECT_GT(BrightestInColumn(Default(), kW / 2), 20);
