@@ -163,13 +163,17 @@ int rvBenchItemsChild()
     rvSceneDisplay::SetCurrentBuffer(&rvSceneDisplay::_DefaultBuffer);
     new Factory();
     Factory::_pInstance->RegisterAll();
+    // The resident size before the timeline's JSON is made: the load frees each item's JSON once
+    // its effect is made (the effects take that heap over), so the growth counts the JSON's heap
+    // the load keeps, as the player's reading of a file would.
+    glFinish();
+    const long before = StatusKilobytes("VmRSS");
     Json::Value root;
     if (!MakeItems(kinds, count, perWindow, root)) return 4;
 
     // Left to the process's end, as the player leaves its timeline.
     auto* timeline = new rvSequence(false);
     glFinish();
-    const long before = StatusKilobytes("VmRSS");
     const double started = Now();
     rvLoader::Begin(window);
     timeline->LoadItems(std::move(root), true);

@@ -844,3 +844,30 @@ TEST_F(VectorDisplayFrame, DecayCameraKeepsOldStepsWhereTheyWereDrawn)
             Frame([] {});
     }
 }
+
+// A frame's triangles stay within their decay steps' share of what the steps hold together: past
+// it they are not kept (nor drawn); a fan past it is left out whole.
+TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
+{
+    struct Case
+    {
+        float fSteps;
+        int nAdded, nKept, nAfterFan; // a fan of two triangles added after them
+    } cases[] = {{32.f, 140000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32},
+                 {10.f, 140000, 140000, 140002},
+                 {10.f, 500000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10}};
+    const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
+    const vector_display_point p[4];
+    const unsigned fan[4] = {0, 1, 2, 3};
+    for (const Case& c : cases)
+    {
+        _vd->ntriangles = 0; // nothing pending
+        _vd->settings.decay_steps = c.fSteps;
+        for (int k = 0; k < c.nAdded; ++k)
+            vector_display_add_triangle(_vd, &a, &b, &apex);
+        EXPECT_EQ(_vd->ntriangles, c.nKept) << c.fSteps << " steps, " << c.nAdded;
+        vector_display_add_fan(_vd, p, fan, 4);
+        EXPECT_EQ(_vd->ntriangles, c.nAfterFan) << c.fSteps << " steps, " << c.nAdded;
+    }
+    _vd->ntriangles = 0;
+}

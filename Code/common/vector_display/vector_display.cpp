@@ -7,6 +7,7 @@
 #include "vector_font_simplex.h"
 
 #include "rvAssert.h"
+#include "rvMessage.h"
 #include "rvNumeric.h"
 #include "rvStop.h"
 
@@ -895,9 +896,30 @@ void vector_display_add_line(vector_display* self, const vector_display_point* a
     self->nlines += 1;
 }
 
+namespace
+{
+// Whether count more triangles fit in this frame: the decay steps together hold at most
+// VECTOR_DISPLAY_MAX_HELD_TRIANGLES, a frame its steps' share (two hundred OBJ models at their
+// corner bound drawn at once were 630 MB of triangles a frame, kept by each of ten steps: 7 GB).
+// The triangles past it are not drawn; said once.
+bool RoomForTriangles(vector_display* self, int count)
+{
+    const int frameMax = VECTOR_DISPLAY_MAX_HELD_TRIANGLES / DecaySteps(self->settings);
+    if (count <= frameMax - self->ntriangles) return true;
+    if (rvFirstTime("vector display: triangles a frame"))
+        rvReport(rvMessageKind::Warning,
+                 "vector display: a frame draws at most %d triangles with %d decay steps (%d MB of them in "
+                 "all); those past it are not drawn (said once)\n",
+                 frameMax, DecaySteps(self->settings),
+                 int(size_t(VECTOR_DISPLAY_MAX_HELD_TRIANGLES) * sizeof(vector_display_triangle) >> 20));
+    return false;
+}
+} // namespace
+
 int vector_display_add_triangle(vector_display* self, const glm::vec3* p0, const glm::vec3* p1,
                                 const glm::vec3* p2)
 {
+    if (!RoomForTriangles(self, 1)) return 0;
     vector_display_grow_triangles(self, self->ntriangles + 1);
     AppendTriangle(self, CurrentPoint(self, p0->x, p0->y, p0->z), CurrentPoint(self, p1->x, p1->y, p1->z),
                    CurrentPoint(self, p2->x, p2->y, p2->z));
@@ -908,6 +930,7 @@ void vector_display_add_quad(vector_display* self, const vector_display_point* a
                              const vector_display_point* b, const vector_display_point* c,
                              const vector_display_point* d)
 {
+    if (!RoomForTriangles(self, 2)) return;
     vector_display_grow_triangles(self, self->ntriangles + 2);
     vector_display_point c1 = *c, a2 = *a;
     c1.flags |= PTF_TRIANGLE_DISCARDLINE;
@@ -927,7 +950,7 @@ void vector_display_add_cube(vector_display* self)
 void vector_display_add_fan(vector_display* self, const vector_display_point* points, const unsigned* indices,
                             unsigned count)
 {
-    if (count < 3) return;
+    if (count < 3 || !RoomForTriangles(self, int(count) - 2)) return;
     vector_display_grow_triangles(self, self->ntriangles + int(count));
     unsigned last = count - 3;
     for (unsigned k = 0; k <= last; ++k)

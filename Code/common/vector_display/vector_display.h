@@ -23,6 +23,8 @@ class rvTransform;
 // past them the oldest pending primitives are dropped.
 #define VECTOR_DISPLAY_MAX_PENDING_POINTS (1 << 20)
 #define VECTOR_DISPLAY_MAX_PENDING_TRIANGLES (1 << 18)
+// What the decay steps of a display hold of triangles together (384 MB); a frame draws its steps' share.
+#define VECTOR_DISPLAY_MAX_HELD_TRIANGLES (1 << 22)
 #define VECTOR_DISPLAY_MAX_PENDING_QUADMAPS 4096
 // Blur passes of the glow (eight per unit of "color_brightness") and segments of a circle.
 #define VECTOR_DISPLAY_MAX_GLOW_PASSES 32
