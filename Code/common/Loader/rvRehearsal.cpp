@@ -408,6 +408,9 @@ rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
     std::vector<fxBase*> effects;
     for (fxBase* effect : timeline._apEffects)
         CollectEffects(effect, effects);
+    // The records are made at their size (grown by doubling, hundreds of thousands of effects held
+    // up to three times what they keep while the numbers moved).
+    size_t nNumbers = 0, nStrings = 0;
     for (fxBase* effect : effects)
     {
         std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
@@ -415,6 +418,15 @@ rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
             for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
                 for (const AttribDesc* attrib : d->_apAttribs)
                     CollectAttributes(attrib, leaves);
+        for (const AttribDesc* attrib : leaves)
+            ++(attrib->IsBool() || attrib->IsInt() || attrib->IsFloat() ? nNumbers : nStrings);
+    }
+    _aEffects.reserve(effects.size());
+    _aNumbers.reserve(nNumbers);
+    _asStrings.reserve(nStrings);
+    for (fxBase* effect : effects)
+    {
+        std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
         _aEffects.push_back({effect, &leaves, _aNumbers.size(), _asStrings.size()});
         for (const AttribDesc* attrib : leaves)
         {
