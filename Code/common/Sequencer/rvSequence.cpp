@@ -66,6 +66,7 @@ void rvSequence::Clear()
     _anSelected.clear();
     _nFrameMax = 0;
     _bIndexStale = true;
+    _bNamesStale = true;
 }
 
 // The commands that move, add or delete effects: the length over every effect, and the index of
@@ -403,15 +404,10 @@ void rvSequence::LoadItems(Json::Value root, bool reset)
         // pass runs) is seen between two items made and between two Inits: the effects not yet
         // initialised stay stopped.
         for (fxBase* fx : _apEffects)
-            _mFirstOfName.emplace(fx->_sName, fx);
-        _bNamesIndexed = true;
-        for (fxBase* fx : _apEffects)
         {
             if (rvStop::Requested()) break;
             fx->SetState(State_DemoStarted);
         }
-        _bNamesIndexed = false;
-        _mFirstOfName.clear();
         _fTime = 0.f;
     }
 }
@@ -434,18 +430,43 @@ int rvSequence::AddEffect(fxBase* pEffect)
     _nFrameMax = std::max(_nFrameMax, pEffect->_nEnd);
     pEffect->_pSequence = this;
     _bIndexStale = true;
+    _bNamesStale = true;
     return (int)_apEffects.size() - 1;
+}
+
+bool rvSequence::NamesHold() const
+{
+    if (_bNamesStale || _nNamedCount != _apEffects.size() || _pNamedList != _apEffects.data()) return false;
+    // A selected effect renamed since: its new name is not indexed, or indexed at a later effect.
+    for (int s : _anSelected)
+    {
+        if (!ValidIndex(s)) continue;
+        const auto found = _mFirstOfName.find(_apEffects[size_t(s)]->_sName);
+        if (found == _mFirstOfName.end() || found->second > size_t(s)) return false;
+    }
+    return true;
 }
 
 fxBase* rvSequence::FindEffect(const std::string& name)
 {
-    if (_bNamesIndexed)
+    for (int pass = 0; pass < 2; ++pass)
     {
+        if (!NamesHold())
+        {
+            _mFirstOfName.clear();
+            _mFirstOfName.reserve(_apEffects.size());
+            for (size_t i = 0; i < _apEffects.size(); ++i)
+                _mFirstOfName.emplace(_apEffects[i]->_sName, i);
+            _nNamedCount = _apEffects.size();
+            _pNamedList = _apEffects.data();
+            _bNamesStale = false;
+        }
         const auto found = _mFirstOfName.find(name);
-        return found == _mFirstOfName.end() ? nullptr : found->second;
-    }
-    for (fxBase* fx : _apEffects)
+        if (found == _mFirstOfName.end()) return nullptr;
+        fxBase* fx = _apEffects[found->second];
         if (fx->_sName == name) return fx;
+        _bNamesStale = true; // renamed since the index was built: built again once
+    }
     return nullptr;
 }
 
@@ -576,6 +597,7 @@ void rvSequence::DeleteItem(int index)
     fx->SetState(State_DemoStoped);
     delete fx;
     _apEffects.erase(_apEffects.begin() + index);
+    _bNamesStale = true;
     UpdateFrameMax();
 }
 
@@ -627,6 +649,7 @@ int rvSequence::MoveItemInList(int index, int places, bool keepSelection)
         const int q = p + step;
         std::swap(_apEffects[p], _apEffects[q]);
         _bIndexStale = true;
+        _bNamesStale = true;
         if (keepSelection)
             for (int& s : _anSelected)
                 s = s == p ? q : s == q ? p : s;

@@ -34,11 +34,16 @@ public:
     // order (an index of the windows finds them): its cost follows the effects that play, not the
     // length of the list.
     void Update(float dt);
-    // Code that changes the list or an effect's Start or End from outside this class's own
-    // commands (the attribute editor, a test) says so here: the index of the windows is built again
-    // before the next pass. The timeline's own changes (adds, deletes, moves, loads), a list of
-    // another size or place, the selected effects and the effects a pass visits are seen without it.
-    void ItemsChanged() { _bIndexStale = true; }
+    // Code that changes the list or an effect's Start, End or name from outside this class's own
+    // commands (the attribute editor, a test) says so here: the index of the windows and that of
+    // the names are built again before they are next used. The timeline's own changes (adds,
+    // deletes, moves, loads), a list of another size or place, the selected effects and the effects
+    // a pass visits are seen without it.
+    void ItemsChanged()
+    {
+        _bIndexStale = true;
+        _bNamesStale = true;
+    }
     // The effects in State_EffectStarted, in list order, found among those the last pass left
     // running (every effect when the list changed since): what a frame asks of the playing
     // effects costs what they are, not the list.
@@ -56,7 +61,8 @@ public:
     // Appends, moves the last frame to the effect's End when that is later, and sets the effect's
     // timeline; returns the index.
     int AddEffect(fxBase* pEffect);
-    // The first effect whose instance name equals name, or null.
+    // The first effect whose instance name equals name, or null. An index of the names finds it:
+    // effects that look another up each frame cost what they are, not the list.
     fxBase* FindEffect(const std::string& name);
     int PrevBoundary(int frame);
     int NextBoundary(int frame);
@@ -180,10 +186,15 @@ public:
 
 private:
     bool _bSeekPending = false;
-    // While LoadItems initialises its effects, the first effect of each name: an Init that looks
-    // another effect up by name (FindEffect) walks no list.
-    std::unordered_map<std::string, fxBase*> _mFirstOfName;
-    bool _bNamesIndexed = false;
+    // The position of the first effect of each name, built by the first FindEffect after the list
+    // changed (its own commands, ItemsChanged, a list of another size or place). A name renamed
+    // since is seen where it is looked up (the effect found has another name) or, for the selected
+    // effects (those the attribute editor renames), by NamesHold.
+    std::unordered_map<std::string, size_t> _mFirstOfName;
+    bool _bNamesStale = true;
+    size_t _nNamedCount = 0;
+    const fxBase* const* _pNamedList = nullptr;
+    bool NamesHold() const;
     void AssertIndex(int index) const;
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
     void UpdateFrameMax(); // over every effect, for the commands that change windows

@@ -286,6 +286,50 @@ TEST(Sequence, QueriesByNameSelectionAndBoundaries)
     EXPECT_STREQ(tl.seq.ItemLabel(2), "other");
 }
 
+// Looked up by an index of the names: each change the list or a name goes through after a lookup
+// is seen by the next one, as a walk of the list would see it.
+TEST(Sequence, FindingByNameFollowsRenamesAndListChanges)
+{
+    Timeline tl;
+    fxProbe* a = tl.Add(0, 10, "a");
+    fxProbe* b = tl.Add(0, 10, "b");
+    fxProbe* c = tl.Add(0, 10, "a");
+    ASSERT_EQ(tl.seq.FindEffect("a"), a);
+
+    // The attribute editor renames the selected effect.
+    tl.seq._anSelected = {2};
+    c->_sName = "c";
+    EXPECT_EQ(tl.seq.FindEffect("c"), c);
+    tl.seq._anSelected = {0};
+    a->_sName = "b"; // now before the other "b"
+    EXPECT_EQ(tl.seq.FindEffect("b"), a);
+    EXPECT_EQ(tl.seq.FindEffect("a"), nullptr); // its old name found at an effect renamed since
+    a->_sName = "a";
+    EXPECT_EQ(tl.seq.FindEffect("a"), a);
+    // Renamed while selected, looked up once the selection moved on.
+    c->_sName = "a";
+    a->_sName = "q";
+    tl.seq._anSelected.clear();
+    EXPECT_EQ(tl.seq.FindEffect("a"), c);
+    a->_sName = "a";
+    c->_sName = "c";
+    tl.seq.ItemsChanged();
+
+    // Code outside the editor renames an effect not selected and says so.
+    tl.seq._anSelected.clear();
+    b->_sName = "a";
+    tl.seq.ItemsChanged();
+    tl.seq.MoveItemInList(1, -1, false); // b first
+    EXPECT_EQ(tl.seq.FindEffect("a"), b);
+    tl.seq.DeleteItem(0);
+    EXPECT_EQ(tl.seq.FindEffect("a"), a);
+    // A delete and an add leave the list's length and storage as they were.
+    tl.seq.DeleteItem(0);
+    fxProbe* d = tl.Add(0, 10, "d");
+    EXPECT_EQ(tl.seq.FindEffect("d"), d);
+    EXPECT_EQ(tl.seq.FindEffect("c"), c);
+}
+
 TEST(Sequence, ClearAndDeleteTakeEffectsDownAndDeleteThem)
 {
     rvSequence seq(false);
