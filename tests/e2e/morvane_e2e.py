@@ -253,8 +253,10 @@ def plays_to_end(morvane):
         frames = [tuple(float(x) for x in line.split()) for line in f]
     os.unlink(log)
     assert len(frames) >= 10, "%d frames in the frame log" % len(frames)
+    # The frame that reached the end has no duration yet and is not in the log; the one before it
+    # may stand a long step from the end on a busy machine (a step follows the music).
     times = [t for t, _ in frames]
-    assert times == sorted(times) and times[-1] >= 1.9, "timeline times %r" % times[-5:]
+    assert times == sorted(times) and times[-1] >= 1.5, "timeline times %r" % times[-5:]
     total = sum(ms for _, ms in frames) / 1000.0
     assert all(ms > 0.0 for _, ms in frames) and 1.5 <= total <= run.elapsed, \
         "frames last %.3f s in all, the run %.3f s" % (total, run.elapsed)
