@@ -29,7 +29,7 @@ mkdir -p "$SRC"
 git archive "$BASE" | tar -x -C "$SRC"
 cp bench/PresentBench.cpp "$SRC/bench/"
 # The generated assets (built by tools/build.sh in this tree) for the base's own sources.
-for rel in svg Font img txt meshes filtered.data depth.data Audio; do
+for rel in svg Font img txt meshes filtered.data depth.data fxAnimation.vscene Audio; do
   if [ -e "Data/$rel" ]; then
     rm -rf "${SRC:?}/Data/$rel"
     ln -s "$ROOT/Data/$rel" "$SRC/Data/$rel"
