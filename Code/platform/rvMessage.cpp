@@ -266,6 +266,22 @@ const char* rvMessagePrefix(rvMessageKind kind)
     return kind == rvMessageKind::Error ? "morvane: error: " : "morvane: warning: ";
 }
 
+namespace
+{
+// The innermost holder of messages (rvHeldMessages), null when none holds.
+rvHeldMessages* g_pHolder = nullptr;
+
+// One message said: counted by the running load's kinds, and written unless one of its kind was.
+void SayText(rvMessageKind kind, const char* format, const std::string& text)
+{
+    if (!SayDuringLoad(kind, format, text)) return;
+    std::string line = rvMessagePrefix(kind) + text;
+    if (line.back() != '\n') line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+} // namespace
+
 void rvReportV(rvMessageKind kind, const char* format, va_list args)
 {
     // Formatted first, so that the line goes out in one write even from several threads.
@@ -283,11 +299,61 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
             text.resize(size_t(n));
         }
     }
-    if (!SayDuringLoad(kind, format, text)) return;
-    std::string line = rvMessagePrefix(kind) + text;
-    if (line.back() != '\n') line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (g_pHolder)
+        {
+            g_pHolder->_aHeld.push_back({kind, format ? format : "", std::move(text)});
+            return;
+        }
+    }
+    SayText(kind, format, text);
+}
+
+rvHeldMessages::rvHeldMessages()
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    _pOuter = g_pHolder;
+    g_pHolder = this;
+}
+
+rvHeldMessages::~rvHeldMessages()
+{
+    Drop();
+}
+
+void rvHeldMessages::StopHolding()
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    if (!_bHolding) return;
+    _bHolding = false;
+    // Holders live in scopes: the one that stops holding is the innermost.
+    if (g_pHolder == this) g_pHolder = _pOuter;
+}
+
+void rvHeldMessages::Drop()
+{
+    StopHolding();
+    _aHeld.clear();
+}
+
+void rvHeldMessages::Release()
+{
+    StopHolding();
+    std::vector<Held> held;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        held.swap(_aHeld);
+        // An outer holder takes them as they are, to say them in turn.
+        if (g_pHolder)
+        {
+            for (Held& h : held)
+                g_pHolder->_aHeld.push_back(std::move(h));
+            return;
+        }
+    }
+    for (const Held& h : held)
+        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText);
 }
 
 void rvReport(rvMessageKind kind, const char* format, ...)

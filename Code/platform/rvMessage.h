@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class rvMessageKind
 {
@@ -69,3 +70,35 @@ public:
 };
 void rvTally(const std::string& key, rvMessageKind kind,
              const std::function<std::string(size_t nCount)>& say);
+
+// While one lives, what rvReport is asked to say is kept in order instead: a load that makes its
+// effects while it still reads its file says what they met once the file is known to read
+// (Release), and nothing of a file it then refuses (the holder ends unreleased). Each message is
+// then said as rvReport says it, counted by the running load's kinds only when said. Holders
+// nest, the innermost one holding; a holder released inside another hands its messages to it.
+class rvHeldMessages
+{
+public:
+    rvHeldMessages();
+    ~rvHeldMessages(); // what is still held is dropped
+    rvHeldMessages(const rvHeldMessages&) = delete;
+    rvHeldMessages& operator=(const rvHeldMessages&) = delete;
+    // Holds no more of what is said from now on; what is held stays, to be released or dropped.
+    void StopHolding();
+    // Says what is held, and holds no more.
+    void Release();
+    // Drops what is held, and holds no more.
+    void Drop();
+
+private:
+    struct Held
+    {
+        rvMessageKind kind;
+        std::string sFormat;
+        std::string sText;
+    };
+    std::vector<Held> _aHeld;
+    rvHeldMessages* _pOuter = nullptr;
+    bool _bHolding = true;
+    friend void rvReportV(rvMessageKind, const char*, va_list);
+};

@@ -93,6 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      nSplitAbove) != read ||
             stopped || !(parts == root) || partsError != error || partsWarnings != warnings)
             std::abort();
+        // Handed on one by one as they are read, the elements put back in their places.
+        std::vector<Json::Value> handedOn;
+        bool handed = false;
+        parts = Json::Value();
+        partsError.clear();
+        partsWarnings.clear();
+        if (rvJson::ParseListHandingElements(
+                text, "Items", &parts, &partsError, nullptr, &stopped, &partsWarnings,
+                [&](Json::Value& element) { handedOn.push_back(std::move(element)); }, &handed, nSplitAbove) != read ||
+            partsError != error || partsWarnings != warnings)
+            std::abort();
+        if (handed)
+        {
+            Json::Value& list = parts["Items"];
+            if (list.size() != handedOn.size()) std::abort();
+            for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+                list[i] = std::move(handedOn[i]);
+        }
+        if (!(parts == root)) std::abort();
     }
     if (!read) return 0;
 

@@ -158,3 +158,46 @@ TEST(Message, AFormatTellsThirtyTwoKindsApartInALoad)
                   "by one; the first: " +
                   shape(32) + "\n");
 }
+
+// Held messages are said when released, in order and counted by the load's kinds then; dropped,
+// they are never said nor counted. An inner holder released hands its messages to the outer one.
+TEST(Message, HeldMessagesAreSaidOnReleaseAndNeverWhenDropped)
+{
+    const rvMessageKind W = rvMessageKind::Warning;
+    testing::internal::CaptureStderr();
+    {
+        rvHeldMessages dropped;
+        rvReport(W, "item %d: no \"Class\"", 0);
+        dropped.Drop();
+        rvReport(W, "after %s", "the drop"); // no longer held
+    }
+    {
+        rvHeldMessages ended; // ends unreleased
+        rvReport(W, "%s", "never said");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: after the drop\n");
+
+    testing::internal::CaptureStderr();
+    std::string sHeld, sReleased;
+    {
+        rvTallyScope load;
+        rvReport(W, "item %d: no \"Class\"", 1); // said: no dropped one of its kind was counted
+        rvHeldMessages outer;
+        {
+            rvHeldMessages inner;
+            rvReport(W, "item %d: no \"Class\"", 2);
+            rvReport(rvMessageKind::Error, "%s", "inner");
+            inner.Release(); // to the outer holder
+        }
+        rvReport(W, "%s", "outer");
+        sHeld = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        outer.Release();
+        sReleased = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    EXPECT_EQ(sHeld, "morvane: warning: item 1: no \"Class\"\n");
+    EXPECT_EQ(sReleased, "morvane: error: inner\nmorvane: warning: outer\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: 1 more like it in the load, not said one by one; the first: item 1: no \"Class\"\n");
+}

@@ -1029,9 +1029,10 @@ public:
     {
     }
 
-    // The list's elements appended to *pList; false when one of them does not read (the text is then
-    // read whole).
-    bool List(Json::Value* pList)
+    // The list's elements appended to *pList, or, with onElement, each handed to it as soon as it
+    // is read and a null appended in its place; false when one of them does not read (the text is
+    // then read whole).
+    bool List(Json::Value* pList, const std::function<void(Json::Value&)>& onElement)
     {
         const Container& list = m_Lexed.mSplit.at(m_Lexed.nListOpen);
         for (const Child& child : list.aChildren)
@@ -1045,6 +1046,11 @@ public:
             Json::Value element;
             if (!Value(child, 2, &element)) return false;
             if (m_bStopped) return true;
+            if (onElement)
+            {
+                onElement(element);
+                element = Json::Value();
+            }
             pList->append(std::move(element));
         }
         return true;
@@ -1114,10 +1120,14 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError, std::vecto
     return ParseText(text, pRoot, pError, pWarnings);
 }
 
-bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove)
+namespace
+{
+bool ReadListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                     bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove,
+                     const std::function<void(Json::Value&)>& onElement, bool* pbHanded)
 {
     *pbStopped = false;
+    if (pbHanded) *pbHanded = false;
     *pRoot = Json::Value();
     size_t nBase = 0;
     if (!TextStart(text, &nBase, pError)) return false;
@@ -1141,7 +1151,8 @@ bool ParseListInParts(const std::string& text, const char* list, Json::Value* pR
     // The text holds no zero byte, no wide encoding and no fault of encoding: Parse's own checks of
     // a whole text have nothing to add to the reader's on a part.
     PartReader reader(text, lexed, pfnStop);
-    if (!reader.List(&elements)) return whole();
+    if (!reader.List(&elements, onElement)) return whole();
+    if (pbHanded) *pbHanded = bool(onElement);
     if (reader.Stopped())
     {
         *pbStopped = true;
@@ -1149,6 +1160,22 @@ bool ParseListInParts(const std::string& text, const char* list, Json::Value* pR
     }
     DuplicateWarnings(text, nBase, lexed, pWarnings);
     return true;
+}
+} // namespace
+
+bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove)
+{
+    return ReadListInParts(text, list, pRoot, pError, pfnStop, pbStopped, pWarnings, nSplitAbove, {}, nullptr);
+}
+
+bool ParseListHandingElements(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                              bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
+                              const std::function<void(Json::Value&)>& onElement, bool* pbHanded,
+                              size_t nSplitAbove)
+{
+    return ReadListInParts(text, list, pRoot, pError, pfnStop, pbStopped, pWarnings, nSplitAbove, onElement,
+                           pbHanded);
 }
 
 bool SaveFile(const std::string& path, const Json::Value& root)

@@ -7,6 +7,7 @@
 // Every float the system saves therefore goes through FloatToJson: finite values as reals,
 // +-infinity as the strings "Infinity" and "-Infinity" and NaN as null, and every value it
 // reads through the Read functions, which never throw and report whether a value was there.
+#include <functional>
 #include <istream>
 #include <json/json.h>
 #include <string>
@@ -74,4 +75,13 @@ constexpr size_t kSplitAbove = 256 * 1024;
 bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
                       bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings = nullptr,
                       size_t nSplitAbove = kSplitAbove);
+// As ParseListInParts, but each element read in parts is handed to onElement as soon as it is read
+// (which may take it) and a null is left in its place in pRoot's list, which keeps its length: a
+// long list is never held whole. *pbHanded tells whether the elements went so; it is false when the
+// text was read whole (every element is then in pRoot, and whatever onElement was handed before is
+// to be forgotten) and when it does not read.
+bool ParseListHandingElements(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
+                              bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
+                              const std::function<void(Json::Value&)>& onElement, bool* pbHanded,
+                              size_t nSplitAbove = kSplitAbove);
 } // namespace rvJson

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -292,13 +293,30 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     // A file that does not parse (or is not an object) changes nothing: a later save must not
     // overwrite it with a half-read timeline. Its items are parsed one by one, so that a stop asked
     // for (rvStop) is heard within a long file; a stopped load changes nothing either.
+    //
+    // Each item's effect is made as soon as the item is read, and its JSON let go: the JSON of a
+    // long list (several times its text) is never held whole. The effects wait aside until the
+    // whole file has read, and what their making said is held till then: a file refused or a load
+    // stopped leaves no effect and says nothing of its items.
     Json::Value root;
     std::string sReason;
     std::vector<std::string> asWarnings;
     bool stopped = false;
-    const bool parsed =
-        rvJson::ParseListInParts(text, "Items", &root, &sReason, &rvStop::Requested, &stopped, &asWarnings);
+    bool handed = false;
+    MadeItems made;
+    rvHeldMessages heldMessages;
+    const bool parsed = rvJson::ParseListHandingElements(
+        text, "Items", &root, &sReason, &rvStop::Requested, &stopped, &asWarnings,
+        [&](Json::Value& item) { made.Make(item, path); }, &handed);
     text = std::string();
+    heldMessages.StopHolding();
+    if (!parsed || stopped || !handed)
+    {
+        // Read whole (or not at all): the effects made from its parts are forgotten, with what
+        // they said.
+        heldMessages.Drop();
+        made.Forget();
+    }
     if (!parsed)
     {
         rvReport(rvMessageKind::Error, "timeline %s is not valid JSON: %s\n", rvQuoted(path).c_str(),
@@ -321,6 +339,11 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     };
     for (const std::string& sWarning : asWarnings)
         warn("timeline " + rvQuoted(path) + ": " + sWarning);
+    // What making the items said comes after what the reading of the file said, as it did when
+    // the items were made after it, and is counted by kinds as the rest of the load.
+    std::optional<rvTallyScope> tally;
+    tally.emplace();
+    heldMessages.Release();
     if (!root.isObject())
     {
         rvReport(rvMessageKind::Error, "timeline %s is not a JSON object\n", rvQuoted(path).c_str());
@@ -358,17 +381,43 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     }
 
     if (path != _sFile) _sFile = path;
-    LoadItems(std::move(root), reset);
+    if (handed)
+        TakeItems(made, reset);
+    else
+        LoadItems(std::move(root), reset);
     return true;
+}
+
+rvSequence::MadeItems::~MadeItems()
+{
+    Forget();
+}
+
+void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& file)
+{
+    const std::string sWhere = "timeline " + rvQuoted(file) + ": item " + std::to_string(nCount++);
+    if (fxBase* fx = Factory::EffectFromJson(item, sWhere))
+        apEffects.push_back(fx);
+    else
+    {
+        // An item the factory cannot make is skipped, and named.
+        rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(), Factory::WhyNotMade(item).c_str());
+    }
+}
+
+void rvSequence::MadeItems::Forget()
+{
+    // Made, never started: deleted last made first, as a timeline takes its effects down.
+    for (auto fx = apEffects.rbegin(); fx != apEffects.rend(); ++fx)
+        delete *fx;
+    apEffects.clear();
+    nCount = 0;
 }
 
 void rvSequence::LoadItems(Json::Value root, bool reset)
 {
-    // Cases the load meets many times (texts the shared budget leaves empty) are said once, at
-    // the end of the outermost load, with their count.
-    rvTallyScope tally;
-    Clear();
-    _NestedLoad = NestedLoad();
+    rvTallyScope tally; // what making the items says is counted by kinds, as the rest of the load
+    MadeItems made;
     if (root.isObject())
     {
         Json::Value& items = root["Items"];
@@ -377,27 +426,31 @@ void rvSequence::LoadItems(Json::Value root, bool reset)
                      rvQuoted(_sFile).c_str());
         else
         {
-            int index = 0;
             for (Json::Value& item : items)
             {
                 // A stop asked for while the items are made leaves the rest of them unmade.
                 if (rvStop::Requested()) break;
-                const std::string sWhere = "timeline " + rvQuoted(_sFile) + ": item " + std::to_string(index);
-                if (fxBase* fx = Factory::EffectFromJson(item, sWhere))
-                    AddEffect(fx);
-                else
-                {
-                    // An item the factory cannot make is skipped, and named.
-                    rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(),
-                             Factory::WhyNotMade(item).c_str());
-                }
+                made.Make(item, _sFile);
                 // The effect holds what it read: the item's JSON goes now, so that the memory the
                 // JSON held is there for the effects still to be made.
                 item = Json::Value();
-                ++index;
             }
         }
     }
+    TakeItems(made, reset);
+}
+
+void rvSequence::TakeItems(MadeItems& made, bool reset)
+{
+    // Cases the load meets many times (texts the shared budget leaves empty) are said once, at
+    // the end of the outermost load, with their count.
+    rvTallyScope tally;
+    Clear();
+    _NestedLoad = NestedLoad();
+    _apEffects.reserve(made.apEffects.size());
+    for (fxBase* fx : made.apEffects)
+        AddEffect(fx);
+    made.apEffects.clear();
     if (reset)
     {
         // A stop asked for during the load (a signal; a window close or Escape while the loading

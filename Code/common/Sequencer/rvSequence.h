@@ -185,6 +185,24 @@ public:
     static bool _bLocalKeys;
 
 private:
+    // Effects made from a timeline's items, not yet in a timeline; those still here at the end are
+    // deleted.
+    struct MadeItems
+    {
+        MadeItems() = default;
+        MadeItems(const MadeItems&) = delete;
+        MadeItems& operator=(const MadeItems&) = delete;
+        ~MadeItems();
+        // Makes the effect of the next item of file (the item's number counts every item met), or
+        // names the item it cannot make.
+        void Make(const Json::Value& item, const std::string& file);
+        void Forget();
+        std::vector<fxBase*> apEffects;
+        int nCount = 0;
+    };
+    // The made effects become the timeline's (the old ones taken down first), and with reset are
+    // started (State_DemoStarted) in list order, a stop asked for leaving the rest stopped.
+    void TakeItems(MadeItems& made, bool reset);
     bool _bSeekPending = false;
     // The position of the first effect of each name, built by the first FindEffect after the list
     // changed (its own commands, ItemsChanged, a list of another size or place). A name renamed

@@ -286,6 +286,31 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
             EXPECT_EQ(partsError, wholeError);
             EXPECT_EQ(partsWarnings, wholeWarnings);
             EXPECT_EQ(s_nChecks, c.checks);
+
+            // Elements handed on as they are read: put back in their places, the whole text's
+            // value; a text read whole hands nothing on that counts.
+            Json::Value left;
+            std::vector<Json::Value> handedOn;
+            std::string handError = "-";
+            std::vector<std::string> handWarnings;
+            bool handed = true;
+            EXPECT_EQ(rvJson::ParseListHandingElements(
+                          c.text, "Items", &left, &handError, nullptr, &stopped, &handWarnings,
+                          [&](Json::Value& element) { handedOn.push_back(std::move(element)); }, &handed,
+                          nSplitAbove),
+                      wholeRead);
+            EXPECT_EQ(handError, wholeError);
+            EXPECT_EQ(handWarnings, wholeWarnings);
+            if (handed)
+            {
+                ASSERT_EQ(left["Items"].size(), handedOn.size());
+                for (Json::ArrayIndex i = 0; i < handedOn.size(); ++i)
+                {
+                    EXPECT_TRUE(left["Items"][i].isNull());
+                    left["Items"][i] = handedOn[i];
+                }
+            }
+            EXPECT_EQ(left, whole);
         }
     // A stop at the third check: two items read, the rest left.
     Json::Value root;

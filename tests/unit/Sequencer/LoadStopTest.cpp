@@ -135,7 +135,9 @@ TEST(LoadStop, AStopWhileTheItemsAreParsedLeavesTheTimelineAsItWas)
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
         dir, {{"Data/seq/a.seq", SeqJson({ProbeJson("a", 0, 60)})},
-              {"Data/seq/b.seq", SeqJson({ProbeJson("b0", 0, 60), ProbeJson("b1", 0, 90), ProbeJson("b2", 0, 90)})}}));
+              // Its first item, made before the stop, would be named: nothing of it is said.
+              {"Data/seq/b.seq", SeqJson({"{ \"Class\" : \"fxNoSuchClass\" }", ProbeJson("b1", 0, 90),
+                                          ProbeJson("b2", 0, 90)})}}));
     rvSequence seq(false);
     ASSERT_TRUE(seq.LoadSequence("Data/seq/a.seq", true));
     rvStop::Reset();

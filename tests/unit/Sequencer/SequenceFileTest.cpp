@@ -89,6 +89,41 @@ TEST(SequenceFile, ATimelineWithNoItemsIsNamed)
     EXPECT_EQ(seq._sFile, "Data/seq/none.seq");
 }
 
+// Each item's effect is made as the item is read; what the making says waits till the file has
+// read whole: after what the reading says, and nothing of a file refused at its end.
+TEST(SequenceFile, ItemsMadeAsTheyAreReadAreNamedOnlyOnceTheFileReads)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    const std::string unknown = "{ \"Class\" : \"fxNoSuchClass\", \"Properties\" : {} }";
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/crlf.seq", SeqJson({ProbeJson("one", 0, 60)})},
+              {"Data/seq/late.seq", "{ \"Items\" : [ " + unknown + ", " + ProbeJson("x", 0, 10) + ", { \"a\" : } ] }"},
+              {"Data/seq/twice.seq", "{ \"Items\" : [ " + ProbeJson("x", 0, 10) +
+                                         ", { \"Class\" : \"fxNoSuchClass\", \"Class\" : \"fxNoSuchClass\" } ] }"}}));
+    rvSequence seq(false);
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/crlf.seq", true));
+    const std::vector<fxBase*> before = seq._apEffects;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(seq.LoadSequence("Data/seq/late.seq", true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: error: timeline \"Data/seq/late.seq\" is not valid JSON: line 1, column 156: Syntax error: "
+              "value, object or array expected.\n");
+    EXPECT_EQ(seq._apEffects, before);
+
+    // A key written twice in an item is named before the item.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(seq.LoadSequence("Data/seq/twice.seq", true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: timeline \"Data/seq/twice.seq\": line 1, column 127: the key \"Class\" is written "
+              "again in one object (first at line 1, column 100); the last one is used\n"
+              "morvane: warning: timeline \"Data/seq/twice.seq\": item 1: effect class \"fxNoSuchClass\" is unknown; "
+              "skipped\n");
+    EXPECT_EQ(seq.ItemCount(), 1);
+    seq.Clear();
+}
+
 TEST(SequenceFile, SaveWritesTheItemsInListOrder)
 {
     RegisterTestClasses();
