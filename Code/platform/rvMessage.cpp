@@ -190,31 +190,47 @@ std::string FirstLineShown(const std::string& text)
     return text.substr(nStart, std::min(n, nLine) - nStart) + (n < nLine ? "..." : "");
 }
 
-// False when the message is one more of a kind already said in the running load: it is then
-// counted, not said.
-bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text)
+// A message's form (its kind and format) and the key of its kind within a load: the form with the
+// text's values taken out, or, past kMaxKindsOfAForm kinds of its form (told apart in
+// kindsOfForm), the form's key for its further kinds (*pbOther set).
+std::string FormOf(rvMessageKind kind, const char* format)
+{
+    return std::string(1, char('0' + int(kind))) + (format ? format : "");
+}
+
+template <typename IndexOfKey>
+std::string KeyOf(const std::string& sForm, const std::string& text, const IndexOfKey& indexOfKey,
+                  std::unordered_map<std::string, int>& kindsOfForm, bool* pbOther)
+{
+    std::string sKey = sForm + '\0' + KindOf(text);
+    *pbOther = false;
+    if (indexOfKey.find(sKey) == indexOfKey.end() && kindsOfForm[sForm] >= kMaxKindsOfAForm)
+    {
+        sKey = sForm + '\1';
+        *pbOther = true;
+    }
+    return sKey;
+}
+
+// False when the message (standing for nCount of its kind) is more of a kind already said in the
+// running load: it is then counted, not said. Outside a load, true.
+bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text, size_t nCount)
 {
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (g_nTallyScopes == 0) return true;
     LoadMessages& load = Load();
-    const std::string sForm = std::string(1, char('0' + int(kind))) + (format ? format : "");
-    std::string sKey = sForm + '\0' + KindOf(text);
-    auto found = load.repeatOfKey.find(sKey);
+    const std::string sForm = FormOf(kind, format);
     bool bOther = false;
-    if (found == load.repeatOfKey.end() && load.kindsOfForm[sForm] >= kMaxKindsOfAForm)
-    {
-        sKey = sForm + '\1';
-        found = load.repeatOfKey.find(sKey);
-        bOther = true;
-    }
+    const std::string sKey = KeyOf(sForm, text, load.repeatOfKey, load.kindsOfForm, &bOther);
+    const auto found = load.repeatOfKey.find(sKey);
     if (found != load.repeatOfKey.end())
     {
-        ++load.repeats[found->second].nCount;
+        load.repeats[found->second].nCount += nCount;
         return false;
     }
     if (!bOther) ++load.kindsOfForm[sForm];
     load.repeatOfKey.emplace(sKey, load.repeats.size());
-    load.repeats.push_back(Repeat{kind, FirstLineShown(text), 1, bOther});
+    load.repeats.push_back(Repeat{kind, FirstLineShown(text), nCount, bOther});
     return true;
 }
 } // namespace
@@ -271,14 +287,28 @@ namespace
 // The innermost holder of messages (rvHeldMessages), null when none holds.
 rvHeldMessages* g_pHolder = nullptr;
 
-// One message said: counted by the running load's kinds, and written unless one of its kind was.
-void SayText(rvMessageKind kind, const char* format, const std::string& text)
+void WriteLine(rvMessageKind kind, const std::string& text)
 {
-    if (!SayDuringLoad(kind, format, text)) return;
     std::string line = rvMessagePrefix(kind) + text;
     if (line.back() != '\n') line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+// A message said, standing for nCount of its kind: counted by the running load's kinds, and
+// written unless one of its kind was. Outside a load the others are said as a count.
+void SayText(rvMessageKind kind, const char* format, const std::string& text, size_t nCount = 1)
+{
+    if (!SayDuringLoad(kind, format, text, nCount)) return;
+    WriteLine(kind, text);
+    bool bInLoad;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        bInLoad = g_nTallyScopes > 0;
+    }
+    if (nCount > 1 && !bInLoad)
+        WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one; the first: " +
+                            FirstLineShown(text));
 }
 } // namespace
 
@@ -303,7 +333,7 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_pHolder)
         {
-            g_pHolder->_aHeld.push_back({kind, format ? format : "", std::move(text)});
+            g_pHolder->Hold(kind, format ? format : "", std::move(text), 1);
             return;
         }
     }
@@ -335,6 +365,25 @@ void rvHeldMessages::Drop()
 {
     StopHolding();
     _aHeld.clear();
+    _mHeldOfKind.clear();
+    _mKindsOfForm.clear();
+}
+
+// Under g_tallyMutex.
+void rvHeldMessages::Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount)
+{
+    const std::string sForm = FormOf(kind, sFormat.c_str());
+    bool bOther = false;
+    const std::string sKey = KeyOf(sForm, sText, _mHeldOfKind, _mKindsOfForm, &bOther);
+    const auto found = _mHeldOfKind.find(sKey);
+    if (found != _mHeldOfKind.end())
+    {
+        _aHeld[found->second].nCount += nCount;
+        return;
+    }
+    if (!bOther) ++_mKindsOfForm[sForm];
+    _mHeldOfKind.emplace(sKey, _aHeld.size());
+    _aHeld.push_back({kind, sFormat, std::move(sText), nCount});
 }
 
 void rvHeldMessages::Release()
@@ -344,16 +393,18 @@ void rvHeldMessages::Release()
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         held.swap(_aHeld);
-        // An outer holder takes them as they are, to say them in turn.
+        _mHeldOfKind.clear();
+        _mKindsOfForm.clear();
+        // An outer holder takes them, to say them in turn.
         if (g_pHolder)
         {
             for (Held& h : held)
-                g_pHolder->_aHeld.push_back(std::move(h));
+                g_pHolder->Hold(h.kind, h.sFormat, std::move(h.sText), h.nCount);
             return;
         }
     }
     for (const Held& h : held)
-        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText);
+        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText, h.nCount);
 }
 
 void rvReport(rvMessageKind kind, const char* format, ...)

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum class rvMessageKind
@@ -71,11 +72,13 @@ public:
 void rvTally(const std::string& key, rvMessageKind kind,
              const std::function<std::string(size_t nCount)>& say);
 
-// While one lives, what rvReport is asked to say is kept in order instead: a load that makes its
-// effects while it still reads its file says what they met once the file is known to read
-// (Release), and nothing of a file it then refuses (the holder ends unreleased). Each message is
-// then said as rvReport says it, counted by the running load's kinds only when said. Holders
-// nest, the innermost one holding; a holder released inside another hands its messages to it.
+// While one lives, what rvReport is asked to say is kept instead: a load that makes its effects
+// while it still reads its file says what they met once the file is known to read (Release), and
+// nothing of a file it then refuses (the holder ends unreleased). Messages are kept by kinds, as a
+// load counts them (the first of a kind whole, the others counted), so that a file of millions of
+// faulty items holds a few lines; released inside a load (an rvTallyScope lives), they are said and
+// counted as if said then, in the order their kinds were first met. Holders nest, the innermost one
+// holding; a holder released inside another hands its messages to it.
 class rvHeldMessages
 {
 public:
@@ -95,9 +98,13 @@ private:
     {
         rvMessageKind kind;
         std::string sFormat;
-        std::string sText;
+        std::string sText; // the first of its kind
+        size_t nCount;
     };
-    std::vector<Held> _aHeld;
+    void Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount);
+    std::vector<Held> _aHeld;                             // in the order the kinds were first met
+    std::unordered_map<std::string, size_t> _mHeldOfKind; // kind's key -> index in _aHeld
+    std::unordered_map<std::string, int> _mKindsOfForm;   // kinds told apart per form
     rvHeldMessages* _pOuter = nullptr;
     bool _bHolding = true;
     friend void rvReportV(rvMessageKind, const char*, va_list);

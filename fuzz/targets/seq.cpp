@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                      nSplitAbove) != read ||
             stopped || !(parts == root) || partsError != error || partsWarnings != warnings)
             std::abort();
-        // Handed on one by one as they are read, the elements put back in their places.
+        // Handed on one by one as they are read, the elements put back in the list in order.
         std::vector<Json::Value> handedOn;
         bool handed = false;
         parts = Json::Value();
@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (handed)
         {
             Json::Value& list = parts["Items"];
-            if (list.size() != handedOn.size()) std::abort();
-            for (Json::ArrayIndex i = 0; i < list.size(); ++i)
-                list[i] = std::move(handedOn[i]);
+            if (!list.isArray() || !list.empty()) std::abort();
+            for (Json::Value& element : handedOn)
+                list.append(std::move(element));
         }
         if (!(parts == root)) std::abort();
     }

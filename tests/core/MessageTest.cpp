@@ -201,3 +201,51 @@ TEST(Message, HeldMessagesAreSaidOnReleaseAndNeverWhenDropped)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: 1 more like it in the load, not said one by one; the first: item 1: no \"Class\"\n");
 }
+
+// Held messages are kept by kinds: released inside a load they give the lines the load gives
+// them unheld; released outside one, a kind's others are said as a count.
+TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
+{
+    const rvMessageKind W = rvMessageKind::Warning;
+    auto sayMany = []
+    {
+        for (int i = 0; i < 1000; ++i)
+            rvReport(W, "item %d: attribute %s is unknown", i, i % 2 ? "\"a\"" : "\"b\"");
+        rvReport(rvMessageKind::Error, "%s", "once");
+        for (int n = 0; n < 40; ++n) // past the kinds a format tells apart
+            rvReport(W, "shape %s", std::string(size_t(n + 1), '[').c_str());
+    };
+    std::string sDuring[2], sAtTheEnd[2];
+    for (int held = 0; held < 2; ++held)
+    {
+        testing::internal::CaptureStderr();
+        {
+            rvTallyScope load;
+            if (held)
+            {
+                rvHeldMessages holder;
+                sayMany();
+                holder.Release();
+            }
+            else
+                sayMany();
+            sDuring[held] = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        sAtTheEnd[held] = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(sDuring[1], sDuring[0]);
+    EXPECT_EQ(sAtTheEnd[1], sAtTheEnd[0]);
+    EXPECT_NE(sAtTheEnd[0].find("999 more like it"), std::string::npos) << sAtTheEnd[0];
+
+    testing::internal::CaptureStderr();
+    {
+        rvHeldMessages holder;
+        rvReport(W, "item %d: no \"Class\"", 1);
+        rvReport(W, "item %d: no \"Class\"", 2);
+        holder.Release();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: item 1: no \"Class\"\n"
+              "morvane: warning: 1 more like it, not said one by one; the first: item 1: no \"Class\"\n");
+}

@@ -1030,8 +1030,7 @@ public:
     }
 
     // The list's elements appended to *pList, or, with onElement, each handed to it as soon as it
-    // is read and a null appended in its place; false when one of them does not read (the text is
-    // then read whole).
+    // is read; false when one of them does not read (the text is then read whole).
     bool List(Json::Value* pList, const std::function<void(Json::Value&)>& onElement)
     {
         const Container& list = m_Lexed.mSplit.at(m_Lexed.nListOpen);
@@ -1047,11 +1046,9 @@ public:
             if (!Value(child, 2, &element)) return false;
             if (m_bStopped) return true;
             if (onElement)
-            {
                 onElement(element);
-                element = Json::Value();
-            }
-            pList->append(std::move(element));
+            else
+                pList->append(std::move(element));
         }
         return true;
     }

@@ -76,10 +76,10 @@ bool ParseListInParts(const std::string& text, const char* list, Json::Value* pR
                       bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings = nullptr,
                       size_t nSplitAbove = kSplitAbove);
 // As ParseListInParts, but each element read in parts is handed to onElement as soon as it is read
-// (which may take it) and a null is left in its place in pRoot's list, which keeps its length: a
-// long list is never held whole. *pbHanded tells whether the elements went so; it is false when the
-// text was read whole (every element is then in pRoot, and whatever onElement was handed before is
-// to be forgotten) and when it does not read.
+// (which may take it), in order, and pRoot's list is left empty: a long list is never held whole.
+// *pbHanded tells whether the elements went so; it is false when the text was read whole (every
+// element is then in pRoot, and whatever onElement was handed before is to be forgotten) and when
+// it does not read.
 bool ParseListHandingElements(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
                               bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
                               const std::function<void(Json::Value&)>& onElement, bool* pbHanded,

@@ -368,8 +368,9 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         return false;
     }
     // A timeline with no items plays nothing: the one a run plays is refused, another one (nested,
-    // opened in the editor to be filled) loads and is named.
-    if (items.empty())
+    // opened in the editor to be filled) loads and is named. (Items handed on as they were read are
+    // not in the list: they are counted.)
+    if (items.empty() && made.nCount == 0)
     {
         if (itemsRequired)
         {

@@ -287,7 +287,7 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
             EXPECT_EQ(partsWarnings, wholeWarnings);
             EXPECT_EQ(s_nChecks, c.checks);
 
-            // Elements handed on as they are read: put back in their places, the whole text's
+            // Elements handed on as they are read: put back in the list, in order, the whole text's
             // value; a text read whole hands nothing on that counts.
             Json::Value left;
             std::vector<Json::Value> handedOn;
@@ -303,12 +303,9 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
             EXPECT_EQ(handWarnings, wholeWarnings);
             if (handed)
             {
-                ASSERT_EQ(left["Items"].size(), handedOn.size());
-                for (Json::ArrayIndex i = 0; i < handedOn.size(); ++i)
-                {
-                    EXPECT_TRUE(left["Items"][i].isNull());
-                    left["Items"][i] = handedOn[i];
-                }
+                EXPECT_EQ(left["Items"], Json::Value(Json::arrayValue));
+                for (Json::Value& element : handedOn)
+                    left["Items"].append(std::move(element));
             }
             EXPECT_EQ(left, whole);
         }
