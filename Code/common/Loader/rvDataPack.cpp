@@ -28,6 +28,9 @@ const char* const kArchivePassword = "Nine grey herons wait beside the river.";
 const char* const kPasswordSeparator = "$";
 // Entries are read in pieces of this size, the buffer growing with what arrives.
 const size_t kReadChunk = size_t(1) << 20;
+// The stop check of the read running on this thread (ReadStoppable), and whether it said stop.
+thread_local bool (*t_pfnReadStop)() = nullptr;
+thread_local bool t_bReadStopped = false;
 // Deflate turns at most 1032 bytes out of one stored byte; other methods store less densely.
 const int64_t kMaxInflateRatio = 1032;
 
@@ -783,6 +786,12 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     uint32_t crc = 0;
     while (read.size() < total)
     {
+        if (t_pfnReadStop && t_pfnReadStop())
+        {
+            t_bReadStopped = true;
+            why = "was not read whole: a stop was asked for";
+            return false;
+        }
         const size_t at = read.size();
         const size_t n = std::min(kReadChunk, total - at);
         read.resize(at + n);
@@ -858,6 +867,17 @@ bool rvDataPack::ReadInto(const std::string& path, std::vector<uint8_t>& data, b
 bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool forceOS, std::string* psWhy)
 {
     return ReadBounded(path, data, SIZE_MAX, forceOS, psWhy);
+}
+
+bool rvDataPack::ReadStoppable(const std::string& path, std::vector<char>& data, bool (*pfnStop)(), bool* pbStopped,
+                               std::string* psWhy)
+{
+    t_pfnReadStop = pfnStop;
+    t_bReadStopped = false;
+    const bool ok = ReadInto(path, data, false, psWhy);
+    t_pfnReadStop = nullptr;
+    *pbStopped = t_bReadStopped;
+    return ok;
 }
 
 bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS,

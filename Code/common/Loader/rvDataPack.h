@@ -55,6 +55,12 @@ public:
     bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false,
                      std::string* psWhy = nullptr);
 
+    // Same as ReadInto, with pfnStop asked between the chunks of an archive entry read (a megabyte
+    // each): once it says stop, the read ends (false, the vector left as it was, *pbStopped set),
+    // so a long file read hears a stop within it.
+    bool ReadStoppable(const std::string& path, std::vector<char>& data, bool (*pfnStop)(), bool* pbStopped,
+                       std::string* psWhy = nullptr);
+
     // An archive file copied into a temporary stream positioned at its start, or null (*psWhy
     // says why, as for ReadAll). The caller closes it.
     FILE* OpenAsFILE(const std::string& path, std::string* psWhy = nullptr);

@@ -280,14 +280,17 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         std::vector<char> bytes;
         rvDataPack* pack = rvDataPack::GetInstance();
         std::string why;
-        if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
+        // A long file's read hears a stop (rvStop) too: the load then ends, saying nothing.
+        bool stoppedReading = false;
+        if (!pack->ReadStoppable(path, bytes, &rvStop::Requested, &stoppedReading, &why) || bytes.empty())
         {
+            if (stoppedReading) return false;
             rvReport(rvMessageKind::Error, "timeline %s %s\n", rvQuoted(path).c_str(), why.c_str());
             return false;
         }
         // The text without its carriage returns; the bytes read go before the parse.
-        text.reserve(bytes.size());
-        std::remove_copy(bytes.begin(), bytes.end(), std::back_inserter(text), '\r');
+        text.resize(bytes.size());
+        text.erase(std::remove_copy(bytes.begin(), bytes.end(), text.begin(), '\r'), text.end());
     }
 
     // A file that does not parse (or is not an object) changes nothing: a later save must not

@@ -128,30 +128,52 @@ TEST(LoadStop, TheLoadingCheckStopsAnEffectsDriversAndKeys)
     rvStop::Reset();
 }
 
-// A stop heard while a file's items are parsed leaves the timeline as it was, and says nothing.
-TEST(LoadStop, AStopWhileTheItemsAreParsedLeavesTheTimelineAsItWas)
+// A stop heard while a file is read (between its megabytes) or while its items are parsed leaves
+// the timeline as it was, and says nothing.
+TEST(LoadStop, AStopWhileTheFileIsReadOrItsItemsParsedLeavesTheTimelineAsItWas)
 {
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
+    // Over two megabytes: three chunks read, a check before each.
+    std::vector<std::string> many;
+    for (int i = 0; many.size() * 80 < (size_t(5) << 19); ++i)
+        many.push_back(ProbeJson("c" + std::to_string(i), 0, 90));
     ASSERT_TRUE(rvTest::BuildArchive(
         dir, {{"Data/seq/a.seq", SeqJson({ProbeJson("a", 0, 60)})},
               // Its first item, made before the stop, would be named: nothing of it is said.
               {"Data/seq/b.seq", SeqJson({"{ \"Class\" : \"fxNoSuchClass\" }", ProbeJson("b1", 0, 90),
-                                          ProbeJson("b2", 0, 90)})}}));
+                                          ProbeJson("b2", 0, 90)})},
+              {"Data/seq/c.seq", SeqJson(many)}}));
     rvSequence seq(false);
     ASSERT_TRUE(seq.LoadSequence("Data/seq/a.seq", true));
+    const struct
+    {
+        const char* path;
+        int stopAt;
+    } cases[] = {
+        {"Data/seq/b.seq", 3}, // one check before its one chunk, then before each item: before item 1
+        {"Data/seq/c.seq", 2}, // before its second megabyte
+        {"Data/seq/c.seq", 3}, // before its third
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " stopped at check " + std::to_string(c.stopAt));
+        rvStop::Reset();
+        s_nChecks = 0;
+        s_nStopAt = c.stopAt;
+        rvStop::pfnLoadingCheck = &StopAtTheNthCheck;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(seq.LoadSequence(c.path, true));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        rvStop::pfnLoadingCheck = nullptr;
+        EXPECT_EQ(s_nChecks, c.stopAt);
+        ASSERT_EQ(seq.ItemCount(), 1);
+        EXPECT_EQ(seq._apEffects[0]->_sName, "a");
+        EXPECT_EQ(seq._sFile, "Data/seq/a.seq");
+    }
     rvStop::Reset();
-    s_nChecks = 0;
-    s_nStopAt = 2; // before the second item of b.seq is parsed
-    rvStop::pfnLoadingCheck = &StopAtTheNthCheck;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(seq.LoadSequence("Data/seq/b.seq", true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    rvStop::pfnLoadingCheck = nullptr;
-    EXPECT_EQ(s_nChecks, 2);
-    ASSERT_EQ(seq.ItemCount(), 1);
-    EXPECT_EQ(seq._apEffects[0]->_sName, "a");
-    EXPECT_EQ(seq._sFile, "Data/seq/a.seq");
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/c.seq", true)); // read whole when nothing stops it
+    EXPECT_EQ(size_t(seq.ItemCount()), many.size());
     seq.Clear();
     rvStop::Reset();
 }
