@@ -48,6 +48,27 @@ void AddGeometry(vector_display* vd, int segments, int frame)
     }
 }
 
+// A display drawing into inner, of the given decay steps, the bench camera's view set; null (the
+// benchmark skipped) when it cannot be set up.
+vector_display* OpenDisplay(benchmark::State& state, rvTest::RenderTarget& inner, int steps,
+                            const glm::mat4& viewProjection)
+{
+    vector_display* vd = nullptr;
+    vector_display_create(&vd, inner.Width(), inner.Height());
+    if (vector_display_setup(vd, inner.Framebuffer(), inner.ColorTexture()) != 0)
+    {
+        state.SkipWithError("vector display set-up failed");
+        vector_display_destroy(vd);
+        return nullptr;
+    }
+    vd->settings.decay_steps = float(steps);
+    g_benchCamera.fov = 1.0472f;
+    g_benchCamera.view_projection = viewProjection;
+    g_benchCamera.back_color = glm::vec3(0.f);
+    vector_display_set_camera_source(&BenchCamera);
+    return vd;
+}
+
 void BM_VectorDisplayFlushPresent(benchmark::State& state)
 {
     const int W = int(state.range(0)), H = int(state.range(1));
@@ -60,20 +81,10 @@ void BM_VectorDisplayFlushPresent(benchmark::State& state)
     }
     {
         rvTest::RenderTarget inner(W, H), target(W, H);
-        vector_display* vd = nullptr;
-        vector_display_create(&vd, W, H);
-        if (vector_display_setup(vd, inner.Framebuffer(), inner.ColorTexture()) != 0)
-        {
-            state.SkipWithError("vector display set-up failed");
-            vector_display_destroy(vd);
-            return;
-        }
-        vd->settings.decay_steps = float(steps);
-        g_benchCamera.fov = 1.0472f;
-        g_benchCamera.view_projection = glm::perspectiveFov(1.0472f, float(W), float(H), 0.01f, 1000.f) *
-                                        glm::translate(glm::mat4(1.f), glm::vec3(0.f, 0.f, -100.f));
-        g_benchCamera.back_color = glm::vec3(0.f);
-        vector_display_set_camera_source(&BenchCamera);
+        vector_display* vd = OpenDisplay(state, inner, steps,
+                                         glm::perspectiveFov(1.0472f, float(W), float(H), 0.01f, 1000.f) *
+                                             glm::translate(glm::mat4(1.f), glm::vec3(0.f, 0.f, -100.f)));
+        if (!vd) return;
 
         int frame = 0;
         auto runFrame = [&]
@@ -103,10 +114,10 @@ void BM_VectorDisplayFlushPresent(benchmark::State& state)
 }
 // What a stop waits for while a frame of many triangles goes up: the longest time between two looks
 // at the stop request (from the flush's start to the first look too), and the frame's upload (the
-// flush's start to the first draw's look), as
-// the triangles per frame and the decay steps drawn grow (a step recorded after one that fades can
-// fill its storage again), or with no storage to fill again. The look before the first draw says stop: nothing is drawn (the glow
-// still runs); 1920x1080.
+// flush's start to the first draw's look), as the triangles per frame and the decay steps drawn
+// grow (a step recorded after one that fades can fill its storage again), or with no storage to
+// fill again. The look before the first draw says stop: nothing is drawn (the glow still runs);
+// 1920x1080.
 struct StopGaps
 {
     static std::chrono::steady_clock::time_point start, last;
@@ -137,19 +148,8 @@ void BM_VectorDisplayUploadStopGap(benchmark::State& state)
     }
     {
         rvTest::RenderTarget inner(W, H), target(W, H);
-        vector_display* vd = nullptr;
-        vector_display_create(&vd, W, H);
-        if (vector_display_setup(vd, inner.Framebuffer(), inner.ColorTexture()) != 0)
-        {
-            state.SkipWithError("vector display set-up failed");
-            vector_display_destroy(vd);
-            return;
-        }
-        vd->settings.decay_steps = float(steps);
-        g_benchCamera.fov = 1.0472f;
-        g_benchCamera.view_projection = glm::mat4(1.f);
-        g_benchCamera.back_color = glm::vec3(0.f);
-        vector_display_set_camera_source(&BenchCamera);
+        vector_display* vd = OpenDisplay(state, inner, steps, glm::mat4(1.f));
+        if (!vd) return;
         rvStop::pfnLoadingCheck = &StopGaps::Look;
         // One look between two steps of 262,144 triangles, then the first draw's.
         StopGaps::stopAt = (triangles + (1 << 18) - 1) / (1 << 18);

@@ -301,14 +301,13 @@ void SayText(rvMessageKind kind, const char* format, const std::string& text, si
 {
     if (!SayDuringLoad(kind, format, text, nCount)) return;
     WriteLine(kind, text);
-    bool bInLoad;
+    if (nCount == 1) return;
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
-        bInLoad = g_nTallyScopes > 0;
+        if (g_nTallyScopes > 0) return; // the load counted them
     }
-    if (nCount > 1 && !bInLoad)
-        WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one; the first: " +
-                            FirstLineShown(text));
+    WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one; the first: " +
+                        FirstLineShown(text));
 }
 } // namespace
 

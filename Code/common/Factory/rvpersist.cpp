@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 // A table of members: the records registered so far, in order, and the tables one record longer

@@ -28,9 +28,6 @@ const char* const kArchivePassword = "Nine grey herons wait beside the river.";
 const char* const kPasswordSeparator = "$";
 // Entries are read in pieces of this size, the buffer growing with what arrives.
 const size_t kReadChunk = size_t(1) << 20;
-// The stop check of the read running on this thread (ReadStoppable), and whether it said stop.
-thread_local bool (*t_pfnReadStop)() = nullptr;
-thread_local bool t_bReadStopped = false;
 // Deflate turns at most 1032 bytes out of one stored byte; other methods store less densely.
 const int64_t kMaxInflateRatio = 1032;
 
@@ -694,7 +691,8 @@ void rvDataPack::NormalizePath(std::string& path)
 }
 
 template <class Vec>
-bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
+bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why,
+                             bool (*pfnStop)(), bool* pbStopped)
 {
     std::string name = path;
     NormalizePath(name);
@@ -786,9 +784,9 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     uint32_t crc = 0;
     while (read.size() < total)
     {
-        if (t_pfnReadStop && t_pfnReadStop())
+        if (pfnStop && pfnStop())
         {
-            t_bReadStopped = true;
+            if (pbStopped) *pbStopped = true;
             why = "was not read whole: a stop was asked for";
             return false;
         }
@@ -815,7 +813,8 @@ bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes,
 }
 
 template <class Vec>
-bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why)
+bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
+                      bool (*pfnStop)(), bool* pbStopped)
 {
     why.clear();
     MountIfNeeded(); // a pack held across an Unmount mounts again at its next read
@@ -825,7 +824,8 @@ bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t 
         why = "has a zero byte in its name";
         return false;
     }
-    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes, why) : ReadArchive(path, bytes, nMaxBytes, why);
+    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes, why)
+                            : ReadArchive(path, bytes, nMaxBytes, why, pfnStop, pbStopped);
     if (ok) why = bytes.empty() ? "is empty" : "";
     return ok;
 }
@@ -872,11 +872,10 @@ bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool
 bool rvDataPack::ReadStoppable(const std::string& path, std::vector<char>& data, bool (*pfnStop)(), bool* pbStopped,
                                std::string* psWhy)
 {
-    t_pfnReadStop = pfnStop;
-    t_bReadStopped = false;
-    const bool ok = ReadInto(path, data, false, psWhy);
-    t_pfnReadStop = nullptr;
-    *pbStopped = t_bReadStopped;
+    *pbStopped = false;
+    std::string local;
+    const bool ok = Read(path, data, false, SIZE_MAX, Why(psWhy, local), pfnStop, pbStopped);
+    Report(path, false, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }
 

@@ -146,9 +146,13 @@ private:
     bool _bArchiveDamaged = false; // ... for what its bytes hold (a reason to make it again)
 
     // Reads an archive entry (a disk file) of at most nMaxBytes whole into bytes; false (bytes
-    // untouched, why set) on any failure.
-    template <class Vec> bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why);
+    // untouched, why set) on any failure. pfnStop, when given, is asked before each chunk of an
+    // archive entry: once it says stop the read ends, *pbStopped set.
+    template <class Vec>
+    bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why,
+                     bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
     template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why);
     template <class Vec>
-    bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why);
+    bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
+              bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
 };

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -344,8 +343,7 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         warn("timeline " + rvQuoted(path) + ": " + sWarning);
     // What making the items said comes after what the reading of the file said, as it did when
     // the items were made after it, and is counted by kinds as the rest of the load.
-    std::optional<rvTallyScope> tally;
-    tally.emplace();
+    rvTallyScope tally;
     heldMessages.Release();
     if (!root.isObject())
     {
