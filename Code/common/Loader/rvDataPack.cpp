@@ -119,6 +119,7 @@ public:
     {
     }
     uint64_t Left() const { return _end - _at; }
+    uint64_t At() const { return _at; }
     // The next n bytes (null when the region or the file ends first); Skip moves past them.
     const uint8_t* Peek(size_t n)
     {
@@ -268,9 +269,15 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     if (nDirBytes > kMaxDirectoryBytes)
         return "its directory of " + std::to_string(nDirBytes) + " bytes is larger than the reader takes (" +
                std::to_string(kMaxDirectoryBytes >> 20) + " MB)";
-    // The directory ends where the (zip64) end record begins: the archive reader takes bytes between
-    // them for bytes added before the archive and moves every offset by their count, so its
-    // directory would be read elsewhere than here.
+    // The directory ends where the (zip64) end record begins. Bytes between them are bytes added
+    // before the archive (a self-extracting program) that its offsets do not count, as the archive
+    // reader takes them too: every offset moves by their count, and a directory record must be
+    // there. Otherwise they are bytes added after the directory.
+    const uint64_t nPrefix = nDirEnd - nDirAt - nDirBytes;
+    uint8_t mark[4];
+    if (nPrefix != 0 && !zip64 && nEntries != 0 && readAt(source, nDirAt + nPrefix, mark, sizeof mark) &&
+        std::memcmp(mark, "PK\x01\x02", 4) == 0)
+        nDirAt += nPrefix;
     if (nDirAt + nDirBytes != nDirEnd)
         return "it is damaged: its directory of " + std::to_string(nDirBytes) + " bytes at " + std::to_string(nDirAt) +
                " ends " + std::to_string(nDirEnd - nDirAt - nDirBytes) + " bytes before its " +
@@ -282,6 +289,7 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
 
     ZipDirectory found;
     found.nDirAt = nDirAt;
+    found.nPrefix = nPrefix;
     found.entries.reserve(size_t(nEntries));
     found.localOffsets.reserve(size_t(nEntries));
     Cursor cursor(readAt, source, nDirAt, nDirAt + nDirBytes);
@@ -303,8 +311,15 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         e.nSize = Le(p + 24, 4);
         e.nLocalAt = Le(p + 42, 4);
         std::string name(reinterpret_cast<const char*>(p + kCentralRecord), nName);
+        const uint64_t nRecordAt = cursor.At();
+        const std::pair<uint64_t*, size_t> fields[] = {{&e.nStored, 20}, {&e.nSize, 24}, {&e.nLocalAt, 42}};
         if (!ReadZip64Fields(p + kCentralRecord + nName, nExtra, {&e.nSize, &e.nStored, &e.nLocalAt}))
             return "it is damaged: the record of " + Shown(name) + " in its directory lacks its zip64 sizes";
+        for (const auto& [field, at] : fields)
+            if (Le(p + at, 4) == kAllOnes32 && *field < kAllOnes32)
+                found.zip64Fields.emplace_back(nRecordAt + at, uint32_t(*field));
+        // Offsets in the file count the bytes before the archive.
+        e.nLocalAt = e.nLocalAt > UINT64_MAX - found.nPrefix ? UINT64_MAX : e.nLocalAt + found.nPrefix;
         // The end record put the directory on the one disk there is: so are its entries.
         if (Le(p + 34, 2) != 0 && Le(p + 34, 2) != 0xFFFF)
             return "it is damaged: the record of " + Shown(name) + " in its directory puts it on disk " +
@@ -352,23 +367,29 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
     uint64_t nStored = Le(h + 18, 4), nSize = Le(h + 22, 4);
     if (!ReadZip64Fields(tail.data() + nName, nExtra, {&nSize, &nStored}))
         return "its local header lacks its zip64 sizes";
-    // An entry whose CRC and sizes follow its data (flag bit 3) holds them in its local header too
-    // when it was written to a file (zip -P goes back to fill them in); one written to a pipe holds
-    // zeros there, or the size it knew beforehand and a value of its own in place of the CRC, and
-    // no stored size: what its local header holds is checked, the rest in its data descriptor.
+    // An entry whose CRC and sizes follow its data (flag bit 3) has them in its data descriptor and
+    // the directory; its local header holds them too when it was written to a file (zip -P goes
+    // back to fill them in), or what its writer knew beforehand: zeros, the sizes and a CRC of 0
+    // (bsdtar), zip's own value in place of the CRC (the time, shifted: written to a pipe), the size
+    // in place of the stored size of an entry stored (zip -0 to a pipe). Any other value is damage.
     const bool bSizesFollow = (e.nFlags & kFlagSizesFollow) != 0;
-    const bool bHeaderHoldsAll = !bSizesFollow || nStored != 0;
-    if (bHeaderHoldsAll && Le(h + 14, 4) != e.nCrc) return "its local header's checksum differs from the directory's";
-    if ((bHeaderHoldsAll && nStored != e.nStored) || ((bHeaderHoldsAll || nSize != 0) && nSize != e.nSize))
+    const uint32_t nLocalCrc = Le(h + 14, 4);
+    const bool bLocalHoldsAll = nLocalCrc == e.nCrc && nStored == e.nStored && nSize == e.nSize;
+    // A writer that set the flag but wrote no descriptor leaves the next entry right after the data;
+    // its local header must then hold all three.
+    const bool bNoDescriptor = bSizesFollow && bLocalHoldsAll && nBound - nDataAt == e.nStored;
+    const bool bStrict = !bSizesFollow || bNoDescriptor;
+    if (nLocalCrc != e.nCrc && (bStrict || (nLocalCrc != 0 && nLocalCrc != Le(h + 10, 2) << 16)))
+        return "its local header's checksum differs from the directory's";
+    const bool bStoredAgrees =
+        nStored == e.nStored || (!bStrict && (nStored == 0 || (e.nMethod == 0 && nStored == e.nSize)));
+    if (!bStoredAgrees || (nSize != e.nSize && (bStrict || nSize != 0)))
         return "its sizes differ between its local header, " + std::to_string(nSize) + " bytes and " +
                std::to_string(nStored) + " stored, and the directory, " + std::to_string(e.nSize) + " and " +
                std::to_string(e.nStored);
     if (e.nStored > nBound - nDataAt)
         return "its " + std::to_string(e.nStored) + " stored bytes run past " +
                (nBound == dir.nDirAt ? std::string("the directory's start") : std::string("the next entry"));
-    // A writer that set the flag but wrote no descriptor leaves the next entry right after the data;
-    // its local header must then hold all three.
-    const bool bNoDescriptor = bHeaderHoldsAll && nBound - nDataAt == e.nStored;
     if (bSizesFollow && !bNoDescriptor)
     {
         // The descriptor after the data: a mark (optional), the CRC, the stored size and the size,
@@ -478,13 +499,17 @@ bool ReadFileAt(void* source, uint64_t at, void* out, size_t nBytes)
 // compares them again, more narrowly than zip allows: the version needed to extract (writers of
 // zip64 set it in one header only) and the CRC and sizes of an entry whose sizes follow its data (a
 // writer to a pipe leaves a value of its own there). Both are shown as the directory's (the
-// version) or as zip's "after the data" (zeros).
+// version) or as zip's "after the data" (zeros). PhysicsFS reads zip64 extra fields only in an
+// archive with a zip64 end record, which one whose offsets and counts fit needs not have: the
+// directory's fields that say "in the zip64 extra field" are shown with the values it holds.
 struct CheckedArchive
 {
     int fd = -1;
     uint64_t nBytes = 0;
     // Each entry's local header that lies before the directory, by offset, with its version.
     std::vector<std::pair<uint64_t, uint16_t>> headers;
+    // The directory's 4-byte fields shown with another value, by offset (ZipDirectory::zip64Fields).
+    std::vector<std::pair<uint64_t, uint32_t>> fields;
     ~CheckedArchive()
     {
         if (fd >= 0) close(fd);
@@ -523,6 +548,11 @@ bool ReadChecked(const CheckedArchive& a, uint64_t from, uint8_t* out, size_t n)
             else if (k >= kLocalCrcAt)
                 out[i - from] = 0;
         }
+    auto f = std::lower_bound(a.fields.begin(), a.fields.end(), from,
+                              [](const std::pair<uint64_t, uint32_t>& x, uint64_t v) { return x.first + 4 <= v; });
+    for (; f != a.fields.end() && f->first < to; ++f)
+        for (uint64_t i = std::max(from, f->first); i < std::min(to, f->first + 4); ++i)
+            out[i - from] = uint8_t(f->second >> (8 * (i - f->first)));
     return true;
 }
 
@@ -626,6 +656,8 @@ PHYSFS_Io* CheckedArchiveStream(FILE* file, uint64_t nBytes, const rvDataPack::Z
         if (e.nLocalAt < dir.nDirAt && dir.nDirAt - e.nLocalAt >= kLocalHeader)
             archive->headers.emplace_back(e.nLocalAt, e.nVersion);
     std::sort(archive->headers.begin(), archive->headers.end());
+    archive->fields = dir.zip64Fields;
+    std::sort(archive->fields.begin(), archive->fields.end());
     return NewStream(archive, 0);
 }
 } // namespace
@@ -653,6 +685,7 @@ void rvDataPack::Mount()
     {
         // PhysicsFS reads the file read here, through the stream (which it destroys at the unmount).
         PHYSFS_Io* io = CheckedArchiveStream(archive, nArchiveBytes, directory);
+        PHYSFS_getLastErrorCode(); // the reason of a failed mount is its own
         if (io && PHYSFS_mountIo(io, kArchivePath, nullptr, 1))
         {
             _sPassword = kArchivePassword;
@@ -794,7 +827,10 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         const size_t n = std::min(kReadChunk, total - at);
         read.resize(at + n);
         // A truncated or corrupt entry (or a wrong password that slipped past the check
-        // byte) delivers fewer bytes than its length: that is a failed read.
+        // byte) delivers fewer bytes than its length: that is a failed read. Its reason is the one
+        // this read left, not one an earlier call left (the open looks the name up before it
+        // takes the password off it).
+        PHYSFS_getLastErrorCode();
         if (PHYSFS_readBytes(file.f, read.data() + at, n) != static_cast<PHYSFS_sint64>(n))
             return damaged("its data ends early or does not inflate", PHYSFS_getLastErrorCode());
         crc = Crc32(crc, read.data() + at, n);

@@ -94,6 +94,14 @@ public:
         std::unordered_map<std::string, ZipEntry> entries;
         std::vector<uint64_t> localOffsets; // every entry's local header, in order
         uint64_t nDirAt = 0;                // the directory's start: every entry's bytes lie before it
+        // Bytes before the archive (a self-extracting program) that its offsets do not count: every
+        // offset above, and every entry's nLocalAt, is one in the file, with them counted.
+        uint64_t nPrefix = 0;
+        // The directory's size and offset fields that say "in the zip64 extra field", each at its
+        // place in the file with the value the extra field holds for it (those below 4 GB): the
+        // archive reader is shown these values in place of the all ones (it looks for zip64 extra
+        // fields only in an archive with a zip64 end record).
+        std::vector<std::pair<uint64_t, uint32_t>> zip64Fields;
     };
     // Reads nBytes at offset at of an archive into out; false when they are not all there.
     using ReadAtFn = bool (*)(void* source, uint64_t at, void* out, size_t nBytes);

@@ -493,6 +493,8 @@ struct ZipForm
     std::string comment;
     uint16_t localVersion = 0;   // the version needed in the local headers, when not the directory's
     bool endRecordHolds = false; // a zip64 end record's values held in the end record too, where they fit
+    bool zip64Records = true;    // with zip64: its end record and locator (not needed where all fits)
+    bool emptyExtraFirst = false; // an extra field of no bytes before each zip64 extra field
 };
 
 void Put(std::string& out, uint64_t v, int nBytes)
@@ -555,6 +557,7 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
         const uint64_t at = out.size();
         const uint16_t flags = form.sizesFollow ? 9 : 1;
         std::string extra;
+        if (form.emptyExtraFirst) Put(extra, 0xCAFE, 4); // its id, no bytes
         if (form.zip64)
         {
             Put(extra, 1, 2);
@@ -582,6 +585,7 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
             Put(out, data.size(), form.zip64 ? 8 : 4);
         }
         std::string cextra;
+        if (form.emptyExtraFirst) Put(cextra, 0xCAFE, 4);
         if (form.zip64)
         {
             Put(cextra, 1, 2);
@@ -608,7 +612,8 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
     }
     const uint64_t dirAt = out.size();
     out += central;
-    if (form.zip64)
+    const bool zip64Records = form.zip64 && form.zip64Records;
+    if (zip64Records)
     {
         const uint64_t recordAt = out.size();
         Put(out, 0x06064B50, 4);
@@ -626,8 +631,8 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
         Put(out, 1, 4);
     }
     // A plain count is written in its 16 bits, whatever it is.
-    const bool allOnes = form.zip64 && !form.endRecordHolds;
-    const uint64_t nEntries = allOnes ? 0xFFFF : std::min<uint64_t>(entries.size(), form.zip64 ? 0xFFFF : 0xFFFFFFFF);
+    const bool allOnes = zip64Records && !form.endRecordHolds;
+    const uint64_t nEntries = allOnes ? 0xFFFF : std::min<uint64_t>(entries.size(), zip64Records ? 0xFFFF : 0xFFFFFFFF);
     Put(out, 0x06054B50, 4);
     Put(out, 0, 4);
     Put(out, nEntries, 2);
@@ -704,6 +709,16 @@ ZipForm Zip64OfOtherWriters()
     form.endRecordHolds = true;
     return form;
 }
+
+// zip64 extra fields (their sizes and offsets all ones in the headers) without the zip64 end record
+// and its locator, which only a count or an offset past 32 bits needs; or after an empty extra field.
+ZipForm Zip64ExtraFields(bool zip64Records, bool emptyExtraFirst)
+{
+    ZipForm form(true);
+    form.zip64Records = zip64Records;
+    form.emptyExtraFirst = emptyExtraFirst;
+    return form;
+}
 } // namespace
 
 // Forms of zip the packer does not write but the reader takes: each entry is read back whole and
@@ -727,6 +742,10 @@ TEST(DataPackForms, ZipFormsTheReaderTakesReadBackChecked)
         // What PhysicsFS calls corrupted, read through the reader's view of the archive.
         {"local headers of another version than the directory's", WriteZip(kEntries, localVersion45)},
         {"zip64 of other writers", WriteZip(kEntries, Zip64OfOtherWriters())},
+        // PhysicsFS takes the sizes of these for all ones: it is shown the extra fields' values.
+        {"zip64 extra fields, no zip64 end record", WriteZip(kEntries, Zip64ExtraFields(false, false))},
+        {"zip64 extra fields after an empty one, no zip64 end record", WriteZip(kEntries, Zip64ExtraFields(false, true))},
+        {"zip64 extra fields after an empty one", WriteZip(kEntries, Zip64ExtraFields(true, true))},
         // A plain end record holds a count of 65535 (all ones) as it is.
         {"65535 entries, no zip64", WriteZip(ManyEntries(65535))},
     };
@@ -908,9 +927,11 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
 }
 
 // Info-ZIP's zip -P sets flag bit 3 (sizes after the data) on every entry it encrypts, written to a
-// file (the local header holds them too) or to a pipe (it does not: zeros and a value of zip's own
-// stand in for them); zip -fz writes zip64 (to a file: to a pipe, zip 3.0 writes an end record
-// that marks zip64 without the zip64 records, which no reader reads). Each reads back whole.
+// file (the local header holds them too) or to a pipe (it does not: zeros, or for an entry stored
+// its size in place of the stored size, and a value of zip's own in place of the CRC); zip -fz
+// writes zip64 (to a file: to a pipe, zip 3.0 writes an end record that marks zip64 without the
+// zip64 records, which no reader reads); zip -A moves the offsets of an archive with bytes before
+// it (a self-extracting one). Each reads back whole.
 TEST(DataPackForms, ArchivesOfInfoZipReadBack)
 {
     rvTest::TempWorkDir dir;
@@ -926,6 +947,10 @@ TEST(DataPackForms, ArchivesOfInfoZipReadBack)
         {"to a file", zip + "../out.zip" + names},
         {"zip64 to a file", zip + "-fz ../out.zip" + names},
         {"to a pipe", zip + "-" + names + " | cat > ../out.zip"},
+        {"stored, to a file", zip + "-0 ../out.zip" + names},
+        {"stored, to a pipe", zip + "-0 -" + names + " | cat > ../out.zip"},
+        {"bytes before it, its offsets moved",
+         zip + "../in.zip" + names + " && (head -c 1000 /dev/zero; cat ../in.zip) > ../out.zip && zip -q -A ../out.zip"},
     };
     for (const auto& c : cases)
     {
@@ -982,6 +1007,23 @@ std::string InfoZipArchive(const std::vector<std::pair<std::string, std::string>
     return dir.ReadFile(rvDataPack::ArchivePath());
 }
 
+// The same written to a pipe (zeros or the size for the stored size, zip's own value for the CRC in
+// each local header), its entries deflated or stored (zip -0).
+std::string PipedInfoZipArchive(const std::vector<std::pair<std::string, std::string>>& entries, bool stored)
+{
+    rvTest::TempWorkDir dir;
+    std::string names;
+    for (const auto& [name, content] : entries)
+    {
+        dir.WriteFile("stage/" + name, content);
+        names += " '" + name + "'";
+    }
+    const std::string command = "cd '" + dir.Path() + "/stage' && zip -q -X -P '" + rvTest::kArchivePassword + "' " +
+                                (stored ? "-0 " : "") + "-" + names + " | cat > ../out.zip";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return dir.ReadFile("out.zip");
+}
+
 // A reason names damage as a user reads it: "damaged", what is damaged, the remedy last, and no
 // parentheses inside parentheses.
 void ExpectNamedAsDamage(const std::string& why)
@@ -1036,6 +1078,8 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
         third = zip.find(std::string("PK\x01\x02", 4), third + 1);
     const std::string zip64 = WriteZip(kEntries, ZipForm(true));
     const size_t end64 = zip64.rfind(std::string("PK\x06\x06", 4)), eocd64 = zip64.size() - 22;
+    const std::string piped = PipedInfoZipArchive(kEntries, false), pipedStored = PipedInfoZipArchive(kEntries, true);
+    const size_t p = RecordOf(piped, kTimeline, false), ps = RecordOf(pipedStored, kTimeline, false);
     const struct
     {
         const char* what;
@@ -1046,6 +1090,16 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
         {"local header's checksum", zip, [&](std::string& z) { z[t.local + 14] ^= 1; }, "local header's checksum"},
         {"local header's stored size", zip, [&](std::string& z) { z[t.local + 18] ^= 1; }, "its sizes differ"},
         {"local header's size", zip, [&](std::string& z) { z[t.local + 22] ^= 1; }, "its sizes differ"},
+        // Written to a pipe, the local header holds what zip knew beforehand: still checked, each
+        // field named for itself.
+        {"local header's stored size, to a pipe", piped, [&](std::string& z) { z[p + 18] ^= 1; }, "its sizes differ"},
+        {"local header's size, to a pipe", piped, [&](std::string& z) { z[p + 22] ^= 1; }, "its sizes differ"},
+        {"local header's checksum, to a pipe", piped, [&](std::string& z) { z[p + 14] ^= 1; },
+         "local header's checksum"},
+        {"local header's stored size, stored to a pipe", pipedStored, [&](std::string& z) { z[ps + 18] ^= 1; },
+         "its sizes differ"},
+        {"local header's checksum, stored to a pipe", pipedStored, [&](std::string& z) { z[ps + 17] ^= 1; },
+         "local header's checksum"},
         {"directory's checksum", zip, [&](std::string& z) { z[t.central + 16] ^= 1; }, "local header's checksum"},
         {"directory's stored size", zip, [&](std::string& z) { z[t.central + 20] ^= 1; }, "its sizes differ"},
         {"directory's size", zip, [&](std::string& z) { z[t.central + 24] ^= 1; }, "its sizes differ"},
@@ -1067,9 +1121,6 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
          "its end record counts no entries, but"},
         {"100 zero bytes before the end record", zip, [&](std::string& z) { z.insert(end, 100, '\0'); },
          "ends 100 bytes before its end record"},
-        // PhysicsFS would read its directory from the copy: the data added before an archive moves it.
-        {"the archive again before the end record", zip, [&](std::string& z) { z.insert(end, z.substr(0, end)); },
-         "bytes before its end record"},
         {"zip64 end record's count", zip64, [&](std::string& z) { z[end64 + 32] ^= 1; },
          "its zip64 end record counts 3 entries on its disk but 2 in all"},
         {"end record's count in zip64", zip64, [&](std::string& z) { z[eocd64 + 10] ^= 1; },
@@ -1096,14 +1147,10 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
                   kRepack);
 }
 
-// One bit flipped anywhere in the headers of a zip -P archive's timeline, its data descriptor, its
-// encryption header or the end record: the timeline reads whole (the bit was not one a reader
-// uses) or is named as damaged. Only the bits of its name in the directory are left out: they name
-// another entry, and the timeline is missing indeed; and the end record's disk numbers, which say
-// the archive is split.
-TEST(DataPackForms, EveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage)
+namespace
 {
-    const std::string zip = InfoZipArchive(kEntries);
+void ExpectEveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage(const std::string& zip)
+{
     const EntryParts t = PartsOf(zip, kTimeline);
     const size_t end = zip.size() - 22;
     std::vector<size_t> bytes;
@@ -1133,4 +1180,90 @@ TEST(DataPackForms, EveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage)
             ++nDamaged;
         }
     EXPECT_GT(nDamaged, nRead);
+}
+} // namespace
+
+// One bit flipped anywhere in the headers of a zip -P archive's timeline (written to a file, to a
+// pipe, stored to a pipe), its data descriptor, its encryption header or the end record: the
+// timeline reads whole (the bit was not one a reader uses) or is named as damaged. Only the bits of
+// its name in the directory are left out: they name another entry, and the timeline is missing
+// indeed; and the end record's disk numbers, which say the archive is split.
+TEST(DataPackForms, EveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage)
+{
+    for (const std::string& zip :
+         {InfoZipArchive(kEntries), PipedInfoZipArchive(kEntries, false), PipedInfoZipArchive(kEntries, true)})
+        ExpectEveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage(zip);
+}
+
+// bsdtar --format zip with ZipCrypto and no compression sets flag bit 3 and writes a CRC of 0 in
+// each local header, the sizes filled in (tests/data/zip/bsdtar-stored-zipcrypto.zip, made by
+// bsdtar 3.6.2: --options zip:encryption=zipcrypt,zip:compression=store). Each entry reads whole;
+// a flipped data byte is still named as damage.
+TEST(DataPackForms, ArchiveOfBsdtarReadsBack)
+{
+    const std::string zip = rvTest::ReadFixture("tests/data/zip/bsdtar-stored-zipcrypto.zip");
+    ASSERT_FALSE(zip.empty());
+    const EntryParts t = PartsOf(zip, kTimeline);
+    ASSERT_EQ(Get32(zip, t.local + 14), 0u); // the form read: a CRC of 0 before the data
+    ASSERT_EQ(Get32(zip, t.local + 18), Get32(zip, t.central + 20));
+    for (const auto& [path, text] : {std::pair<std::string, std::string>{kTimeline, kTimelineText},
+                                     std::pair<std::string, std::string>{"Data/a.txt", "the first entry"}})
+    {
+        const ReadOutcome out = ReadFromArchive(zip, path);
+        EXPECT_TRUE(out.read) << out.why << out.mountError;
+        EXPECT_EQ(out.bytes, text);
+    }
+    std::string damaged = zip;
+    damaged[t.data + 20] ^= 1;
+    const ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+    EXPECT_FALSE(out.read);
+    EXPECT_NE(out.why.find("its checksum does not match"), std::string::npos) << out.why;
+    ExpectNamedAsDamage(out.why);
+}
+
+// Bytes before an archive that its offsets do not count (a self-extracting program, the offsets
+// left as they were) are skipped as unzip skips them: the directory lies that many bytes later
+// than its end record says, and so does every entry. Damage behind them is still named.
+TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
+{
+    const std::string zip = InfoZipArchive(kEntries);
+    std::string program(1 << 20, '\0');
+    uint32_t state = 99;
+    for (char& c : program)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    const struct
+    {
+        const char* what;
+        std::string prefix;
+    } cases[] = {
+        {"1,000 bytes", program.substr(0, 1000)},
+        {"1 MB", program},
+        {"the archive itself but its end record", zip.substr(0, zip.size() - 22)},
+        {"a false local header", std::string("PK\x03\x04", 4) + program.substr(0, 200)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string prefixed = c.prefix + zip;
+        for (const auto& [path, text] : kEntries)
+        {
+            const ReadOutcome out = ReadFromArchive(prefixed, path);
+            EXPECT_TRUE(out.read) << out.why << out.mountError;
+            EXPECT_EQ(out.bytes, text);
+        }
+        std::string damaged = prefixed;
+        damaged[c.prefix.size() + PartsOf(zip, kTimeline).data + 14] ^= 1;
+        ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+        EXPECT_FALSE(out.read);
+        ExpectNamedAsDamage(out.why);
+        // Bytes after the directory too: no directory record where the count of both would put it.
+        damaged = prefixed;
+        damaged.insert(damaged.size() - 22, 100, '\0');
+        out = ReadFromArchive(damaged, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.mountError.find("bytes before its end record"), std::string::npos) << out.mountError;
+    }
 }
