@@ -224,13 +224,26 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
                " entries on its disk but " + std::to_string(total) + " in all";
     };
     const uint64_t nEntriesOnDisk = Le(rec + 8, 2);
+    // Bytes before a zip64 archive that its offsets do not count: its zip64 end record lies right
+    // before its locator, that many bytes after where the locator puts it (as the archive reader
+    // finds it).
+    uint64_t nZip64Prefix = 0;
     if (zip64)
     {
-        const uint64_t nZip64At = Le64(locator + 8);
+        uint64_t nZip64At = Le64(locator + 8);
         uint8_t rec64[kZip64EndRecord];
-        if (nZip64At > nEndAt - kZip64Locator || nEndAt - kZip64Locator - nZip64At < kZip64EndRecord ||
-            !readAt(source, nZip64At, rec64, kZip64EndRecord) || std::memcmp(rec64, "PK\x06\x06", 4) != 0)
-            return "it is damaged: its zip64 end record is not where its locator says";
+        const auto isRecord = [&](uint64_t at)
+        {
+            return at <= nEndAt - kZip64Locator && nEndAt - kZip64Locator - at >= kZip64EndRecord &&
+                   readAt(source, at, rec64, kZip64EndRecord) && std::memcmp(rec64, "PK\x06\x06", 4) == 0;
+        };
+        const uint64_t nRightBefore = nEndAt - kZip64Locator - std::min(nEndAt - kZip64Locator, uint64_t(kZip64EndRecord));
+        if (!isRecord(nZip64At) && nZip64At < nRightBefore && isRecord(nRightBefore))
+        {
+            nZip64Prefix = nRightBefore - nZip64At;
+            nZip64At = nRightBefore;
+        }
+        if (!isRecord(nZip64At)) return "it is damaged: its zip64 end record is not where its locator says";
         spanned |= Le(locator + 4, 4) != 0 || Le(locator + 16, 4) > 1 || Le(rec64 + 16, 4) != 0 ||
                    Le(rec64 + 20, 4) != 0;
         if (Le(locator + 16, 4) == 0) return "it is damaged: its zip64 locator counts no disks";
@@ -275,8 +288,8 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     // there. Otherwise they are bytes added after the directory.
     const uint64_t nPrefix = nDirEnd - nDirAt - nDirBytes;
     uint8_t mark[4];
-    if (nPrefix != 0 && !zip64 && nEntries != 0 && readAt(source, nDirAt + nPrefix, mark, sizeof mark) &&
-        std::memcmp(mark, "PK\x01\x02", 4) == 0)
+    if (nPrefix != 0 && nPrefix == (zip64 ? nZip64Prefix : nPrefix) && nEntries != 0 &&
+        readAt(source, nDirAt + nPrefix, mark, sizeof mark) && std::memcmp(mark, "PK\x01\x02", 4) == 0)
         nDirAt += nPrefix;
     if (nDirAt + nDirBytes != nDirEnd)
         return "it is damaged: its directory of " + std::to_string(nDirBytes) + " bytes at " + std::to_string(nDirAt) +

@@ -480,6 +480,58 @@ TEST(DataPackMount, EveryReadSaysWhyItGaveNothingAndDamageIsNamed)
 
 namespace
 {
+// A stop asked for at the nth time the read asks (never when 0), and how often it was asked.
+int g_nStopAt = 0, g_nAsked = 0;
+bool StopAtTheNthAsking()
+{
+    return ++g_nAsked == g_nStopAt;
+}
+} // namespace
+
+// A read asks for a stop before each megabyte of an archive entry: asked for, the read ends there
+// (nothing given, the vector as it was, the stop said); never asked for, it reads the entry whole.
+TEST(DataPackMount, AStopAskedForEndsAnArchiveReadBetweenItsMegabytes)
+{
+    rvTest::TempWorkDir dir;
+    std::string noise(3u << 20, '\0'); // stored: three megabytes to read
+    uint32_t state = 4242;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/noise.bin", noise}}));
+    rvDataPack* pack = rvDataPack::GetInstance();
+    ASSERT_TRUE(pack->IsMounted());
+    const struct
+    {
+        int nStopAt;
+        bool read;
+        int nAsked;
+        const char* why;
+    } cases[] = {
+        {2, false, 2, "was not read whole: a stop was asked for"},
+        {1, false, 1, "was not read whole: a stop was asked for"},
+        {0, true, 3, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("stop at " + std::to_string(c.nStopAt));
+        g_nStopAt = c.nStopAt;
+        g_nAsked = 0;
+        std::vector<char> v = {'x'};
+        bool stopped = !c.read;
+        std::string why = "not set";
+        EXPECT_EQ(pack->ReadStoppable("Data/noise.bin", v, &StopAtTheNthAsking, &stopped, &why), c.read);
+        EXPECT_EQ(stopped, !c.read);
+        EXPECT_EQ(g_nAsked, c.nAsked);
+        EXPECT_EQ(why, c.why);
+        EXPECT_TRUE(c.read ? std::string(v.begin(), v.end()) == noise : v == std::vector<char>{'x'});
+    }
+}
+
+namespace
+{
 // Archives written by hand, in forms the packer never writes (zip64, sizes after the data) or
 // with records that lie: every entry stored, encrypted as zip -P encrypts it.
 struct ZipForm
@@ -495,6 +547,7 @@ struct ZipForm
     bool endRecordHolds = false; // a zip64 end record's values held in the end record too, where they fit
     bool zip64Records = true;    // with zip64: its end record and locator (not needed where all fits)
     bool emptyExtraFirst = false; // an extra field of no bytes before each zip64 extra field
+    bool deflated = false;        // method 8, each entry's bytes in one stored block of deflate
 };
 
 void Put(std::string& out, uint64_t v, int nBytes)
@@ -553,7 +606,14 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
     for (const auto& [name, data] : entries)
     {
         const uint32_t crc = Crc(data);
-        const std::string body = Encrypt(data, form.sizesFollow ? 0 : uint8_t(crc >> 24));
+        // A stored block of deflate: its mark (the last block, not compressed), its length and that
+        // length's complement, its bytes.
+        std::string block;
+        Put(block, 1, 1);
+        Put(block, data.size(), 2);
+        Put(block, ~data.size() & 0xFFFF, 2);
+        const std::string& stored = form.deflated ? block + data : data;
+        const std::string body = Encrypt(stored, form.sizesFollow ? 0 : uint8_t(crc >> 24));
         const uint64_t at = out.size();
         const uint16_t flags = form.sizesFollow ? 9 : 1;
         std::string extra;
@@ -568,7 +628,7 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
         Put(out, 0x04034B50, 4);
         Put(out, form.localVersion ? form.localVersion : form.zip64 ? 45 : 20, 2);
         Put(out, flags, 2);
-        Put(out, 0, 2);         // stored
+        Put(out, form.deflated ? 8 : 0, 2);
         Put(out, 0x210000, 4);  // 1980-01-01 00:00
         Put(out, form.sizesFollow ? 0 : crc, 4);
         const uint64_t nLocalSize = form.zip64 ? 0xFFFFFFFFu : form.sizesFollow ? 0 : 1;
@@ -598,7 +658,7 @@ std::string WriteZip(const std::vector<std::pair<std::string, std::string>>& ent
         Put(central, 0x031E, 2);
         Put(central, form.zip64 ? 45 : 20, 2);
         Put(central, flags, 2);
-        Put(central, 0, 2);
+        Put(central, form.deflated ? 8 : 0, 2);
         Put(central, 0x210000, 4);
         Put(central, crc, 4);
         Put(central, form.zip64 ? 0xFFFFFFFFu : body.size(), 4);
@@ -808,6 +868,20 @@ TEST(DataPackForms, RecordsThatLieAreNamedAsDamage)
         // The other entries read as before.
         EXPECT_TRUE(ReadFromArchive(lying, "Data/z.txt").read);
     }
+
+    // A deflated entry that declares more than its data inflates to reads short, a failure PhysicsFS
+    // gives no reason for: none is added (not the one its open leaves behind, "not found").
+    ZipForm deflatedForm;
+    deflatedForm.deflated = true;
+    std::string deflated = WriteZip(kEntries, deflatedForm);
+    const ReadOutcome whole = ReadFromArchive(deflated, kTimeline);
+    EXPECT_TRUE(whole.read) << whole.why;
+    EXPECT_EQ(whole.bytes, kTimelineText);
+    for (const size_t at : {RecordOf(deflated, kTimeline, false) + 22, RecordOf(deflated, kTimeline, true) + 24})
+        Set32(deflated, at, Get32(deflated, at) + 100);
+    EXPECT_EQ(ReadFromArchive(deflated, kTimeline).why,
+              std::string("is damaged in the archive \"") + rvDataPack::ArchivePath() +
+                  "\" (its data ends early or does not inflate); make it again with tools/pack-data");
 }
 
 namespace
@@ -1125,6 +1199,9 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
          "its zip64 end record counts 3 entries on its disk but 2 in all"},
         {"end record's count in zip64", zip64, [&](std::string& z) { z[eocd64 + 10] ^= 1; },
          "its end record counts 65535 entries on its disk but 65534 in all"},
+        // Both of its counts alike, but neither zip64's all ones nor the zip64 count's low bits.
+        {"end record's counts in zip64", zip64, [&](std::string& z) { Set16(z, eocd64 + 8, 1), Set16(z, eocd64 + 10, 1); },
+         "its end record counts 1 entries but its zip64 end record 3"},
         {"zip64 locator's count of disks", zip64, [&](std::string& z) { z[eocd64 - 20 + 16] ^= 1; },
          "its zip64 locator counts no disks"},
     };
@@ -1223,10 +1300,10 @@ TEST(DataPackForms, ArchiveOfBsdtarReadsBack)
 
 // Bytes before an archive that its offsets do not count (a self-extracting program, the offsets
 // left as they were) are skipped as unzip skips them: the directory lies that many bytes later
-// than its end record says, and so does every entry. Damage behind them is still named.
+// than its end record says (or, in zip64, its zip64 end record later than its locator says), and so
+// does every entry. Damage behind them is still named.
 TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
 {
-    const std::string zip = InfoZipArchive(kEntries);
     std::string program(1 << 20, '\0');
     uint32_t state = 99;
     for (char& c : program)
@@ -1234,36 +1311,45 @@ TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
         state = state * 1664525u + 1013904223u;
         c = char(state >> 24);
     }
-    const struct
+    for (const bool zip64 : {false, true})
     {
-        const char* what;
-        std::string prefix;
-    } cases[] = {
-        {"1,000 bytes", program.substr(0, 1000)},
-        {"1 MB", program},
-        {"the archive itself but its end record", zip.substr(0, zip.size() - 22)},
-        {"a false local header", std::string("PK\x03\x04", 4) + program.substr(0, 200)},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const std::string prefixed = c.prefix + zip;
-        for (const auto& [path, text] : kEntries)
+        SCOPED_TRACE(zip64 ? "zip64" : "plain");
+        const std::string zip = zip64 ? WriteZip(kEntries, ZipForm(true)) : InfoZipArchive(kEntries);
+        // Where the records after the directory start: bytes put there follow the directory.
+        const size_t nAfterDirectory = zip64 ? 22 + 20 + 56 : 22;
+        const struct
         {
-            const ReadOutcome out = ReadFromArchive(prefixed, path);
-            EXPECT_TRUE(out.read) << out.why << out.mountError;
-            EXPECT_EQ(out.bytes, text);
+            const char* what;
+            std::string prefix;
+        } cases[] = {
+            {"1,000 bytes", program.substr(0, 1000)},
+            {"1 MB", program},
+            {"the archive's entries", zip.substr(0, RecordOf(zip, kEntries[0].first, true))},
+            {"a false local header", std::string("PK\x03\x04", 4) + program.substr(0, 200)},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::string prefixed = c.prefix + zip;
+            for (const auto& [path, text] : kEntries)
+            {
+                const ReadOutcome out = ReadFromArchive(prefixed, path);
+                EXPECT_TRUE(out.read) << out.why << out.mountError;
+                EXPECT_EQ(out.bytes, text);
+            }
+            std::string damaged = prefixed;
+            damaged[c.prefix.size() + PartsOf(zip, kTimeline).data + 14] ^= 1;
+            ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+            EXPECT_FALSE(out.read);
+            ExpectNamedAsDamage(out.why);
+            // Bytes after the directory too: no directory record where the count of both would put it.
+            damaged = prefixed;
+            damaged.insert(damaged.size() - nAfterDirectory, 100, '\0');
+            out = ReadFromArchive(damaged, kTimeline);
+            EXPECT_FALSE(out.read);
+            EXPECT_NE(out.mountError.find("bytes before its " + std::string(zip64 ? "zip64 " : "") + "end record"),
+                      std::string::npos)
+                << out.mountError;
         }
-        std::string damaged = prefixed;
-        damaged[c.prefix.size() + PartsOf(zip, kTimeline).data + 14] ^= 1;
-        ReadOutcome out = ReadFromArchive(damaged, kTimeline);
-        EXPECT_FALSE(out.read);
-        ExpectNamedAsDamage(out.why);
-        // Bytes after the directory too: no directory record where the count of both would put it.
-        damaged = prefixed;
-        damaged.insert(damaged.size() - 22, 100, '\0');
-        out = ReadFromArchive(damaged, kTimeline);
-        EXPECT_FALSE(out.read);
-        EXPECT_NE(out.mountError.find("bytes before its end record"), std::string::npos) << out.mountError;
     }
 }
