@@ -319,6 +319,7 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
         e.nVersion = uint16_t(Le(p + 6, 2));
         e.nFlags = uint16_t(Le(p + 8, 2));
         e.nMethod = uint16_t(Le(p + 10, 2));
+        e.nTime = uint16_t(Le(p + 12, 2));
         e.nCrc = Le(p + 16, 4);
         e.nStored = Le(p + 20, 4);
         e.nSize = Le(p + 24, 4);
@@ -383,7 +384,7 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
     // An entry whose CRC and sizes follow its data (flag bit 3) has them in its data descriptor and
     // the directory; its local header holds them too when it was written to a file (zip -P goes
     // back to fill them in), or what its writer knew beforehand: zeros, the sizes and a CRC of 0
-    // (bsdtar), zip's own value in place of the CRC (the time, shifted: written to a pipe), the size
+    // (bsdtar), zip's own value in place of the CRC (its time, shifted: written to a pipe), the size
     // in place of the stored size of an entry stored (zip -0 to a pipe). Any other value is damage.
     const bool bSizesFollow = (e.nFlags & kFlagSizesFollow) != 0;
     const uint32_t nLocalCrc = Le(h + 14, 4);
@@ -392,7 +393,10 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
     // its local header must then hold all three.
     const bool bNoDescriptor = bSizesFollow && bLocalHoldsAll && nBound - nDataAt == e.nStored;
     const bool bStrict = !bSizesFollow || bNoDescriptor;
-    if (nLocalCrc != e.nCrc && (bStrict || (nLocalCrc != 0 && nLocalCrc != Le(h + 10, 2) << 16)))
+    // zip's value: its time in the high 16 bits, whose high byte is the check byte of its encryption
+    // header (the CRC's high byte when the CRC is known beforehand).
+    const bool bZipsOwn = (nLocalCrc & 0xFFFF) == 0 && nLocalCrc >> 24 == uint32_t(e.nTime >> 8);
+    if (nLocalCrc != e.nCrc && (bStrict || (nLocalCrc != 0 && !bZipsOwn)))
         return "its local header's checksum differs from the directory's";
     const bool bStoredAgrees =
         nStored == e.nStored || (!bStrict && (nStored == 0 || (e.nMethod == 0 && nStored == e.nSize)));

@@ -87,6 +87,7 @@ public:
         uint16_t nFlags = 0;   // bit 0: encrypted; bit 3: sizes and CRC follow its data
         uint16_t nMethod = 0;  // 0 stored, 8 deflated
         uint16_t nVersion = 0; // the zip version needed to read it
+        uint16_t nTime = 0;    // its time of day, as DOS writes it
     };
     // The archive's central directory: every entry by name, and where the entries' bytes end.
     struct ZipDirectory
