@@ -11,7 +11,7 @@ GLFWwindow* rvSceneDisplay::_pWindow = nullptr;
 
 namespace
 {
-// A flush draws with the camera and background of the buffer current at that time.
+// A flush draws with the camera (and its shot) and background of the buffer current at that time.
 void CurrentBufferCamera(vector_display_camera* out)
 {
     const rvBufferDisplay* b = rvSceneDisplay::_pCurrentBuffer;
@@ -19,6 +19,7 @@ void CurrentBufferCamera(vector_display_camera* out)
     out->fov = b->_fFov;
     out->view_projection = b->_mViewProjection;
     out->back_color = b->_vBackColor;
+    out->shot = b->_nShot;
 }
 } // namespace
 

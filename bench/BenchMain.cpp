@@ -3,6 +3,7 @@
 // "--size=1080p", also given by the environment variable MORVANE_BENCH_SIZE.
 // With MORVANE_BENCH_STARTUP set, the program is the start-up run of StartupBench.cpp instead;
 // with MORVANE_BENCH_ITEMS set, the items run of ItemMemoryBench.cpp.
+// It exits 1 when the frame dump (PresentBench.cpp) did not write every frame asked for.
 #include "BenchFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 int rvBenchStartupChild();
 int rvBenchItemsChild();
+bool rvBenchFrameDumpFailed();
 
 int main(int argc, char** argv)
 {
@@ -38,5 +40,5 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return rvBenchFrameDumpFailed() ? 1 : 0;
 }

@@ -16,8 +16,11 @@
 // llvmpipe draws on that thread, so it is the rendering work, steady on a loaded machine.
 // BM_DemoFrameDump (only with MORVANE_FRAME_DIR set): plays the committed demo timeline and writes
 // the window's picture at twelve times spread over the demo and three in its most involved
-// sections as binary PPM files "frame-NN.ppm" (MORVANE_FRAME_SIZE=WxH, default 1280x720;
-// MORVANE_FRAME_TIMES="t1,t2,..." in seconds for frames at other times, e.g. around the cuts). The timeline moves in steps of 1/4 s, and of 1/20 s
+// sections as binary PPM files "frame-NN.ppm", numbered in time order (MORVANE_FRAME_SIZE=WxH,
+// default 1280x720; MORVANE_FRAME_TIMES="t1,t2,..." in seconds for frames at other times, e.g.
+// around the cuts: all of them, the numbers wider past 100 frames). A time that is not one of the
+// demo, or a frame not written, is named on stderr, and the run fails (morvane_bench exits 1).
+// The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
 // every build: the effects that seed their random numbers from the clock take one fixed seed
@@ -44,12 +47,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,32 +175,76 @@ void BM_Glow(benchmark::State& state)
     Close();
 }
 
-// The middles of twelve equal spans of the demo, and frames of the sections whose drawing is the
-// most involved (the spectrum's bars through the decay ring, the wave lines with their occlusion),
-// in time order.
-std::vector<float> DumpTimes(float length)
+// The times of the frames to write, in seconds: MORVANE_FRAME_TIMES="t1,t2,..." (blanks around
+// each allowed), else the middles of twelve equal spans of the demo and frames of the sections
+// whose drawing is the most involved (the spectrum's bars through the decay ring, the wave lines
+// with their occlusion). Every time asked for is taken, however many; an item that is not a time
+// in the demo (not a number, not finite, before 0, at or past the end, where nothing is drawn) is
+// named in `dropped`, and the dump then writes nothing and fails.
+struct DumpTimeList
 {
-    std::vector<float> times;
-    // MORVANE_FRAME_TIMES="t1,t2,..." (seconds) names the frames instead, e.g. around the cuts.
-    if (const char* list = std::getenv("MORVANE_FRAME_TIMES"))
+    std::vector<float> times; // in time order
+    std::vector<std::string> dropped;
+};
+
+DumpTimeList DumpTimes(float length)
+{
+    DumpTimeList list;
+    const char* asked = std::getenv("MORVANE_FRAME_TIMES");
+    if (!asked)
     {
-        std::istringstream in(list);
-        std::string item;
-        while (std::getline(in, item, ','))
-        {
-            char* end = nullptr;
-            const float t = std::strtof(item.c_str(), &end);
-            if (end != item.c_str() && t >= 0.f && t < length && times.size() < 200) times.push_back(t);
-        }
-        std::sort(times.begin(), times.end());
-        return times;
+        for (int i = 0; i < 12; ++i)
+            list.times.push_back(length * (float(i) + 0.5f) / 12.f);
+        for (float t : {74.5f, 154.2f, 156.9f})
+            if (t < length) list.times.push_back(t);
+        std::sort(list.times.begin(), list.times.end());
+        return list;
     }
-    for (int i = 0; i < 12; ++i)
-        times.push_back(length * (float(i) + 0.5f) / 12.f);
-    for (float t : {74.5f, 154.2f, 156.9f})
-        if (t < length) times.push_back(t);
-    std::sort(times.begin(), times.end());
-    return times;
+    std::string text(asked);
+    size_t begin = 0;
+    for (;;)
+    {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        const std::string item = text.substr(begin, comma - begin);
+        const char* p = item.c_str();
+        char* end = nullptr;
+        const float t = std::strtof(p, &end);
+        while (end && *end && std::isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        char why[96] = "";
+        if (end == p || *end != '\0' || !std::isfinite(t))
+            std::snprintf(why, sizeof why, "is not a number of seconds");
+        else if (t < 0.f)
+            std::snprintf(why, sizeof why, "is before the demo's start");
+        else if (t >= length)
+            std::snprintf(why, sizeof why, "is not before the demo's end (%.3f s)", double(length));
+        if (*why)
+            list.dropped.push_back("\"" + item + "\" " + why);
+        else
+            list.times.push_back(t);
+        if (comma == text.size()) break;
+        begin = comma + 1;
+    }
+    std::sort(list.times.begin(), list.times.end());
+    return list;
+}
+
+// "frame-NN.ppm", the number as wide as the largest one of the dump (at least two digits), so
+// that the names sort in time order.
+std::string FrameName(size_t index, size_t count)
+{
+    const std::string widest = std::to_string(std::max<size_t>(count, 1) - 1), number = std::to_string(index);
+    const size_t width = std::max<size_t>(widest.size(), 2);
+    return "/frame-" + std::string(width > number.size() ? width - number.size() : 0, '0') + number + ".ppm";
+}
+
+bool g_bFrameDumpFailed = false;
+
+std::string Seconds(float t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", double(t));
+    return text;
 }
 
 bool WriteWindowPPM(const std::string& path, int w, int h)
@@ -253,8 +300,21 @@ void BM_DemoFrameDump(benchmark::State& state)
         fxMusic::_bTimelineDrivesMusic = true;
     else if (fxMusic::_hMusicChannel)
         rvAudio::Get().SetAttribute(fxMusic::_hMusicChannel, rvAudio::Attrib_GlobalVolume, 0.f);
-    const std::vector<float> times = DumpTimes(float(seq.LastFrame()) / 60.f);
+    const DumpTimeList list = DumpTimes(float(seq.LastFrame()) / 60.f);
+    const std::vector<float>& times = list.times;
+    std::vector<std::string> lost = list.dropped;
+    if (lost.empty() && times.empty()) lost.push_back("no time to write a frame at");
     int written = 0;
+    // Every frame asked for that is not written is named; the run fails (exit 1, rvBenchFrameDumpFailed).
+    auto fail = [&]() {
+        std::fprintf(stderr, "morvane_bench: error: the frame dump wrote %d of the %zu frames asked for:\n",
+                     written, times.size() + list.dropped.size());
+        for (const std::string& why : lost)
+            std::fprintf(stderr, "  %s\n", why.c_str());
+        g_bFrameDumpFailed = true;
+        state.SkipWithError("frames asked for were not written (listed on stderr)");
+    };
+    if (!lost.empty()) fail();
     for (auto _ : state)
     {
         seq._fTime = 0.f;
@@ -268,16 +328,21 @@ void BM_DemoFrameDump(benchmark::State& state)
             rvSceneDisplay::BeginFrame(window);
             seq.Update(times[next] - seq._fTime > 2.f ? 0.25f : 1.f / 20.f);
             rvSceneDisplay::PresentFrame(!seq._bPlaying);
-            if (seq._bPlaying && seq._fTime >= times[next])
+            // Each time's frame is the first at or after it (times closer than a step share one).
+            for (; seq._bPlaying && next < times.size() && seq._fTime >= times[next]; ++next)
             {
-                char name[32];
-                std::snprintf(name, sizeof name, "/frame-%02zu.ppm", next);
-                if (WriteWindowPPM(out + name, w, h)) ++written;
-                ++next;
+                const std::string path = out + FrameName(next, times.size());
+                if (WriteWindowPPM(path, w, h))
+                    ++written;
+                else
+                    lost.push_back(path + " (" + Seconds(times[next]) + ") could not be written");
             }
         }
+        for (; next < times.size(); ++next)
+            lost.push_back(Seconds(times[next]) + " was not reached: the timeline stopped before it");
+        if (!lost.empty()) fail();
     }
-    std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());
+    if (lost.empty()) std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());
     state.counters["frames"] = double(written);
     seq.Clear();
     rvLoader::Release();
@@ -286,6 +351,12 @@ void BM_DemoFrameDump(benchmark::State& state)
     rvClockSeedFixed() = 0;
 }
 } // namespace
+
+// True when a frame dump of the run did not write every frame asked for: morvane_bench then exits 1.
+bool rvBenchFrameDumpFailed()
+{
+    return g_bFrameDumpFailed;
+}
 
 BENCHMARK(BM_PresentStage)
     ->ArgNames({"w", "h"})

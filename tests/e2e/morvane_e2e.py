@@ -4,7 +4,8 @@
 Each case builds a small encrypted data archive in a fresh directory, starts
 `morvane 720p` there and checks how the program ends:
 
-  plays_to_end          a 2 s demo timeline plays and the program exits 0 by itself
+  plays_to_end          a 2 s demo timeline plays to its end, also with slow frames, and the
+                        program exits 0 by itself
   escape_ends_early     a synthetic Escape (xdotool key Escape) ends a long timeline with 0
   close_during_loading  a close request while the loading bar is shown ends it with -1; during a
                         pass of slow effect Inits that read no file (the test hook's "slowload")
@@ -183,14 +184,16 @@ def display_size():
 # ------------------------------------------------------------------------------ runs
 
 class Run:
-    def __init__(self, morvane, files, args=("720p",), prepare=None, hook=None, copy=False):
+    def __init__(self, morvane, files, args=("720p",), prepare=None, hook=None, copy=False, env=None):
         self.dir = tempfile.mkdtemp(prefix="morvane-e2e-")
         build_archive(self.dir, files)
         if prepare:
             prepare(os.path.join(self.dir, "Data", "Morvane-ZQ4.sts"))
         if copy:  # a copy of the program, far from the repository's data
             morvane = shutil.copy(morvane, os.path.join(self.dir, "morvane"))
+        extra = env or {}
         env = dict(os.environ)
+        env.update(extra)
         if hook:
             env["MORVANE_TEST_HOOK"] = hook
         self.start = time.time()
@@ -231,35 +234,45 @@ class Run:
 
 
 def plays_to_end(morvane):
-    log_fd, log = tempfile.mkstemp(prefix="morvane-e2e-", suffix=".frames")
-    os.close(log_fd)
-    # The player's frame log too (MORVANE_FRAME_LOG, inherited from this process).
-    os.environ["MORVANE_FRAME_LOG"] = log
-    try:
-        run = Run(morvane, with_progress_table(demo_lasting(2.0)))
-    finally:
-        del os.environ["MORVANE_FRAME_LOG"]
-    window = find_window(run.proc)
-    # Full screen on the primary monitor: the video mode nearest 1280 x 720 (Xvfb has one).
-    size, screen = window_size(window), display_size()
-    assert size == screen, "the window (%r) does not cover the screen (%r)" % (size, screen)
-    rc = run.finish(timeout=90)
-    assert rc == 0, "exit code %d" % rc
-    # Time steps are clamped, never stretched: the timeline cannot end before 2 s of wall time.
-    assert run.elapsed >= 2.0, "ended after %.2f s" % run.elapsed
-    # The frame log: one "TIME MS" line per frame, the timeline moving on to its end, and the
-    # frames' durations adding up to the time the frames took (no more than the whole run).
-    with open(log) as f:
-        frames = [tuple(float(x) for x in line.split()) for line in f]
-    os.unlink(log)
-    assert len(frames) >= 10, "%d frames in the frame log" % len(frames)
-    # The frame that reached the end has no duration yet and is not in the log; the one before it
-    # may stand a long step from the end on a busy machine (a step follows the music).
-    times = [t for t, _ in frames]
-    assert times == sorted(times) and times[-1] >= 1.5, "timeline times %r" % times[-5:]
-    total = sum(ms for _, ms in frames) / 1000.0
-    assert all(ms > 0.0 for _, ms in frames) and 1.5 <= total <= run.elapsed, \
-        "frames last %.3f s in all, the run %.3f s" % (total, run.elapsed)
+    """The timeline, not the player, ends the run: the sync report (test hook) says where the timeline
+    ended and where the music it follows was then. Once at the machine's pace, once with every frame
+    made slow (0.3 s, as on a machine under load: the timeline then moves in steps of the music's)."""
+    length = 2.0
+    for slow in (0.0, 0.3):
+        log_fd, log = tempfile.mkstemp(prefix="morvane-e2e-", suffix=".frames")
+        os.close(log_fd)
+        # The music's clock runs without a sound card too: the timeline follows it, as in a real run.
+        run = Run(morvane, with_progress_table(demo_lasting(length)), hook="slow=%g" % slow,
+                  env={"MORVANE_FRAME_LOG": log, "SDL_AUDIODRIVER": "dummy"})
+        if slow == 0.0:
+            window = find_window(run.proc)
+            # Full screen on the primary monitor: the video mode nearest 1280 x 720 (Xvfb has one).
+            size, screen = window_size(window), display_size()
+            assert size == screen, "the window (%r) does not cover the screen (%r)" % (size, screen)
+        rc = run.finish(timeout=90)
+        assert rc == 0, "exit code %d" % rc
+        # The end of the run is the timeline's: it stopped at its length, and the music it follows
+        # had played that far (within a step of the clock's catching up), not a quit or a jump to
+        # the end from part-way.
+        m = re.search(r"sync: the timeline ended at ([\d.]+) s, the music at ([\d.]+) s", run.err)
+        assert m, "the timeline did not reach its end (no \"the timeline ended\" in the sync report; slow=%g)" % slow
+        ended, music = float(m.group(1)), float(m.group(2))
+        assert abs(ended - length) < 1e-3, "the timeline ended at %.4f s, not at its end %.1f s" % (ended, length)
+        assert music >= length - 0.25, "the timeline ended with the music at %.4f s of %.1f s" % (music, length)
+        # Time steps are clamped or follow the music, never stretched: not before 2 s of wall time.
+        assert run.elapsed >= length, "ended after %.2f s" % run.elapsed
+        # The frame log: one "TIME MS" line per frame before the one that reached the end, the
+        # timeline moving on through its length, the frames' durations adding up to the time they
+        # took (no more than the whole run).
+        with open(log) as f:
+            frames = [tuple(float(x) for x in line.split()) for line in f]
+        os.unlink(log)
+        assert len(frames) >= (10 if slow == 0.0 else 4), "%d frames in the frame log" % len(frames)
+        times = [t for t, _ in frames]
+        assert times == sorted(times) and times[-1] < length, "timeline times %r" % times[-5:]
+        total = sum(ms for _, ms in frames) / 1000.0
+        assert all(ms > 0.0 for _, ms in frames) and total <= run.elapsed, \
+            "frames last %.3f s in all, the run %.3f s" % (total, run.elapsed)
 
 
 def escape_ends_early(morvane):

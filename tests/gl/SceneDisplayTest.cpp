@@ -469,3 +469,62 @@ TEST_F(SceneDisplayTest, FramesOfAMovingShapeLeaveADecayingTrail)
     EXPECT_GT(older, oldest);
     EXPECT_GT(oldest, 0);
 }
+
+// A camera item's run is a shot (rvBufferCamera::_nShot). At a cut to another shot, nothing of the
+// decay of the one before is drawn through the new camera: the frame after the cut shows only what
+// it draws. A shot that goes on keeps its trail, and with "Decay Camera" each step is drawn through
+// the camera it was recorded with, so the trail stays across a cut.
+TEST_F(SceneDisplayTest, ACutLeavesTheDecayOfTheShotBeforeItBehind)
+{
+    const int w = 160, h = 90;
+    rvSceneDisplay::ResizeDefaultBuffer(w, h);
+    rvBufferDisplay& d = rvSceneDisplay::_DefaultBuffer;
+    struct Case
+    {
+        const char* what;
+        unsigned long long shotAfter;
+        bool decayCamera;
+        bool trail;
+    };
+    const Case cases[] = {{"the shot goes on", 1, false, true},
+                          {"a cut to another camera", 2, false, false},
+                          {"a cut to the buffer's own camera", 0, false, false},
+                          {"a cut, each step through its own camera", 2, true, true}};
+    // The columns of the circles' left edges, at x = -40 (before the cut) and 40 (after it).
+    auto column = [&](float worldX) {
+        const glm::vec4 clip = d._mViewProjection * glm::vec4(worldX - 10.f, 0.f, 0.f, 1.f);
+        return int((clip.x / clip.w * 0.5f + 0.5f) * float(w));
+    };
+    auto greenest = [&](int x) {
+        int best = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int y = 0; y < h; ++y)
+                best = std::max(best, int(ReadPixel(d, x + dx, y).g));
+        return best;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        vector_display* vd = d._pVectorDisplay;
+        vector_display_forget(vd);
+        vd->settings.decay_camera = c.decayCamera;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            const bool before = frame < 3;
+            rvSceneDisplay::BeginFrame(_window);
+            d._nShot = before ? 1 : c.shotAfter;
+            vector_display_set_rgb(vd, 0.4f, 1.f, 0.6f);
+            vd->settings.thickness = 1.5f;
+            vector_display_draw_circle(vd, before ? -40.f : 40.f, 0.f, 0.f, 10.f, 24);
+            rvSceneDisplay::PresentFrame(false);
+        }
+        const int trail = greenest(column(-40.f)), now = greenest(column(40.f));
+        EXPECT_GT(now, 100);
+        if (c.trail)
+            EXPECT_GT(trail, 20);
+        else
+            EXPECT_LT(trail, 4);
+    }
+    d._pVectorDisplay->settings.decay_camera = false;
+    d._nShot = 0;
+}

@@ -163,6 +163,7 @@ void ResetDefaultCamera()
     d._fFov = fresh._fFov, d._fNextFov = fresh._fNextFov, d._fNear = fresh._fNear, d._fFar = fresh._fFar;
     d._vPosition = fresh._vPosition, d._vRotation = fresh._vRotation, d._vScale = fresh._vScale;
     d._vBackColor = fresh._vBackColor, d._bFreeCam = fresh._bFreeCam;
+    d._nShot = fresh._nShot;
 }
 
 void GLTest::SetUp()

@@ -41,6 +41,9 @@ struct rvBufferCamera
     glm::vec3 _vScale{1.f, 1.f, 1.f};
     float _fNear = 0.01f, _fFar = 1000.0f;
     bool _bFreeCam = false;
+    // The shot the camera belongs to: the run of the camera item that set it last (fxCamera), 0
+    // while none has. The vector display draws no decay of another shot through it.
+    unsigned long long _nShot = 0;
 };
 
 class rvBufferDisplay : public rvBufferCamera

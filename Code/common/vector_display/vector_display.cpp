@@ -561,6 +561,7 @@ vector_display_buffers::vector_display_buffers()
         nwindows_step[i] = 0;
         ntriangles_step[i] = 0;
         mvp_step[i] = glm::mat4(1.f);
+        shot_step[i] = 0;
     }
     resize_count = -1;
 }
@@ -1190,6 +1191,10 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     buffers->mvp_step[g_step] = camera.view_projection;
+    buffers->shot_step[g_step] = camera.shot;
+    // A step of another shot is never drawn through this shot's camera (a cut leaves the picture
+    // before it behind); with decay_camera it is drawn through its own.
+    auto otherShot = [&](int step) { return !s.decay_camera && buffers->shot_step[step] != camera.shot; };
 
     // Triangles, newest step first: the first step drawn is opaque and writes depth, older
     // ones add their light behind it.
@@ -1241,7 +1246,7 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         int step = (g_step - a + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         int count = buffers->ntriangles_step[step];
         float alpha = vector_display_step_alpha(&s, a);
-        if (count == 0 || alpha <= 0.f) continue;
+        if (count == 0 || alpha <= 0.f || otherShot(step)) continue;
         glUniform1f(tri.ALPHA, alpha);
         if (s.decay_camera) glUniformMatrix4fv(tri.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));
         // In draws of at most kTrianglesPerDraw triangles, in order (the same pixels as one draw),
@@ -1338,7 +1343,7 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         int count = buffers->nwindows_step[step];
         float alpha = vector_display_step_alpha(&s, age);
-        if (count == 0 || alpha <= 0.f) continue;
+        if (count == 0 || alpha <= 0.f || otherShot(step)) continue;
         glUniform1f(line.ALPHA, alpha);
         if (s.decay_camera)
             glUniformMatrix4fv(line.MVP, 1, GL_FALSE, glm::value_ptr(buffers->mvp_step[step]));

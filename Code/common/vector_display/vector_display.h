@@ -124,6 +124,8 @@ struct vector_display_buffers
     int nwindows_step[VECTOR_DISPLAY_MAX_DECAY_STEPS]; // the line windows that draw
     int ntriangles_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
     glm::mat4 mvp_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
+    // The shot each step was recorded in (vector_display_camera::shot).
+    unsigned long long shot_step[VECTOR_DISPLAY_MAX_DECAY_STEPS];
     // The GL storage of each step that draws, in pieces. A step recorded again, faded past the
     // decay or drawing nothing gives its pieces to the next flush, which fills them again while
     // what they must hold fits (no new storage, no page to fault in) and deletes those left over.
@@ -194,6 +196,11 @@ struct vector_display_camera
     float fov;                 // a flush is skipped while this is not positive
     glm::mat4 view_projection; // "MVP"
     glm::vec3 back_color;      // "COLOR_BACK", the colour fog fades to
+    // The shot: what set the camera (a camera item, each of its runs a shot of its own; 0 for the
+    // buffer's own camera). A cut to another shot leaves the decay of the last one behind: steps
+    // recorded in another shot are not drawn through this camera (with decay_camera, each step is
+    // drawn through the camera it was recorded with, and so still is).
+    unsigned long long shot = 0;
 };
 // Fills the camera of the render buffer current at the time of the flush. Without a source a
 // flush uses fov 1.0472, the identity matrix and a black background.

@@ -56,13 +56,21 @@ fxCamera::fxCamera(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
     _fScrubRemainder = 0.f;
     _bKeyJumpHeld = false;
     _bStartHeld = false;
+    _nShot = NewShot();
 }
 
 fxCamera::~fxCamera() = default;
 
+unsigned long long fxCamera::NewShot()
+{
+    static unsigned long long s_nShots = 0; // 0 stands for a buffer's own camera
+    return ++s_nShots;
+}
+
 void fxCamera::OnEffectStart()
 {
     _dLastTime = -1.0;
+    _nShot = NewShot();
 }
 
 void fxCamera::Render()
@@ -126,6 +134,7 @@ void fxCamera::ApplyToCurrentBuffer(const glm::mat4& mProjection, const glm::mat
     pBuffer->_mInvProjection = glm::inverse(pBuffer->_mProjection);
     pBuffer->_mInvView = glm::inverse(pBuffer->_mView);
     pBuffer->_mInvViewProjection = glm::inverse(pBuffer->_mViewProjection);
+    pBuffer->_nShot = _nShot;
     if (pBuffer->_bFreeCam) return;
     const glm::quat r = glm::quat_cast(glm::mat3(mView));
     const float x = r.x, y = r.y, z = r.z, w = r.w;

@@ -65,6 +65,11 @@ public:
     bool _bStartHeld;
 
 private:
+    // This run's shot (rvBufferCamera::_nShot): every start of the item begins a new one, so a
+    // cut from another camera, or to this one again, leaves the decay of the last shot behind.
+    unsigned long long _nShot;
+    static unsigned long long NewShot();
+
     // One gamepad step: may turn q and move the position, scrub and play/pause the timeline.
     void GamepadSteps(glm::quat& q, const glm::vec3& r0, const glm::vec3& r1, const glm::vec3& r2);
     void SetTimelineTime(float fTime);

@@ -340,6 +340,34 @@ TEST_F(fxCameraTest, SticksFlyAndTurnTheCamera)
     EXPECT_NEAR(pCam->_vCamPosition.y - before.y, -5.5f, 1e-4f);
 }
 
+// Each run of a camera item is a shot of its own, written into the buffer with the camera: the
+// vector display draws no decay of another shot through it, so a cut to another camera, or to the
+// same item started again, leaves the picture before it behind. Frames of one run keep one shot.
+TEST_F(fxCameraTest, EachRunOfACameraIsAShotOfItsOwn)
+{
+    Frame();
+    const unsigned long long first = buffer._nShot;
+    EXPECT_NE(first, 0u);
+    Frame();
+    EXPECT_EQ(buffer._nShot, first);
+
+    fxCamera* other = static_cast<fxCamera*>(fxCamera::Create(fxCamera::GetDescriptor()));
+    other->_pSequence = &seq;
+    other->SetState(State_EffectStarted);
+    other->Render();
+    const unsigned long long cut = buffer._nShot;
+    EXPECT_NE(cut, 0u);
+    EXPECT_NE(cut, first);
+    other->SetState(State_DemoStoped);
+    delete other;
+
+    pCam->SetState(State_SequenceStarted);
+    pCam->SetState(State_EffectStarted);
+    Frame();
+    EXPECT_NE(buffer._nShot, first);
+    EXPECT_NE(buffer._nShot, cut);
+}
+
 TEST(fxCameraDeathTest, KeyOperationsNeedAnAttributeOfTheClass)
 {
     fxCamera::RegisterAttributes();
