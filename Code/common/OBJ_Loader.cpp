@@ -330,17 +330,22 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText)
     _aMaterials.push_back(current);
 }
 
-bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness)
+bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
+                             std::string* psWhy)
 {
     if (!EndsWith(sPath, ".obj"))
     {
         _vColor = vColor;
         _fThickness = fThickness;
+        if (psWhy) *psWhy = "is not an \".obj\" file";
         return false;
     }
     std::string text;
-    ReadText(sPath, text); // a missing file reads as no line: every list emptied
-    return ReadObjText(text, sPath, vColor, fThickness);
+    std::string why;
+    const bool bRead = ReadText(sPath, text, &why); // a missing file reads as no line: every list emptied
+    const bool bModel = ReadObjText(text, sPath, vColor, fThickness);
+    if (psWhy && !bModel) *psWhy = bRead ? "holds no face, line or point" : why;
+    return bModel;
 }
 
 bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath, const glm::vec3& vColor,

@@ -73,8 +73,9 @@ public:
     // Replaces the previous result with the meshes of an ".obj" file and the materials of the
     // libraries it names. False (and nothing changed) for a path not ending in ".obj"; false with
     // every list emptied when the file is missing or holds nothing. A stop request (rvStop) seen
-    // during a long text ends the reading there.
-    bool ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness);
+    // during a long text ends the reading there. When false, *psWhy says why ("is missing", ...).
+    bool ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
+                     std::string* psWhy = nullptr);
 
     // The same with the file's text given (sPath names the folder of its material libraries).
     bool ReadObjText(const std::string& sText, const std::string& sPath, const glm::vec3& vColor,

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -82,12 +83,18 @@ struct Repeat
     size_t nCount;
     // The kinds of one form past kMaxKindsOfAForm, counted together.
     bool bOther;
+    rvNamedValues named;
 };
 // Kinds told apart per form (format) and load: past them the form's further kinds are counted as
 // one, so that values that vary in shape (JSON shown whole) cannot make a line per item again.
 constexpr int kMaxKindsOfAForm = 32;
 // How much of the first message the count's line repeats.
 constexpr size_t kMaxRepeatShownBytes = 300;
+// The other values of a kind the count's line names, and how many it tells apart to count them.
+constexpr size_t kMaxValuesNamed = 16;
+constexpr size_t kMaxValuesCounted = 1024;
+// How much of each other value the count's line shows.
+constexpr size_t kMaxValueShownBytes = 120;
 
 struct LoadMessages
 {
@@ -116,13 +123,31 @@ bool IsWordByte(const std::string& text, size_t i)
     return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
 }
 
-// The message with the values it names taken out: each quoted name or value (as rvQuoted and
-// JSON write them, escapes included), each number and each word true, false and null becomes #.
-// Two faults of one kind met in two items differ only in those.
-std::string KindOf(const std::string& text)
+bool EndsWith(const std::string& s, const char* pszEnd)
 {
-    std::string out;
-    out.reserve(text.size());
+    const size_t n = std::char_traits<char>::length(pszEnd);
+    return s.size() >= n && s.compare(s.size() - n, n, pszEnd) == 0;
+}
+
+// A message's kind and values. The values are what a fault names: each quoted name or value (as
+// rvQuoted and JSON write them, escapes included) and each number, in the text's order. The kind
+// is the text with each value replaced by a mark of its type ($ a quoted one, # a number), so
+// that two faults of one kind met in two items differ only in their values. Kept in the kind, as
+// part of what the fault is: the words true, false and null (a value of another JSON type is
+// another fault), the name of an attribute (a quoted name after "attribute " or a driver's
+// "on "), and the number of an item or driver ("item 3", "driver 0"), which says where the fault
+// is, not what it names (taken out as #, and no value).
+struct KindAndValues
+{
+    std::string sKind;
+    std::vector<std::string> asValues;
+};
+
+KindAndValues KindOf(const std::string& text)
+{
+    KindAndValues out;
+    std::string& kind = out.sKind;
+    kind.reserve(text.size());
     for (size_t i = 0; i < text.size();)
     {
         const char c = text[i];
@@ -131,11 +156,23 @@ std::string KindOf(const std::string& text)
             size_t j = i + 1;
             while (j < text.size() && text[j] != '"')
                 j += text[j] == '\\' ? 2 : 1;
-            out += '#';
-            i = j + 1;
+            j = std::min(j + 1, text.size());
+            if (EndsWith(kind, "attribute ") || EndsWith(kind, "driver # on ") ||
+                EndsWith(kind, "driver on "))
+                kind.append(text, i, j - i);
+            else
+            {
+                kind += '$';
+                out.asValues.push_back(text.substr(i, j - i));
+            }
+            i = j;
             continue;
         }
-        if (i == 0 || !IsWordByte(text, i - 1))
+        // A number starts a word (a digit within a name, as in "fx3D", is part of the name), or
+        // follows another and an x ("1920x1080").
+        const bool bWordStart = i == 0 || !IsWordByte(text, i - 1) ||
+                                (i >= 2 && text[i - 1] == 'x' && IsDigit(text[i - 2]) && IsDigit(c));
+        if (bWordStart)
         {
             bool bWord = false;
             for (const char* pszWord : {"true", "false", "null"})
@@ -143,7 +180,7 @@ std::string KindOf(const std::string& text)
                 const size_t n = std::char_traits<char>::length(pszWord);
                 if (text.compare(i, n, pszWord) == 0 && !IsWordByte(text, i + n))
                 {
-                    out += '#';
+                    kind += pszWord;
                     i += n;
                     bWord = true;
                     break;
@@ -151,14 +188,15 @@ std::string KindOf(const std::string& text)
             }
             if (bWord) continue;
         }
-        const bool bSigned = (c == '-' || c == '+' || c == '.') && i + 1 < text.size() && IsDigit(text[i + 1]) &&
-                             (i == 0 || !IsWordByte(text, i - 1));
-        if (!IsDigit(c) && !bSigned)
+        const bool bSigned =
+            (c == '-' || c == '+' || c == '.') && i + 1 < text.size() && IsDigit(text[i + 1]) && bWordStart;
+        if (!(IsDigit(c) && bWordStart) && !bSigned)
         {
-            out += c;
+            kind += c;
             ++i;
             continue;
         }
+        const size_t nStart = i;
         for (++i; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i)
         {
         }
@@ -171,23 +209,35 @@ std::string KindOf(const std::string& text)
                 {
                 }
         }
-        out += '#';
+        const bool bPlace = EndsWith(kind, "item ") || EndsWith(kind, "driver ");
+        kind += '#';
+        if (!bPlace) out.asValues.push_back(text.substr(nStart, i - nStart));
     }
     return out;
 }
 
-// The first line of a message that is not empty, cut after a character past kMaxRepeatShownBytes.
-std::string FirstLineShown(const std::string& text)
+// The first line of a message that is not empty, cut after a character past nMaxBytes.
+std::string FirstLineShown(const std::string& text, size_t nMaxBytes = kMaxRepeatShownBytes)
 {
     const size_t nStart = std::min(text.find_first_not_of('\n'), text.size());
     const size_t nLine = std::min(text.find('\n', nStart), text.size());
     size_t n = nStart;
-    while (n < nLine && n - nStart < kMaxRepeatShownBytes)
+    while (n < nLine && n - nStart < nMaxBytes)
     {
         const size_t nChar = rvUtf8Length(text, n);
         n += nChar > 0 ? nChar : 1;
     }
     return text.substr(nStart, std::min(n, nLine) - nStart) + (n < nLine ? "..." : "");
+}
+
+// What tells a message of a kind from the others of its kind: its values, and for the kinds of a
+// form counted together (bOther) its kind too.
+size_t ValuesKey(const KindAndValues& parsed, bool bOther)
+{
+    std::string sKey = bOther ? parsed.sKind + '\1' : std::string();
+    for (const std::string& sValue : parsed.asValues)
+        sKey += sValue + '\0';
+    return std::hash<std::string>()(sKey);
 }
 
 // A message's form (its kind and format) and the key of its kind within a load: the form with the
@@ -199,10 +249,10 @@ std::string FormOf(rvMessageKind kind, const char* format)
 }
 
 template <typename IndexOfKey>
-std::string KeyOf(const std::string& sForm, const std::string& text, const IndexOfKey& indexOfKey,
+std::string KeyOf(const std::string& sForm, const std::string& sKind, const IndexOfKey& indexOfKey,
                   std::unordered_map<std::string, int>& kindsOfForm, bool* pbOther)
 {
-    std::string sKey = sForm + '\0' + KindOf(text);
+    std::string sKey = sForm + '\0' + sKind;
     *pbOther = false;
     if (indexOfKey.find(sKey) == indexOfKey.end() && kindsOfForm[sForm] >= kMaxKindsOfAForm)
     {
@@ -211,26 +261,116 @@ std::string KeyOf(const std::string& sForm, const std::string& text, const Index
     }
     return sKey;
 }
+} // namespace
 
-// False when the message (standing for nCount of its kind) is more of a kind already said in the
-// running load: it is then counted, not said. Outside a load, true.
-bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text, size_t nCount)
+void rvNamedValues::Start(const std::string& sFirst, bool bOther)
+{
+    _anSeen.clear();
+    _asShown.clear();
+    _bPastCount = false;
+    _anSeen.insert(ValuesKey(KindOf(sFirst), bOther));
+}
+
+void rvNamedValues::Add(const std::string& sText, bool bOther)
+{
+    const size_t nKey = ValuesKey(KindOf(sText), bOther);
+    if (_anSeen.count(nKey)) return;
+    if (_anSeen.size() >= kMaxValuesCounted)
+    {
+        _bPastCount = true;
+        return;
+    }
+    _anSeen.insert(nKey);
+    if (_asShown.size() < kMaxValuesNamed) _asShown.push_back(FirstLineShown(sText));
+}
+
+void rvNamedValues::Merge(const std::string& sFirst, const rvNamedValues& other, bool bOther)
+{
+    Add(sFirst, bOther);
+    for (const std::string& sText : other._asShown)
+        Add(sText, bOther);
+    for (size_t nKey : other._anSeen)
+    {
+        if (_anSeen.count(nKey)) continue;
+        if (_anSeen.size() >= kMaxValuesCounted)
+        {
+            _bPastCount = true;
+            break;
+        }
+        _anSeen.insert(nKey);
+    }
+    _bPastCount = _bPastCount || other._bPastCount;
+}
+
+std::string rvNamedValues::Said(const std::string& sFirst) const
+{
+    if (_anSeen.size() <= 1 && !_bPastCount) return "";
+    const KindAndValues first = KindOf(sFirst);
+    std::string sSaid = " (also ";
+    for (size_t i = 0; i < _asShown.size(); ++i)
+    {
+        const KindAndValues other = KindOf(_asShown[i]);
+        std::string sShown;
+        size_t nShown = 0;
+        if (other.sKind == first.sKind)
+        {
+            // The values in which it differs from the first.
+            for (size_t v = 0; v < other.asValues.size(); ++v)
+                if (v >= first.asValues.size() || other.asValues[v] != first.asValues[v])
+                {
+                    sShown += (nShown++ ? ", " : "") + other.asValues[v];
+                    if (sShown.size() > kMaxValueShownBytes) break;
+                }
+        }
+        if (nShown == 0)
+        {
+            // A kind of its own, counted with the first's form (or one that differs past its first
+            // line): its line.
+            sShown = _asShown[i];
+            nShown = 2;
+        }
+        sShown = FirstLineShown(sShown, kMaxValueShownBytes);
+        if (i > 0)
+            sSaid += i + 1 == _asShown.size() && _anSeen.size() - 1 == _asShown.size() ? " and " : ", ";
+        sSaid += nShown > 1 ? "(" + sShown + ")" : sShown;
+    }
+    const size_t nMore = _anSeen.size() - 1 - _asShown.size();
+    if (nMore > 0 || _bPastCount)
+        sSaid += std::string(" and ") + (_bPastCount ? "at least " : "") + std::to_string(nMore) + " more";
+    return sSaid + ")";
+}
+
+namespace
+{
+// False when the message (standing for nCount of its kind, the others naming what named says) is
+// more of a kind already said in the running load: it is then counted, not said. Outside a load,
+// true.
+bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
+                   const rvNamedValues* pNamed)
 {
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (g_nTallyScopes == 0) return true;
     LoadMessages& load = Load();
     const std::string sForm = FormOf(kind, format);
     bool bOther = false;
-    const std::string sKey = KeyOf(sForm, text, load.repeatOfKey, load.kindsOfForm, &bOther);
+    const std::string sKey = KeyOf(sForm, KindOf(text).sKind, load.repeatOfKey, load.kindsOfForm, &bOther);
     const auto found = load.repeatOfKey.find(sKey);
     if (found != load.repeatOfKey.end())
     {
-        load.repeats[found->second].nCount += nCount;
+        Repeat& repeat = load.repeats[found->second];
+        repeat.nCount += nCount;
+        if (pNamed)
+            repeat.named.Merge(text, *pNamed, bOther);
+        else
+            repeat.named.Add(text, bOther);
         return false;
     }
     if (!bOther) ++load.kindsOfForm[sForm];
     load.repeatOfKey.emplace(sKey, load.repeats.size());
-    load.repeats.push_back(Repeat{kind, FirstLineShown(text), nCount, bOther});
+    load.repeats.push_back(Repeat{kind, FirstLineShown(text), nCount, bOther, {}});
+    Repeat& repeat = load.repeats.back();
+    repeat.named.Start(text, bOther);
+    if (pNamed) repeat.named.Merge(text, *pNamed, bOther);
     return true;
 }
 } // namespace
@@ -251,8 +391,9 @@ rvTallyScope::~rvTallyScope()
     }
     for (const Repeat& repeat : said.repeats)
         if (repeat.nCount > 1)
-            rvReport(repeat.kind, "%zu more %s in the load, not said one by one; the first: %s", repeat.nCount - 1,
-                     repeat.bOther ? "of the same form (past its first kinds)" : "like it", repeat.sFirst.c_str());
+            rvReport(repeat.kind, "%zu more %s in the load, not said one by one%s; the first: %s",
+                     repeat.nCount - 1, repeat.bOther ? "of the same form (past its first kinds)" : "like it",
+                     repeat.named.Said(repeat.sFirst).c_str(), repeat.sFirst.c_str());
     for (const auto& entry : said.tallies)
         rvReport(entry.second.kind, "%s", entry.second.say(entry.second.nCount).c_str());
 }
@@ -295,19 +436,22 @@ void WriteLine(rvMessageKind kind, const std::string& text)
     std::fflush(stderr);
 }
 
-// A message said, standing for nCount of its kind: counted by the running load's kinds, and
-// written unless one of its kind was. Outside a load the others are said as a count.
-void SayText(rvMessageKind kind, const char* format, const std::string& text, size_t nCount = 1)
+// A message said, standing for nCount of its kind (the others naming what pNamed says): counted by
+// the running load's kinds, and written unless one of its kind was. Outside a load the others are
+// said as a count.
+void SayText(rvMessageKind kind, const char* format, const std::string& text, size_t nCount = 1,
+             const rvNamedValues* pNamed = nullptr)
 {
-    if (!SayDuringLoad(kind, format, text, nCount)) return;
+    if (!SayDuringLoad(kind, format, text, nCount, pNamed)) return;
     WriteLine(kind, text);
     if (nCount == 1) return;
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_nTallyScopes > 0) return; // the load counted them
     }
-    WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one; the first: " +
-                        FirstLineShown(text));
+    const std::string sFirst = FirstLineShown(text);
+    WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one" +
+                        (pNamed ? pNamed->Said(sFirst) : std::string()) + "; the first: " + sFirst);
 }
 } // namespace
 
@@ -332,7 +476,7 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_pHolder)
         {
-            g_pHolder->Hold(kind, format ? format : "", std::move(text), 1);
+            g_pHolder->Hold(kind, format ? format : "", std::move(text), 1, nullptr);
             return;
         }
     }
@@ -369,20 +513,29 @@ void rvHeldMessages::Drop()
 }
 
 // Under g_tallyMutex.
-void rvHeldMessages::Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount)
+void rvHeldMessages::Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount,
+                          const rvNamedValues* pNamed)
 {
     const std::string sForm = FormOf(kind, sFormat.c_str());
     bool bOther = false;
-    const std::string sKey = KeyOf(sForm, sText, _mHeldOfKind, _mKindsOfForm, &bOther);
+    const std::string sKey = KeyOf(sForm, KindOf(sText).sKind, _mHeldOfKind, _mKindsOfForm, &bOther);
     const auto found = _mHeldOfKind.find(sKey);
     if (found != _mHeldOfKind.end())
     {
-        _aHeld[found->second].nCount += nCount;
+        Held& held = _aHeld[found->second];
+        held.nCount += nCount;
+        if (pNamed)
+            held.named.Merge(sText, *pNamed, bOther);
+        else
+            held.named.Add(sText, bOther);
         return;
     }
     if (!bOther) ++_mKindsOfForm[sForm];
     _mHeldOfKind.emplace(sKey, _aHeld.size());
-    _aHeld.push_back({kind, sFormat, std::move(sText), nCount});
+    _aHeld.push_back({kind, sFormat, std::move(sText), nCount, {}});
+    Held& held = _aHeld.back();
+    held.named.Start(held.sText, bOther);
+    if (pNamed) held.named.Merge(held.sText, *pNamed, bOther);
 }
 
 void rvHeldMessages::Release()
@@ -398,12 +551,12 @@ void rvHeldMessages::Release()
         if (g_pHolder)
         {
             for (Held& h : held)
-                g_pHolder->Hold(h.kind, h.sFormat, std::move(h.sText), h.nCount);
+                g_pHolder->Hold(h.kind, h.sFormat, std::move(h.sText), h.nCount, &h.named);
             return;
         }
     }
     for (const Held& h : held)
-        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText, h.nCount);
+        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText, h.nCount, &h.named);
 }
 
 void rvReport(rvMessageKind kind, const char* format, ...)

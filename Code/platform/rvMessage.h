@@ -10,20 +10,29 @@
 //
 // While a load runs (an rvTallyScope lives), each kind of message is said once: the first of a
 // kind in full, the others counted, and at the end of the outermost load one line per kind met
-// more than once gives their count with the first one's (first) line:
+// more than once gives their count, the other values they name (each distinct one once: the first
+// sixteen, then how many more) and the first one's (first) line:
 //
-//   morvane: warning: 199999 more like it in the load, not said one by one; the first: ...
+//   morvane: warning: 4 more like it in the load, not said one by one (also "fxBar", "fxBaz" and
+//   1 more); the first: timeline "t.seq": item 0: effect class "fxFoo" is unknown; skipped
 //
-// A kind is the message's kind (error, warning), its format and its text with the values it
-// names taken out: each quoted name or value ("...", as rvQuoted and JSON write them), each
-// number and each word true, false and null. A format tells at most 32 kinds apart per load; its
-// further kinds are counted together (values of ever new shapes, a JSON value shown whole, do not
-// make a line each). Outside a load every message is said.
+// A message's values are what its fault names: each quoted name or value ("...", as rvQuoted and
+// JSON write them) and each number. Its kind is the message's kind (error, warning), its format
+// and its text with each value replaced by a mark of its type (quoted, number); kept in the kind
+// as part of what the fault is: the words true, false and null, the name of an attribute (a
+// quoted name after "attribute " or a driver's "on "), and the place of an item or driver
+// ("item 3", "driver 0": the number taken out, and no value). A value that differs in several
+// places is named with them in parentheses; the values the count line names are the ones that
+// differ from the first's. A format tells at most 32 kinds apart per load; its further kinds are
+// counted together (values of ever new shapes, a JSON value shown whole, do not make a line each),
+// each of them named by its line. Of each kind 1024 distinct values are told apart at most (past
+// them: "at least N more"). Outside a load every message is said.
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 enum class rvMessageKind
@@ -72,6 +81,28 @@ public:
 void rvTally(const std::string& key, rvMessageKind kind,
              const std::function<std::string(size_t nCount)>& say);
 
+// What the other messages of a kind name besides the first (their values, as a load's kinds take
+// them out), told apart up to a bound: the first several kept to be named, the others counted.
+class rvNamedValues
+{
+public:
+    // Starts again, with the first message of the kind (bOther: of the kinds of a form counted
+    // together, told apart by kind too).
+    void Start(const std::string& sFirst, bool bOther);
+    // One more message of the kind.
+    void Add(const std::string& sText, bool bOther);
+    // The messages of a kind counted elsewhere (sFirst, then those other names).
+    void Merge(const std::string& sFirst, const rvNamedValues& other, bool bOther);
+    // ` (also "fxBar", "fxBaz" and 3 more)`: the values in which the others differ from the first
+    // (sFirst), each distinct one once, the first several named; "" when they name nothing else.
+    std::string Said(const std::string& sFirst) const;
+
+private:
+    std::unordered_set<size_t> _anSeen; // the distinct values met, the first's included
+    std::vector<std::string> _asShown;  // the first line of the first of each, the first several
+    bool _bPastCount = false;           // more were met than _anSeen tells apart
+};
+
 // While one lives, what rvReport is asked to say is kept instead: a load that makes its effects
 // while it still reads its file says what they met once the file is known to read (Release), and
 // nothing of a file it then refuses (the holder ends unreleased). Messages are kept by kinds, as a
@@ -100,8 +131,10 @@ private:
         std::string sFormat;
         std::string sText; // the first of its kind
         size_t nCount;
+        rvNamedValues named; // what the others name
     };
-    void Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount);
+    void Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount,
+              const rvNamedValues* pNamed);
     std::vector<Held> _aHeld;                             // in the order the kinds were first met
     std::unordered_map<std::string, size_t> _mHeldOfKind; // kind's key -> index in _aHeld
     std::unordered_map<std::string, int> _mKindsOfForm;   // kinds told apart per form

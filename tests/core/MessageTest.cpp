@@ -58,7 +58,8 @@ TEST(Message, TalliesAreSaidOnceAtTheEndOfTheOutermostLoad)
 }
 
 // During a load the first message of each kind is said in full and the others counted, one line
-// a kind at the end; a kind is the format with the text's values (quoted, numbers, null) taken out.
+// a kind at the end naming the other values they name; a kind is the format with the text's values
+// (quoted, numbers) taken out.
 TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
 {
     struct Said
@@ -80,15 +81,28 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
           {W, "%s\n", "item 1: the effect class is missing (no \"Class\"); skipped"},
           {W, "%s\n", "item 22: the effect class is missing (no \"Class\"); skipped"}},
          "morvane: warning: " + sFirstEmpty + "\n",
-         "morvane: warning: 2 more like it in the load, not said one by one; the first: " + sFirstEmpty + "\n"},
-        {"quoted values (escapes and all) and numbers are the values, not the kind",
+         "morvane: warning: 2 more like it in the load, not said one by one; the first: " + sFirstEmpty +
+             "\n"},
+        {"the attribute a value is read for is part of the fault: each attribute said; the values of one "
+         "named on the count's line, each distinct one once, where they differ from the first's",
          {{W, "item %s", "0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean"},
           {W, "item %s", "12 (\"b\", fxCircle): attribute \"Radius\": -1.5e+09 is not a boolean"},
           {W, "item %s", "3 (\"\", fxCircle): attribute \"X\": .5 is not a boolean"},
-          {W, "item %s", "4 (\"c\", fxCircle): attribute \"Nullable\": null is not a boolean"}},
-         "morvane: warning: item 0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean\n",
-         "morvane: warning: 3 more like it in the load, not said one by one; the first: item 0 (\"a\", fxCircle): "
-         "attribute \"Debug\": \"y\\\"es\" is not a boolean\n"},
+          {W, "item %s", "4 (\"c\", fxCircle): attribute \"Nullable\": null is not a boolean"},
+          {W, "item %s", "5 (\"a\", fxCircle): attribute \"Debug\": \"no\" is not a boolean"},
+          {W, "item %s", "6 (\"d\", fxCircle): attribute \"Debug\": \"no\" is not a boolean"},
+          {W, "item %s", "7 (\"a\", fxCircle): attribute \"Debug\": \"no\" is not a boolean"},
+          {W, "item %s", "8 (\"a\", fxCircle): attribute \"Debug\": 7 is not a boolean"},
+          {W, "item %s", "9 (\"a\", fxCircle): attribute \"Debug\": true is not a boolean"}},
+         "morvane: warning: item 0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean\n"
+         "morvane: warning: item 12 (\"b\", fxCircle): attribute \"Radius\": -1.5e+09 is not a boolean\n"
+         "morvane: warning: item 3 (\"\", fxCircle): attribute \"X\": .5 is not a boolean\n"
+         "morvane: warning: item 4 (\"c\", fxCircle): attribute \"Nullable\": null is not a boolean\n"
+         "morvane: warning: item 8 (\"a\", fxCircle): attribute \"Debug\": 7 is not a boolean\n"
+         "morvane: warning: item 9 (\"a\", fxCircle): attribute \"Debug\": true is not a boolean\n",
+         "morvane: warning: 3 more like it in the load, not said one by one (also \"no\" and (\"d\", "
+         "\"no\")); "
+         "the first: item 0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean\n"},
         {"different faults of one format, or of two formats or two kinds, are each said once",
          {{W, "%s", "item 0: no \"Class\""},
           {W, "%s", "item 0: \"Class\" is empty"},
@@ -102,10 +116,12 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
          "morvane: warning: 1 more like it in the load, not said one by one; the first: item 0: \"Class\" is "
          "empty\n"},
         {"the count's line repeats the first line of a message of several, cut after 300 bytes",
-         {{E, "log %s", "1:\nline 2"}, {E, "log %s", "2:\nline 3"},
-          {E, "%s", "\n" + std::string(400, 'x') + "\n"}, {E, "%s", "\n" + std::string(400, 'x') + "\n"}},
+         {{E, "log %s", "1:\nline 2"},
+          {E, "log %s", "2:\nline 3"},
+          {E, "%s", "\n" + std::string(400, 'x') + "\n"},
+          {E, "%s", "\n" + std::string(400, 'x') + "\n"}},
          "morvane: error: log 1:\nline 2\nmorvane: error: \n" + std::string(400, 'x') + "\n",
-         "morvane: error: 1 more like it in the load, not said one by one; the first: log 1:\n"
+         "morvane: error: 1 more like it in the load, not said one by one (also 2); the first: log 1:\n"
          "morvane: error: 1 more like it in the load, not said one by one; the first: " +
              std::string(300, 'x') + "...\n"},
     };
@@ -152,11 +168,127 @@ TEST(Message, AFormatTellsThirtyTwoKindsApartInALoad)
     for (int n = 0; n < 33; ++n)
         sExpected += "morvane: warning: " + shape(n) + "\n";
     EXPECT_EQ(sDuring, sExpected);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) +
-                  "\nmorvane: warning: 7 more of the same form (past its first kinds) in the load, not said one "
-                  "by one; the first: " +
-                  shape(32) + "\n");
+    std::string sOthers;
+    for (int n = 33; n < 40; ++n)
+        sOthers += (n == 33 ? "(" : n == 39 ? " and (" : ", (") + shape(n) + ")";
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) +
+            "\nmorvane: warning: 7 more of the same form (past its first kinds) in the load, not said one "
+            "by one (also " +
+            sOthers + "); the first: " + shape(32) + "\n");
+}
+
+// What makes two messages of one format one kind (the second counted) or two (both said): the
+// values a fault names differ within a kind, not what the fault is.
+TEST(Message, TwoFaultsAreOneKindOnlyWhereTheyDifferInTheirValues)
+{
+    const struct
+    {
+        std::string sFirst, sSecond;
+        bool bOneKind;
+    } cases[] = {
+        {"item 0: effect class \"fxFoo\" is unknown; skipped",
+         "item 9: effect class \"fxBar\" is unknown; skipped", true},
+        {"image \"a/x.png\" is missing", "image \"b/x.png\" is missing", true},
+        {"fxObjLoader: no model in \"a/model.obj\": it is missing",
+         "fxObjLoader: no model in \"b/model.obj\": it is missing", true},
+        {"fxObjLoader: no model in \"a/model.obj\": it is missing",
+         "fxObjLoader: no model in \"a/part.seq\": it is not an \".obj\" file", false},
+        {"item 0 (\"a\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+         "item 1 (\"b\", fxCircle): starts after it ends (Start 12, End 4 frames)", true},
+        // The attribute is part of the fault, its value is not; nor is a value's type.
+        {"item 0 (\"\", fxCircle): attribute \"Color.r\": \"red\" is not a number",
+         "item 1 (\"\", fxCircle): attribute \"Radius\": \"big\" is not a number", false},
+        {"item 0 (\"\", fxCircle): attribute \"Radius\": \"red\" is not a number",
+         "item 1 (\"\", fxCircle): attribute \"Radius\": \"big\" is not a number", true},
+        {"item 0 (\"\", fxCircle): the class has no attribute \"Foo\"; its value is skipped",
+         "item 0 (\"\", fxCircle): the class has no attribute \"Bar\"; its value is skipped", false},
+        {"item 0 (\"\", fxCircle): driver 0 on \"Radius\": no formula",
+         "item 3 (\"\", fxCircle): driver 2 on \"Size\": no formula", false},
+        {"item 0 (\"\", fxCircle): driver 0 on \"Radius\": no formula",
+         "item 3 (\"\", fxCircle): driver 2 on \"Radius\": no formula", true},
+        {"item 0: 7 is not an effect", "item 1: 8.5e3 is not an effect", true},
+        {"item 0: 7 is not an effect", "item 1: \"str\" is not an effect", false},
+        {"item 0: 7 is not an effect", "item 1: null is not an effect", false},
+        {"item 0: true is not an effect", "item 1: false is not an effect", false},
+        {"item 0: \"a\" is not an effect", "item 1: \"str\" is not an effect", true},
+        // A number is a word of its own, or a size; a digit inside a name is part of it.
+        {"a 1920x1080 buffer", "a 1280x720 buffer", true},
+        {"class fx3D", "class fx2D", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sFirst + " / " + c.sSecond);
+        testing::internal::CaptureStderr();
+        std::string sDuring;
+        {
+            rvTallyScope load;
+            rvReport(rvMessageKind::Warning, "%s", c.sFirst.c_str());
+            rvReport(rvMessageKind::Warning, "%s", c.sSecond.c_str());
+            sDuring = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        const std::string sAtTheEnd = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sDuring, "morvane: warning: " + c.sFirst + "\n" +
+                               (c.bOneKind ? std::string() : "morvane: warning: " + c.sSecond + "\n"));
+        EXPECT_EQ(sAtTheEnd.empty(), !c.bOneKind) << sAtTheEnd;
+    }
+}
+
+// Many faults of one kind: one line and a count, however many; the count's line names each
+// distinct value (the first sixteen, then how many more; past 1024 told apart, at least how many).
+TEST(Message, TheCountNamesTheFirstOtherValuesThenHowManyMore)
+{
+    const rvMessageKind W = rvMessageKind::Warning;
+    const std::string sFirst = "item 0: effect class \"fxC0\" is unknown; skipped";
+    auto Classes = [](int nFirst, int nLast)
+    {
+        std::string s;
+        for (int n = nFirst; n <= nLast; ++n)
+            s += (n > nFirst ? ", \"fxC" : "\"fxC") + std::to_string(n) + "\"";
+        return s;
+    };
+    const struct
+    {
+        int nItems, nClasses;
+        std::string sAtTheEnd;
+    } cases[] = {
+        {200000, 1,
+         "morvane: warning: 199999 more like it in the load, not said one by one; the first: " + sFirst +
+             "\n"},
+        {4, 2,
+         "morvane: warning: 3 more like it in the load, not said one by one (also \"fxC1\"); the first: " +
+             sFirst + "\n"},
+        {40, 3,
+         "morvane: warning: 39 more like it in the load, not said one by one (also \"fxC1\" and \"fxC2\"); "
+         "the first: " +
+             sFirst + "\n"},
+        {30, 12,
+         "morvane: warning: 29 more like it in the load, not said one by one (also " + Classes(1, 10) +
+             " and \"fxC11\"); the first: " + sFirst + "\n"},
+        {40, 20,
+         "morvane: warning: 39 more like it in the load, not said one by one (also " + Classes(1, 16) +
+             " and 3 more); the first: " + sFirst + "\n"},
+        {3000, 3000,
+         "morvane: warning: 2999 more like it in the load, not said one by one (also " + Classes(1, 16) +
+             " and at least 1007 more); the first: " + sFirst + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nItems);
+        testing::internal::CaptureStderr();
+        std::string sDuring;
+        {
+            rvTallyScope load;
+            for (int i = 0; i < c.nItems; ++i)
+                rvReport(W, "item %d: effect class \"fxC%d\" is unknown; skipped", i, i % c.nClasses);
+            sDuring = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        EXPECT_EQ(sDuring, "morvane: warning: " + sFirst + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sAtTheEnd);
+    }
 }
 
 // Held messages are said when released, in order and counted by the load's kinds then; dropped,
@@ -210,7 +342,10 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
     auto sayMany = []
     {
         for (int i = 0; i < 1000; ++i)
+        {
             rvReport(W, "item %d: attribute %s is unknown", i, i % 2 ? "\"a\"" : "\"b\"");
+            rvReport(W, "item %d: class \"fx%d\" is unknown", i, i % 20);
+        }
         rvReport(rvMessageKind::Error, "%s", "once");
         for (int n = 0; n < 40; ++n) // past the kinds a format tells apart
             rvReport(W, "shape %s", std::string(size_t(n + 1), '[').c_str());
@@ -236,7 +371,13 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
     }
     EXPECT_EQ(sDuring[1], sDuring[0]);
     EXPECT_EQ(sAtTheEnd[1], sAtTheEnd[0]);
-    EXPECT_NE(sAtTheEnd[0].find("999 more like it"), std::string::npos) << sAtTheEnd[0];
+    EXPECT_NE(sAtTheEnd[0].find("499 more like it"), std::string::npos) << sAtTheEnd[0];
+    EXPECT_NE(sAtTheEnd[0].find(
+                  "999 more like it in the load, not said one by one (also \"fx1\", \"fx2\", \"fx3\", "
+                  "\"fx4\", \"fx5\", \"fx6\", \"fx7\", \"fx8\", \"fx9\", \"fx10\", \"fx11\", "
+                  "\"fx12\", \"fx13\", \"fx14\", \"fx15\", \"fx16\" and 3 more)"),
+              std::string::npos)
+        << sAtTheEnd[0];
 
     testing::internal::CaptureStderr();
     {

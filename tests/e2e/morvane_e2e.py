@@ -18,9 +18,9 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
                         repository; a copy of it far from any archive says so in one line
-  unreadable_demo       a missing or cut archive, or a demo timeline that does not parse or has no
-                        list of effects, ends it at once with a message on stderr and a non-zero
-                        exit code
+  unreadable_demo       a missing or cut archive, or a demo timeline that does not parse, has no
+                        list of effects or only items that cannot be made, ends it at once with a
+                        message on stderr and a non-zero exit code
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
                         are each named once on stderr; the rest plays to the end and exits 0
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
@@ -418,6 +418,8 @@ def unreadable_demo(morvane):
          "_DemoFull_.seq"),
         ("demo timeline without its list", {DEMO: '{"It\\u0000ems": []}', "Data/seq/part.seq": timeline()}, None,
          False, '"It\\u0000ems"'),
+        ("demo timeline of skipped items only", {DEMO: json.dumps({"Items": [{"Class": "fxNope"}]})}, None, False,
+         "no item could be made (1 read, each named): there is nothing to play"),
     ]
     for what, files, prepare, copy, named in runs:
         run = Run(morvane, files, prepare=prepare, copy=copy)

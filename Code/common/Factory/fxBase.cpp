@@ -470,7 +470,15 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
         case TYPE_FLOAT:
         {
             float f;
-            if ((bTaken = rvJson::ReadFloat(v, &f))) pAttrib->SetFloat(this, f);
+            if ((bTaken = rvJson::ReadFloat(v, &f)) && !std::isfinite(f))
+            {
+                // "NaN", "Infinity" (as strings) or a number past the float range: no value
+                // the effect can use, named as a value not of the attribute's type is.
+                asProblems.push_back("attribute " + rvQuoted(sKey) + ": " + rvJson::Shown(v) +
+                                     " is not a finite number; the attribute keeps its value");
+                continue;
+            }
+            if (bTaken) pAttrib->SetFloat(this, f);
             break;
         }
         case TYPE_STRING:

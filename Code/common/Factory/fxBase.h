@@ -127,8 +127,9 @@ public:
     void OffsetKeys(float fDelta);
 
     // JSON ("Properties" object of the effect JSON). What cannot be used (a value of the wrong
-    // JSON type, a name the class does not have, a start after the end, a driver that cannot be
-    // made or whose settings are malformed) is skipped or mended and said once each through
+    // JSON type, a number that is not finite ("NaN", "Infinity" or past the float range), a name
+    // the class does not have, a start after the end, a driver that cannot be made or whose
+    // settings are malformed) is skipped or mended and said once each through
     // rvReport, led by LoadLabel(sWhere): sWhere names the source ("timeline \"x.seq\": item 3").
     // A load asked to stop (rvStop::Requested, looked at before each driver) makes no more drivers.
     void LoadValues(const Json::Value& properties, const std::string& sWhere = std::string());

@@ -7,6 +7,7 @@
 // Every float the system saves therefore goes through FloatToJson: finite values as reals,
 // +-infinity as the strings "Infinity" and "-Infinity" and NaN as null, and every value it
 // reads through the Read functions, which never throw and report whether a value was there.
+// (An effect's attribute read back so, not finite, is named and keeps its value: fxBase::LoadValues.)
 #include <functional>
 #include <istream>
 #include <json/json.h>

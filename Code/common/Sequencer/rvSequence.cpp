@@ -368,25 +368,32 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         rvReport(rvMessageKind::Error, "timeline %s %s; not loaded\n", rvQuoted(path).c_str(), sWhy.c_str());
         return false;
     }
-    // A timeline with no items plays nothing: the one a run plays is refused, another one (nested,
-    // opened in the editor to be filled) loads and is named. (Items handed on as they were read are
-    // not in the list: they are counted.)
-    if (items.empty() && made.nCount == 0)
+    // A text read whole has its effects made here, as those of one read in parts were while it was
+    // read: what counts is the effects made, not the items read.
+    if (!handed) made.MakeAll(root["Items"], path);
+    root = Json::Value();
+    // A timeline that makes no effect plays nothing: the one a run plays is refused, another one
+    // (nested, opened in the editor to be filled) loads; an empty one is named, each item skipped
+    // was. A stop asked for while the items were made is no fault of the file.
+    if (made.apEffects.empty() && !rvStop::Requested())
     {
         if (itemsRequired)
         {
-            rvReport(rvMessageKind::Error, "timeline %s has no items: there is nothing to play\n",
-                     rvQuoted(path).c_str());
+            if (made.nCount == 0)
+                rvReport(rvMessageKind::Error, "timeline %s has no items: there is nothing to play\n",
+                         rvQuoted(path).c_str());
+            else
+                rvReport(
+                    rvMessageKind::Error,
+                    "timeline %s: no item could be made (%d read, each named): there is nothing to play\n",
+                    rvQuoted(path).c_str(), made.nCount);
             return false;
         }
-        warn("timeline " + rvQuoted(path) + " has no items; it plays nothing");
+        if (made.nCount == 0) warn("timeline " + rvQuoted(path) + " has no items; it plays nothing");
     }
 
     if (path != _sFile) _sFile = path;
-    if (handed)
-        TakeItems(made, reset);
-    else
-        LoadItems(std::move(root), reset);
+    TakeItems(made, reset);
     return true;
 }
 
@@ -427,19 +434,22 @@ void rvSequence::LoadItems(Json::Value root, bool reset)
             rvReport(rvMessageKind::Warning, "timeline %s: \"Items\" is not a list; the timeline is empty\n",
                      rvQuoted(_sFile).c_str());
         else
-        {
-            for (Json::Value& item : items)
-            {
-                // A stop asked for while the items are made leaves the rest of them unmade.
-                if (rvStop::Requested()) break;
-                made.Make(item, _sFile);
-                // The effect holds what it read: the item's JSON goes now, so that the memory the
-                // JSON held is there for the effects still to be made.
-                item = Json::Value();
-            }
-        }
+            made.MakeAll(items, _sFile);
     }
     TakeItems(made, reset);
+}
+
+void rvSequence::MadeItems::MakeAll(Json::Value& items, const std::string& file)
+{
+    for (Json::Value& item : items)
+    {
+        // A stop asked for while the items are made leaves the rest of them unmade.
+        if (rvStop::Requested()) break;
+        Make(item, file);
+        // The effect holds what it read: the item's JSON goes now, so that the memory the
+        // JSON held is there for the effects still to be made.
+        item = Json::Value();
+    }
 }
 
 void rvSequence::TakeItems(MadeItems& made, bool reset)

@@ -50,8 +50,9 @@ public:
     std::vector<fxBase*> RunningEffects() const;
     // Reads a ".seq" from the data archive. False (timeline and file name untouched) when the
     // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
-    // items are parsed. A timeline with no items is named: a warning, or the error that refuses it
-    // when itemsRequired (the timeline a run plays).
+    // items are parsed. With itemsRequired (the timeline a run plays) a timeline that makes no
+    // effect (no items, or none that could be made) is refused with an error; otherwise one with
+    // no items loads, named by a warning.
     bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
     // Makes the effects of root's "Items". Each item's JSON is freed as soon as its effect is
     // made: a timeline of many items never holds both its whole JSON and all its effects (pass
@@ -196,6 +197,9 @@ private:
         // Makes the effect of the next item of file (the item's number counts every item met), or
         // names the item it cannot make.
         void Make(const Json::Value& item, const std::string& file);
+        // Makes the effects of every item of a list (or object) of items, each item's JSON let go
+        // once made; a stop asked for (rvStop) leaves the rest unmade.
+        void MakeAll(Json::Value& items, const std::string& file);
         void Forget();
         std::vector<fxBase*> apEffects;
         int nCount = 0;

@@ -34,14 +34,16 @@ void fxObjLoader::Init()
                            [this]
                            {
                                auto model = std::make_shared<Model>();
-                               model->bRead = model->loader.ReadObjFile(_sFile, _vColor, _fThickness);
+                               model->bRead =
+                                   model->loader.ReadObjFile(_sFile, _vColor, _fThickness, &model->sWhy);
                                return std::shared_ptr<const Model>(model);
                            });
     // A reading ended by a stop request is no fault of the file, and is not kept.
     if (rvStop::Requested())
         _pModel.reset();
     else if (!_pModel->bRead)
-        rvReport(rvMessageKind::Warning, "fxObjLoader: no model in %s", rvQuoted(_sFile).c_str());
+        rvReport(rvMessageKind::Warning, "fxObjLoader: no model in %s: it %s", rvQuoted(_sFile).c_str(),
+                 _pModel->sWhy.c_str());
     const OBJ_Loader* pLoader = _pModel ? &_pModel->loader : nullptr;
     if (pLoader && (pLoader->_vColor != _vColor || pLoader->_fThickness != _fThickness))
         for (const OBJ_Mesh& mesh : pLoader->_aMeshes)

@@ -42,6 +42,7 @@ public:
     {
         OBJ_Loader loader;
         bool bRead = false;
+        std::string sWhy; // why not read
     };
     // The meshes drawn (none before Init), and the points of mesh i in this loader's colour and
     // thickness.

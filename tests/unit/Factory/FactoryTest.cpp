@@ -304,19 +304,30 @@ TEST(Factory, LoadingSkipsWhatItCannotUse)
     r->SetState(State_DemoStoped);
 }
 
-TEST(Factory, NonFiniteFloatAttributesSurviveSaving)
+// A float attribute that is not finite saves (infinity as "Infinity", NaN as null) and reads back
+// named: the attribute keeps its default, a value an effect can use.
+TEST(Factory, NonFiniteFloatAttributesSaveAndReadBackNamed)
 {
     std::unique_ptr<fxRecorder> e(NewRecorder());
+    const float fSpeed = e->_fSpeed;
     e->_fSpeed = std::numeric_limits<float>::infinity();
     e->_aColor[0] = std::nanf("");
     Json::Value json(Json::objectValue);
     Factory::EffectToJson(e.get(), json);
     const std::string text = Json::writeString(Json::StreamWriterBuilder(), json);
+    EXPECT_NE(text.find("\"Infinity\""), std::string::npos) << text;
+    testing::internal::CaptureStderr();
     std::unique_ptr<fxBase> back(Factory::EffectFromJson(Parse(text)));
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(back, nullptr);
     fxRecorder* r = static_cast<fxRecorder*>(back.get());
-    EXPECT_EQ(r->_fSpeed, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(r->_fSpeed, fSpeed);
+    EXPECT_NE(said.find("\": \"Infinity\" is not a finite number; the attribute keeps its value"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(r->_aColor[0], 1.0f); // NaN is saved as null: the attribute keeps its default
+    EXPECT_NE(said.find("\": null is not a number; the attribute keeps its value"), std::string::npos)
+        << said;
 }
 
 TEST(Factory, PresetRoundTripIsBitExact)

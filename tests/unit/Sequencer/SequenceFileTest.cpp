@@ -67,26 +67,65 @@ TEST(SequenceFile, LoadsCrlfFilesSkipsUnknownClassesAndFailsWithoutChanges)
     seq.Clear();
 }
 
-// A timeline with no items: the one a run plays is refused (the timeline kept), another one loads
-// empty (the editor fills it), each named once.
-TEST(SequenceFile, ATimelineWithNoItemsIsNamed)
+// A timeline that makes no effect: the one a run plays is refused (the timeline kept), another one
+// loads empty (the editor fills it). No items are named as such; items all skipped are each named,
+// and the refusal says that none could be made, whether the list was read in parts or whole.
+TEST(SequenceFile, ATimelineThatMakesNoEffectIsNamed)
 {
     RegisterTestClasses();
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, Files()));
-    rvSequence seq(false);
-    ASSERT_TRUE(seq.LoadSequence("Data/seq/crlf.seq", true));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(seq.LoadSequence("Data/seq/none.seq", true, true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: error: timeline \"Data/seq/none.seq\" has no items: there is nothing to play\n");
-    EXPECT_EQ(seq.ItemCount(), 3);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(seq.LoadSequence("Data/seq/none.seq", true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: timeline \"Data/seq/none.seq\" has no items; it plays nothing\n");
-    EXPECT_EQ(seq.ItemCount(), 0);
-    EXPECT_EQ(seq._sFile, "Data/seq/none.seq");
+    std::map<std::string, std::string> files = Files();
+    const std::string nope = "{ \"Class\" : \"fxNope\" }";
+    files["Data/seq/skipped.seq"] = "{ \"Items\" : [ " + nope + ", 7 ] }";
+    // A list the reader takes whole (an object of items).
+    files["Data/seq/whole.seq"] = "{ \"Items\" : { \"a\" : " + nope + " } }";
+    ASSERT_TRUE(rvTest::BuildArchive(dir, files));
+    const struct
+    {
+        const char* pszName;
+        std::string sRefused, sLoaded;
+    } cases[] = {
+        {"none", "morvane: error: timeline \"Data/seq/none.seq\" has no items: there is nothing to play\n",
+         "morvane: warning: timeline \"Data/seq/none.seq\" has no items; it plays nothing\n"},
+        {"skipped",
+         "item 0: effect class \"fxNope\" is unknown; skipped\n"
+         "morvane: warning: timeline \"Data/seq/skipped.seq\": item 1: 7 is not an effect (an object with "
+         "\"Class\" "
+         "and \"Properties\"); skipped\n"
+         "morvane: error: timeline \"Data/seq/skipped.seq\": no item could be made (2 read, each named): "
+         "there is "
+         "nothing to play\n",
+         "item 0: effect class \"fxNope\" is unknown; skipped\n"
+         "morvane: warning: timeline \"Data/seq/skipped.seq\": item 1: 7 is not an effect (an object with "
+         "\"Class\" "
+         "and \"Properties\"); skipped\n"},
+        {"whole",
+         "item 0: effect class \"fxNope\" is unknown; skipped\n"
+         "morvane: error: timeline \"Data/seq/whole.seq\": no item could be made (1 read, each named): there "
+         "is "
+         "nothing to play\n",
+         "item 0: effect class \"fxNope\" is unknown; skipped\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string path = std::string("Data/seq/") + c.pszName + ".seq";
+        const std::string sLead = "morvane: warning: timeline \"" + path + "\": ";
+        rvSequence seq(false);
+        ASSERT_TRUE(seq.LoadSequence("Data/seq/crlf.seq", true));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(seq.LoadSequence(path, true, true));
+        std::string sSaid = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sSaid, c.sRefused[0] == 'i' ? sLead + c.sRefused : c.sRefused);
+        EXPECT_EQ(seq.ItemCount(), 3);
+        EXPECT_EQ(seq._sFile, "Data/seq/crlf.seq");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(seq.LoadSequence(path, true));
+        sSaid = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sSaid, c.sLoaded[0] == 'i' ? sLead + c.sLoaded : c.sLoaded);
+        EXPECT_EQ(seq.ItemCount(), 0);
+        EXPECT_EQ(seq._sFile, path);
+    }
 }
 
 // Each item's effect is made as the item is read; what the making says waits till the file has

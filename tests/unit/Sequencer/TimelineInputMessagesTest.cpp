@@ -4,9 +4,11 @@
 #include "ArchiveFixture.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
+#include "rvMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +154,30 @@ std::vector<Case> Cases()
          Part("\"Start\" : 300, \"End\" : 100", false),
          {kItem, "starts after it ends (Start 300, End 100 frames); it never plays"},
          2},
+        // A number that is not finite, as a string or past the float range: named as a value the
+        // attribute cannot take.
+        {"NaN as a string",
+         Part("\"FadeIn\" : \"NaN\""),
+         {kItem, "attribute \"FadeIn\": \"NaN\" is not a finite number; the attribute keeps its value"},
+         2},
+        {"nan as a string",
+         Part("\"FadeOut\" : \"nan\""),
+         {kItem, "attribute \"FadeOut\": \"nan\" is not a finite number; the attribute keeps its value"},
+         2},
+        {"infinity as a string",
+         Part("\"FadeIn\" : \"Infinity\""),
+         {kItem, "attribute \"FadeIn\": \"Infinity\" is not a finite number; the attribute keeps its value"},
+         2},
+        {"-inf as a string",
+         Part("\"TimeScale\" : \"-inf\""),
+         {kItem, "attribute \"TimeScale\": \"-inf\" is not a finite number; the attribute keeps its value"},
+         2},
+        {"past the float range",
+         Part("\"FadeIn\" : -1e39"),
+         {kItem,
+          "attribute \"FadeIn\": -9.9999999999999994e+38 is not a finite number; the attribute keeps its "
+          "value"},
+         2},
 
         // The driver loader: the driver is dropped or mended, the item kept.
         {"unknown driver type",
@@ -203,6 +229,30 @@ std::vector<Case> Cases()
          {kItem,
           "driver 0 on \"FadeIn\": expression \"foo(x)\" does not compile: Unexpected token \"foo\" found at "
           "position 0; the attribute keeps its value"},
+         2},
+        // A formula whose result is not a finite number: named once, however many frames it plays.
+        {"formula 0/0",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"0/0\""),
+         {"fxProbe \"bad\": driver on \"FadeIn\": expression \"0/0\" gives NaN at x = ",
+          ", not a finite number; the attribute keeps its value"},
+         2},
+        {"formula sqrt(-1)",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"sqrt(-1) + x\""),
+         {"fxProbe \"bad\": driver on \"FadeIn\": expression \"sqrt(-1) + x\" gives NaN at x = "},
+         2},
+        {"formula 1/0",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeOut\", \"_sExpression\" : \"1/0\""),
+         {"fxProbe \"bad\": driver on \"FadeOut\": expression \"1/0\" gives infinity at x = "},
+         2},
+        {"formula -1/0",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"-1/0\""),
+         {"fxProbe \"bad\": driver on \"FadeIn\": expression \"-1/0\" gives -infinity at x = "},
+         2},
+        {"formula past the float range",
+         DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"1e300 * (x + 1)\""),
+         {"fxProbe \"bad\": driver on \"FadeIn\": expression \"1e300 * (x + 1)\" gives a number past the "
+          "float "
+          "range at x = "},
          2},
         {"unknown variable",
          DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"gain * x\", "
@@ -278,7 +328,8 @@ TEST(TimelineInputMessages, EachCaseIsSaidOnceAndTheDemoPlaysOn)
 }
 
 // A fault that many items share is said once, in full, and counted: the count comes at the end of
-// the load with the first one; faults of other kinds are each named, in a nested part too.
+// the load with the first one and the values the others name; faults of other kinds are each
+// named, in a nested part too.
 TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
 {
     RegisterTestClasses();
@@ -303,9 +354,69 @@ TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
     const std::string sGone = "timeline \"Data/seq/many.seq\": item 1: effect class \"fxGone1\" is unknown; skipped";
     const std::string sSoon = "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
                               "\"soon\" is not a number; the attribute keeps its value";
-    const std::string sCount = " more like it in the load, not said one by one; the first: ";
+    // The count names what the others name besides the first: the other timeline, each other class,
+    // each other item's name (the first sixteen, then how many more).
+    const std::string sCount = " more like it in the load, not said one by one";
+    auto named = [](const char* pszBefore, int nFirst)
+    {
+        std::string s;
+        for (int i = nFirst, n = 0; n < 16; i += 3, ++n)
+            s += (n ? ", \"" : " (also \"") + std::string(pszBefore) + std::to_string(i) + "\"";
+        return s + " and 83 more); the first: ";
+    };
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: " + sMain + "\nmorvane: warning: " + sGone + "\nmorvane: warning: " + sSoon +
-                  "\nmorvane: warning: 101" + sCount + sMain + "\nmorvane: warning: 99" + sCount + sGone +
-                  "\nmorvane: warning: 99" + sCount + sSoon + "\n");
+                  "\nmorvane: warning: 101" + sCount + " (also \"Data/seq/many.seq\"); the first: " + sMain +
+                  "\nmorvane: warning: 99" + sCount + named("fxGone", 4) + sGone + "\nmorvane: warning: 99" +
+                  sCount + named("p", 5) + sSoon + "\n");
+}
+
+// A value that is not finite, stored or from a formula, leaves the attribute as it was: finite.
+// Each is named, by its item.
+TEST(TimelineInputMessages, ValuesThatAreNotFiniteLeaveTheAttributeAsItWas)
+{
+    RegisterTestClasses();
+    const auto item = [](const std::string& name, const std::string& properties)
+    {
+        return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"" + name +
+               "\", \"Start\" : 0, \"End\" : 600, " + properties + " } }";
+    };
+    const auto formula = [&](const std::string& name, const std::string& text)
+    {
+        return item(name, "\"FadeOut\" : 0.5, \"_apAttribDrivers\" : [ { \"_eType\" : 5, \"_attribName\" : "
+                          "\"FadeOut\", \"_sExpression\" : \"" +
+                              text + "\" } ]");
+    };
+    const float fDefault = fxBase(fxProbe::GetDescriptor())._fFadeOut;
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir,
+        {{"Data/seq/values.seq",
+          SeqJson({item("s-nan", "\"FadeOut\" : \"NaN\""), item("s-inf", "\"FadeOut\" : \"inf\""),
+                   item("s-minus-inf", "\"FadeOut\" : \"-Infinity\""), item("s-big", "\"FadeOut\" : 1e39"),
+                   formula("f-nan", "0/0"), formula("f-inf", "1/0"), formula("f-minus-inf", "-1/0"),
+                   formula("f-sqrt", "sqrt(-1)"), formula("f-zero", "1/(x - x)")})}}));
+    testing::internal::CaptureStderr();
+    rvSequence seq(false);
+    ASSERT_TRUE(seq.LoadSequence("Data/seq/values.seq", true));
+    seq._bPlaying = true;
+    for (fxBase* fx : seq._apEffects)
+        fx->SetState(State_SequenceStarted);
+    for (int frame = 0; frame < 10; ++frame)
+        seq.Update(1.f / 60.f);
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStderr());
+    // The stored values: "NaN" said, "inf" and "-Infinity" counted with it and named on its count's
+    // line, 1e39 (a number, another kind) said; each formula said.
+    EXPECT_EQ(lines.size(), 8u) << testing::PrintToString(lines);
+    ASSERT_EQ(seq.ItemCount(), 9);
+    for (fxBase* fx : seq._apEffects)
+    {
+        SCOPED_TRACE(fx->_sName);
+        EXPECT_EQ(fx->_fFadeOut, fx->_sName[0] == 's' ? fDefault : 0.5f);
+        const std::string sNamed = rvQuoted(fx->_sName);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line)
+                                { return line.find(sNamed) != std::string::npos; }));
+    }
+    seq.Clear();
 }

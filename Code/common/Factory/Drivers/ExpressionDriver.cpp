@@ -1,4 +1,7 @@
 #include "ExpressionDriver.h"
+#include "Factory/AttribDesc.h"
+#include "Factory/fxBase.h"
+#include "Factory/fxDescriptor.h"
 #include "Factory/rvEditorHook.h"
 
 #include "Factory/rvJson.h"
@@ -128,8 +131,27 @@ float ExpressionDriver::GetValue(float fTime, bool /*bHistory*/)
     size_t n = std::min(c._aUserValues.size(), _aUserVars.size());
     for (size_t i = 0; i < n; ++i)
         c._aUserValues[i] = _aUserVars[i]._fValue;
-    float fValue = float(c._expression.Evaluate());
-    return std::isfinite(fValue) ? fValue : std::numeric_limits<float>::infinity();
+    const double fResult = c._expression.Evaluate();
+    const float fValue = float(fResult);
+    if (std::isfinite(fValue)) return fValue;
+    // A compiled formula whose result is no finite number (0/0, 1/0, sqrt(-1), or past the
+    // float range) leaves the attribute as it is, said once per driver and formula.
+    if (c._expression.IsCompiled() && _sNotFiniteSaid != _sExpression)
+    {
+        _sNotFiniteSaid = _sExpression;
+        const char* pszResult = std::isnan(fResult)       ? "NaN"
+                                : !std::isfinite(fResult) ? (fResult < 0.0 ? "-infinity" : "infinity")
+                                : fResult < 0.0           ? "a number below the float range"
+                                                          : "a number past the float range";
+        rvReport(rvMessageKind::Warning,
+                 "%s %s: driver on %s: expression %s gives %s at x = %g, not a finite number; the attribute "
+                 "keeps its value",
+                 _pEffect && _pEffect->_pDescriptor ? _pEffect->_pDescriptor->_sClassName.c_str() : "effect",
+                 rvQuoted(_pEffect ? _pEffect->_sName : std::string()).c_str(),
+                 rvQuoted(_pAttribDesc ? _pAttribDesc->_sName : std::string()).c_str(),
+                 rvQuoted(_sExpression).c_str(), pszResult, double(fTime));
+    }
+    return std::numeric_limits<float>::infinity();
 }
 
 void ExpressionDriver::Save(Json::Value& json)

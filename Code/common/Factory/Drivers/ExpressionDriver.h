@@ -45,7 +45,8 @@ public:
     void Load(const Json::Value& json) override;
     void Save(Json::Value& json) override;
     // The formula at x = fTime; compiled only when its text has changed. A formula that does
-    // not compile, or a result that is not finite, gives no value (+infinity).
+    // not compile, or a result that is not finite, gives no value (+infinity): the attribute
+    // keeps its value. A result that is not finite is named, once per driver and formula.
     float GetValue(float fTime, bool bHistory) override;
     void DrawSettings() override;
     void EditorDrawSettings(); // the body of DrawSettings, in the editor library (DriversEditor.cpp)
@@ -65,4 +66,6 @@ private:
     void Compile();
     std::shared_ptr<const CompiledExpression> _pCompiled;
     int _nCompileCount = 0;
+    // The formula whose result was last said not to be finite (each formula said once).
+    std::string _sNotFiniteSaid;
 };
