@@ -573,8 +573,8 @@ static void Shutdown(rvSequence& timeline)
         static std::vector<fxBase*>* s_pLeftToTheSystem = new std::vector<fxBase*>();
         for (auto fx = timeline._apEffects.rbegin(); fx != timeline._apEffects.rend(); ++fx)
             (*fx)->SetState(State_DemoStoped);
-        s_pLeftToTheSystem->insert(s_pLeftToTheSystem->end(), timeline._apEffects.begin(), timeline._apEffects.end());
-        timeline._apEffects.clear();
+        const std::vector<fxBase*> left = timeline.ExchangeEffects({});
+        s_pLeftToTheSystem->insert(s_pLeftToTheSystem->end(), left.begin(), left.end());
     }
     timeline.Clear();
     delete pEffectTester;

@@ -126,7 +126,7 @@ std::vector<fxTimingProbe*> InsertProbes(rvSequence& seq, int endFrame)
         withProbes.push_back(probe);
         if (i < items.size()) withProbes.push_back(items[i]);
     }
-    seq._apEffects = withProbes;
+    seq.ExchangeEffects(withProbes);
     return probes;
 }
 
@@ -561,8 +561,8 @@ static void BM_DemoTimeline(benchmark::State& state)
 
     // Probes out (they are not the timelines' to delete), then everything down.
     for (Part& p : parts)
-        p.pPart->_Sequence._apEffects = p.items;
-    seq._apEffects = items;
+        p.pPart->_Sequence.ExchangeEffects(p.items);
+    seq.ExchangeEffects(items);
     for (fxTimingProbe* p : probes)
     {
         p->SetState(State_DemoStoped);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,7 +39,8 @@ bool FillWithTheDemo(rvSequence& timeline, size_t n)
     int length = 0;
     for (const Json::Value& item : items)
         length = std::max(length, item["Properties"]["End"].asInt());
-    for (size_t i = 0; timeline._apEffects.size() < n; ++i)
+    std::vector<fxBase*> made;
+    for (size_t i = 0; made.size() < n; ++i)
     {
         Json::Value item = items[Json::ArrayIndex(i % items.size())];
         Json::Value& properties = item["Properties"];
@@ -49,10 +51,10 @@ bool FillWithTheDemo(rvSequence& timeline, size_t n)
         if (i % 10 == 5) properties["TimeScale"] = 1.0 + double(i % 3) / 4.0;
         fxBase* fx = Factory::EffectFromJson(item, "bench");
         if (!fx) continue;
-        // Pushed as a load pushes them, the timeline's end left alone (AddEffect recomputes it).
         fx->_pSequence = &timeline;
-        timeline._apEffects.push_back(fx);
+        made.push_back(fx);
     }
+    timeline.ExchangeEffects(std::move(made));
     return true;
 }
 } // namespace

@@ -965,23 +965,40 @@ TEST_F(GLTest, ProgramsOfTheSameSourcesShareOneLinkedProgram)
 }
 
 // A GL program shared by several users is warmed up once, under the states of all its users
-// that are not left out.
+// that are not left out: the user that fades or occludes may come before or after a plain one.
 TEST_F(GLTest, WarmUpDrawsASharedProgramOnceUnderItsUsersStates)
 {
     HitCounter Hits;
-    std::vector<rvProgram*> before = rvProgram::AllPrograms();
-    rvProgram2D plain, fading;
-    fading._bFadeBlend = true;
-    plain.Create(nullptr, kCountingFragment);
-    fading.Create(nullptr, kCountingFragment);
-    ASSERT_TRUE(plain.IsBuilt());
-    ASSERT_EQ(plain.programID, fading.programID);
-    // Untested, then with the fade's blending and with the alpha kept.
-    EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
-    EXPECT_EQ(Hits(), 3u * 64u);
-    before.push_back(&fading);
-    EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
-    EXPECT_EQ(Hits(), 1u * 64u);
+    const struct
+    {
+        const char* what;
+        const char* fragment;
+        bool rvProgram::*flag;
+        unsigned plainDraws, flaggedDraws;
+    } cases[] = {
+        // Untested, then with the fade's blending and with the alpha kept.
+        {"a fading user", kCountingFragment, &rvProgram::_bFadeBlend, 1u, 3u},
+        // Into either depth format, then as the occluder and behind it.
+        {"an occluding user", kCountingDepthFragment, &rvProgram::_bOccluding, 2u, 4u},
+    };
+    for (const auto& c : cases)
+        for (const bool flaggedFirst : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (flaggedFirst ? " first" : " last"));
+            std::vector<rvProgram*> before = rvProgram::AllPrograms();
+            rvProgram2D first, second;
+            rvProgram2D& flagged = flaggedFirst ? first : second;
+            flagged.*c.flag = true;
+            first.Create(nullptr, c.fragment);
+            second.Create(nullptr, c.fragment);
+            ASSERT_TRUE(first.IsBuilt());
+            ASSERT_EQ(first.programID, second.programID);
+            EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
+            EXPECT_EQ(Hits(), c.flaggedDraws * 64u);
+            before.push_back(&flagged);
+            EXPECT_EQ(rvProgram::WarmUpAll(nullptr, &before), 1);
+            EXPECT_EQ(Hits(), c.plainDraws * 64u);
+        }
 }
 
 // A step of the warm-up that ends programs (the one just drawn, and more than the list holds, as

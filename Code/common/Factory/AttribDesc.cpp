@@ -211,7 +211,10 @@ void AttribDesc::SetInt(fxBase* pEffect, int n) const
 {
     rvAssert(IsInt());
     if (_eType == TYPE_TIME) n = std::min(std::max(n, -kMaxFrame), kMaxFrame);
-    *static_cast<int*>(ValuePtr(pEffect)) = n;
+    int& value = *static_cast<int*>(ValuePtr(pEffect));
+    if (value == n) return;
+    value = n;
+    pEffect->ValueWritten(&value); // a window moved: its timeline is told
 }
 
 float AttribDesc::GetFloat(const fxBase* pEffect) const
@@ -235,7 +238,10 @@ const std::string& AttribDesc::GetString(const fxBase* pEffect) const
 void AttribDesc::SetString(fxBase* pEffect, const std::string& s) const
 {
     rvAssert(IsString());
-    *static_cast<std::string*>(ValuePtr(pEffect)) = s;
+    std::string& value = *static_cast<std::string*>(ValuePtr(pEffect));
+    if (value == s) return;
+    value = s;
+    pEffect->ValueWritten(&value); // a rename: its timeline is told
 }
 
 AttribButtonFn AttribDesc::GetButton(const fxBase* pEffect) const

@@ -99,6 +99,8 @@ public:
     // Bool, int, time, float and enum nodes can carry a driver.
     bool IsDrivable() const { return IsBool() || IsInt() || IsFloat(); }
 
+    // A value set that differs from the one held is told to the effect (fxBase::ValueWritten):
+    // a window or a name changed moves its timeline's revision.
     bool GetBool(const fxBase* pEffect) const;
     void SetBool(fxBase* pEffect, bool b) const;
     int GetInt(const fxBase* pEffect) const;
@@ -112,7 +114,7 @@ public:
     // Attribute editor: one row of an effect's property panel, drawn inside the panel's two
     // columns (label, value) with the cursor in the label column, leaving it in the label
     // column of the next row. Every change made through a widget is followed at once by the
-    // effect's OnAttribChanged with the attribute.
+    // effect's ValueWritten and OnAttribChanged with the attribute.
     // A node with children is drawn as a composite row, any other as a leaf row.
     void DrawUI(fxBase* pEffect);
     void DrawLeaf(fxBase* pEffect);

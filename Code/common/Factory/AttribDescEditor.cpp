@@ -137,7 +137,12 @@ void AttribDesc::DrawLeaf(fxBase* pEffect)
     default:
         break;
     }
-    if (bChanged) pEffect->OnAttribChanged(this);
+    if (bChanged)
+    {
+        // The widgets write in place: a window or a name changed is told to the timeline.
+        pEffect->ValueWritten(pValue);
+        pEffect->OnAttribChanged(this);
+    }
     ImGui::PopID();
     ImGui::NextColumn();
 }

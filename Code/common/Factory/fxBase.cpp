@@ -40,6 +40,32 @@ fxBase::fxBase(fxDescriptor* pDescriptor) : _pDescriptor(pDescriptor)
     _eState = State_DemoStoped;
 }
 
+void fxBase::SetStart(int nStart)
+{
+    if (_nStart == nStart) return;
+    _nStart = nStart;
+    ValueWritten(&_nStart);
+}
+
+void fxBase::SetEnd(int nEnd)
+{
+    if (_nEnd == nEnd) return;
+    _nEnd = nEnd;
+    ValueWritten(&_nEnd);
+}
+
+void fxBase::SetName(const std::string& sName)
+{
+    if (_sName == sName) return;
+    _sName = sName;
+    ValueWritten(&_sName);
+}
+
+void fxBase::ValueWritten(const void* pValue)
+{
+    if (_pSequence && (pValue == &_nStart || pValue == &_nEnd || pValue == &_sName)) _pSequence->Revise();
+}
+
 fxBase::~fxBase()
 {
     rvAssert(_eState == State_DemoStoped);

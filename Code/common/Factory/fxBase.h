@@ -112,6 +112,16 @@ public:
     VectorScene* EvaluateAt(float fTime);
     // Local end: (End - Start) / 60 seconds.
     float GetDuration() const { return float((double(_nEnd) - double(_nStart)) / 60.0); }
+    // The window (_nStart, _nEnd) and the name (_sName) are what the effect's timeline indexes:
+    // they are written through these, or through their attributes (AttribDesc's setters, the
+    // attribute editor's rows), which move the timeline's revision (rvSequence::Revise) when the
+    // value changes. A write straight to the members is not seen by the timeline's indexes.
+    void SetStart(int nStart);
+    void SetEnd(int nEnd);
+    void SetName(const std::string& sName);
+    // A value of this effect was written in place (an attribute's row in the editor): its
+    // timeline is told when it is the window or the name.
+    void ValueWritten(const void* pValue);
 
     // Drivers.
     static NoneDriver* CreateDriver(fxBase* pEffect, int eType, AttribDesc* pAttrib);
@@ -157,9 +167,9 @@ public:
     fxDescriptor* _pDescriptor;
     rvSequence* _pSequence = nullptr;
     int _eState = -1;
-    std::string _sName;
-    int _nStart = 0;
-    int _nEnd = 600;
+    std::string _sName; // SetName
+    int _nStart = 0;    // SetStart
+    int _nEnd = 600;    // SetEnd
     float _fFadeIn = 1.0f;
     float _fFadeOut = 1.0f;
     bool _bDebug = false;

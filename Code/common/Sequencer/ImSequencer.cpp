@@ -352,8 +352,8 @@ bool DrawTimeline(SequenceInterface* seq, int* currentFrame, bool* expanded, std
         bool itemHoveredAny = false;
         for (int i = 0; i < count; ++i)
         {
-            int* start = nullptr;
-            int* end = nullptr;
+            const int* start = nullptr;
+            const int* end = nullptr;
             unsigned int colour = 0;
             seq->ItemBar(i, &start, &end, nullptr, &colour);
             const int h = seq->ExtraHeight(i);

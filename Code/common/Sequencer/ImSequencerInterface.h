@@ -29,7 +29,7 @@ public:
     virtual const char* ItemLabel(int index) = 0;
     // Null out-pointers are skipped. The widget reads start and end through the addresses and
     // changes them only through the Move slots.
-    virtual void ItemBar(int index, int** start, int** end, int* type, unsigned int* colour) = 0;
+    virtual void ItemBar(int index, const int** start, const int** end, int* type, unsigned int* colour) = 0;
     virtual int AddItem(int type) = 0;
     virtual void DeleteItem(int index) = 0;
     virtual void CloneItem(int index) = 0;

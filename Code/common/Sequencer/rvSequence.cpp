@@ -62,18 +62,15 @@ void rvSequence::Clear()
         (*fx)->SetState(State_DemoStoped);
         delete *fx;
     }
-    _apEffects.clear();
+    _apList.clear();
     _anSelected.clear();
     _nFrameMax = 0;
-    _bIndexStale = true;
-    _bNamesStale = true;
+    Revise();
 }
 
-// The commands that move, add or delete effects: the length over every effect, and the index of
-// the windows built again before the next pass.
+// The commands that move or delete effects: the length over every effect.
 void rvSequence::UpdateFrameMax()
 {
-    _bIndexStale = true;
     int frameMax = 0;
     for (fxBase* fx : _apEffects)
         frameMax = std::max(frameMax, fx->_nEnd);
@@ -126,12 +123,10 @@ void rvSequence::Update(float dt)
     if (_bShowEditor) DrawWindow(dt);
     if (_bPlaying) _fTime += dt;
 
-    // Start and End may have changed since the last frame (attribute editor, drivers, loads):
-    // the index and the length always follow them.
-    RefreshIndex();
-
+    // The pass indexes first what changed since the last frame (attribute editor, drivers,
+    // loads); what changed during it (drivers on Start and End) is indexed before the end is
+    // looked at.
     UpdateEffects(_fTime);
-
     RefreshIndex();
     if (_bPlaying && _fTime > _nFrameMax / 60.0f)
     {
@@ -151,11 +146,7 @@ void rvSequence::Update(float dt)
 
 void rvSequence::RefreshIndex()
 {
-    // The attribute editor edits the selected effects; a pass sees the windows its effects'
-    // drivers moved.
-    for (int s : _anSelected)
-        if (s >= 0) CheckIndexed(size_t(s));
-    if (_bIndexStale || _nIndexedCount != _apEffects.size() || _pIndexedList != _apEffects.data())
+    if (_nIndexedRevision != _nRevision)
     {
         _aIndexed.resize(_apEffects.size());
         _anRunning.clear();
@@ -166,9 +157,7 @@ void rvSequence::RefreshIndex()
             if (fx->_eState == State_EffectStarted) _anRunning.push_back(int(i));
         }
         _Index.Build(_aIndexed);
-        _nIndexedCount = _apEffects.size();
-        _pIndexedList = _apEffects.data();
-        _bIndexStale = false;
+        _nIndexedRevision = _nRevision;
     }
     _nFrameMax = _Index.MaxEnd(0) > 0 ? _Index.MaxEnd(0) : 0;
 }
@@ -176,8 +165,7 @@ void rvSequence::RefreshIndex()
 std::vector<fxBase*> rvSequence::RunningEffects() const
 {
     std::vector<fxBase*> running;
-    const bool listed =
-        !_bIndexStale && _nIndexedCount == _apEffects.size() && _pIndexedList == _apEffects.data();
+    const bool listed = _nIndexedRevision == _nRevision;
     const size_t n = listed ? _anRunning.size() : _apEffects.size();
     for (size_t k = 0; k < n; ++k)
     {
@@ -186,15 +174,6 @@ std::vector<fxBase*> rvSequence::RunningEffects() const
             running.push_back(_apEffects[i]);
     }
     return running;
-}
-
-void rvSequence::CheckIndexed(size_t pos)
-{
-    // A position past either list names no indexed effect (a list of another length is built
-    // again anyway).
-    if (pos >= _aIndexed.size() || pos >= _apEffects.size()) return;
-    const fxBase* fx = _apEffects[pos];
-    if (fx->_nStart != _aIndexed[pos].nStart || fx->_nEnd != _aIndexed[pos].nEnd) _bIndexStale = true;
 }
 
 void rvSequence::UpdateEffects(float t)
@@ -224,7 +203,7 @@ void rvSequence::UpdateEffects(float t)
             break;
         }
         // Positions are the list's as indexed; an effect's step that changed the list (which
-        // makes the index stale) leaves the ones past its end.
+        // moves the revision) leaves the ones past its end.
         if (i >= _apEffects.size()) continue;
         fxBase* fx = _apEffects[i];
         const float S = fx->_nStart / 60.0f;
@@ -246,9 +225,9 @@ void rvSequence::UpdateEffects(float t)
         else if (fx->_eState == State_EffectStarted)
             fx->SetState(State_SequenceStarted);
         if (inside && fx->_eState == State_EffectStarted) StepEffect(fx, t);
+        // Its drivers (applied on its start and each step) may have moved its window: that
+        // moved the revision, and the next pass indexes the windows again.
         if (fx->_eState == State_EffectStarted) _anRunning.push_back(int(i));
-        // Its drivers (applied on its start and each step) may have moved its window.
-        CheckIndexed(i);
     }
 }
 
@@ -459,7 +438,7 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
     rvTallyScope tally;
     Clear();
     _NestedLoad = NestedLoad();
-    _apEffects.reserve(made.apEffects.size());
+    _apList.reserve(made.apEffects.size());
     for (fxBase* fx : made.apEffects)
         AddEffect(fx);
     made.apEffects.clear();
@@ -489,50 +468,35 @@ bool rvSequence::SaveSequence(const std::string& path)
 int rvSequence::AddEffect(fxBase* pEffect)
 {
     rvAssert(pEffect);
-    _apEffects.push_back(pEffect);
+    _apList.push_back(pEffect);
     // The end follows the item added: recomputed over the whole list, a load would cost the
     // square of its length.
     _nFrameMax = std::max(_nFrameMax, pEffect->_nEnd);
     pEffect->_pSequence = this;
-    _bIndexStale = true;
-    _bNamesStale = true;
+    Revise();
     return (int)_apEffects.size() - 1;
 }
 
-bool rvSequence::NamesHold() const
+std::vector<fxBase*> rvSequence::ExchangeEffects(std::vector<fxBase*> apEffects)
 {
-    if (_bNamesStale || _nNamedCount != _apEffects.size() || _pNamedList != _apEffects.data()) return false;
-    // A selected effect renamed since: its new name is not indexed, or indexed at a later effect.
-    for (int s : _anSelected)
-    {
-        if (!ValidIndex(s)) continue;
-        const auto found = _mFirstOfName.find(_apEffects[size_t(s)]->_sName);
-        if (found == _mFirstOfName.end() || found->second > size_t(s)) return false;
-    }
-    return true;
+    _apList.swap(apEffects);
+    Revise();
+    UpdateFrameMax();
+    return apEffects;
 }
 
 fxBase* rvSequence::FindEffect(const std::string& name)
 {
-    for (int pass = 0; pass < 2; ++pass)
+    if (_nNamedRevision != _nRevision)
     {
-        if (!NamesHold())
-        {
-            _mFirstOfName.clear();
-            _mFirstOfName.reserve(_apEffects.size());
-            for (size_t i = 0; i < _apEffects.size(); ++i)
-                _mFirstOfName.emplace(_apEffects[i]->_sName, i);
-            _nNamedCount = _apEffects.size();
-            _pNamedList = _apEffects.data();
-            _bNamesStale = false;
-        }
-        const auto found = _mFirstOfName.find(name);
-        if (found == _mFirstOfName.end()) return nullptr;
-        fxBase* fx = _apEffects[found->second];
-        if (fx->_sName == name) return fx;
-        _bNamesStale = true; // renamed since the index was built: built again once
+        _mFirstOfName.clear();
+        _mFirstOfName.reserve(_apEffects.size());
+        for (size_t i = 0; i < _apEffects.size(); ++i)
+            _mFirstOfName.emplace(_apEffects[i]->_sName, i);
+        _nNamedRevision = _nRevision;
     }
-    return nullptr;
+    const auto found = _mFirstOfName.find(name);
+    return found == _mFirstOfName.end() ? nullptr : _apEffects[found->second];
 }
 
 int rvSequence::PrevBoundary(int frame)
@@ -546,8 +510,7 @@ int rvSequence::PrevBoundary(int frame)
 
 int rvSequence::NextBoundary(int frame)
 {
-    UpdateFrameMax();
-    int best = _nFrameMax;
+    int best = LastFrame();
     for (fxBase* fx : _apEffects)
         for (int f : {fx->_nStart, fx->_nEnd})
             if (f > frame && f < best) best = f;
@@ -582,15 +545,13 @@ int rvSequence::FirstFrame()
 
 int rvSequence::LastFrame()
 {
-    // The drawn widget's length, over every effect as it stands (the widget walks every row
-    // anyway); an End or Start changed unannounced makes the index stale on the way.
-    int frameMax = 0;
-    for (size_t i = 0; i < _apEffects.size(); ++i)
-    {
-        frameMax = std::max(frameMax, _apEffects[i]->_nEnd);
-        CheckIndexed(i);
-    }
-    _nFrameMax = frameMax;
+    // The drawn widget's length: the largest End as indexed, or over every effect when the
+    // revision moved since the index was built (a pass under way may still be using that index:
+    // it is built again by the next one).
+    if (_nIndexedRevision == _nRevision)
+        _nFrameMax = std::max(_Index.MaxEnd(0), 0);
+    else
+        UpdateFrameMax();
     return _nFrameMax;
 }
 
@@ -625,7 +586,7 @@ const char* rvSequence::ItemLabel(int index)
     return _apEffects[index]->_sName.c_str();
 }
 
-void rvSequence::ItemBar(int index, int** start, int** end, int* type, unsigned int* colour)
+void rvSequence::ItemBar(int index, const int** start, const int** end, int* type, unsigned int* colour)
 {
     AssertIndex(index);
     fxBase* fx = _apEffects[index];
@@ -661,8 +622,8 @@ void rvSequence::DeleteItem(int index)
     fxBase* fx = _apEffects[index];
     fx->SetState(State_DemoStoped);
     delete fx;
-    _apEffects.erase(_apEffects.begin() + index);
-    _bNamesStale = true;
+    _apList.erase(_apList.begin() + index);
+    Revise();
     UpdateFrameMax();
 }
 
@@ -681,8 +642,8 @@ int rvSequence::MoveItemToTime(int index)
     if (!ValidIndex(index)) return 0;
     fxBase* fx = _apEffects[index];
     const int oldStart = fx->_nStart;
-    fx->_nStart = (int)std::lround(_fTime * 60.0f);
-    fx->_nEnd += fx->_nStart - oldStart;
+    fx->SetStart((int)std::lround(_fTime * 60.0f));
+    fx->SetEnd(fx->_nEnd + fx->_nStart - oldStart);
     UpdateFrameMax();
     return fx->_nStart - oldStart;
 }
@@ -697,8 +658,8 @@ int rvSequence::MoveItem(int index, int delta)
         applied = std::min(0, std::max(fx->_nStart + delta, _nFrameMin) - fx->_nStart);
     else
         applied = std::max(0, std::min(fx->_nEnd + delta, _nFrameMax) - fx->_nEnd);
-    fx->_nStart += applied;
-    fx->_nEnd += applied;
+    fx->SetStart(fx->_nStart + applied);
+    fx->SetEnd(fx->_nEnd + applied);
     CompensateKeys(fx, applied);
     UpdateFrameMax();
     return applied;
@@ -712,9 +673,8 @@ int rvSequence::MoveItemInList(int index, int places, bool keepSelection)
     for (int p = index; p != target; p += step)
     {
         const int q = p + step;
-        std::swap(_apEffects[p], _apEffects[q]);
-        _bIndexStale = true;
-        _bNamesStale = true;
+        std::swap(_apList[p], _apList[q]);
+        Revise();
         if (keepSelection)
             for (int& s : _anSelected)
                 s = s == p ? q : s == q ? p : s;
@@ -728,9 +688,9 @@ int rvSequence::MoveItemStart(int index, int delta)
     fxBase* fx = _apEffects[index];
     const int oldStart = fx->_nStart;
     if (fx->_nStart + delta < _nFrameMin)
-        fx->_nStart = _nFrameMin;
+        fx->SetStart(_nFrameMin);
     else
-        fx->_nStart = std::min(fx->_nStart + delta, fx->_nEnd - 1);
+        fx->SetStart(std::min(fx->_nStart + delta, fx->_nEnd - 1));
     const int applied = fx->_nStart - oldStart;
     CompensateKeys(fx, applied);
     UpdateFrameMax();
@@ -744,9 +704,9 @@ int rvSequence::MoveItemEnd(int index, int delta)
     fxBase* fx = _apEffects[index];
     const int oldEnd = fx->_nEnd;
     if (fx->_nEnd + delta < fx->_nStart + 1)
-        fx->_nEnd = fx->_nStart + 1;
+        fx->SetEnd(fx->_nStart + 1);
     else
-        fx->_nEnd = std::min(fx->_nEnd + delta, _nFrameMax);
+        fx->SetEnd(std::min(fx->_nEnd + delta, _nFrameMax));
     UpdateFrameMax();
     return fx->_nEnd - oldEnd;
 }

@@ -34,16 +34,12 @@ public:
     // order (an index of the windows finds them): its cost follows the effects that play, not the
     // length of the list.
     void Update(float dt);
-    // Code that changes the list or an effect's Start, End or name from outside this class's own
-    // commands (the attribute editor, a test) says so here: the index of the windows and that of
-    // the names are built again before they are next used. The timeline's own changes (adds,
-    // deletes, moves, loads), a list of another size or place, the selected effects and the effects
-    // a pass visits are seen without it.
-    void ItemsChanged()
-    {
-        _bIndexStale = true;
-        _bNamesStale = true;
-    }
+    // Moves the revision: every change to the list, or to an effect's window (Start, End) or name.
+    // The index of the windows and that of the names are built again when the revision they were
+    // built at differs. The timeline's own commands (adds, deletes, moves, loads) move it, and so do
+    // an effect's SetStart, SetEnd and SetName and the writes of their attributes (the attribute
+    // editor's rows, drivers, a load's values), which reach it through the effect's _pSequence.
+    void Revise() { ++_nRevision; }
     // The effects in State_EffectStarted, in list order, found among those the last pass left
     // running (every effect when the list changed since): what a frame asks of the playing
     // effects costs what they are, not the list.
@@ -62,8 +58,13 @@ public:
     // Appends, moves the last frame to the effect's End when that is later, and sets the effect's
     // timeline; returns the index.
     int AddEffect(fxBase* pEffect);
-    // The first effect whose instance name equals name, or null. An index of the names finds it:
-    // effects that look another up each frame cost what they are, not the list.
+    // Puts apEffects in place of the list as they are (none started, stopped, deleted or given this
+    // timeline) and returns the list it held: for an owner that takes the effects over (the
+    // player's shutdown leaves them to the system) or a bench that puts probes among them.
+    std::vector<fxBase*> ExchangeEffects(std::vector<fxBase*> apEffects);
+    // The first effect whose instance name equals name, or null. An index of the names finds it
+    // (built again after the revision moved): effects that look another up each frame cost what
+    // they are, not the list.
     fxBase* FindEffect(const std::string& name);
     int PrevBoundary(int frame);
     int NextBoundary(int frame);
@@ -98,7 +99,7 @@ public:
     int TypeIndexOf(const char* name) override;
     const char* TypeName(int type) override;
     const char* ItemLabel(int index) override;
-    void ItemBar(int index, int** start, int** end, int* type, unsigned int* colour) override;
+    void ItemBar(int index, const int** start, const int** end, int* type, unsigned int* colour) override;
     int AddItem(int type) override;
     void DeleteItem(int index) override;
     void CloneItem(int index) override;
@@ -126,7 +127,15 @@ public:
     fxBase* _pExportEffect = nullptr;
     float _fSavedTimer = 0.f;
     float _fSaveFailedTimer = 0.f; // the banner after a failed save (the old file is kept)
-    std::vector<fxBase*> _apEffects;
+
+private:
+    std::vector<fxBase*> _apList;
+
+public:
+    // The effects in list order, to read: the list changes only through the timeline's commands
+    // (AddEffect, DeleteItem, MoveItemInList, Clear, the loads, ExchangeEffects), which move the
+    // revision.
+    const std::vector<fxBase*>& _apEffects{_apList};
     fxBase* _pParentEffect = nullptr; // the nested timeline effect that owns this timeline
     // What the timelines nested in this one made during its load, kept on the top-level timeline
     // (LoadItems starts it again): the effects in all, and whether an include was refused for
@@ -208,15 +217,13 @@ private:
     // started (State_DemoStarted) in list order, a stop asked for leaving the rest stopped.
     void TakeItems(MadeItems& made, bool reset);
     bool _bSeekPending = false;
-    // The position of the first effect of each name, built by the first FindEffect after the list
-    // changed (its own commands, ItemsChanged, a list of another size or place). A name renamed
-    // since is seen where it is looked up (the effect found has another name) or, for the selected
-    // effects (those the attribute editor renames), by NamesHold.
+    // Moved by every change to the list or to an effect's window or name (Revise); each index keeps
+    // the revision it was built at.
+    unsigned long long _nRevision = 1;
+    // The position of the first effect of each name, built by the first FindEffect after the
+    // revision moved.
     std::unordered_map<std::string, size_t> _mFirstOfName;
-    bool _bNamesStale = true;
-    size_t _nNamedCount = 0;
-    const fxBase* const* _pNamedList = nullptr;
-    bool NamesHold() const;
+    unsigned long long _nNamedRevision = 0;
     void AssertIndex(int index) const;
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
     void UpdateFrameMax(); // over every effect, for the commands that change windows
@@ -229,17 +236,12 @@ private:
     // that are heard are stopped. Only the effects the index finds at t and those left running are
     // visited: no other one has anything to do.
     void UpdateEffects(float t);
-    // Builds the index of the windows again when it is stale; the running list is then read
-    // from the effects' states. Sets _nFrameMax from it.
+    // Builds the index of the windows again when the revision moved since it was built; the
+    // running list is then read from the effects' states. Sets _nFrameMax from it.
     void RefreshIndex();
-    // Marks the index stale when the effect at this position no longer has the window indexed.
-    void CheckIndexed(size_t pos);
     rvWindowIndex _Index;
-    bool _bIndexStale = true;
-    // The list as indexed: its length and storage, and each effect's window then.
-    size_t _nIndexedCount = 0;
-    const fxBase* const* _pIndexedList = nullptr;
-    std::vector<rvWindowIndex::Window> _aIndexed;
+    unsigned long long _nIndexedRevision = 0;
+    std::vector<rvWindowIndex::Window> _aIndexed; // the windows handed to the index, kept for their storage
     // The positions of the effects left running (State_EffectStarted) by the last pass, ascending.
     std::vector<int> _anRunning;
     // A pass's working lists, kept to spare their allocations.

@@ -51,7 +51,7 @@ void SetBurst(fxParticleEmitter* e, float fFadeIn, float fFadeOut, int nEnd, int
 {
     e->_fFadeIn = fFadeIn;
     e->_fFadeOut = fFadeOut;
-    e->_nEnd = nEnd;
+    e->SetEnd(nEnd);
     e->_nInitialCount = nInitial;
     e->_nEmission = 0;
 }
@@ -271,7 +271,7 @@ void fxAsteroid::UpdateShip()
 
         fxParticleEmitter* r = _pReactor;
         r->_fFadeIn = r->_fFadeOut = 0.0f;
-        r->_nEnd = 999999;
+        r->SetEnd(999999);
         r->_nEmission = 0;
         r->_vColorStart = _vReactorColorStart;
         r->_vColorEnd = _vReactorColorEnd;
@@ -317,7 +317,7 @@ void fxAsteroid::UpdateShip()
                 if (!b._pTrail) b._pTrail = NewEmitter();
                 fxParticleEmitter* t = b._pTrail;
                 t->_fFadeIn = t->_fFadeOut = 0.0f;
-                t->_nEnd = 999999;
+                t->SetEnd(999999);
                 t->_nEmission = 200;
                 t->_vColorStart = _vShipColor * 0.5f;
                 t->_vColorEnd = glm::vec4(0.0f);

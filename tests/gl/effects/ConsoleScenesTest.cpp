@@ -34,8 +34,7 @@ protected:
         _pBuffer.reset(static_cast<fxBufferDisplay*>(fxBufferDisplay::Create(fxBufferDisplay::RegisterAttributes())));
         _pBuffer->_sName = pszName;
         _pBuffer->_vBackColor = colour;
-        _pBuffer->_pSequence = &_Sequence;
-        _Sequence._apEffects.push_back(_pBuffer.get());
+        _Sequence.AddEffect(_pBuffer.get());
         _pBuffer->SetState(State_EffectStarted);
         _pBuffer->Render();
         rvSceneDisplay::SetCurrentBuffer(nullptr);
@@ -43,7 +42,7 @@ protected:
     }
     void Release() override
     {
-        _Sequence._apEffects.clear();
+        _Sequence.ExchangeEffects({});
         if (_pBuffer) _pBuffer->SetState(State_DemoStoped);
         _pBuffer.reset();
     }

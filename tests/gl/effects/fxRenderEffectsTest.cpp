@@ -224,7 +224,7 @@ TEST_F(fxRenderEffectsTest, BuffersMadeAtOnceStayWithinTheirBound)
     buffers[2]->SetState(State_SequenceStarted);
     buffers[2]->SetState(State_EffectStarted);
     EXPECT_TRUE(buffers[2]->_Buffer.IsValid());
-    timeline._apEffects.clear();
+    timeline.ExchangeEffects({}); // the test's to delete
     Destroy(image);
     for (fxBufferDisplay* b : buffers)
         Destroy(b);
@@ -380,8 +380,7 @@ TEST_F(fxRenderEffectsTest, ImageOfABufferEffectIsFoundAgainEveryFrame)
         fxBufferDisplay* b = Make<fxBufferDisplay>();
         b->_sName = name;
         b->_vBackColor = glm::vec4(1.f, 0.f, 0.f, 1.f);
-        b->_pSequence = &seq;
-        seq._apEffects.push_back(b);
+        seq.AddEffect(b);
         b->SetState(State_EffectStarted);
         b->Render(); // clears its picture to red
         rvSceneDisplay::SetCurrentBuffer(nullptr);
@@ -409,7 +408,7 @@ TEST_F(fxRenderEffectsTest, ImageOfABufferEffectIsFoundAgainEveryFrame)
     EXPECT_EQ(ReadPixel(Default(), kW / 2, kH / 2).r, 0);
 
     // The buffer effect deleted from the timeline: no stale pointer is used.
-    seq._apEffects.clear();
+    seq.ExchangeEffects({});
     Destroy(buffer);
     img->Render();
     EXPECT_EQ(img->_pFxBuffer, nullptr);
@@ -418,10 +417,10 @@ TEST_F(fxRenderEffectsTest, ImageOfABufferEffectIsFoundAgainEveryFrame)
     // Another effect of that name but of another class is not a picture source.
     fxVectorDisplay* impostor = Make<fxVectorDisplay>();
     impostor->_sName = "Screen";
-    seq._apEffects.push_back(impostor);
+    seq.AddEffect(impostor);
     img->Render();
     EXPECT_EQ(img->_pFxBuffer, nullptr);
-    seq._apEffects.clear();
+    seq.ExchangeEffects({});
     Destroy(impostor);
 
     // A timeline reloaded with a new buffer effect of that name: picked up.
@@ -437,7 +436,7 @@ TEST_F(fxRenderEffectsTest, ImageOfABufferEffectIsFoundAgainEveryFrame)
     img->Render();
     EXPECT_GT(ReadPixel(Default(), kW / 2, kH / 2).r, 200);
 
-    seq._apEffects.clear();
+    seq.ExchangeEffects({});
     Destroy(again);
     Destroy(img);
 }

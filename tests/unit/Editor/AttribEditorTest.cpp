@@ -4,6 +4,7 @@
 #include "Factory/fxBase.h"
 #include "Factory/fxDescriptor.h"
 #include "FileBrowser/rvFileBrowser.h"
+#include "Sequencer/rvSequence.h"
 
 #include "../Factory/EffectTestSupport.h"
 #include "EditorUI.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <imgui_stdlib.h>
+#include <string>
 
 namespace
 {
@@ -222,6 +224,45 @@ TEST_F(EditorFixture, FileRowTakesTheChosenPathAndIgnoresCancel)
     ASSERT_EQ(p->_apChanged.size(), 1u);
     EXPECT_EQ(p->_apChanged[0], pShape);
     EXPECT_TRUE(p->_bReInit);
+}
+
+// The rows write their values in place: one that changes the window or the name tells the
+// effect's timeline. An effect the timeline's editor has not selected, renamed, is found by its
+// new name; an End changed is the timeline's length at once.
+TEST_F(EditorFixture, WindowAndNameRowsTellTheTimeline)
+{
+    rvSequence seq(false);
+    seq.AddEffect(p);
+    seq._fTime = -1.f;
+    seq.Update(0.f); // the windows indexed, nothing started
+    const std::string sOld = p->_sName;
+    ASSERT_EQ(seq.FindEffect(sOld), p);
+    ASSERT_EQ(seq.LastFrame(), 600);
+
+    ImVec2 field;
+    auto nameRow = [&] { DrawRow(p->Attrib("Name"), p, &field); };
+    ui.Frame(nameRow);
+    ui.Click(field, nameRow);
+    rvTest::EditorUI::Type("2");
+    ui.Frame(nameRow);
+    ui.Press(257, nameRow);
+    ASSERT_NE(p->_sName, sOld);
+    EXPECT_TRUE(seq._anSelected.empty());
+    EXPECT_EQ(seq.FindEffect(p->_sName), p);
+    EXPECT_EQ(seq.FindEffect(sOld), nullptr);
+
+    AttribDesc::_bTimeInFrames = true;
+    ImVec2 group, max;
+    auto endRow = [&]
+    {
+        DrawRow(p->Attrib("End"), p, &group);
+        max = ImGui::GetItemRectMax();
+    };
+    ui.Frame(endRow);
+    ui.Click(ImVec2(max.x - ImGui::GetFrameHeight() * 0.5f, group.y), endRow); // "+"
+    ASSERT_EQ(p->_nEnd, 601);
+    EXPECT_EQ(seq.LastFrame(), 601);
+    seq.ExchangeEffects({}); // the fixture's to delete
 }
 
 namespace

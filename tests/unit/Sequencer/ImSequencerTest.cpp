@@ -205,7 +205,7 @@ TEST(TimelineWidget, DoubleClickExpandsARowAndItsCurvesTakeTheSpace)
 TEST(TimelineWidget, CtrlWheelZoomsAroundTheMouse)
 {
     Widget w;
-    w.seq._apEffects[2]->_nEnd = 6000;
+    w.seq._apEffects[2]->SetEnd(6000);
     w.seq.AddEffect(fxProbe::Make(0, 6000, "long"));
     w.first = 1000;
     ImGuiIO& io = ImGui::GetIO();
@@ -277,7 +277,7 @@ TEST(TimelineWidget, AWindowBuiltButNotDrawnAsksNothingOfItsItems)
             ++asked;
             return rvSequence::ItemLabel(i);
         }
-        void ItemBar(int i, int** s, int** e, int* t, unsigned int* c) override
+        void ItemBar(int i, const int** s, const int** e, int* t, unsigned int* c) override
         {
             ++asked;
             rvSequence::ItemBar(i, s, e, t, c);

@@ -54,10 +54,10 @@ struct Editor
         io.KeyMap[ImGuiKey_Enter] = Key_Enter;
         for (const char* name : {"a", "b", "c"})
             Add(name);
-        Fx(1)->_nStart = 200;
-        Fx(1)->_nEnd = 300;
-        Fx(2)->_nStart = 400;
-        Fx(2)->_nEnd = 600;
+        Fx(1)->SetStart(200);
+        Fx(1)->SetEnd(300);
+        Fx(2)->SetStart(400);
+        Fx(2)->SetEnd(600);
     }
     ~Editor()
     {
@@ -288,8 +288,8 @@ TEST(SequenceEditor, PlacementSnapsAndMovesTheSelection)
     Editor e;
     e.Add("d");
     e.Start();
-    e.Fx(3)->_nStart = 250;
-    e.Fx(3)->_nEnd = 260;
+    e.Fx(3)->SetStart(250);
+    e.Fx(3)->SetEnd(260);
     e.seq._anSelected = {3, 1};
     e.seq.PlaceSelection(rvSequence::Placement_SnapLeft); // both starts to 120, a's end
     EXPECT_EQ(e.Fx(1)->_nStart, 120);

@@ -225,7 +225,7 @@ TEST(SequenceFile, LookupsByNameDuringALoadFindTheFirstOfThatName)
     const auto* lookup = static_cast<fxLookupProbe*>(seq._apEffects[1]);
     EXPECT_EQ(lookup->_pFound, seq._apEffects[0]);
     EXPECT_EQ(lookup->_pMissing, nullptr);
-    seq._apEffects[0]->_sName = "y"; // renamed in the editor
+    seq._apEffects[0]->SetName("y"); // renamed in the editor
     EXPECT_EQ(seq.FindEffect("x"), seq._apEffects[2]);
     EXPECT_EQ(seq.FindEffect("y"), seq._apEffects[0]);
     seq.Clear();

@@ -1,5 +1,6 @@
 // A pass visits only the effects whose window holds its time and those it left running: the
 // starts, stops and steps it makes, and their order, are those of a walk over every effect.
+#include "Factory/AttribDesc.h"
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 
@@ -55,8 +56,8 @@ struct Step
         Rehearse,  // RehearseAt(value) with the effects named in `items` (by position)
         MoveStart, // MoveItemStart(item, delta)
         MoveWhole, // MoveItem(item, delta)
-        SetWindow, // Start and End written (item, start, end), then ItemsChanged
-        Select,    // the effect selected, then its Start and End written, as the attribute editor does
+        SetWindow, // Start and End set (item, start, end) by the effect's setters, not selected
+        Attribs,   // Start and End set through their attributes, as the attribute editor and drivers do
         Delete,    // DeleteItem(item)
         Add,       // a new effect [start, end) appended, lifted to State_SequenceStarted
         Reorder,   // MoveItemInList(item, delta)
@@ -177,14 +178,12 @@ void Play(const Scenario& sc)
             seq.MoveItem(s.item, s.a);
             break;
         case Step::SetWindow:
-            fx->_nStart = s.a;
-            fx->_nEnd = s.b;
-            seq.ItemsChanged();
+            fx->SetStart(s.a);
+            fx->SetEnd(s.b);
             break;
-        case Step::Select:
-            seq._anSelected = {s.item};
-            fx->_nStart = s.a;
-            fx->_nEnd = s.b;
+        case Step::Attribs:
+            fx->_pDescriptor->FindAttrib("Start")->SetInt(fx, s.a);
+            fx->_pDescriptor->FindAttrib("End")->SetInt(fx, s.b);
             break;
         case Step::Delete:
             if (fx->_eState == State_EffectStarted) want.push_back(fx->_sName + " stop");
@@ -248,19 +247,21 @@ TEST(SequenceSelection, SameStartsStopsAndStepsInTheSameOrderAsAWalkOfEveryEffec
           {Step::Pause, 0.5f},
           {Step::MoveStart, 1, 1, -40},
           {Step::Pause, 0.5f},
+          {Step::MoveStart, 1, 1, -40}, // now holds 0.5 s
+          {Step::Pause, 0.5f},
           {Step::MoveWhole, 2, 2, -180},
           {Step::Pause, 0.5f},
           {Step::MoveWhole, 0, 0, 100},
           {Step::Pause, 0.5f},
           {Step::Pause, 2.f}}},
-        {"a window written from outside, and the selected effect's window in the attribute editor",
+        {"a window set by the effect's setters and through its attributes",
          {{0, 60}, {300, 360}, {400, 460}},
          {{Step::Pause, 0.5f},
           {Step::SetWindow, 0, 1, 0, 40},
           {Step::Pause, 0.5f},
-          {Step::Select, 0, 2, 20, 31},
+          {Step::Attribs, 0, 2, 20, 31},
           {Step::Pause, 0.5f},
-          {Step::Select, 0, 2, 400, 460},
+          {Step::Attribs, 0, 2, 400, 460},
           {Step::Pause, 0.5f},
           {Step::SetWindow, 0, 0, 100, 160},
           {Step::Pause, 0.5f},
@@ -279,6 +280,9 @@ TEST(SequenceSelection, SameStartsStopsAndStepsInTheSameOrderAsAWalkOfEveryEffec
           {Step::Delete, 0, 0},
           {Step::Pause, 0.5f},
           {Step::Pause, 1.9f}}},
+        {"a delete moves the effects after it up the list",
+         {{0, 60}, {300, 360}, {100, 200}},
+         {{Step::Pause, 0.5f}, {Step::Delete, 0, 0}, {Step::Pause, 2.f}}},
         {"a rehearsal starts its items only, stops the rest, and play goes on from there",
          {{0, 600}, {60, 120}, {90, 200}, {100, 101}},
          {{Step::Pause, 1.7f},

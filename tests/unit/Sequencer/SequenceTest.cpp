@@ -4,8 +4,11 @@
 #include "Sequencer/rvSequence.h"
 #include "TestClasses.h"
 #include "TestSupport.h"
+#include "rvStop.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -165,20 +168,28 @@ TEST(Sequence, TimeScaleLandsExactlyOnItsTarget)
     }
 }
 
+// The length (what the widget draws, where play ends) follows a window changed after the windows
+// were indexed, however it changed: through its attribute (the attribute editor, a driver) or the
+// effect's setters.
 TEST(Sequence, LengthFollowsStartAndEndChanges)
 {
+    fxBase::RegisterAttributes();
     Timeline tl;
     fxProbe* a = tl.Add(0, 60);
     EXPECT_EQ(tl.seq.LastFrame(), 60);
-    a->_nEnd = 120; // edited in the attribute editor
+    tl.At(0.f); // the windows indexed
+    a->_pDescriptor->FindAttrib("End")->SetInt(a, 120);
     EXPECT_EQ(tl.seq.LastFrame(), 120);
     tl.Play();
     tl.seq.Update(1.5f); // past the old end: keeps playing
     EXPECT_TRUE(tl.seq._bPlaying);
     EXPECT_EQ(a->_eState, State_EffectStarted);
+    a->SetEnd(100);
+    EXPECT_EQ(tl.seq.LastFrame(), 100);
+    a->SetEnd(120);
 
     fxProbe* b = tl.Add(0, 30);
-    b->_nEnd = 250;
+    b->SetEnd(250);
     // At the last frame a move to the right applies nothing; it never goes backwards.
     EXPECT_EQ(tl.seq.MoveItem(1, 50), 0);
     EXPECT_EQ(b->_nStart, 0);
@@ -231,8 +242,8 @@ TEST(Sequence, MovesClampToTheTimeline)
     };
     for (const auto& c : cases)
     {
-        a->_nStart = 100;
-        a->_nEnd = 200;
+        a->SetStart(100);
+        a->SetEnd(200);
         EXPECT_EQ((tl.seq.*c.move)(0, c.delta), c.applied) << c.what;
         EXPECT_EQ(a->_nStart, c.start) << c.what;
         EXPECT_EQ(a->_nEnd, c.end) << c.what;
@@ -241,8 +252,8 @@ TEST(Sequence, MovesClampToTheTimeline)
     EXPECT_EQ(tl.seq.MoveItemStart(-1, 10), 0);
 
     tl.seq._fTime = 1.5f;
-    a->_nStart = 100;
-    a->_nEnd = 200;
+    a->SetStart(100);
+    a->SetEnd(200);
     EXPECT_EQ(tl.seq.MoveItemToTime(0), -10);
     EXPECT_EQ(a->_nStart, 90);
     EXPECT_EQ(a->_nEnd, 190);
@@ -279,7 +290,7 @@ TEST(Sequence, QueriesByNameSelectionAndBoundaries)
     EXPECT_EQ(tl.seq.PrevBoundary(50), 0);
     EXPECT_EQ(tl.seq.NextBoundary(100), 200);
     EXPECT_EQ(tl.seq.NextBoundary(300), 300);
-    int *start = nullptr, *end = nullptr;
+    const int *start = nullptr, *end = nullptr;
     tl.seq.ItemBar(0, &start, &end, nullptr, nullptr);
     EXPECT_EQ(start, &first->_nStart);
     EXPECT_EQ(end, &first->_nEnd);
@@ -287,43 +298,46 @@ TEST(Sequence, QueriesByNameSelectionAndBoundaries)
 }
 
 // Looked up by an index of the names: each change the list or a name goes through after a lookup
-// is seen by the next one, as a walk of the list would see it.
+// is seen by the next one, as a walk of the list would see it, whether the effect renamed is
+// selected or not.
 TEST(Sequence, FindingByNameFollowsRenamesAndListChanges)
 {
+    fxBase::RegisterAttributes();
     Timeline tl;
     fxProbe* a = tl.Add(0, 10, "a");
     fxProbe* b = tl.Add(0, 10, "b");
     fxProbe* c = tl.Add(0, 10, "a");
+    AttribDesc* name = a->_pDescriptor->FindAttrib("Name");
     ASSERT_EQ(tl.seq.FindEffect("a"), a);
 
-    // The attribute editor renames the selected effect.
-    tl.seq._anSelected = {2};
-    c->_sName = "c";
+    // Renamed through the attribute (the attribute editor's row, a rehearsal putting values back),
+    // none of them selected.
+    ASSERT_TRUE(tl.seq._anSelected.empty());
+    name->SetString(c, "c");
     EXPECT_EQ(tl.seq.FindEffect("c"), c);
-    tl.seq._anSelected = {0};
-    a->_sName = "b"; // now before the other "b"
+    name->SetString(a, "b"); // now before the other "b"
     EXPECT_EQ(tl.seq.FindEffect("b"), a);
     EXPECT_EQ(tl.seq.FindEffect("a"), nullptr); // its old name found at an effect renamed since
-    a->_sName = "a";
+    name->SetString(a, "a");
     EXPECT_EQ(tl.seq.FindEffect("a"), a);
-    // Renamed while selected, looked up once the selection moved on.
-    c->_sName = "a";
-    a->_sName = "q";
+    // Selected or not makes no difference.
+    tl.seq._anSelected = {0};
+    c->SetName("a");
+    a->SetName("q");
     tl.seq._anSelected.clear();
     EXPECT_EQ(tl.seq.FindEffect("a"), c);
-    a->_sName = "a";
-    c->_sName = "c";
-    tl.seq.ItemsChanged();
+    EXPECT_EQ(tl.seq.FindEffect("q"), a);
+    a->SetName("a");
+    c->SetName("c");
 
-    // Code outside the editor renames an effect not selected and says so.
-    tl.seq._anSelected.clear();
-    b->_sName = "a";
-    tl.seq.ItemsChanged();
-    tl.seq.MoveItemInList(1, -1, false); // b first
+    EXPECT_EQ(tl.seq.FindEffect("b"), b); // indexed at its place
+    tl.seq.MoveItemInList(1, -1, false);  // b first
+    EXPECT_EQ(tl.seq.FindEffect("b"), b);
+    b->SetName("a");
     EXPECT_EQ(tl.seq.FindEffect("a"), b);
     tl.seq.DeleteItem(0);
     EXPECT_EQ(tl.seq.FindEffect("a"), a);
-    // A delete and an add leave the list's length and storage as they were.
+    // A delete and an add that leave the list's length and storage as they were.
     tl.seq.DeleteItem(0);
     fxProbe* d = tl.Add(0, 10, "d");
     EXPECT_EQ(tl.seq.FindEffect("d"), d);
@@ -345,9 +359,11 @@ TEST(Sequence, ClearAndDeleteTakeEffectsDownAndDeleteThem)
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(seq.ItemCount(), 1);
     seq._anSelected = {0};
+    ASSERT_EQ(seq.FindEffect("probe"), b);
     seq.Clear();
     EXPECT_EQ(deleted, 2);
     EXPECT_TRUE(seq._anSelected.empty());
+    EXPECT_EQ(seq.FindEffect("probe"), nullptr);
 }
 
 TEST(SequenceDeathTest, ProgrammingErrorsAssert)
@@ -424,5 +440,72 @@ TEST(Sequence, AddItemCreatesARegisteredClassAtThePlayHeadAfterTheSelection)
     if (absent >= 0 && !Factory::_pInstance->_apDescriptors[absent]->_pfnCreate)
     {
         EXPECT_EQ(tl.seq.AddItem(absent), -1);
+    }
+}
+
+// An effect's driver moves its window as it plays (it is applied at the effect's start and at each
+// step). Once the effect has stopped, only the index of the windows can find it again: a later
+// pass at a time its new window holds, and its old one does not, starts it.
+TEST(Sequence, AWindowMovedByADriverIsVisitedWhereItNowLies)
+{
+    fxBase::RegisterAttributes();
+    Timeline tl;
+    fxProbe* fx = tl.Add(0, 60, "driven");
+    tl.Add(0, 1200, "long");
+    auto* keys = static_cast<KeyFrameDriver*>(
+        fx->SetDriver(fx->_pDescriptor->FindAttrib("End"), NoneDriver::DRIVER_KEYFRAME));
+    ASSERT_TRUE(keys);
+    keys->AddKey(0.f, 600.f); // End at 10 s
+    tl.At(0.5f);
+    ASSERT_EQ(fx->_nEnd, 600);
+    tl.At(15.f); // past the window it was given: stopped
+    EXPECT_EQ(fx->_eState, State_SequenceStarted);
+    tl.At(5.f); // within it, past the one it had
+    EXPECT_EQ(fx->_eState, State_EffectStarted);
+    EXPECT_EQ(tl.seq.RunningEffects(), (std::vector<fxBase*>{fx, tl.seq._apEffects[1]}));
+}
+
+namespace
+{
+bool AskToStop()
+{
+    return true;
+}
+} // namespace
+
+// A pass that ends early (in play a stop asked for during the frame; a rehearsal's frame whose
+// budget is spent) keeps the running effects it did not reach among those the next pass visits:
+// the next pass stops the one whose window no longer holds the time.
+TEST(Sequence, APassEndedEarlyLeavesTheEffectsItDidNotReachToTheNext)
+{
+    for (const bool rehearsal : {false, true})
+    {
+        SCOPED_TRACE(rehearsal ? "a rehearsal's budget spent" : "a stop asked for in play");
+        Timeline tl;
+        fxProbe* a = tl.Add(0, 120, "a");
+        fxProbe* b = tl.Add(0, 120, "b");
+        fxProbe* gone = tl.Add(0, 60, "gone"); // its window ends at 1 s
+        tl.At(0.5f);
+        ASSERT_EQ(tl.seq.RunningEffects(), (std::vector<fxBase*>{a, b, gone}));
+        if (rehearsal)
+        {
+            std::vector<const fxBase*> items{a, b, gone};
+            std::sort(items.begin(), items.end());
+            int asked = 0;
+            tl.seq.RehearseAt(1.5f, items, [&] { return ++asked < 2; }); // a steps, then the frame ends
+            EXPECT_EQ(asked, 2);
+        }
+        else
+        {
+            a->_pfnOnRender = [] { rvStop::pfnLoadingCheck = &AskToStop; };
+            tl.At(1.5f);
+            a->_pfnOnRender = nullptr;
+            rvStop::pfnLoadingCheck = nullptr;
+            rvStop::Reset();
+        }
+        EXPECT_EQ(gone->_eState, State_EffectStarted) << "not reached";
+        tl.At(1.5f);
+        EXPECT_EQ(gone->_eState, State_SequenceStarted);
+        EXPECT_EQ(tl.seq.RunningEffects(), (std::vector<fxBase*>{a, b}));
     }
 }

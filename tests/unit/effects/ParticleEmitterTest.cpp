@@ -314,7 +314,7 @@ TEST_F(ParticleEmitterTest, EmitsOnTheSourceOutlineAndStopsWhenTheSourceIsDelete
     }
 
     // The source goes away: its scene is not touched again and nothing more is emitted.
-    seq._apEffects.clear();
+    seq.ExchangeEffects({});
     shape->SetState(State_DemoStoped);
     delete shape;
     Frame(*e, 0.1f);

@@ -57,8 +57,7 @@ struct fxCameraTest : ::testing::Test
         fxCamera::RegisterAttributes();
         fxCamera::_pInput = &pad;
         pCam = static_cast<fxCamera*>(fxCamera::Create(fxCamera::GetDescriptor()));
-        seq._apEffects.push_back(pCam);
-        pCam->_pSequence = &seq;
+        seq.AddEffect(pCam);
         pCam->SetState(State_EffectStarted);
     }
     void TearDown() override
@@ -214,7 +213,7 @@ TEST_F(fxCameraTest, TriggersScrubTheTimelineInWholeFrames)
 TEST_F(fxCameraTest, StartPausesAndResumesTheTimeline)
 {
     fxCamera* pOther = static_cast<fxCamera*>(fxCamera::Create(fxCamera::GetDescriptor()));
-    seq._apEffects.push_back(pOther);
+    seq.AddEffect(pOther);
     pOther->SetState(State_SequenceStarted);
     pCam->_eControlMode = fxCamera::ControlMode_FreePad;
     seq._bPlaying = true;

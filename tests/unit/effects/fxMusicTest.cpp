@@ -275,7 +275,7 @@ TEST_F(MusicEffect, EffectsOfOneFileShareOneStream)
     // Gone with its last holder: the next effect opens the file again.
     Make()->SetState(State_DemoStarted);
     EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)"));
-    timeline._apEffects.clear(); // owned by the fixture
+    timeline.ExchangeEffects({}); // owned by the fixture
 }
 
 TEST_F(MusicEffect, ReInitWhileStartedRepositionsToTheLocalTime)
@@ -331,7 +331,7 @@ TEST_F(MusicEffect, TimelineClockPlacesTheFirstStartedMusicOnItsTimeline)
     _audio._bClockPlaying = true;
     pPlaying->_fTimeScale = 2.0f;
     EXPECT_FALSE(fxMusic::TimelineClock(timeline).bPlaying) << "a scaled music is no clock";
-    timeline._apEffects.clear(); // owned by the fixture
+    timeline.ExchangeEffects({}); // owned by the fixture
 }
 
 TEST(MusicEffectOnTheAudioLayer, PlaysFollowsSeeksAndPublishesItsLevel)
