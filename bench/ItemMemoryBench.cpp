@@ -1,22 +1,24 @@
-// Memory and loading of timelines of many light items, each measured in a process of its own
-// (under Xvfb):
+// Memory and loading of timelines of many items, each measured in a process of its own (under
+// Xvfb):
 //
-//   build/morvane_bench --benchmark_filter=ItemMemory   (a few seconds a kind)
+//   build/morvane_bench --benchmark_filter=ItemMemory   (every effect class, 400 items: minutes)
 //   build/morvane_bench --benchmark_filter=ItemLoad     (10,000 and 100,000 items, minutes)
 //
 // This program starts itself again (MORVANE_BENCH_ITEMS="KINDS COUNT PER_WINDOW" set, see
 // BenchMain.cpp) in the repository root, and that process does what the player does up to its
 // first frame, on a timeline made in memory: the window at 1280x720, "Default", the effect
-// classes, the loading pass (rvLoader, the warm-up and rehearsal included) over COUNT items, each
-// a copy of the demo timeline's first item of its class (drivers kept), taken in turn from the
-// first KINDS light kinds (or the one kind named), PER_WINDOW of them to a window of half a
-// second, the windows one after another; then the first frame and nine more. It reports its
-// resident size before the load and after it, its peak, the load's and the frames' times.
+// classes, the loading pass (rvLoader, the warm-up and rehearsal included) over the timeline, then
+// the first frame and nine more. It reports its resident size before the load and after it, its
+// peak, the load's and the frames' times.
 //
-// ItemMemory/K/N: N items of light kind K alone: the resident growth per item ("kB_per_item", beyond
-// a run of one item: what the load makes once is not the items'). ItemLoad/K/N: N items of the
-// first K kinds, ten to a window: load and first-frame seconds, the mean of the next frames, the
-// growth per item and the peak.
+// ItemMemory/C/N: N items of the effect class of row C of the class table (EffectRegistrationTable),
+// each in a window of its own, as tools/item-cost.py writes them (--timeline-only): copies of the
+// demo's first item of the class, with the demo's displays and buffers that item is drawn with.
+// Reported beyond a run of one item (what the load makes once is not the items'): the resident
+// growth per further item ("kB_per_item"), the peak's ("peak_kB_per_item"), and the load's time
+// against one item's ("load_x"). ItemLoad/K/N: N items of the first K light kinds in turn (each the
+// demo's first item of its class, drivers kept), ten to a window: load and first-frame seconds, the
+// mean of the next frames, the growth per item and the peak.
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/rvJson.h"
@@ -68,6 +70,23 @@ long StatusKilobytes(const char* pszField)
         std::fclose(f);
     }
     return kb;
+}
+
+// The timeline of `count` items of one class as tools/item-cost.py writes it (run in the repository
+// root, where the items run is).
+bool MakeClassItems(const std::string& className, int count, Json::Value& root)
+{
+    const std::string command =
+        "python3 tools/item-cost.py '" + className + "' " + std::to_string(count) + " --timeline-only";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;)
+        text.append(chunk, n);
+    if (pclose(p) != 0) return false;
+    std::istringstream in(text);
+    return rvJson::Parse(in, &root, nullptr) && root["Items"].isArray();
 }
 
 // The timeline: `count` items of the given kinds in turn, `perWindow` to a window of 30 frames.
@@ -128,8 +147,10 @@ bool RunItems(const std::string& kinds, int count, int perWindow, ItemRun& out)
 // is not counted against the items.
 void Report(benchmark::State& state, const ItemRun& run, const ItemRun& one, int count)
 {
-    state.counters["kB_per_item"] =
-        double((run.afterKb - run.beforeKb) - (one.afterKb - one.beforeKb)) / double(std::max(1, count - 1));
+    const double further = double(std::max(1, count - 1));
+    state.counters["kB_per_item"] = double((run.afterKb - run.beforeKb) - (one.afterKb - one.beforeKb)) / further;
+    state.counters["peak_kB_per_item"] = double(run.peakKb - one.peakKb) / further;
+    state.counters["load_x"] = run.loadS / std::max(one.loadS, 1e-6);
     state.counters["peak_MB"] = double(run.peakKb) / 1024.;
     state.counters["load_s"] = run.loadS;
     state.counters["first_frame_s"] = run.firstFrameS;
@@ -145,13 +166,11 @@ int rvBenchItemsChild()
     if (std::sscanf(std::getenv("MORVANE_BENCH_ITEMS"), "%255s %d %d", kindsText, &count, &perWindow) != 3 ||
         count < 0 || perWindow < 1)
         return 2;
+    // A count of light kinds, or the name of one class.
     std::vector<std::string> kinds;
     const int nKinds = std::atoi(kindsText);
-    if (nKinds > 0)
-        for (int k = 0; k < nKinds && k < kKindCount; ++k)
-            kinds.emplace_back(kLightKinds[k]);
-    else
-        kinds.emplace_back(kindsText);
+    for (int k = 0; k < nKinds && k < kKindCount; ++k)
+        kinds.emplace_back(kLightKinds[k]);
     if (!glfwInit()) return 3;
     rvMain::ApplyWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
@@ -169,7 +188,7 @@ int rvBenchItemsChild()
     glFinish();
     const long before = StatusKilobytes("VmRSS");
     Json::Value root;
-    if (!MakeItems(kinds, count, perWindow, root)) return 4;
+    if (!(nKinds > 0 ? MakeItems(kinds, count, perWindow, root) : MakeClassItems(kindsText, count, root))) return 4;
 
     // Left to the process's end, as the player leaves its timeline.
     auto* timeline = new rvSequence(false);
@@ -224,11 +243,12 @@ void MeasureItems(benchmark::State& state, const std::string& kinds, int count, 
 
 static void BM_ItemMemory(benchmark::State& state)
 {
-    state.SetLabel(kLightKinds[state.range(0)]);
-    MeasureItems(state, kLightKinds[state.range(0)], int(state.range(1)), 1);
+    const char* pszClass = EffectRegistrationTable().pRows[state.range(0)].pszClassName;
+    state.SetLabel(pszClass);
+    MeasureItems(state, pszClass, int(state.range(1)), 1);
 }
 BENCHMARK(BM_ItemMemory)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, kKindCount - 1, 1), {2000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, EffectRegistrationTable().nCount - 1, 1), {400}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -209,8 +209,9 @@ void nanoSVG2Edge::Resample()
     }
     _aNodes.swap(_aNodesScratch);
     _aEdges.swap(_aEdgesScratch);
-    _aNodesScratch.clear();
-    _aEdgesScratch.clear();
+    // The graph before resampling goes with its storage.
+    std::vector<Node>().swap(_aNodesScratch);
+    std::vector<glm::vec3>().swap(_aEdgesScratch);
     _nNodes = int(_aNodes.size());
     _nEdges = int(_aEdges.size());
 }

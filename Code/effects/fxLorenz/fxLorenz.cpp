@@ -46,18 +46,23 @@ void fxLorenz::FreeInput(Input& input)
     input._nPrepared = 0;
 }
 
-void fxLorenz::SpawnDot(float fTargetThickness)
+fxLorenz::SpawnLook fxLorenz::CurrentLook() const
+{
+    return SpawnLook{_fSpawnRange, _vDotColor, _fDotThickness, _fSpeed};
+}
+
+void fxLorenz::SpawnDot(float fTargetThickness, const SpawnLook& look)
 {
     const float u1 = Rand15() / 16383.0f - 1.0f;
     const float u2 = Rand15() / 16383.0f - 1.0f;
     const float u3 = Rand15() / 16383.0f - 1.0f;
     if (_aDots.size() >= _aDots.capacity()) return; // no room: dropped
     Dot d;
-    d._Point = vector_display_point(_fSpawnRange * u3, _fSpawnRange * u2, _fSpawnRange * u1, _vDotColor.r,
-                                    _vDotColor.g, _vDotColor.b, 0, _fDotThickness);
+    d._Point = vector_display_point(look.fRange * u3, look.fRange * u2, look.fRange * u1, look.vColor.r,
+                                    look.vColor.g, look.vColor.b, 0, look.fThickness);
     d._fThicknessBlend = 1.0f;
     d._fFadeIn = 0.0f;
-    d._fSpeed = _fSpeed;
+    d._fSpeed = look.fSpeed;
     d._fAcceleration = 0.0f;
     d._fTargetThickness = fTargetThickness;
     _aDots.push_back(d);
@@ -70,24 +75,31 @@ void fxLorenz::Init()
     const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
     const int nCountStart = rvBoundInt(this, "Dot/CountStart", _nCountStart, 0, nCountMax);
     _aDots.reserve(size_t(nCountMax));
-    _fSpawnCarry = 0.0f;
-    _nSpawned = nCountStart;
-    for (int i = 0; i < nCountStart; ++i)
-        SpawnDot(1.0f);
+    _SpawnRandom = _Random;
+    _nStartDots = nCountStart;
+    _StartLook = CurrentLook();
+    SpawnStartDots();
     for (Input& input : _aInputs)
         PrepareInput(input);
-    _aStartDots = _aDots;
     _StartRandom = _Random;
+}
+
+void fxLorenz::SpawnStartDots()
+{
+    _aDots.clear();
+    _Random = _SpawnRandom;
+    for (int i = 0; i < _nStartDots; ++i)
+        SpawnDot(1.0f, _StartLook);
+    _fSpawnCarry = 0.0f;
+    _nSpawned = _nStartDots;
 }
 
 void fxLorenz::OnEffectStop()
 {
     // A stop leaves the attractor as Init made it (its dots and numbers, no input released): every
-    // start plays the same.
-    _aDots = _aStartDots;
+    // start plays the same. The dots are spawned again as Init spawned them, not kept twice.
+    SpawnStartDots();
     _Random = _StartRandom;
-    _fSpawnCarry = 0.0f;
-    _nSpawned = int(_aStartDots.size());
     for (Input& input : _aInputs)
         input._nNext = 0;
 }
@@ -196,7 +208,7 @@ void fxLorenz::Render()
                 _fSpawnCarry = h - float(nWhole);
                 const int nCount = std::min(nWhole, nCountMax - _nSpawned);
                 for (int i = 0; i < nCount; ++i)
-                    SpawnDot(_fDotThickness);
+                    SpawnDot(_fDotThickness, CurrentLook());
                 _nSpawned += nCount;
             }
         }

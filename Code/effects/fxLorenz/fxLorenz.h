@@ -88,12 +88,26 @@ public:
     // Seed of the next Init; 0 takes the calendar time, so that every run differs.
     unsigned _nSeed;
     std::minstd_rand _Random;
-    // What Init made, which every start plays from again.
-    std::vector<Dot> _aStartDots;
+    // The values a spawned dot takes: its range, colour, thickness and speed.
+    struct SpawnLook
+    {
+        float fRange;
+        glm::vec4 vColor;
+        float fThickness;
+        float fSpeed;
+    };
+    // What Init made, which every start plays from again: the generator before its dots were
+    // spawned, their count and look (SpawnStartDots makes them again), and the generator after Init.
+    std::minstd_rand _SpawnRandom;
+    int _nStartDots = 0;
+    SpawnLook _StartLook{};
     std::minstd_rand _StartRandom;
 
 private:
-    void SpawnDot(float fTargetThickness);
+    SpawnLook CurrentLook() const;
+    void SpawnDot(float fTargetThickness, const SpawnLook& look);
+    // The dots Init spawned, spawned again the same, as the only dots.
+    void SpawnStartDots();
     void PrepareInput(Input& input);
     static void FreeInput(Input& input);
 };

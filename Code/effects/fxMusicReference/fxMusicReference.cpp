@@ -2,6 +2,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
+#include "Loader/rvSharedYield.h"
 #include "Sequencer/rvSequence.h"
 
 #include <algorithm>
@@ -49,9 +50,30 @@ void fxMusicReference::Init()
 {
     // Only in a main timeline: a part nested in another timeline already has the music there.
     if (!_pSequence || _pSequence->_pParentEffect) return;
-    rvSequence demo(false);
-    if (demo.LoadSequence(_sSequenceFile, false) && TakeOverFrom(demo._apEffects, _pSequence->_sFile)) Open();
-    demo.Clear();
+    // The full-demo timeline is read once for all the references to the same part in it (a read
+    // makes every effect of the demo: tens of milliseconds), while one of them holds what it found.
+    static rvSharedYields<PartMusic> s_parts;
+    _pPartMusic = s_parts.Get(rvFileYieldKey(_sSequenceFile, false) + "\n" + _pSequence->_sFile,
+                              [this]
+                              {
+                                  auto found = std::make_shared<PartMusic>();
+                                  rvSequence demo(false);
+                                  if (demo.LoadSequence(_sSequenceFile, false) &&
+                                      TakeOverFrom(demo._apEffects, _pSequence->_sFile))
+                                      *found = PartMusic{true,     _fTempoBpm, _fTempoShift, _nTempoMesures,
+                                                         _sFile,   _fStartOffset};
+                                  demo.Clear();
+                                  return std::shared_ptr<const PartMusic>(std::move(found));
+                              });
+    const PartMusic& part = *_pPartMusic;
+    if (!part.bFound) return;
+    _fTempoBpm = part.fTempoBpm;
+    _fTempoShift = part.fTempoShift;
+    _nTempoMesures = part.nTempoMesures;
+    _sFile = part.sFile;
+    _fStartOffset = part.fStartOffset;
+    _fPrevStart = float(_nStart) / 60.0f;
+    Open();
 }
 
 void fxMusicReference::Render()

@@ -3,6 +3,7 @@
 // full-demo timeline and plays the full demo's music from the point where the part begins.
 #include "effects/fxMusic/fxMusic.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,4 +28,17 @@ public:
 
     std::string _sSequenceFile = "Data/seq/_DemoFull_.seq";
     float _fPrevStart = 0.0f; // Start / 60 as seen at the last Init or Render
+
+    // What TakeOverFrom took for a part of a full-demo timeline (bFound false: nothing), shared by
+    // the references to the same part of the same file.
+    struct PartMusic
+    {
+        bool bFound = false;
+        float fTempoBpm = 0.0f;
+        float fTempoShift = 0.0f;
+        int nTempoMesures = 0;
+        std::string sFile;
+        float fStartOffset = 0.0f;
+    };
+    std::shared_ptr<const PartMusic> _pPartMusic;
 };

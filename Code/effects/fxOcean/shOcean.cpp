@@ -213,9 +213,17 @@ SHADER_MAIN
 }
 )GLSL";
 
+rvTexColorProgram2D& shOcean::Image()
+{
+    static rvTexColorProgram2D s_image;
+    return s_image;
+}
+
 bool shOcean::Build()
 {
-    if (!IsImageLoaded()) shEffectProgram::LoadDataImage(*this, ImagePath);
+    // A holder whose image failed to load is tried again at the next build.
+    if (!Image().IsImageLoaded()) shEffectProgram::LoadDataImage(Image(), ImagePath);
+    _aWarmTextures = {{0, Image()._glTextureBuffer}};
     return shEffectProgram::BuildFullScreen(*this, FragmentSource);
 }
 
@@ -224,7 +232,7 @@ void shOcean::Use()
     ApplySwitches();
     rvProgram2D::Use();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _glTextureBuffer);
+    glBindTexture(GL_TEXTURE_2D, Image()._glTextureBuffer);
     if (const rvBufferDisplay* pBuffer = rvSceneDisplay::_pCurrentBuffer)
     {
         _mMVP = pBuffer->_mViewProjection;

@@ -2,8 +2,9 @@
 // Program of the ocean: for every pixel a ray from the current buffer's camera is marched against
 // a height field of six octaves of value noise; the hit is shaded as water seen from above or from
 // below, the deep when the eye is under water, or sky with sun and clouds when nothing is hit. The
-// depth of every hit is written. Its own texture ("Data\img\Shadertoy\Pebbles512.png", unit 0) is
-// declared as "iChannel0" but not sampled: a player without the image draws the sea all the same.
+// depth of every hit is written. The class's texture ("Data\img\Shadertoy\Pebbles512.png", unit 0),
+// loaded once for all its programs (Image), is declared as "iChannel0" but not sampled: a player
+// without the image draws the sea all the same.
 // "MAIN_FADE" and the three matrices are optional; every other uniform is asserted at Use.
 #include "effects/shUniformTable.h"
 #include "rvShaderProgram.h"
@@ -49,6 +50,9 @@ struct shOcean : rvTexColorProgram2D
 
     static const char* const FragmentSource;
     static const char* const ImagePath;
+    // The holder of the class's image (its program is never built): one texture however many
+    // oceans there are.
+    static rvTexColorProgram2D& Image();
 
     SH_UNIFORM_TABLE(SH_OCEAN_UNIFORMS)
 };

@@ -3,6 +3,7 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
+#include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
@@ -43,27 +44,64 @@ void fxSwarm::Init()
         const glm::vec3 v = RandomPointOnSphere(_nRandomState, 10.0f);
         _aSpawnPoints.push_back({_vAquariumSize * p, v});
     }
-    UpdateBoidCount();
-    const int nBoids = std::max(int(_aBoids.size()), 1);
-    const int nPreRoll = std::min({rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
-                                   kMaxPreRollBoidSteps / nBoids, kMaxPreRollPairSteps / (nBoids * nBoids)});
-    for (int i = 0; i < nPreRoll; ++i)
-        Step(0.033333335f);
-    _aStartBoids = _aBoids;
-    _nStartRandomState = _nRandomState;
+    // The pre-rolled flock is all the values it reads make of it: items alike share one, made by
+    // the first (a flock of 90 boids pre-rolled 60 steps took 15-20 ms an item).
+    static rvSharedYields<Flock> s_flocks;
+    _pStart = s_flocks.Get(FlockKey(),
+                           [this]
+                           {
+                               UpdateBoidCount();
+                               const int nBoids = std::max(int(_aBoids.size()), 1);
+                               const int nPreRoll = std::min(
+                                   {rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
+                                    kMaxPreRollBoidSteps / nBoids, kMaxPreRollPairSteps / (nBoids * nBoids)});
+                               for (int i = 0; i < nPreRoll; ++i)
+                                   Step(0.033333335f);
+                               return std::make_shared<const Flock>(Flock{_aBoids, _nRandomState});
+                           });
+    // The pre-roll's hash points into the flock; the first step of play makes it again.
+    decltype(_mapGrid)().swap(_mapGrid);
+    OnEffectStop();
+}
+
+std::string fxSwarm::FlockKey() const
+{
+    std::string key;
+    const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    add(_nRandomSeed);
+    add(_nSpawnCount);
+    add(_vAquariumSize);
+    add(_fWallForce);
+    add(_nBoidCount);
+    add(_nDrawLength);
+    add(_nSkipFrames);
+    add(_fPerceptionRadius);
+    add(_fSeparationWeight);
+    add(_fAlignmentWeight);
+    add(_fCohesionWeight);
+    add(_fSteeringWeight);
+    add(_fBlindspotAngleDeg);
+    add(_fMaxAcceleration);
+    add(_fMaxVelocity);
+    add(_eSeparationMode);
+    add(_eTargetMode);
+    for (const glm::vec3& target : _aTargets)
+        add(target);
+    return key;
 }
 
 void fxSwarm::OnEffectStop()
 {
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
-    _aBoids = _aStartBoids;
-    _nRandomState = _nStartRandomState;
+    _aBoids = _pStart->aBoids;
+    _nRandomState = _pStart->nRandomState;
 }
 
 void fxSwarm::Kill()
 {
     _mapGrid.clear();
     _aBoids.clear();
+    _pStart.reset();
 }
 
 void fxSwarm::Render()

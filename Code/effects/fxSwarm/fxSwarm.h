@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +65,8 @@ public:
 
     void Step(float dt);
     void UpdateBoidCount();
+    // Every value the pre-roll reads, as bytes: a flock's key among the flocks items share.
+    std::string FlockKey() const;
     void BuildSpatialHash();
     void ComputeAcceleration(Boid& boid);
     void GatherNeighbours(const Boid& boid, const CellKey& key, std::vector<Neighbour>& aNeighbours);
@@ -116,9 +120,14 @@ public:
     std::vector<glm::vec3> _aTargets;
     int _eTargetMode = DISTANCE_LINEAR;
     std::vector<Boid> _aBoids;
-    // What Init made (its pre-roll included), which every start plays from again.
-    std::vector<Boid> _aStartBoids;
-    uint32_t _nStartRandomState = 0;
+    // What Init made (its pre-roll included), which every start plays from again: shared by the
+    // items whose pre-roll reads the same values (FlockKey).
+    struct Flock
+    {
+        std::vector<Boid> aBoids;
+        uint32_t nRandomState = 0;
+    };
+    std::shared_ptr<const Flock> _pStart;
     std::unordered_map<CellKey, std::vector<Boid*>, CellHasher> _mapGrid;
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded

@@ -3,6 +3,7 @@
 #include "Display/rvBufferDisplay.h"
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
+#include "Loader/rvSharedYield.h"
 #include "effects/rvColor.h"
 #include "rvAssert.h"
 #include <epoxy/gl.h>
@@ -14,16 +15,27 @@ fxTextStash::fxTextStash(fxDescriptor* pDescriptor)
 {
 }
 
-fxTextStash::~fxTextStash() = default; // the text stash releases its context and font
+fxTextStash::~fxTextStash() = default; // the last holder of the text stash releases its context and font
 
 // The atlas is a GL texture: it is made at the first Init, when the timeline loads with its
-// context current (effects are also created without one, to read and check timelines), and
-// kept until the effect is deleted.
+// context current (effects are also created without one, to read and check timelines), and kept
+// until the last effect that holds it is deleted. The items of the class share one stash (one read
+// of the font, one atlas, one program: each had its own, 1.35 MB and 25 ms an item): every draw
+// sets its own font, size and colour, and an atlas that fills up starts again empty.
 void fxTextStash::Init()
 {
-    if (_TextStash._fs) return;
-    _TextStash.Create();
-    _TextStash.LoadFont(FONT_FILE); // a font that cannot be read leaves the text empty
+    if (_pTextStash) return;
+    // The font file as the data archive of this moment holds it.
+    static std::string s_sKey;
+    static std::weak_ptr<shTextStash> s_pShared;
+    const std::string key = rvFileYieldKey(FONT_FILE, false);
+    if (key == s_sKey) _pTextStash = s_pShared.lock();
+    if (_pTextStash) return;
+    _pTextStash = std::make_shared<shTextStash>();
+    _pTextStash->Create();
+    _pTextStash->LoadFont(FONT_FILE); // a font that cannot be read leaves the text empty
+    s_sKey = key;
+    s_pShared = _pTextStash;
 }
 
 void fxTextStash::Render()
@@ -40,13 +52,13 @@ void fxTextStash::Render()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, W, H);
 
-    rvAssert(_TextStash._fs);
-    _TextStash.Begin();
-    _TextStash.SetSize(_fSize);
-    _TextStash.SetColor(rvClampUnit(_vColor.r), rvClampUnit(_vColor.g), rvClampUnit(_vColor.b),
-                        rvClampUnit(_vColor.a));
-    _TextStash.DrawText(_vPos.x, _vPos.y, _sText.c_str());
-    _TextStash.End();
+    rvAssert(_pTextStash && _pTextStash->_fs);
+    shTextStash& stash = *_pTextStash;
+    stash.Begin();
+    stash.SetSize(_fSize);
+    stash.SetColor(rvClampUnit(_vColor.r), rvClampUnit(_vColor.g), rvClampUnit(_vColor.b), rvClampUnit(_vColor.a));
+    stash.DrawText(_vPos.x, _vPos.y, _sText.c_str());
+    stash.End();
 
     if (_bGlow) vector_display_glow(_pCurrentDisplay, fb);
 }

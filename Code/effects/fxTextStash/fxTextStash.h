@@ -7,6 +7,7 @@
 #include "shTextStash.h"
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 class fxTextStash : public fxBase
@@ -25,7 +26,8 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
-    shTextStash _TextStash;
+    // Shared by the class's items (see Init).
+    std::shared_ptr<shTextStash> _pTextStash;
     glm::vec2 _vPos;
     float _fSize;
     bool _bGlow;

@@ -25,13 +25,21 @@ rvEyesUniverse::~rvEyesUniverse() = default;
 
 void rvEyesUniverse::Init()
 {
+    // Only the layers shown are read; one switched on later is read at its first frame.
     for (int i = 0; i < LAYERS; ++i)
     {
-        rvEyesUniverseLayer& layer = _aLayers[i];
-        layer._SVG.Release();
-        layer._SVG.Load(LayerFiles[i]);
-        layer._Transform._vPivot = glm::vec3(layer._SVG._vPivot.x, layer._SVG._vPivot.y, 0.f);
+        _aLayers[i]._SVG.Release();
+        _aLayers[i]._bLoaded = false;
+        if (_aLayers[i]._bDraw) LoadLayer(i);
     }
+}
+
+void rvEyesUniverse::LoadLayer(int i)
+{
+    rvEyesUniverseLayer& layer = _aLayers[i];
+    layer._bLoaded = true; // a drawing that cannot be read is tried once
+    layer._SVG.Load(LayerFiles[i]);
+    layer._Transform._vPivot = glm::vec3(layer._SVG._vPivot.x, layer._SVG._vPivot.y, 0.f);
 }
 
 void rvEyesUniverse::UpdateLayerMatrix(rvEyesUniverseLayer& layer)
@@ -68,6 +76,7 @@ void rvEyesUniverse::Render()
     {
         rvEyesUniverseLayer& layer = _aLayers[i];
         if (!layer._bDraw) continue;
+        if (!layer._bLoaded) LoadLayer(i);
         layer._Transform._vPosition.z += _fDeltaTime * _afSpeed[i];
         UpdateLayerMatrix(layer);
         layer._SVG._mFitMatrix = layer._Transform._mMatrix;

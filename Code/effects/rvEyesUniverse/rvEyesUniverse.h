@@ -1,6 +1,7 @@
 #pragma once
 // Up to five SVG drawings stacked as layers of line segments: a head in profile, orbits, an eye,
-// a ring of gears and the rays of an iris. Each layer has its own switch and "Transform"; layers
+// a ring of gears and the rays of an iris. Each layer has its own switch (a layer switched off is
+// not read) and "Transform"; layers
 // 0 and 1 travel along z at "Speed0" and "Speed1". A dot marks the centre of the picture.
 #include "Factory/fxBase.h"
 #include "rvMath.h"
@@ -16,6 +17,7 @@ struct rvEyesUniverseLayer
     bool _bDraw = false;
     rvTransform3D _Transform;
     nanoSVG2Edge _SVG;
+    bool _bLoaded = false; // _SVG read (or tried) since Init
 };
 
 class rvEyesUniverse : public fxBase
@@ -27,8 +29,11 @@ public:
     explicit rvEyesUniverse(fxDescriptor* pDescriptor);
     ~rvEyesUniverse() override;
 
+    // Reads the drawings of the layers shown ("Draw N"); the others are read when first drawn.
     void Init() override;
     void Render() override;
+    // Reads layer i's drawing and takes its pivot.
+    void LoadLayer(int i);
 
     // The layer's matrix from its transform. Node coordinates are relative to the drawing's
     // centre, so the drawing's pivot is taken in those coordinates: rotation and scale turn

@@ -242,7 +242,7 @@ TEST_F(LineArtTest, TextStashCaptionWithAndWithoutGlow)
         e->_bGlow = glow;
         e->_vColor = glm::vec4(1.0f, 0.8f, 0.2f, 1.0f);
         Frame();
-        ASSERT_GE(e->_TextStash._nFontIndex, 0);
+        ASSERT_GE(e->_pTextStash->_nFontIndex, 0);
         RenderTarget shot(kW, kH);
         Grab(shot, glow ? "TextStashGlow" : "TextStash");
         // Text along the line at 30 % from the top, from 5 % of the width on.
@@ -269,6 +269,27 @@ TEST_F(LineArtTest, TextStashCaptionWithAndWithoutGlow)
             (x < kW / 3 ? near : far) += shot.Pixel(x, y).r > 150 ? 1 : 0;
     EXPECT_GT(near, 20);
     EXPECT_EQ(far, 0);
+
+    // A second caption shares the first's stash (the font read once, one atlas) and draws its own
+    // text at its own size and place; drawn after the first, it is what the buffer shows.
+    fxTextStash* second = Add<fxTextStash>();
+    second->_vPos = glm::vec2(0.5f, 0.6f);
+    second->_fSize = 0.05f;
+    second->_sText = "ZQ4";
+    Frame();
+    EXPECT_EQ(second->_pTextStash, e->_pTextStash);
+    RenderTarget both(kW, kH);
+    Grab(both, "TextStashShared");
+    int first = 0, own = 0;
+    for (int x = 0; x < kW; ++x)
+    {
+        for (int y = int(kH * 0.7f); y < int(kH * 0.7f) + 10; ++y)
+            first += both.Pixel(x, y).r > 150 ? 1 : 0;
+        for (int y = int(kH * 0.4f); y < int(kH * 0.4f) + 5; ++y)
+            own += both.Pixel(x, y).r > 150 && x >= kW / 2 ? 1 : 0;
+    }
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(own, 10);
 }
 
 // The spectrum is drawn in pixels of the render buffer: the camera is moved so that they show.

@@ -3,6 +3,7 @@
 // the ray meets the waves (the far clip, held just short of 1, for the sky).
 #include "EffectGLTest.h"
 #include "RenderHelpers.h"
+#include "TestSupport.h"
 
 #include <memory>
 #include <vector>
@@ -95,5 +96,31 @@ TEST_F(OceanTest, SkyAboveTheHorizonLitWaterBelowAndItsDepthWritten)
     water /= float(nWater);
     EXPECT_GT(sky.b, 150.0f);          // a light blue sky
     EXPECT_GT(sky.b, water.b + 40.0f); // over a darker sea
+}
+
+// Oceans share the class's image: no program loads one of its own, and each binds the one texture.
+TEST_F(OceanTest, OceansBindTheOneTextureOfTheClass)
+{
+    if (!_window) GTEST_SKIP();
+    // The image is read from the data archive of the source tree.
+    const rvTest::EnterFolder root(rvTest::SourcePath(""));
+    ASSERT_TRUE(root.Entered()) << rvTest::SourcePath("");
+    auto a = rvTest::NewEffect<fxOcean>();
+    auto b = rvTest::NewEffect<fxOcean>();
+    a->SetState(State_DemoStarted);
+    b->SetState(State_DemoStarted);
+    const GLuint image = shOcean::Image()._glTextureBuffer;
+    EXPECT_NE(image, 0u);
+    for (fxOcean* fx : {a.get(), b.get()})
+    {
+        EXPECT_EQ(fx->_shProgram._glTextureBuffer, 0u);
+        fx->_shProgram.Use();
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        fx->_shProgram.Unuse();
+        EXPECT_EQ(GLuint(bound), image);
+    }
+    a->SetState(State_DemoStoped);
+    b->SetState(State_DemoStoped);
 }
 } // namespace

@@ -148,6 +148,44 @@ TEST_F(LorenzTest, SpawnsAtASteadyRateWithCarryAndFadesDotsInOverASecond)
     l->SetState(State_DemoStoped);
 }
 
+// A stop takes the attractor back to what Init made (its dots as they were spawned then, whatever
+// look the dots have been given since), and the next start plays as the first did.
+TEST_F(LorenzTest, AStopSpawnsInitsDotsAgainAndTheNextStartPlaysTheSame)
+{
+    const auto same = [](const fxLorenz::Dot& a, const fxLorenz::Dot& b)
+    {
+        return a._Point.x == b._Point.x && a._Point.y == b._Point.y && a._Point.z == b._Point.z &&
+               a._Point.r == b._Point.r && a._Point.thickness == b._Point.thickness && a._fSpeed == b._fSpeed &&
+               a._fFadeIn == b._fFadeIn && a._fTargetThickness == b._fTargetThickness;
+    };
+    auto l = NewLorenz();
+    l->SetState(State_DemoStarted);
+    const std::vector<fxLorenz::Dot> made = l->_aDots;
+    const float dt = 1.0f / 60.0f;
+    Frame(*l, dt);
+    ASSERT_EQ(l->_aDots.size(), 133u);
+    const fxLorenz::Dot firstSpawned = l->_aDots[120];
+    // The look changes as drivers would change it while the effect plays.
+    l->_fSpawnRange = 10.0f;
+    l->_vDotColor = glm::vec4(0.5f);
+    l->_fDotThickness = 3.0f;
+    l->_fSpeed = 1.0f;
+    Frame(*l, dt);
+    l->SetState(State_SequenceStarted);
+    ASSERT_EQ(l->_aDots.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        ASSERT_TRUE(same(l->_aDots[i], made[i])) << "dot " << i;
+    EXPECT_EQ(l->_nSpawned, 100);
+    l->_fSpawnRange = 175.0f;
+    l->_vDotColor = glm::vec4(1.0f);
+    l->_fDotThickness = 0.2f;
+    l->_fSpeed = 0.2f;
+    Frame(*l, dt);
+    ASSERT_EQ(l->_aDots.size(), 133u);
+    EXPECT_TRUE(same(l->_aDots[120], firstSpawned));
+    l->SetState(State_DemoStoped);
+}
+
 TEST_F(LorenzTest, OneEulerStepAndTheDrawingTransformAlsoUnderFadeOut)
 {
     const float dt = 1.0f / 60.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "CollectingDisplayTest.h"
@@ -122,6 +123,66 @@ TEST_F(SwarmTest, ASeedReplaysTheSameFlockFrameByFrame)
     a->SetState(State_DemoStarted);
     EXPECT_EQ(a->_aBoids[5]._vPos, d->_aBoids[5]._vPos);
     EXPECT_NE(a->_aBoids[5]._vPos, first);
+}
+
+// Items whose pre-roll reads the same values share the flock it makes (made once, by the first);
+// each value the pre-roll reads, changed alone, gives an item a flock of its own.
+TEST_F(SwarmTest, ItemsAlikeShareThePreRolledFlockAndEveryValueItReadsTellsThemApart)
+{
+    using Change = std::function<void(fxSwarm&)>;
+    const auto made = [](const Change& change)
+    {
+        SwarmPtr s = NewSwarm();
+        s->_nBoidCount = 30;
+        s->_nSkipFrames = 7; // three pre-roll steps
+        change(*s);
+        s->SetState(State_DemoStarted);
+        return s;
+    };
+    SwarmPtr base = made([](fxSwarm&) {});
+    // What only the drawing reads does not part them.
+    SwarmPtr alike = made(
+        [](fxSwarm& s)
+        {
+            s._vColorMin = glm::vec4(1.0f);
+            s._fThickness = 2.0f;
+            s._vAquariumCenter = glm::vec3(5.0f);
+        });
+    ASSERT_TRUE(base->_pStart);
+    EXPECT_EQ(alike->_pStart, base->_pStart);
+    ASSERT_EQ(alike->_aBoids.size(), 30u);
+    EXPECT_EQ(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
+    EXPECT_EQ(alike->_aBoids[7]._aTrail, base->_aBoids[7]._aTrail);
+    const std::pair<const char*, Change> changes[] = {
+        {"RandomSeed", [](fxSwarm& s) { s._nRandomSeed = 9; }},
+        {"SpawnCount", [](fxSwarm& s) { s._nSpawnCount = 4; }},
+        {"AquariumSize", [](fxSwarm& s) { s._vAquariumSize.z = 20.0f; }},
+        {"WallForce", [](fxSwarm& s) { s._fWallForce = 0.5f; }},
+        {"BoidCount", [](fxSwarm& s) { s._nBoidCount = 31; }},
+        {"DrawLength", [](fxSwarm& s) { s._nDrawLength = 3; }},
+        {"SkipFrames", [](fxSwarm& s) { s._nSkipFrames = 9; }},
+        {"PerceptionRadius", [](fxSwarm& s) { s._fPerceptionRadius = 12.0f; }},
+        {"SeparationWeight", [](fxSwarm& s) { s._fSeparationWeight = 2.0f; }},
+        {"AlignmentWeight", [](fxSwarm& s) { s._fAlignmentWeight = 0.4f; }},
+        {"CohesionWeight", [](fxSwarm& s) { s._fCohesionWeight = 0.5f; }},
+        {"SteeringWeight", [](fxSwarm& s) { s._fSteeringWeight = 0.5f; }},
+        {"BlindspotAngleDeg", [](fxSwarm& s) { s._fBlindspotAngleDeg = 10.0f; }},
+        {"MaxAcceleration", [](fxSwarm& s) { s._fMaxAcceleration = 5.0f; }},
+        {"MaxVelocity", [](fxSwarm& s) { s._fMaxVelocity = 5.0f; }},
+        {"SeparationMode", [](fxSwarm& s) { s._eSeparationMode = fxSwarm::DISTANCE_LINEAR; }},
+        {"TargetMode", [](fxSwarm& s) { s._eTargetMode = fxSwarm::DISTANCE_SQUARED; }},
+        {"Targets", [](fxSwarm& s) { s._aTargets = {glm::vec3(1.0f)}; }},
+    };
+    for (const auto& change : changes)
+    {
+        SwarmPtr other = made(change.second);
+        EXPECT_NE(other->_pStart, base->_pStart) << change.first;
+    }
+    // A stop takes an item back to the shared flock.
+    Frame(*alike, 0.1f);
+    ASSERT_NE(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
+    alike->SetState(State_DemoStarted);
+    EXPECT_EQ(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
 }
 
 TEST_F(SwarmTest, NeighboursAreFoundAcrossCellBordersButNotInTheBlindCone)

@@ -203,4 +203,28 @@ TEST(MusicReference, InitFindsThePartInTheDemoArchiveButNotInsideANestedTimeline
         EXPECT_THAT(audio.Take(), IsEmpty());
         other.Clear();
     }
+    {
+        // References to the same part share one look-up in the demo; one to another part, made
+        // while they hold theirs, finds nothing.
+        rvSequence first(false), second(false), other(false);
+        ASSERT_TRUE(first.LoadSequence("Data/seq/Part1.seq", true));
+        ASSERT_TRUE(second.LoadSequence("Data/seq/Part1.seq", true));
+        auto* pFirst = static_cast<fxMusicReference*>(first._apEffects[0]);
+        auto* pSecond = static_cast<fxMusicReference*>(second._apEffects[0]);
+        ASSERT_TRUE(pFirst->_pPartMusic);
+        EXPECT_EQ(pSecond->_pPartMusic, pFirst->_pPartMusic);
+        EXPECT_FLOAT_EQ(pSecond->_fStartOffset, 10.0f);
+        EXPECT_EQ(pSecond->_sFile, "Data/Audio/Demo.mp3");
+        ASSERT_TRUE(other.LoadSequence("Data/seq/Outer.seq", true));
+        audio.Take();
+        auto* pOther = static_cast<fxMusicReference*>(fxMusicReference::Create(fxMusicReference::GetDescriptor()));
+        other.AddEffect(pOther);
+        pOther->SetState(State_DemoStarted);
+        EXPECT_THAT(audio.Take(), IsEmpty());
+        EXPECT_EQ(pOther->_hStream, 0u);
+        other.Clear();
+        second.Clear();
+        first.Clear();
+        audio.Take();
+    }
 }

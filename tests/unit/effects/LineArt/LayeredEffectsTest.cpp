@@ -58,6 +58,9 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     EXPECT_TRUE(e->_aLayers[0]._bDraw);
     EXPECT_EQ(e->_aLayers[0]._Transform._vPivot, glm::vec3(60, 50, 0));
     EXPECT_EQ(e->_aLayers[2]._SVG._nEdges, 0);
+    // A layer switched off is not read until it is drawn.
+    EXPECT_GT(e->_aLayers[0]._SVG._nEdges, 0);
+    EXPECT_EQ(e->_aLayers[3]._SVG._nEdges, 0);
 
     // Layer 0 alone, pivot at the origin: the square sits left of it, 20 wide.
     e->_vBaseColor = glm::vec4(1, 0, 0, 1); // plays no part in the colour
@@ -89,7 +92,8 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     EXPECT_FLOAT_EQ(e->_aLayers[0]._Transform._vPosition.z, 5.f);
     e->_aLayers[3]._bDraw = true;
     Frame(*e, 0.5f);
-    EXPECT_EQ(_pDisplay->npoints, before); // the same drawing as layer 0
+    EXPECT_EQ(_pDisplay->npoints, before); // the same drawing as layer 0, read at its first frame
+    EXPECT_EQ(e->_aLayers[3]._Transform._vPivot, glm::vec3(60, 50, 0));
 
     // The display looks: "Line Render" then "Cathodic render".
     rvEyesUniverse::LineRender(_pDisplay);
