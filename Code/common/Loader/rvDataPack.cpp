@@ -285,10 +285,14 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     // The directory ends where the (zip64) end record begins. Bytes between them are bytes added
     // before the archive (a self-extracting program) that its offsets do not count, as the archive
     // reader takes them too: every offset moves by their count, and a directory record must be
-    // there. Otherwise they are bytes added after the directory.
+    // there. Otherwise they are bytes added after the directory. In zip64 its zip64 end record lies
+    // as many bytes later than its locator says: the archive reader moves the directory by that count.
     const uint64_t nPrefix = nDirEnd - nDirAt - nDirBytes;
+    if (nZip64Prefix != 0 && nPrefix != nZip64Prefix)
+        return "it is damaged: its zip64 end record lies " + std::to_string(nZip64Prefix) +
+               " bytes after where its locator says, but its directory " + std::to_string(nPrefix);
     uint8_t mark[4];
-    if (nPrefix != 0 && nPrefix == (zip64 ? nZip64Prefix : nPrefix) && nEntries != 0 &&
+    if (nPrefix != 0 && (!zip64 || nPrefix == nZip64Prefix) && nEntries != 0 &&
         readAt(source, nDirAt + nPrefix, mark, sizeof mark) && std::memcmp(mark, "PK\x01\x02", 4) == 0)
         nDirAt += nPrefix;
     if (nDirAt + nDirBytes != nDirEnd)

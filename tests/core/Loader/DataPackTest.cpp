@@ -1352,4 +1352,17 @@ TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
                 << out.mountError;
         }
     }
+    // A zip64 end record whose directory offset counts the bytes before it, but whose locator does
+    // not: the archive reader would move the directory again.
+    const std::string zip64 = WriteZip(kEntries, ZipForm(true));
+    std::string moved = program.substr(0, 1000) + zip64;
+    const size_t record = moved.rfind(std::string("PK\x06\x06", 4));
+    Set32(moved, record + 48, Get32(moved, record + 48) + 1000);
+    const ReadOutcome out = ReadFromArchive(moved, kTimeline);
+    EXPECT_FALSE(out.read);
+    EXPECT_NE(out.mountError.find("its zip64 end record lies 1000 bytes after where its locator says, but its "
+                                  "directory 0"),
+              std::string::npos)
+        << out.mountError;
+    ExpectNamedAsDamage(out.why);
 }
