@@ -121,6 +121,8 @@ fxProbe* AddProbe(rvSequence& seq, int start, int end, int n)
 void Play(const Scenario& sc)
 {
     SCOPED_TRACE(sc.what);
+    fxBase::RegisterAttributes(); // "Start" and "End"
+
     EventLog log;
     rvSequence seq(false);
     struct Cleared
