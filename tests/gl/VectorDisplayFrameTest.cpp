@@ -367,6 +367,8 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
     } cases[] = {{false, -1, 6, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
                  {false, 2, 2, false, {1048579, 151428}, {}}, {true, -1, 7, true, {4}, {262144, 37856}},
                  {true, 1, 1, false, {}, {262144}},          {true, 2, 2, false, {}, {262144, 37856}}};
+    // One decay step: the frame may hold all the points the steps hold together.
+    _vd->settings.decay_steps = 1.f;
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
@@ -395,6 +397,7 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
 TEST_F(VectorDisplayFrame, ALineAcrossTwoPiecesOfPointsIsDrawn)
 {
     const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
+    _vd->settings.decay_steps = 1.f; // the frame may hold all the points the steps hold together
     for (int k = 0; k < 262142; ++k) // points 0..1,048,567
         vector_display_add_dot(_vd, &dot);
     vector_display_strip_begin(_vd, 40.f, 10.5f, 0.f); // three segments, points ..1,048,573
