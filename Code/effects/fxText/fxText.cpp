@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -314,6 +315,9 @@ void fxText::BoundText()
                      ShownSize(sText.size() * nBytes).c_str(), sBound.c_str(), nCut);
         }
         sText.resize(nCut);
+        // The text is kept cut: the room of the rest goes (2,000 texts of 100 KB in one window
+        // held 200 MB of it).
+        sText.shrink_to_fit();
     }
     ChargeTextCost(sText.size() * nBytes);
 }
@@ -352,8 +356,20 @@ void fxText::BoundAgainIfMoved()
     if (_bTextFromFile)
         TakeText();
     else
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
     _bDirty = true;
+}
+
+void fxText::TakeTextAttribute()
+{
+    _Params._sText = _sText;
+    _nTakenTextBytes = _sText.size();
+    _nTakenTextHash = std::hash<std::string>()(_sText);
+}
+
+bool fxText::IsTakenText(const std::string& s) const
+{
+    return s.size() == _nTakenTextBytes && std::hash<std::string>()(s) == _nTakenTextHash;
 }
 
 void fxText::TakeText()
@@ -379,7 +395,7 @@ void fxText::TakeText()
     }
     else
     {
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
         _sTextWhat = "\"Text\"";
     }
     _bDirty = true;
@@ -440,9 +456,9 @@ void fxText::Render()
         SelectFont();
     if (_Params._fSize <= 0.f || !_pFont) return;
     // The content is compared, not only its length, so that any edit of "Text" shows.
-    if (!_bTextFromFile && _sText != _sTakenText)
+    if (!_bTextFromFile && !IsTakenText(_sText))
     {
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
         _bDirty = true;
     }
     BoundAgainIfMoved();

@@ -108,8 +108,12 @@ public:
     std::string _sUnusableFont;
     // Whether _Params._sText came from "TextFile" (then "Text" is not followed).
     bool _bTextFromFile = false;
-    // The "Text" last laid out, before BoundText cut it: an edit of "Text" is seen against it.
-    std::string _sTakenText;
+    // The "Text" last laid out, before BoundText cut it, known by its length and hash: an edit of
+    // "Text" is seen against them (a copy of a long text was held by each text for that alone).
+    size_t _nTakenTextBytes = 0, _nTakenTextHash = 0;
+    // Lays out "Text" (TakeText's step for it), and whether s is the "Text" last laid out.
+    void TakeTextAttribute();
+    bool IsTakenText(const std::string& s) const;
     // What the text came from, for the message of a cut: "\"Text\"" or the file's name quoted.
     std::string _sTextWhat;
 
