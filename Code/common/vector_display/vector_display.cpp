@@ -33,8 +33,11 @@ const int g_cube_faces[6][4] = {
 
 namespace
 {
-// The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
-const int kLinesPerDraw = 1 << 16;
+// The most lines and the most triangles one draw of a frame's takes (vector_display_draw). A
+// heavy frame waits for the GPU work of the draw before last at each stop check (rvGpuQueue), so a
+// stop waits for at most two draws: 65,536 glowing lines took llvmpipe up to a second on a busy
+// machine, and ten huge drawings at once heard Escape after 1.1-2.1 s.
+const int kLinesPerDraw = 1 << 14;
 const int kTrianglesPerDraw = 1 << 16;
 // The most points and the most triangles of a frame gone through and uploaded in one step
 // (vector_display_draw).
