@@ -12,6 +12,9 @@ CASE (everything in one window of ten minutes):
   obj        200 OBJ loaders of one model at the corner bound (65,536 corners)
   rehearsal  500 effects of 12 kinds, 42 star fields among them, no two alike (the rehearsal
              plays them all in one frame)
+  svg10      10 SVG items of one generated drawing of 100,000 paths (5.4 MB)
+  svg30      30 of them
+  texts      2,000 texts of about 100 KB each
   demo       the demo itself
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
 """
@@ -57,6 +60,18 @@ def vary(item, k):
     return item
 
 
+def write_huge_svg(path, paths=100000):
+    """A drawing of `paths` short curved paths on a grid (about 54 bytes each: 5.4 MB)."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    side = int(paths ** 0.5) + 1
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d">\n' % (side * 10, side * 10))
+        for i in range(paths):
+            x, y = (i % side) * 10, (i // side) * 10
+            f.write('<path d="M%d %d C%d %d %d %d %d %d"/>\n' % (x, y, x + 3, y + 9, x + 7, y - 4, x + 9, y + 8))
+        f.write("</svg>\n")
+
+
 def case_items(case, root):
     if case == "stars":
         t = placed(template("fxStarField"), "Stars")
@@ -93,6 +108,16 @@ def case_items(case, root):
             items.append(vary(placed(template(kind), "%s%d" % (kind, i)), i))
             i += 1
         return items
+    if case in ("svg10", "svg30"):
+        write_huge_svg(os.path.join(root, "Data/svg/huge.svg"))
+        t = placed(template("fxSVG"), "Huge")
+        t["Properties"]["SVG"] = "Data/svg/huge.svg"
+        return [placed(t, "Huge%d" % i) for i in range(int(case[3:]))]
+    if case == "texts":
+        t = placed(template("fxText"), "Long")
+        line = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n"
+        t["Properties"]["Text"] = (line * (100000 // len(line) + 1))[:100000]
+        return [placed(t, "Long%d" % i) for i in range(2000)]
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)

@@ -312,9 +312,9 @@ TEST_F(VectorDisplayFrame, ManyLinesAreDrawnInPartsAndAStopLeavesTheRest)
     for (const bool stop : {false, true})
     {
         vector_display_forget(_vd); // no trail of the case before
-        // 70,000 short segments along y = 20 (more than one draw's 65,536), then a line at y = 50.
+        // 20,000 short segments along y = 20 (more than one draw's 16,384), then a line at y = 50.
         vector_display_strip_begin(_vd, 10.5f, 20.5f, 0.f);
-        for (int k = 0; k < 70000; ++k)
+        for (int k = 0; k < 20000; ++k)
             vector_display_strip_to(_vd, k % 2 ? 10.5f : 20.5f, 20.5f, 0.f);
         vector_display_strip_end(_vd);
         HLine(50.5f, 40.f, 80.f);
@@ -359,14 +359,16 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
     struct Case
     {
         bool bTriangles; // 300,000 triangles (two steps, five draws), else 300,000 dots (two steps,
-                         // 1,200,000 points, five draws of lines)
+                         // 1,200,000 points, 16 + 3 draws of lines)
         int nStopAt;     // the check that says stop (-1: none)
         int nChecks;     // one between the two steps, then one before each draw
         bool bDrawn;
         std::vector<int> points, triangles; // what the step's pieces hold after the flush
-    } cases[] = {{false, -1, 6, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
+    } cases[] = {{false, -1, 20, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
                  {false, 2, 2, false, {1048579, 151428}, {}}, {true, -1, 7, true, {4}, {262144, 37856}},
                  {true, 1, 1, false, {}, {262144}},          {true, 2, 2, false, {}, {262144, 37856}}};
+    // One decay step: the frame may hold all the points the steps hold together.
+    _vd->settings.decay_steps = 1.f;
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
@@ -395,6 +397,7 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
 TEST_F(VectorDisplayFrame, ALineAcrossTwoPiecesOfPointsIsDrawn)
 {
     const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
+    _vd->settings.decay_steps = 1.f; // the frame may hold all the points the steps hold together
     for (int k = 0; k < 262142; ++k) // points 0..1,048,567
         vector_display_add_dot(_vd, &dot);
     vector_display_strip_begin(_vd, 40.f, 10.5f, 0.f); // three segments, points ..1,048,573

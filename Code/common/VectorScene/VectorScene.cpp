@@ -191,6 +191,17 @@ void VectorScene::DrawSimplified(VectorSceneOutput& out) const
         pChild->DrawSimplified(out);
 }
 
+void VectorScene::DrawThrough(VectorSceneOutput& out, const rvTransform* pTransform, bool bSimplified) const
+{
+    for (const VectorSceneLine* pLine : _apLines)
+        if (bSimplified)
+            pLine->DrawSimplified(out, pTransform);
+        else
+            pLine->Draw(out, pTransform);
+    for (const VectorScene* pChild : _apChildren)
+        pChild->DrawThrough(out, pTransform, bSimplified);
+}
+
 void VectorScene::DrawFraction(VectorSceneOutput& out, float fFrom, float fTo) const
 {
     float fTotal = 0.f;

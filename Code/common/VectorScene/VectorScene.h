@@ -52,6 +52,10 @@ public:
     void Draw(VectorSceneOutput& out) const;
     void DrawSimplified(VectorSceneOutput& out) const;
     void DrawFraction(VectorSceneOutput& out, float fFrom, float fTo) const;
+    // This node and its descendants through pTransform, whatever transforms they hold (a scene
+    // shared by effects, each drawing it in its own place); every point (bSimplified false) or
+    // the kept ones.
+    void DrawThrough(VectorSceneOutput& out, const rvTransform* pTransform, bool bSimplified) const;
 
     float GetLength() const;
     VectorScenePoint PointAtLength(float fLength) const;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int g_step = 0;
 unsigned g_dot_texture = 0;
@@ -32,8 +33,11 @@ const int g_cube_faces[6][4] = {
 
 namespace
 {
-// The most lines and the most triangles one draw of a frame's takes (vector_display_draw).
-const int kLinesPerDraw = 1 << 16;
+// The most lines and the most triangles one draw of a frame's takes (vector_display_draw). A
+// heavy frame waits for the GPU work of the draw before last at each stop check (rvGpuQueue), so a
+// stop waits for at most two draws: 65,536 glowing lines took llvmpipe up to a second on a busy
+// machine, and ten huge drawings at once heard Escape after 1.1-2.1 s.
+const int kLinesPerDraw = 1 << 14;
 const int kTrianglesPerDraw = 1 << 16;
 // The most points and the most triangles of a frame gone through and uploaded in one step
 // (vector_display_draw).
@@ -834,9 +838,49 @@ int vector_display_set_rgb(vector_display* self, const glm::vec3& rgb)
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
+namespace
+{
+// Whether count more of a kind of primitive (pszWhat, nSize bytes each, nHave in the frame now)
+// fit in this frame: the decay steps together hold at most nHeld of them, a frame its steps'
+// share. Those past it are not drawn; said once for each kind.
+bool RoomInFrame(vector_display* self, int nHave, int count, int nHeld, size_t nSize, const char* pszWhat)
+{
+    const int frameMax = nHeld / DecaySteps(self->settings);
+    if (count <= frameMax - nHave) return true;
+    if (rvFirstTime((std::string("vector display: a frame's ") + pszWhat).c_str()))
+        rvReport(rvMessageKind::Warning,
+                 "vector display: a frame draws at most %d %s with %d decay steps (%d MB of them in all); those "
+                 "past it are not drawn (said once)\n",
+                 frameMax, pszWhat, DecaySteps(self->settings), int(size_t(nHeld) * nSize >> 20));
+    return false;
+}
+
+// The points of lines and dots (ten drawings of 100,000 paths drawn at once were 1.2 GB held by
+// ten steps): a strip begun is ended at its last point that fits.
+bool RoomForPoints(vector_display* self, int count)
+{
+    return RoomInFrame(self, self->npoints, count, VECTOR_DISPLAY_MAX_HELD_POINTS, sizeof(vector_display_point),
+                       "points of lines and dots");
+}
+
+// The triangles (two hundred OBJ models at their corner bound drawn at once were 630 MB of
+// triangles a frame, kept by each of ten steps: 7 GB).
+bool RoomForTriangles(vector_display* self, int count)
+{
+    return RoomInFrame(self, self->ntriangles, count, VECTOR_DISPLAY_MAX_HELD_TRIANGLES,
+                       sizeof(vector_display_triangle), "triangles");
+}
+} // namespace
+
 void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 {
-    rvAssert(self->npoints_strip == 0);
+    rvAssert(self->npoints_strip == 0 && !self->strip_dropped);
+    // Room for the strip's start and its end.
+    if (!RoomForPoints(self, 4))
+    {
+        self->strip_dropped = true;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 2);
     vector_display_point p = CurrentPoint(self, x, y, z);
     vector_display_point start = p;
@@ -848,7 +892,14 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
 {
+    if (self->strip_dropped || self->strip_cut) return;
     rvAssert(self->npoints_strip >= 2);
+    // Room for the point and the strip's end (its start left room for one end already).
+    if (!RoomForPoints(self, 3))
+    {
+        self->strip_cut = true;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 1);
     AppendPoint(self, CurrentPoint(self, x, y, z));
     self->npoints_strip += 1;
@@ -857,6 +908,12 @@ void vector_display_strip_to(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_end(vector_display* self)
 {
+    self->strip_cut = false;
+    if (self->strip_dropped)
+    {
+        self->strip_dropped = false;
+        return;
+    }
     rvAssert(self->npoints_strip >= 2);
     bool single = self->npoints_strip == 2;
     vector_display_grow_points(self, self->npoints + (single ? 2 : 1));
@@ -874,6 +931,7 @@ void vector_display_strip_end(vector_display* self)
 void vector_display_add_dot(vector_display* self, const vector_display_point* p)
 {
     rvAssert(self->npoints_strip == 0);
+    if (!RoomForPoints(self, 4)) return;
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*p, *p, *p, *p};
     q[0].flags |= PTF_LINE_STRIPSTART;
@@ -888,6 +946,7 @@ void vector_display_add_line(vector_display* self, const vector_display_point* a
                              const vector_display_point* b)
 {
     rvAssert(self->npoints_strip == 0);
+    if (!RoomForPoints(self, 4)) return;
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*a, *a, *b, *b};
     q[0].flags |= PTF_LINE_STRIPSTART;
@@ -897,25 +956,6 @@ void vector_display_add_line(vector_display* self, const vector_display_point* a
     self->nlines += 1;
 }
 
-namespace
-{
-// Whether count more triangles fit in this frame: the decay steps together hold at most
-// VECTOR_DISPLAY_MAX_HELD_TRIANGLES, a frame its steps' share (two hundred OBJ models at their
-// corner bound drawn at once were 630 MB of triangles a frame, kept by each of ten steps: 7 GB).
-// The triangles past it are not drawn; said once.
-bool RoomForTriangles(vector_display* self, int count)
-{
-    const int frameMax = VECTOR_DISPLAY_MAX_HELD_TRIANGLES / DecaySteps(self->settings);
-    if (count <= frameMax - self->ntriangles) return true;
-    if (rvFirstTime("vector display: triangles a frame"))
-        rvReport(rvMessageKind::Warning,
-                 "vector display: a frame draws at most %d triangles with %d decay steps (%d MB of them in "
-                 "all); those past it are not drawn (said once)\n",
-                 frameMax, DecaySteps(self->settings),
-                 int(size_t(VECTOR_DISPLAY_MAX_HELD_TRIANGLES) * sizeof(vector_display_triangle) >> 20));
-    return false;
-}
-} // namespace
 
 int vector_display_add_triangle(vector_display* self, const glm::vec3* p0, const glm::vec3* p1,
                                 const glm::vec3* p2)

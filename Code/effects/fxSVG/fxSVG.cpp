@@ -4,6 +4,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Loader/rvSharedYield.h"
+#include "VectorScene/VectorSceneDisplayOutput.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "svg/SvgParser.h"
@@ -37,14 +38,39 @@ rvSharedYields<fxSVG::Drawing>& Drawings()
     return *s_pDrawings;
 }
 
-// The items holding a scene, the oldest first.
-std::list<fxSVG*>& Holders()
+// The scenes the items draw, by file and tolerance (shared while some item holds one).
+rvSharedYields<VectorScene>& ShownScenes()
 {
-    static auto* s_pHolders = new std::list<fxSVG*>();
-    return *s_pHolders;
+    static auto* s_pShown = new rvSharedYields<VectorScene>();
+    return *s_pShown;
 }
 
-size_t s_nHeldSceneBytes = 0;
+// What a scene shared by items is drawn with: each line's style is the drawing item's colour and
+// width, set as the first line asks for its own (so that a scene of no line sets nothing, as
+// lines of the item's own would).
+class ItemStyleOutput : public VectorSceneOutput
+{
+public:
+    ItemStyleOutput(VectorSceneOutput& out, const glm::vec4& colour, float fWidth)
+        : _Out(out), _vColour(colour), _fWidth(fWidth)
+    {
+    }
+    void SetStyle(float, float, float, float) override
+    {
+        if (_bStyled) return;
+        _bStyled = true;
+        _Out.SetStyle(_vColour.r, _vColour.g, _vColour.b, _fWidth);
+    }
+    void StripBegin(const glm::vec3& p) override { _Out.StripBegin(p); }
+    void StripTo(const glm::vec3& p) override { _Out.StripTo(p); }
+    void StripEnd() override { _Out.StripEnd(); }
+
+private:
+    VectorSceneOutput& _Out;
+    glm::vec4 _vColour;
+    float _fWidth;
+    bool _bStyled = false;
+};
 
 std::shared_ptr<fxSVG::Drawing> MakeDrawing(const SvgImage* pImage, float fEpsilon)
 {
@@ -82,7 +108,9 @@ std::shared_ptr<fxSVG::Drawing> MakeDrawing(const SvgImage* pImage, float fEpsil
 }
 } // namespace
 
-fxSVG::fxSVG(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
+fxSVG::fxSVG(fxDescriptor* pDescriptor)
+    : fxBase(pDescriptor),
+      _SceneHold(HeldScenes(), [this] { return _eState == State_EffectStarted; }, [this] { DropScene(); })
 {
     _VectorScene._pTransform = &_Transform;
     _pVectorScene = &_VectorScene;
@@ -94,7 +122,11 @@ fxSVG::~fxSVG()
     DropScene();
 }
 
-size_t fxSVG::_nMaxHeldSceneBytes = size_t(16) << 20;
+rvSceneKeeper& fxSVG::HeldScenes()
+{
+    static auto* s_pKeeper = new rvSceneKeeper(kMaxHeldSceneBytes);
+    return *s_pKeeper;
+}
 
 size_t fxSVG::DrawingsHeld()
 {
@@ -103,7 +135,7 @@ size_t fxSVG::DrawingsHeld()
 
 size_t fxSVG::HeldSceneBytes()
 {
-    return s_nHeldSceneBytes;
+    return HeldScenes().HeldBytes();
 }
 
 void fxSVG::AddCubicBezier(VectorSceneLine* pLine, float x1, float y1, float x2, float y2, float x3, float y3,
@@ -166,19 +198,47 @@ void fxSVG::Place()
 
 void fxSVG::DropScene()
 {
-    if (_bSceneHeld)
-    {
-        Holders().erase(_itHolder);
-        s_nHeldSceneBytes -= _nSceneBytes;
-    }
+    _SceneHold.Release();
     _VectorScene.Clear();
-    _bSceneHeld = false;
-    _nSceneBytes = 0;
+    _pShown.reset();
+    _nShownBytes = 0;
+}
+
+void fxSVG::TakeHold()
+{
+    // Room is made by the scenes of items not drawn now and not taken, the oldest first.
+    _SceneHold.Take(_nShownBytes + (_VectorScene._apChildren.empty() ? 0 : _VectorScene.HeldBytes()));
+}
+
+void fxSVG::HoldShownScene()
+{
+    _pShown.reset();
+    _nShownBytes = 0;
+    if (!_pDrawing) return;
+    const std::shared_ptr<const Drawing> pDrawing = _pDrawing;
+    const float fEpsilon = LODEpsilon();
+    // The key: the file, then the tolerance's bits (the same value, the same kept indices).
+    uint32_t nBits = 0;
+    std::memcpy(&nBits, &fEpsilon, sizeof(nBits));
+    _pShown = ShownScenes().Get(_sFileKey + "\n" + std::to_string(nBits),
+                                [&]
+                                {
+                                    // At the drawing's tolerance, the drawing's own scene.
+                                    if (fEpsilon == pDrawing->_fEpsilon)
+                                        return std::shared_ptr<const VectorScene>(pDrawing, &pDrawing->_Scene);
+                                    auto pScene = std::make_shared<VectorScene>();
+                                    pScene->CopyFrom(pDrawing->_Scene);
+                                    pScene->Simplify(fEpsilon);
+                                    return std::shared_ptr<const VectorScene>(pScene);
+                                });
+    _fShownEpsilon = fEpsilon;
+    _nShownBytes = _pShown.get() == &pDrawing->_Scene ? 0 : _pShown->HeldBytes();
+    TakeHold();
 }
 
 void fxSVG::MakeScene()
 {
-    DropScene();
+    _VectorScene.Clear();
     if (_pDrawing)
     {
         _VectorScene.CopyFrom(_pDrawing->_Scene);
@@ -188,23 +248,15 @@ void fxSVG::MakeScene()
     }
     _VectorScene._pTransform = &_Transform;
     _VectorScene.SetTransform(&_Transform);
-    const size_t nBytes = _VectorScene.HeldBytes();
-    // Room is made by the scenes of items not drawn now and not taken, the oldest first.
-    std::list<fxSVG*>& holders = Holders();
-    for (auto it = holders.begin(); it != holders.end() && s_nHeldSceneBytes + nBytes > _nMaxHeldSceneBytes;)
-    {
-        fxSVG* pHeld = *it++;
-        if (pHeld->_eState != State_EffectStarted && !pHeld->_bSceneTaken) pHeld->DropScene();
-    }
-    _itHolder = holders.insert(holders.end(), this);
-    s_nHeldSceneBytes += nBytes;
-    _nSceneBytes = nBytes;
-    _bSceneHeld = true;
+    TakeHold();
 }
 
 void fxSVG::BuildScene(const SvgImage* pImage)
 {
+    DropScene();
     _pDrawing = MakeDrawing(pImage, LODEpsilon());
+    // A drawing of its own: shared with no other item.
+    _sFileKey = "own:" + std::to_string(reinterpret_cast<uintptr_t>(_pDrawing.get()));
     Place();
     MakeScene();
 }
@@ -213,12 +265,13 @@ void fxSVG::Init()
 {
     DropScene();
     _pDrawing.reset();
+    _sFileKey = rvFileYieldKey(_sFile, false);
     // Lengths in physical units are read at the reader's usual resolution: at 0 dots per inch
     // they would measure nothing and the drawing would scale to infinity. What the reading says
     // of the file is said by the item that read it, once for all the items that share it.
     bool bRead = false;
     const float fEpsilon = LODEpsilon();
-    _pDrawing = Drawings().Get(rvFileYieldKey(_sFile, false),
+    _pDrawing = Drawings().Get(_sFileKey,
                                [&]
                                {
                                    bRead = true;
@@ -233,47 +286,63 @@ void fxSVG::Init()
         ReportUnusableFile("SVG", _sFile, _pDrawing->_sWhy.c_str(),
                            _pDrawing->_Scene._apChildren.empty() ? "nothing is drawn" : "what it holds is drawn");
     Place();
-    // Made now while the held scenes leave room (else when first drawn); a taken scene always.
-    if (_bSceneTaken || s_nHeldSceneBytes + _pDrawing->_nSceneBytes <= _nMaxHeldSceneBytes) MakeScene();
+    // A taken scene is made at once; the shown one now while the held scenes leave room (else
+    // when first drawn).
+    if (_SceneHold.Taken())
+        MakeScene();
+    else if (HeldScenes().HasRoomFor(fEpsilon == _pDrawing->_fEpsilon ? 0 : _pDrawing->_nSceneBytes))
+        HoldShownScene();
 }
 
 void fxSVG::OnSceneTaken()
 {
-    _bSceneTaken = true;
-    if (!_bSceneHeld) MakeScene();
+    _SceneHold.SetTaken();
+    if (_VectorScene._apChildren.empty() && _pDrawing && !_pDrawing->_Scene._apChildren.empty()) MakeScene();
 }
 
 void fxSVG::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
-    if (!_bSceneHeld) MakeScene();
     const glm::vec4 c = _vColor * GetFade();
-    for (VectorSceneLine* pLine : _VectorScene._apLines)
+    if (_SceneHold.Taken() || !_VectorScene._apChildren.empty())
     {
-        pLine->_vColor = c;
-        pLine->_pColor = nullptr;
-        pLine->_fWidth = _fThickness;
-        pLine->_pWidth = nullptr;
-    }
-    for (VectorScene* pChild : _VectorScene._apChildren)
-    {
-        pChild->SetColor(c);
-        pChild->SetWidth(_fThickness);
-    }
-    if (_bLODEnabled)
-    {
-        if (_VectorScene._fEpsilon != LODEpsilon()) Simplify();
-        _VectorScene.DrawSimplified();
-    }
-    else
-    {
-        const rvTransform* pT = _VectorScene.GetTransform();
+        // The item's own copy, which another effect reads: its colour and width are set on it.
+        if (_VectorScene._apChildren.empty()) MakeScene();
         for (VectorSceneLine* pLine : _VectorScene._apLines)
-            pLine->Draw(pT);
+        {
+            pLine->_vColor = c;
+            pLine->_pColor = nullptr;
+            pLine->_fWidth = _fThickness;
+            pLine->_pWidth = nullptr;
+        }
         for (VectorScene* pChild : _VectorScene._apChildren)
-            pChild->Draw();
+        {
+            pChild->SetColor(c);
+            pChild->SetWidth(_fThickness);
+        }
+        if (_bLODEnabled)
+        {
+            if (_VectorScene._fEpsilon != LODEpsilon()) Simplify();
+            _VectorScene.DrawSimplified();
+        }
+        else
+        {
+            const rvTransform* pT = _VectorScene.GetTransform();
+            for (VectorSceneLine* pLine : _VectorScene._apLines)
+                pLine->Draw(pT);
+            for (VectorScene* pChild : _VectorScene._apChildren)
+                pChild->Draw();
+        }
+        return;
     }
+    // The scene shared by the items of the file at this tolerance, in this item's place and style
+    // (a tolerance changed since, in the editor, takes the scene of the new one).
+    if (!_pShown || (_bLODEnabled && _fShownEpsilon != LODEpsilon())) HoldShownScene();
+    if (!_pShown) return;
+    VectorSceneDisplayOutput display(rvSceneDisplay::BindedDisplay());
+    ItemStyleOutput out(display, c, _fThickness);
+    _pShown->DrawThrough(out, &_Transform, _bLODEnabled);
 }
 
 fxDescriptor* fxSVG::GetDescriptor()

@@ -6,18 +6,23 @@
 // effect's vector scene, so other effects can take the drawing as a shape by instance name.
 //
 // The items of one file share what its reading makes (the drawing: its flattened, simplified
-// lines and what places it), read and parsed once while any of them holds it. Each item draws a
-// copy of its own (its colour, width, transform and tolerance are its own). The copies of all
-// items together are held within _nMaxHeldSceneBytes: making one lets go of the copies of items
-// whose windows do not hold the time (the oldest first), made again from the drawing when next
-// drawn; a scene another effect has taken (EvaluateAt) is kept.
+// lines and what places it), read and parsed once while any of them holds it. The items of one
+// file at one tolerance share the scene they draw (the drawing itself at the tolerance it was
+// read with, else a copy with the kept indices of theirs), each drawing it with its own colour,
+// width and transform: ten items of one huge drawing that play at once hold it once. An item
+// whose scene another effect takes (EvaluateAt) makes a copy of its own, which the taker reads in
+// the item's place and colours, and keeps it. The scenes held beyond the drawings (the copies)
+// are kept by the keeper of held scenes of the SVG items (rvSceneKeeper, bound
+// kMaxHeldSceneBytes): holding one lets go of those of items whose windows do not hold the time
+// and that no effect has taken (the oldest first), held again when next drawn. A shared copy is
+// counted in full by each item that holds it.
 #include "Factory/fxBase.h"
 #include "VectorScene/VectorScene.h"
+#include "VectorScene/rvSceneKeeper.h"
 #include "rvMath.h"
 
 #include <glm/vec4.hpp>
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -41,16 +46,23 @@ public:
     // Builds the scene from a parsed drawing (Init's steps after the parse), a drawing of this
     // item's own.
     void BuildScene(const SvgImage* pImage);
-    // Makes the scene again from the drawing, within the bound on held scenes.
+    // Holds the scene the items of the file at this item's tolerance draw (made from the drawing
+    // when none holds it), within the bound on held scenes.
+    void HoldShownScene();
+    // Makes the item's own copy of the drawing (the scene another effect takes), within the bound.
     void MakeScene();
-    // Lets the scene go (made again when next drawn or taken).
+    // Lets the held scenes go (held again when next drawn or taken).
     void DropScene();
-    bool HoldsScene() const { return _bSceneHeld; }
+    // Whether the item holds a scene to draw (shared or its own).
+    bool HoldsScene() const { return _pShown || !_VectorScene._apChildren.empty(); }
+    // The scene the item draws when no effect has taken its own (null until held).
+    const VectorScene* ShownScene() const { return _pShown.get(); }
     // The drawings held by some item now (one per file in use).
     static size_t DrawingsHeld();
-    // The bytes the scenes of all items hold now.
+    // The bytes the scenes of all items hold now beyond their drawings.
     static size_t HeldSceneBytes();
-    // Simplifies every line with "LOD Epsilon" and records it in the root.
+    static rvSceneKeeper& HeldScenes();
+    // Simplifies every line of the own copy with "LOD Epsilon" and records it in the root.
     void Simplify();
     // "LOD Epsilon" within 0..VectorScene::kMaxEpsilon.
     float LODEpsilon() const;
@@ -74,16 +86,22 @@ public:
 
     std::shared_ptr<const Drawing> _pDrawing;
 
-    // The bound on the bytes of all items' scenes that making one keeps to (scenes of items drawn
-    // now and scenes taken by other effects are kept beyond it). An item of the usual drawing
-    // holds about 40 kB.
-    static size_t _nMaxHeldSceneBytes;
+    // The bound on the bytes of all items' scenes that holding one keeps to (scenes of items drawn
+    // now and scenes taken by other effects are kept beyond it): HeldScenes()._nMaxBytes. An item
+    // of the usual drawing holds about 40 kB.
+    static constexpr size_t kMaxHeldSceneBytes = size_t(16) << 20;
 
 private:
     // Sets pivot and scale from the drawing when "Auto Transform" is on.
     void Place();
-    bool _bSceneHeld = false;
-    bool _bSceneTaken = false;
-    size_t _nSceneBytes = 0;
-    std::list<fxSVG*>::iterator _itHolder;
+    // Holds what the shown scene and the own copy hold beyond the drawing.
+    void TakeHold();
+    // The scene drawn, shared by the items of the file at the tolerance _fShownEpsilon, and the
+    // bytes it holds beyond the drawing (0 for the drawing's own scene).
+    std::shared_ptr<const VectorScene> _pShown;
+    float _fShownEpsilon = 0.f;
+    size_t _nShownBytes = 0;
+    // What the file is known by among the shared drawings (set at Init).
+    std::string _sFileKey;
+    rvSceneKeeper::Hold _SceneHold;
 };

@@ -16,13 +16,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <functional>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 fxText::fxText(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _vColor(0.f, 0.5f, 1.f, 1.f), _fThickness(0.35f), _sFont("Data/Font/Rudovadov.ttf"),
-      _sText("Hello World !\nWhat's up ?")
+      _sText("Hello World !\nWhat's up ?"),
+      _SceneHold(HeldScenes(), [this] { return _eState == State_EffectStarted; }, [this] { DropScene(); })
 {
     _Params._fSize = 20.f;
     _Params._fScale = 1.f;
@@ -70,72 +72,80 @@ size_t fxText::MaxCharacters() const
 
 namespace
 {
-// What the glyph scenes of every text effect alive are estimated to cost.
-size_t s_nAllTextsCostBytes = 0;
-
 // The shares of one timeline: each text that holds one and whose way up passes through the
 // timeline counts there at the window of its effect in it (itself, or the timeline effect that
-// plays its own). The sum of the shares whose windows overlap a window is read from two Fenwick
-// trees over the frames, of the shares by their end and by their start, held sparse: a load of
-// n texts costs n log n, not n squared (20,000 captions took 7 s).
+// plays its own). What matters of a window is the most that is shown at one time in it: the
+// largest sum, over its frames, of the shares whose windows hold the frame. It is read from a
+// tree over the frames (2^32 of them, held sparse) whose nodes keep what was added over their
+// whole range and the largest sum inside it: a window's add and its query cost 32 steps, so a
+// load of n texts costs n log n, not n squared (20,000 captions took 7 s).
 class WindowedShares
 {
 public:
     void Add(int nStart, int nEnd, int64_t nCost)
     {
         _nTotal += nCost;
-        if (nStart >= nEnd) return; // an empty window overlaps none
-        _nWindowed += nCost;
-        AddAt(_aByEnd, nEnd, nCost);
-        AddAt(_aByStart, nStart, nCost);
+        if (nStart >= nEnd) return; // an empty window is shown at no time
+        if (_aNodes.empty()) _aNodes.resize(2); // node 0 stands for none, 1 is the root
+        AddOver(1, 0, kLastPlace, Place(nStart), Place(nEnd - 1), nCost);
     }
-    // The shares whose windows overlap [nStart, nEnd): all, less those that end before it
-    // starts and those that start after it ends.
-    int64_t Overlapping(int nStart, int nEnd) const
+    // The most the shares hold at one frame of [nStart, nEnd).
+    int64_t MostAtOnce(int nStart, int nEnd) const
     {
-        if (nStart >= nEnd) return 0;
-        return _nWindowed - SumUpTo(_aByEnd, nStart) - (_nWindowed - SumUpTo(_aByStart, nEnd - 1));
+        if (nStart >= nEnd || _aNodes.empty()) return 0;
+        return MostOver(1, 0, kLastPlace, Place(nStart), Place(nEnd - 1));
     }
     int64_t Total() const { return _nTotal; }
     size_t _nShares = 0;
 
 private:
-    using Tree = std::unordered_map<uint64_t, int64_t>;
-    // A frame's place in the trees, 1 to 2^32.
-    static uint64_t Place(int nFrame) { return uint64_t(uint32_t(nFrame) ^ 0x80000000u) + 1; }
-    static void AddAt(Tree& tree, int nFrame, int64_t nCost)
+    struct Node
     {
-        for (uint64_t i = Place(nFrame); i <= (uint64_t(1) << 32); i += i & (~i + 1))
-            tree[i] += nCost;
-    }
-    // The shares at frames up to nFrame.
-    static int64_t SumUpTo(const Tree& tree, int nFrame)
+        int64_t nAdded = 0; // over the node's whole range
+        int64_t nMost = 0;  // the largest sum at one frame of the range, nAdded with it
+        uint32_t aChild[2] = {0, 0};
+    };
+    static constexpr uint64_t kLastPlace = 0xFFFFFFFFu;
+    // A frame's place in the tree, 0 to 2^32 - 1 in the frames' order.
+    static uint64_t Place(int nFrame) { return uint64_t(uint32_t(nFrame) ^ 0x80000000u); }
+    int64_t MostOf(uint32_t nNode) const { return nNode ? _aNodes[nNode].nMost : 0; }
+    void AddOver(uint32_t nNode, uint64_t nLo, uint64_t nHi, uint64_t nFrom, uint64_t nTo, int64_t nCost)
     {
-        int64_t nSum = 0;
-        for (uint64_t i = Place(nFrame); i > 0; i -= i & (~i + 1))
+        if (nFrom <= nLo && nHi <= nTo)
         {
-            const auto it = tree.find(i);
-            if (it != tree.end()) nSum += it->second;
+            _aNodes[nNode].nAdded += nCost;
+            _aNodes[nNode].nMost += nCost;
+            return;
         }
-        return nSum;
+        const uint64_t nMid = nLo + (nHi - nLo) / 2;
+        for (int k = 0; k < 2; ++k)
+        {
+            const uint64_t lo = k ? nMid + 1 : nLo, hi = k ? nHi : nMid;
+            if (nTo < lo || hi < nFrom) continue;
+            if (!_aNodes[nNode].aChild[k])
+            {
+                _aNodes[nNode].aChild[k] = uint32_t(_aNodes.size());
+                _aNodes.emplace_back(); // may move the nodes: indices only across it
+            }
+            AddOver(_aNodes[nNode].aChild[k], lo, hi, nFrom, nTo, nCost);
+        }
+        Node& n = _aNodes[nNode];
+        n.nMost = n.nAdded + std::max(MostOf(n.aChild[0]), MostOf(n.aChild[1]));
     }
-    Tree _aByEnd, _aByStart;
-    int64_t _nTotal = 0, _nWindowed = 0;
+    int64_t MostOver(uint32_t nNode, uint64_t nLo, uint64_t nHi, uint64_t nFrom, uint64_t nTo) const
+    {
+        if (!nNode) return 0; // nothing was added over this range
+        const Node& n = _aNodes[nNode];
+        if (nFrom <= nLo && nHi <= nTo) return n.nMost;
+        const uint64_t nMid = nLo + (nHi - nLo) / 2;
+        int64_t nMost = std::numeric_limits<int64_t>::min();
+        if (nFrom <= nMid) nMost = std::max(nMost, MostOver(n.aChild[0], nLo, nMid, nFrom, nTo));
+        if (nTo > nMid) nMost = std::max(nMost, MostOver(n.aChild[1], nMid + 1, nHi, nFrom, nTo));
+        return n.nAdded + nMost;
+    }
+    std::vector<Node> _aNodes;
+    int64_t _nTotal = 0;
 };
-
-// The texts that hold a share, by the order they took it: those whose scenes may be dropped, and
-// those a walk to make room found playing (a text plays over many frames; set aside, it is not
-// walked past again and again). Never freed, as below.
-struct Holders
-{
-    std::map<uint64_t, fxText*> droppable, playing;
-    uint64_t nTaken = 0;
-};
-Holders& TheHolders()
-{
-    static auto* s_pHolders = new Holders();
-    return *s_pHolders;
-}
 
 // The shares of every timeline that holds some. Never freed: a text may give its share back as
 // the process ends.
@@ -176,9 +186,16 @@ size_t CountCharacters(const std::string& s)
 }
 } // namespace
 
+rvSceneKeeper& fxText::HeldScenes()
+{
+    // Never freed: a text may give its share back as the process ends.
+    static auto* s_pKeeper = new rvSceneKeeper(kMaxHeldTextsCostBytes);
+    return *s_pKeeper;
+}
+
 size_t fxText::AllTextsCostBytes()
 {
-    return s_nAllTextsCostBytes;
+    return HeldScenes().HeldBytes();
 }
 
 bool fxText::ShownTogether(const fxBase* pA, const fxBase* pB)
@@ -196,23 +213,24 @@ bool fxText::ShownTogether(const fxBase* pA, const fxBase* pB)
 
 size_t fxText::CostShownWithThis() const
 {
-    // Along this text's way up, the shares whose innermost timeline in common with it is the
-    // timeline of the step, at a window overlapping this step's: at each timeline above the
-    // first, those counted through this way's own timeline effect (the shares of the timeline
-    // below) are taken off, being already seen there. Shares of no timeline in common count whole.
+    // Along this text's way up, the most that the shares whose innermost timeline in common with
+    // it is the timeline of the step hold at one time of this step's window: at each timeline
+    // above the first, those counted through this way's own timeline effect (the shares of the
+    // timeline below, held over the whole window) are taken off, being already seen there. Shares
+    // of no timeline in common count whole.
     const auto& shares = SharesByTimeline();
     int64_t nCost = 0, nBelow = 0;
     const rvSequence* pOutermost = nullptr;
     for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
     {
         const auto it = shares.find(a->_pSequence);
-        if (it != shares.end()) nCost += it->second.Overlapping(a->_nStart, a->_nEnd);
+        if (it != shares.end()) nCost += it->second.MostAtOnce(a->_nStart, a->_nEnd);
         if (a->_nStart < a->_nEnd) nCost -= nBelow;
         nBelow = it != shares.end() ? it->second.Total() : 0;
         pOutermost = a->_pSequence;
     }
     const auto it = pOutermost ? shares.find(pOutermost) : shares.end();
-    nCost += int64_t(s_nAllTextsCostBytes) - (it != shares.end() ? it->second.Total() : 0);
+    nCost += int64_t(AllTextsCostBytes()) - (it != shares.end() ? it->second.Total() : 0);
     return size_t(std::max<int64_t>(nCost, 0));
 }
 
@@ -223,13 +241,18 @@ void fxText::ReleaseTextCost()
     {
         const auto it = shares.find(w.pTimeline);
         if (it == shares.end()) continue;
-        it->second.Add(w.nStart, w.nEnd, -int64_t(_nTextCostBytes));
+        it->second.Add(w.nStart, w.nEnd, -int64_t(TextCostBytes()));
         if (--it->second._nShares == 0) shares.erase(it);
     }
     _aChargedWindows.clear();
-    if (_nTextCostBytes > 0) (_bHeldPlaying ? TheHolders().playing : TheHolders().droppable).erase(_nHeldSince);
-    s_nAllTextsCostBytes -= _nTextCostBytes;
-    _nTextCostBytes = 0;
+    _SceneHold.Release();
+}
+
+void fxText::OnSceneTaken()
+{
+    _SceneHold.SetTaken();
+    // A scene let go before it was taken is built again now (a text without a font has none).
+    BuildGlyphScene();
 }
 
 void fxText::DropScene()
@@ -292,6 +315,9 @@ void fxText::BoundText()
                      ShownSize(sText.size() * nBytes).c_str(), sBound.c_str(), nCut);
         }
         sText.resize(nCut);
+        // The text is kept cut: the room of the rest goes (2,000 texts of 100 KB in one window
+        // held 200 MB of it).
+        sText.shrink_to_fit();
     }
     ChargeTextCost(sText.size() * nBytes);
 }
@@ -299,43 +325,9 @@ void fxText::BoundText()
 void fxText::ChargeTextCost(size_t nBytes)
 {
     ReleaseTextCost();
-    // Room is made by the scenes of texts not drawn now, the longest held first.
-    Holders& holders = TheHolders();
-    const auto noRoom = [nBytes] { return s_nAllTextsCostBytes + nBytes > kMaxHeldTextsCostBytes; };
-    if (noRoom())
-    {
-        // The texts set aside as playing that stopped since go back in their place.
-        for (auto it = holders.playing.begin(); it != holders.playing.end();)
-        {
-            if (it->second->_eState == State_EffectStarted)
-            {
-                ++it;
-                continue;
-            }
-            it->second->_bHeldPlaying = false;
-            holders.droppable.insert(*it);
-            it = holders.playing.erase(it);
-        }
-    }
-    while (noRoom() && !holders.droppable.empty())
-    {
-        const auto it = holders.droppable.begin();
-        fxText* pHeld = it->second;
-        if (pHeld->_eState != State_EffectStarted)
-        {
-            pHeld->DropScene();
-            continue;
-        }
-        pHeld->_bHeldPlaying = true;
-        holders.playing.insert(*it);
-        holders.droppable.erase(it);
-    }
-    _nTextCostBytes = nBytes;
-    s_nAllTextsCostBytes += nBytes;
+    // Room is made by the scenes of texts not drawn now and not taken, the longest held first.
+    _SceneHold.Take(nBytes);
     if (nBytes == 0) return;
-    _nHeldSince = ++holders.nTaken;
-    _bHeldPlaying = false;
-    holders.droppable.emplace(_nHeldSince, this);
     auto& shares = SharesByTimeline();
     for (const fxBase* a = this; a && a->_pSequence; a = a->_pSequence->_pParentEffect)
     {
@@ -354,7 +346,7 @@ void fxText::BoundAgainIfMoved()
     // The share is counted at the new windows; the text is taken and bounded again when the
     // shared budget cut it (it may fit now) or when the texts now shown with it leave it less
     // than it holds.
-    const size_t nHeld = _nTextCostBytes;
+    const size_t nHeld = TextCostBytes();
     ReleaseTextCost();
     if (!_bSharedCut && CostShownWithThis() + nHeld <= kMaxAllTextsCostBytes)
     {
@@ -364,8 +356,20 @@ void fxText::BoundAgainIfMoved()
     if (_bTextFromFile)
         TakeText();
     else
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
     _bDirty = true;
+}
+
+void fxText::TakeTextAttribute()
+{
+    _Params._sText = _sText;
+    _nTakenTextBytes = _sText.size();
+    _nTakenTextHash = std::hash<std::string>()(_sText);
+}
+
+bool fxText::IsTakenText(const std::string& s) const
+{
+    return s.size() == _nTakenTextBytes && std::hash<std::string>()(s) == _nTakenTextHash;
 }
 
 void fxText::TakeText()
@@ -391,7 +395,7 @@ void fxText::TakeText()
     }
     else
     {
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
         _sTextWhat = "\"Text\"";
     }
     _bDirty = true;
@@ -452,9 +456,9 @@ void fxText::Render()
         SelectFont();
     if (_Params._fSize <= 0.f || !_pFont) return;
     // The content is compared, not only its length, so that any edit of "Text" shows.
-    if (!_bTextFromFile && _sText != _sTakenText)
+    if (!_bTextFromFile && !IsTakenText(_sText))
     {
-        _sTakenText = _Params._sText = _sText;
+        TakeTextAttribute();
         _bDirty = true;
     }
     BoundAgainIfMoved();

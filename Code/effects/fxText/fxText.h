@@ -7,6 +7,7 @@
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
 #include "VectorScene/VectorScene.h"
+#include "VectorScene/rvSceneKeeper.h"
 #include "rvMath.h"
 
 #include <glm/vec4.hpp>
@@ -25,6 +26,8 @@ public:
 
     void Init() override;
     void Render() override;
+    // Taken by another effect: the scene is kept from now on (built again if it was let go).
+    void OnSceneTaken() override;
 
     // Rebuilds the glyph scene when the font, the text, "Size", "LOD Epsilon" or a TrueType mode
     // changed since the last build.
@@ -45,17 +48,20 @@ public:
     // UTF-8 character boundary, and the first cut of a class is said once on stderr, naming the
     // effect, the value and the bound that cut it; the texts the shared budget leaves empty are
     // counted, and said once per load with their count (rvTally). A few hundred characters load
-    // whole in every effect and mode. The shared budget is spent only by the texts whose windows
-    // overlap this one's (ShownTogether): captions shown one after another each have all of it.
+    // whole in every effect and mode. The shared budget is spent by the most that the other texts
+    // cost at one time of this one's window (CostShownWithThis): captions shown one after another
+    // each have all of it, and a caption over captions that follow each other is left what the
+    // largest of them leaves, whichever comes first in the list.
     static constexpr size_t kGlyphBytes = 4096;
     static constexpr size_t kMaxTextCostBytes = size_t(4) << 20;
     static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
     // What the scenes of all texts may hold at once, shown or not: past it, a text about to take
-    // its share first drops the scenes of texts whose windows do not hold the time, the longest
-    // held first (each is built again when it is next drawn), so that any number of texts shown
-    // one after another fits in memory. Making room costs what it drops: the texts found playing
-    // are set aside, and looked at again only when room is next made.
+    // its share first drops the scenes of texts whose windows do not hold the time and that no
+    // other effect has taken, the longest held first (each is built again when it is next drawn),
+    // so that any number of texts shown one after another fits in memory. The texts' keeper of
+    // held scenes (rvSceneKeeper) does it.
     static constexpr size_t kMaxHeldTextsCostBytes = 32 * kMaxAllTextsCostBytes;
+    static rvSceneKeeper& HeldScenes();
     // Bytes one byte of text costs; psNote (when given) names the values other than the modes
     // that make the cost.
     virtual size_t CharacterBytes(std::string* psNote = nullptr) const;
@@ -67,14 +73,14 @@ public:
     void BoundAgainIfMoved();
     // What the texts of all text effects alive cost together, and what this one's costs of it.
     static size_t AllTextsCostBytes();
-    // What the texts of the other effects shown at some time with this one cost together; called
+    // The most that the texts of the other effects cost at one time of this one's window; called
     // while this one holds no share.
     size_t CostShownWithThis() const;
     // Whether two effects are ever shown at once: their windows overlap in the innermost timeline
     // both are played in (a nested timeline's effect stands there for the timeline effect that
     // plays it, over its whole window); effects of no common timeline are taken as shown at once.
     static bool ShownTogether(const fxBase* pA, const fxBase* pB);
-    size_t TextCostBytes() const { return _nTextCostBytes; }
+    size_t TextCostBytes() const { return _SceneHold.Bytes(); }
     // "Color" times the fade factor, each channel kept inside 0..1.
     glm::vec4 FadedColor() const;
 
@@ -102,8 +108,12 @@ public:
     std::string _sUnusableFont;
     // Whether _Params._sText came from "TextFile" (then "Text" is not followed).
     bool _bTextFromFile = false;
-    // The "Text" last laid out, before BoundText cut it: an edit of "Text" is seen against it.
-    std::string _sTakenText;
+    // The "Text" last laid out, before BoundText cut it, known by its length and hash: an edit of
+    // "Text" is seen against them (a copy of a long text was held by each text for that alone).
+    size_t _nTakenTextBytes = 0, _nTakenTextHash = 0;
+    // Lays out "Text" (TakeText's step for it), and whether s is the "Text" last laid out.
+    void TakeTextAttribute();
+    bool IsTakenText(const std::string& s) const;
     // What the text came from, for the message of a cut: "\"Text\"" or the file's name quoted.
     std::string _sTextWhat;
 
@@ -112,7 +122,8 @@ private:
     void ReleaseTextCost();
     // Takes a share of nBytes (after giving back the one held), counted at the windows of now.
     void ChargeTextCost(size_t nBytes);
-    size_t _nTextCostBytes = 0;
+    // This text's share of what all texts hold (its estimated cost), in the keeper of held scenes.
+    rvSceneKeeper::Hold _SceneHold;
     // Where the share is counted: the window of this text, then of each timeline effect that
     // plays its timeline, in the timeline it stands in (empty while the text holds no share).
     struct ChargedWindow
@@ -121,10 +132,6 @@ private:
         int nStart, nEnd;
     };
     std::vector<ChargedWindow> _aChargedWindows;
-    // When the share was taken (a count over all texts, the key of the holders' order), and
-    // whether the text is among the holders set aside as playing.
-    uint64_t _nHeldSince = 0;
-    bool _bHeldPlaying = false;
     // Drops the glyph scene and the share of a text not drawn now; built again when next drawn.
     void DropScene();
     // The window the text was last bounded in: moved (in the editor), the text is bounded again.

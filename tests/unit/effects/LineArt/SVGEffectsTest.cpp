@@ -91,7 +91,8 @@ TEST_F(SVGEffectsTest, InitReadsPhysicalUnitsAtTheReadersResolution)
     auto s = New<fxSVG>();
     s->_sFile = "Data/svg/inch.svg";
     s->SetState(State_DemoStarted);
-    ASSERT_EQ(s->_VectorScene._apChildren.size(), 1u);
+    ASSERT_NE(s->ShownScene(), nullptr);
+    ASSERT_EQ(s->ShownScene()->_apChildren.size(), 1u);
     // 2 inches at 96 dots per inch: 192 units wide, a finite scale.
     EXPECT_NEAR(s->_Transform._vScale.x, 100.f / 192.f, 1e-5f);
     EXPECT_TRUE(std::isfinite(s->_Transform._vScale.y));
@@ -100,7 +101,7 @@ TEST_F(SVGEffectsTest, InitReadsPhysicalUnitsAtTheReadersResolution)
     s->SetState(State_DemoStoped);
     s->_sFile = "Data/svg/missing.svg";
     s->SetState(State_DemoStarted);
-    EXPECT_TRUE(s->_VectorScene._apChildren.empty());
+    EXPECT_TRUE(s->ShownScene()->_apChildren.empty());
     Frame(*s, 0.f);
     EXPECT_EQ(_pDisplay->npoints, 0);
 }
@@ -123,18 +124,18 @@ TEST_F(SVGEffectsTest, RenderColoursSizesAndSimplifiesOnlyWhenTheToleranceChange
     ASSERT_EQ(lod.size(), 1u);
     EXPECT_EQ(lod[0]._vColor, glm::vec3(1.f, 0.5f, 0.25f));
     EXPECT_EQ(lod[0]._fThickness, 1.25f);
-    const size_t nAll = s->_VectorScene._apChildren[0]->_apLines[0]->_aPoints.size();
+    const size_t nAll = s->ShownScene()->_apChildren[0]->_apLines[0]->_aPoints.size();
 
     // A coarse tolerance while "LOD Enabled" is off: all points, no new simplification...
     s->_bLODEnabled = false;
     s->_fLODEpsilon = 5.f;
     FrameAt(*s, 2.f);
     EXPECT_EQ(Strips()[0]._aPoints.size(), nAll + 2); // with the strip's two adjacency points
-    EXPECT_EQ(s->_VectorScene._fEpsilon, 0.1f);
+    EXPECT_EQ(s->ShownScene()->_fEpsilon, 0.1f);
     // ...until it is switched on again.
     s->_bLODEnabled = true;
     FrameAt(*s, 2.f);
-    EXPECT_EQ(s->_VectorScene._fEpsilon, 5.f);
+    EXPECT_EQ(s->ShownScene()->_fEpsilon, 5.f);
     EXPECT_LT(Strips()[0]._aPoints.size(), lod[0]._aPoints.size());
 }
 
@@ -156,8 +157,8 @@ const char* const kLoop = R"(<svg width="50" height="50"><path d="M0 25 C0 -8 50
 // Restores the bound on held scenes even after a failed assertion.
 struct HeldBoundGuard
 {
-    ~HeldBoundGuard() { fxSVG::_nMaxHeldSceneBytes = _nSaved; }
-    size_t _nSaved = fxSVG::_nMaxHeldSceneBytes;
+    ~HeldBoundGuard() { fxSVG::HeldScenes()._nMaxBytes = _nSaved; }
+    size_t _nSaved = fxSVG::HeldScenes()._nMaxBytes;
 };
 } // namespace
 
@@ -190,7 +191,7 @@ TEST_F(SVGEffectsTest, ItemsOfOneFileShareTheDrawingAndKeepTheirOwnLook)
     b->SetState(State_DemoStarted);
     EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
     EXPECT_EQ(a->_pDrawing, b->_pDrawing);
-    EXPECT_EQ(b->_VectorScene._fEpsilon, 8.f); // its kept indices are of its own tolerance
+    EXPECT_EQ(b->ShownScene()->_fEpsilon, 8.f); // its kept indices are of its own tolerance
     const auto Drawn = [&](fxSVG& s)
     {
         Frame(s, 0.f);
@@ -215,12 +216,59 @@ TEST_F(SVGEffectsTest, ItemsOfOneFileShareTheDrawingAndKeepTheirOwnLook)
     EXPECT_EQ(fxSVG::DrawingsHeld(), nHeldBefore + 1);
 }
 
+// Items of one file at one tolerance that play at once draw one scene, each in its own place and
+// colour: thirty of them hold no byte beyond the drawing, and each draws what it draws alone.
+TEST_F(SVGEffectsTest, ItemsOfOneFileAtOneToleranceDrawOneScene)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/wave.svg", kWave}}));
+    const auto Item = [&](int k)
+    {
+        auto s = New<fxSVG>();
+        s->_sFile = "Data/svg/wave.svg";
+        s->_vColor = glm::vec4(0.1f * float(k % 10), 0.5f, 1.f, 1.f);
+        s->_fThickness = 0.25f + 0.01f * float(k);
+        s->_Transform._vPosition = glm::vec3(float(k), -float(k), 0.f);
+        s->_Transform._vRotation.z = 7.f * float(k);
+        return s;
+    };
+    // What each draws alone.
+    std::vector<std::vector<Strip>> alone;
+    for (int k = 0; k < 30; ++k)
+    {
+        auto s = Item(k);
+        Frame(*s, 0.f);
+        alone.push_back(Strips());
+    }
+    const size_t nHeldBefore = fxSVG::HeldSceneBytes();
+    std::vector<EffectPtr<fxSVG>> items;
+    for (int k = 0; k < 30; ++k)
+    {
+        items.push_back(Item(k));
+        items.back()->SetState(State_EffectStarted);
+    }
+    for (int k = 0; k < 30; ++k)
+    {
+        Frame(*items[size_t(k)], 0.f);
+        EXPECT_EQ(Strips(), alone[size_t(k)]) << k;
+        EXPECT_EQ(items[size_t(k)]->ShownScene(), items[0]->ShownScene()) << k;
+        EXPECT_TRUE(items[size_t(k)]->_VectorScene._apChildren.empty()) << k; // no copy of its own
+    }
+    EXPECT_EQ(fxSVG::HeldSceneBytes(), nHeldBefore);
+}
+
+// Scenes held beyond the drawing (at a tolerance of the items' own, or copies taken by other
+// effects) are kept within the bound: held again when next drawn, the same; a taken one kept.
 TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
 {
     ASSERT_TRUE(Archive({{"Data/svg/wave.svg", kWave}}));
     HeldBoundGuard guard;
+    // The drawing is read at the first item's tolerance; the others' are of their own.
+    auto first = New<fxSVG>();
+    first->_sFile = "Data/svg/wave.svg";
+    first->SetState(State_DemoStarted);
     auto a = New<fxSVG>();
-    a->_sFile = "Data/svg/wave.svg";
+    a->_sFile = first->_sFile;
+    a->_fLODEpsilon = 2.f;
     a->_vColor = glm::vec4(1.f, 0.5f, 0.f, 1.f);
     a->_Transform._vRotation.z = 30.f;
     const size_t nHeldBefore = fxSVG::HeldSceneBytes();
@@ -230,21 +278,26 @@ TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
     Frame(*a, 0.f);
     const std::vector<Strip> drawn = Strips();
     a->DropScene();
-    EXPECT_TRUE(a->_VectorScene._apChildren.empty());
+    EXPECT_FALSE(a->HoldsScene());
     EXPECT_EQ(fxSVG::HeldSceneBytes(), nHeldBefore);
     Frame(*a, 0.f);
     EXPECT_EQ(Strips(), drawn);
     a->SetState(State_SequenceStarted); // its window left
 
-    // Room for two scenes: a, b and c loaded; a taken by another effect, b and c not drawn now.
-    fxSVG::_nMaxHeldSceneBytes = fxSVG::HeldSceneBytes() + nScene;
+    // a taken by another effect: a copy of its own for the taker, kept.
+    EXPECT_EQ(a->EvaluateAt(-1.f), &a->_VectorScene);
+    EXPECT_FALSE(a->_VectorScene._apChildren.empty());
+    // Room for one more scene: b drawn once, then b and c not drawn now (at a's tolerance, the
+    // scene they share counted by each).
+    fxSVG::HeldScenes()._nMaxBytes = fxSVG::HeldSceneBytes() + nScene;
     auto b = New<fxSVG>(), c = New<fxSVG>();
     b->_sFile = c->_sFile = a->_sFile;
+    b->_fLODEpsilon = c->_fLODEpsilon = a->_fLODEpsilon;
+    Frame(*b, 0.f);
     b->SetState(State_DemoStarted);
     c->SetState(State_DemoStarted);
     EXPECT_TRUE(b->HoldsScene());
-    EXPECT_FALSE(c->HoldsScene()); // made when first drawn
-    EXPECT_EQ(a->EvaluateAt(-1.f), &a->_VectorScene);
+    EXPECT_FALSE(c->HoldsScene()); // held when first drawn
     struct Case
     {
         fxSVG* pDrawn;
@@ -257,7 +310,7 @@ TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
         EXPECT_EQ(a->HoldsScene(), k.bA);
         EXPECT_EQ(b->HoldsScene(), k.bB);
         EXPECT_EQ(c->HoldsScene(), k.bC);
-        EXPECT_FALSE(k.pDrawn->_VectorScene._apChildren.empty());
+        EXPECT_FALSE(Strips().empty());
     }
     EXPECT_FALSE(a->_VectorScene._apChildren.empty());
 }

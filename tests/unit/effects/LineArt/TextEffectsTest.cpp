@@ -8,6 +8,7 @@
 #include "Loader/rvDataPack.h"
 #include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
+#include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "effects/fxSequence/fxSequence.h"
 #include "effects/fxText/fxText.h"
 #include "effects/fxTextNeon/fxTextNeon.h"
@@ -30,6 +31,24 @@ protected:
     {
         extra["Data/Font/Rudovadov.ttf"] = rvTest::ReadBinaryFile(rvTest::kSansPath);
         return Archive(extra);
+    }
+    // n texts at their own bound, each in its second of seq after the first, loaded in turn.
+    std::vector<EffectPtr<fxText>> TextsAtTheirBoundOneAfterAnother(rvSequence& seq, size_t n)
+    {
+        std::vector<EffectPtr<fxText>> texts;
+        for (size_t i = 0; i < n; ++i)
+        {
+            texts.push_back(New<fxText>());
+            fxText& t = *texts.back();
+            t._pSequence = &seq;
+            t._nStart = 60 * int(i + 1);
+            t._nEnd = t._nStart + 60;
+            t._bRenderSimplex = true;
+            // No glyph: counted at the estimate, built at once.
+            t._sText = std::string(fxText::kMaxTextCostBytes / fxText::kGlyphBytes, '\x01');
+            t.SetState(State_DemoStarted);
+        }
+        return texts;
     }
     // Length of glyph j of the scene (its lines, through nothing).
     static float GlyphLength(const fxText& t, size_t j) { return t._VectorScene._apChildren[j]->GetLength(); }
@@ -407,6 +426,54 @@ TEST_F(TextEffectsTest, CaptionsShownOneAtATimeEachHaveTheWholeBudget)
     EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
 }
 
+// The shared budget is spent by the most the other texts cost at one time of a text's window, so
+// list order does not decide what shows. A 1,024-byte caption (4 MB) over three 800-byte captions
+// (3.2 MB each) that follow each other: at most 7.2 MB is shown at once, and all show whole in
+// either order. An 8 MB caption over 400 one-second captions is cut to its own 4 MB bound in
+// either order, and the short captions all show.
+TEST_F(TextEffectsTest, CaptionsOverCaptionsShowTheSameInEitherListOrder)
+{
+    struct Caption
+    {
+        size_t nBytes;
+        int nStart, nEnd;
+        size_t nShown;
+    };
+    std::vector<Caption> overThree = {{1024, 0, 180, 1024}};
+    for (int i = 0; i < 3; ++i)
+        overThree.push_back({800, 60 * i, 60 * (i + 1), 800});
+    std::vector<Caption> overMany = {{2048, 0, 60 * 400, 1024}};
+    for (int i = 0; i < 400; ++i)
+        overMany.push_back({31, 60 * i, 60 * (i + 1), 31});
+    ASSERT_EQ(1024 * fxText::kGlyphBytes, fxText::kMaxTextCostBytes);
+    for (const auto* pCase : {&overThree, &overMany})
+        for (const bool bLongLast : {false, true})
+        {
+            std::vector<Caption> captions = *pCase;
+            if (bLongLast) std::rotate(captions.begin(), captions.begin() + 1, captions.end());
+            std::string items;
+            for (size_t i = 0; i < captions.size(); ++i)
+                items += std::string(i ? ", " : "") + R"({"Class": "fxText", "Properties": {"Name": "c)" +
+                         std::to_string(i) + R"(", "Start": )" + std::to_string(captions[i].nStart) +
+                         R"(, "End": )" + std::to_string(captions[i].nEnd) +
+                         R"(, "Render Simplex": true, "Text": ")" + std::string(captions[i].nBytes, 'y') + "\"}}";
+            const Json::Value root = rvTest::ParseJson("{\"Items\": [" + items + "]}");
+            rvForgetFirstTimes();
+            rvSequence seq(false);
+            testing::internal::CaptureStderr();
+            seq.LoadItems(root, true);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.find("shows no text"), std::string::npos) << err;
+            ASSERT_EQ(seq.ItemCount(), int(captions.size()));
+            for (size_t i = 0; i < captions.size(); ++i)
+                EXPECT_EQ(static_cast<fxText*>(seq._apEffects[i])->_Params._sText.size(), captions[i].nShown)
+                    << captions.size() << " captions, the long one " << (bLongLast ? "last" : "first")
+                    << ": caption " << i;
+            seq.Clear();
+        }
+    EXPECT_EQ(fxText::AllTextsCostBytes(), 0u);
+}
+
 // Two texts are shown together when their windows overlap in the innermost timeline both are
 // played in; a text of a nested timeline stands there for the timeline effect that plays it.
 TEST_F(TextEffectsTest, TextsAreShownTogetherWhenTheirWindowsOverlapInTheTimelineTheyShare)
@@ -451,10 +518,13 @@ TEST_F(TextEffectsTest, TextsAreShownTogetherWhenTheirWindowsOverlapInTheTimelin
     a->_pSequence = b->_pSequence = nullptr;
 }
 
-// What the texts shown with a text cost is read from sums kept per timeline: it is the sum of
-// the shares of the texts ShownTogether with it, wherever the texts stand (three timelines, one
-// nested in the next, and none) and whatever their windows (empty ones too).
-TEST_F(TextEffectsTest, TheCostOfTheTextsShownWithATextIsTheirSum)
+// What the texts shown with a text cost is read from trees kept per timeline. At each timeline of
+// the text's way up, it is the most that the texts whose innermost timeline in common with it is
+// that one cost at one frame of the text's window there (each text at the window of its effect
+// there), summed over the way; texts of no timeline in common count whole. The model sweeps the
+// frames, wherever the texts stand (three timelines, one nested in the next, and none) and
+// whatever their windows (empty ones too).
+TEST_F(TextEffectsTest, TheCostOfTheTextsShownWithATextIsTheMostAtOneTime)
 {
     rvSequence top(false);
     auto outer = New<fxSequence>(), inner = New<fxSequence>();
@@ -490,8 +560,30 @@ TEST_F(TextEffectsTest, TheCostOfTheTextsShownWithATextIsTheirSum)
     {
         place(*probe);
         size_t expected = 0;
+        // Each text at the first timeline of the probe's way that its own way meets.
+        std::vector<std::vector<std::pair<const fxBase*, size_t>>> atStep(4);
         for (const auto& t : texts)
-            expected += fxText::ShownTogether(probe.get(), t.get()) ? t->TextCostBytes() : 0;
+        {
+            size_t nStep = 0;
+            bool bMet = false;
+            for (const fxBase* a = probe.get(); a && a->_pSequence && !bMet; a = a->_pSequence->_pParentEffect, ++nStep)
+                for (const fxBase* b = t.get(); b && b->_pSequence && !bMet; b = b->_pSequence->_pParentEffect)
+                    if ((bMet = b->_pSequence == a->_pSequence)) atStep[nStep].emplace_back(b, t->TextCostBytes());
+            if (!bMet) expected += t->TextCostBytes();
+        }
+        size_t nStep = 0;
+        for (const fxBase* a = probe.get(); a && a->_pSequence; a = a->_pSequence->_pParentEffect, ++nStep)
+        {
+            size_t nMost = 0;
+            for (int f = a->_nStart; f < a->_nEnd; ++f)
+            {
+                size_t nAt = 0;
+                for (const auto& [pEffect, nCost] : atStep[nStep])
+                    nAt += pEffect->_nStart <= f && f < pEffect->_nEnd ? nCost : 0;
+                nMost = std::max(nMost, nAt);
+            }
+            expected += nMost;
+        }
         ASSERT_EQ(probe->CostShownWithThis(), expected)
             << "probe " << k << " in timeline " << (std::find(timelines, timelines + 4, probe->_pSequence) - timelines)
             << " at " << probe->_nStart << ".." << probe->_nEnd;
@@ -558,7 +650,6 @@ TEST_F(TextEffectsTest, ScenesOfTextsNotDrawnAreDroppedPastWhatAllMayHold)
 // at the same step, the same colours and widths).
 TEST_F(TextEffectsTest, ADroppedNeonTextIsBuiltAgainAndDrawsTheSameStrips)
 {
-    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
     const size_t fit = fxText::kMaxHeldTextsCostBytes / fxText::kMaxTextCostBytes;
     rvSequence seq(false);
     auto n = New<fxTextNeon>();
@@ -575,18 +666,7 @@ TEST_F(TextEffectsTest, ADroppedNeonTextIsBuiltAgainAndDrawsTheSameStrips)
     const size_t nCost = n->TextCostBytes();
     n->SetState(State_DemoStarted); // its window is over
 
-    std::vector<EffectPtr<fxText>> later;
-    for (size_t i = 0; i < fit; ++i)
-    {
-        later.push_back(New<fxText>());
-        fxText& t = *later.back();
-        t._pSequence = &seq;
-        t._nStart = 60 * int(i + 1);
-        t._nEnd = t._nStart + 60;
-        t._bRenderSimplex = true;
-        t._sText = std::string(own, '\x01'); // no glyph: counted at the estimate, built at once
-        t.SetState(State_DemoStarted);
-    }
+    std::vector<EffectPtr<fxText>> later = TextsAtTheirBoundOneAfterAnother(seq, fit);
     EXPECT_EQ(n->TextCostBytes(), 0u);
     EXPECT_TRUE(n->_VectorScene._apChildren.empty());
 
@@ -603,6 +683,69 @@ TEST_F(TextEffectsTest, ADroppedNeonTextIsBuiltAgainAndDrawsTheSameStrips)
     n->_pSequence = nullptr;
     for (auto& t : later)
         t->_pSequence = nullptr;
+}
+
+// A text whose scene another effect has taken (a particle emitter whose source it is) keeps its
+// scene past what all texts may hold, though its window is over: the texts that follow drop
+// others' scenes, not its, and the emitter goes on emitting on its outline.
+TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
+{
+    const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
+    const size_t fit = fxText::kMaxHeldTextsCostBytes / fxText::kMaxTextCostBytes;
+    rvSequence seq(false);
+    auto t = New<fxText>();
+    t->_sName = "Taken";
+    t->_pSequence = &seq;
+    t->_nEnd = 60;
+    t->_bRenderSimplex = true;
+    t->_sText = "ZQ4";
+    t->_Params._fSize = 10.f;
+    auto e = New<fxParticleEmitter>();
+    e->_pSequence = &seq;
+    e->_sSource = "Taken";
+    e->_fRadius = 0.f;
+    e->_fSpeedMin = e->_fSpeedMax = 0.f;
+    e->_fGravityMin = e->_fGravityMax = 0.f;
+    e->_fTangentialAccelMin = e->_fTangentialAccelMax = 0.f;
+    e->_fLifeTimeMin = e->_fLifeTimeMax = 100.f;
+    e->_nEnd = 6000;
+    seq._apEffects = {t.get(), e.get()};
+    t->SetState(State_DemoStarted);
+    e->SetState(State_DemoStarted); // takes the text's scene
+    const size_t nGlyphs = t->_VectorScene._apChildren.size(), nCost = t->TextCostBytes();
+    ASSERT_EQ(nGlyphs, 3u);
+    Frame(*t, 0.f);
+    t->SetState(State_DemoStarted); // its window is over
+
+    std::vector<EffectPtr<fxText>> later = TextsAtTheirBoundOneAfterAnother(seq, fit + 1);
+    EXPECT_EQ(t->TextCostBytes(), nCost);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), nGlyphs);
+    EXPECT_EQ(later.front()->TextCostBytes(), 0u); // room was made, by others
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes + nCost - own * fxText::kGlyphBytes);
+
+    // The particles start on the glyphs' strokes: inside the text's box, not at the emitter's place.
+    glm::vec2 vMin(1e9f), vMax(-1e9f);
+    for (const VectorScene* pGlyph : t->_VectorScene._apChildren)
+        for (const VectorSceneLine* pLine : pGlyph->_apLines)
+            for (const glm::vec3& p : pLine->_aPoints)
+            {
+                const glm::vec4 q = t->_Transform._mMatrix * glm::vec4(p, 1.f);
+                vMin = glm::min(vMin, glm::vec2(q));
+                vMax = glm::max(vMax, glm::vec2(q));
+            }
+    ASSERT_LT(vMin.x, vMax.x);
+    e->_vPos = glm::vec3(vMax.x + 50.f, 0.f, 0.f); // far from the text
+    Frame(*e, 0.f);
+    Frame(*e, 0.1f);
+    ASSERT_FALSE(e->_aParticles.empty());
+    for (const fxParticleEmitter::Particle& p : e->_aParticles)
+    {
+        EXPECT_GE(p._vPos.x, vMin.x - 0.01f);
+        EXPECT_LE(p._vPos.x, vMax.x + 0.01f);
+    }
+    seq._apEffects.clear();
+    for (auto& l : later)
+        l->_pSequence = nullptr;
 }
 
 // A window moved in the editor bounds the text again when that may change its cut: moved over two
