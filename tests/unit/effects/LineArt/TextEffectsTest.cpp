@@ -709,7 +709,7 @@ TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
     e->_fTangentialAccelMin = e->_fTangentialAccelMax = 0.f;
     e->_fLifeTimeMin = e->_fLifeTimeMax = 100.f;
     e->_nEnd = 6000;
-    seq._apEffects = {t.get(), e.get()};
+    seq.ExchangeEffects({t.get(), e.get()});
     t->SetState(State_DemoStarted);
     e->SetState(State_DemoStarted); // takes the text's scene
     const size_t nGlyphs = t->_VectorScene._apChildren.size(), nCost = t->TextCostBytes();
@@ -743,7 +743,7 @@ TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
         EXPECT_GE(p._vPos.x, vMin.x - 0.01f);
         EXPECT_LE(p._vPos.x, vMax.x + 0.01f);
     }
-    seq._apEffects.clear();
+    seq.ExchangeEffects({});
     for (auto& l : later)
         l->_pSequence = nullptr;
 }
