@@ -147,9 +147,10 @@ TEST(PackData, RecordedReadsMakeTheTableWhileTheTimelinesMatch)
     EXPECT_EQ(TableTotal(), tree.NamedTotal() + 1);
 }
 
-// Classes that read a fixed file at Init count it without naming it: the atlas text and the
-// ocean once per effect, the basic scene's font once (the font manager keeps it), a missing font
-// not at all.
+// Classes that read a fixed file at Init count it without naming it: the atlas text's font and
+// the ocean's image once for all the effects of the class (they share them), the basic scene's
+// font once (the font manager keeps it), a missing font not at all, and the eye layers each
+// effect shows ("Draw N", the first layer when not said), once per effect.
 TEST(PackData, FixedFilesOfAClassCountAsItsEffectsReadThem)
 {
     rvTest::TempWorkDir dir;
@@ -158,15 +159,24 @@ TEST(PackData, FixedFilesOfAClassCountAsItsEffectsReadThem)
         "{ \"Class\" : \"fxTextStash\", \"Properties\" : { \"Name\" : \"b\" } },\n"
         "{ \"Class\" : \"fxBasicScene\", \"Properties\" : { \"Name\" : \"c\" } },\n"
         "{ \"Class\" : \"fxBasicScene\", \"Properties\" : { \"Name\" : \"d\" } },\n"
-        "{ \"Class\" : \"fxOcean\", \"Properties\" : { \"Name\" : \"e\" } } ] }\n";
+        "{ \"Class\" : \"fxOcean\", \"Properties\" : { \"Name\" : \"e\" } },\n"
+        "{ \"Class\" : \"fxOcean\", \"Properties\" : { \"Name\" : \"f\" } },\n"
+        "{ \"Class\" : \"rvEyesUniverse\", \"Properties\" : { \"Name\" : \"g\", \"Draw 0\" : false, "
+        "\"Draw 2\" : true } },\n"
+        "{ \"Class\" : \"rvEyesUniverse\", \"Properties\" : { \"Name\" : \"h\" } } ] }\n";
     dir.WriteFile("Data/seq/_DemoFull_.seq", demo);
     dir.WriteFile("Data/Font/DroidSerif-Regular.ttf", std::string(300, 'f'));
     dir.WriteFile("Data/img/Shadertoy/Pebbles512.png", std::string(40, 'p'));
+    const char* const layers[] = {"1", "2", "3", "4C", "5C"};
+    for (int i = 0; i < 5; ++i)
+        dir.WriteFile(std::string("Data/svg/EyesUniverse_low/Eyes_Universe_PRW") + layers[i] + ".svg",
+                      std::string(size_t(1000 + i), 's'));
     ASSERT_EQ(std::system(kPack.c_str()), 0);
-    EXPECT_EQ(TableTotal(), static_cast<int>(demo.size()) + 2 * 300 + 40);
+    const int eyes = 1002 + 1000; // "g" shows layer 2, "h" layer 0
+    EXPECT_EQ(TableTotal(), static_cast<int>(demo.size()) + 300 + 40 + eyes);
     dir.WriteFile("Data/Font/Rudovadov.ttf", std::string(70, 'r'));
     ASSERT_EQ(std::system(kPack.c_str()), 0);
-    EXPECT_EQ(TableTotal(), static_cast<int>(demo.size()) + 2 * 300 + 40 + 70);
+    EXPECT_EQ(TableTotal(), static_cast<int>(demo.size()) + 300 + 40 + eyes + 70);
 }
 
 // The model effects count the files they read by a fixed name: the runner from the disk for each
