@@ -389,6 +389,44 @@ TEST_F(VectorDisplayGeometry, PendingPrimitivesAreBounded)
     EXPECT_EQ(_vd->npoints, before);
 }
 
+// A frame keeps at most max_held_points points: a dot, line or strip begun past it is left out whole
+// (the calls of a strip left out do nothing), and a strip begun below it ends at its last point kept.
+TEST_F(VectorDisplayGeometry, AFrameKeepsAtMostItsHeldPoints)
+{
+    EXPECT_EQ(_vd->max_held_points, VECTOR_DISPLAY_MAX_HELD_POINTS);
+    _vd->max_held_points = 20;
+    const vector_display_point a(1, 1, 0), b(2, 2, 0);
+    vector_display_add_dot(_vd, &a);     // 4
+    vector_display_add_line(_vd, &a, &b); // 8
+    vector_display_strip_begin(_vd, 0, 0, 0);
+    for (int i = 1; i <= 20; ++i)
+        vector_display_strip_to(_vd, float(i), 0, 0);
+    vector_display_strip_end(_vd);
+    // 8, 2 at its start, then points while its end still fits (x = 1 .. 9), then its end.
+    ASSERT_EQ(_vd->npoints, 20);
+    EXPECT_EQ(_vd->nlines, 1 + 9);
+    EXPECT_EQ(P(18).x, 9.f);
+    EXPECT_EQ(P(19).flags, E);
+    EXPECT_EQ(P(19).x, 9.f);
+    // Nothing more fits: a dot, a line and a whole strip are left out, and a strip after them too.
+    vector_display_add_dot(_vd, &a);
+    vector_display_add_line(_vd, &a, &b);
+    for (int k = 0; k < 2; ++k)
+    {
+        vector_display_strip_begin(_vd, 5, 5, 5);
+        vector_display_strip_to(_vd, 6, 6, 6);
+        vector_display_strip_end(_vd);
+    }
+    EXPECT_EQ(_vd->npoints, 20);
+    EXPECT_EQ(_vd->ndots, 1);
+    EXPECT_EQ(_vd->nlines, 10);
+    EXPECT_EQ(_vd->npoints_strip, 0);
+    // A flush empties the list: the next frame has its room again.
+    _vd->npoints = _vd->ndots = _vd->nlines = 0;
+    vector_display_add_dot(_vd, &b);
+    EXPECT_EQ(_vd->npoints, 4);
+}
+
 TEST(VectorDisplayDecay, StepAlphaSchedule)
 {
     vector_display_settings s;

@@ -401,13 +401,14 @@ void Fill(unsigned buffer, int& held, int count, size_t size, const void* data)
 // Steps as old as the decay or older are never drawn again (the ring only draws the last N), and
 // a step that draws nothing (the one recorded now among them) has no use for its storage: their
 // pieces become the spares this flush fills before it makes any (DeletePieces frees those left).
-void CollectSpares(vector_display_buffers* buffers, int N)
+// Points: the steps from nPointSteps on are let go too (PointSteps).
+void CollectSpares(vector_display_buffers* buffers, int N, int nPointSteps)
 {
     for (int age = 0; age < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++age)
     {
         const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         const bool faded = age >= N;
-        if (faded || buffers->nwindows_step[step] == 0)
+        if (faded || age >= nPointSteps || buffers->nwindows_step[step] == 0)
         {
             std::vector<vector_display_piece>& pieces = buffers->pointpieces[step];
             buffers->sparepoints.insert(buffers->sparepoints.end(), pieces.begin(), pieces.end());
@@ -423,6 +424,27 @@ void CollectSpares(vector_display_buffers* buffers, int N)
             buffers->ntriangles_step[step] = 0;
         }
     }
+}
+
+// How many of the N newest decay steps keep their points, the one being recorded (npoints) first:
+// those after it while the steps together hold at most VECTOR_DISPLAY_MAX_HELD_POINTS. Ten steps of
+// 100,000 circles held 3 GB; a frame that large now shows without the trail of older frames. Said once.
+int PointSteps(const vector_display_buffers* buffers, int N, int npoints, int maxHeld)
+{
+    size_t held = size_t(std::max(npoints, 0));
+    for (int age = 1; age < N; ++age)
+    {
+        const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
+        held += size_t(buffers->npoints_step[step]);
+        if (held <= size_t(maxHeld)) continue;
+        if (rvFirstTime("vector display: points held"))
+            rvReport(rvMessageKind::Warning,
+                     "vector display: its decay steps hold at most %d points together; the older steps of "
+                     "frames past it are not drawn (said once)\n",
+                     maxHeld);
+        return age;
+    }
+    return N;
 }
 
 void DeleteSpares(vector_display_buffers* buffers)
@@ -833,9 +855,33 @@ int vector_display_set_rgb(vector_display* self, const glm::vec3& rgb)
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
+namespace
+{
+// Whether count more points fit in this frame (VECTOR_DISPLAY_MAX_HELD_POINTS): 5,000 extruders on one
+// point cloud were 17 million points a frame, 550 MB in the list and as much again in each decay step
+// kept. Those past it are not drawn; said once.
+bool RoomForPoints(const vector_display* self, int count)
+{
+    if (count <= self->max_held_points - self->npoints) return true;
+    if (rvFirstTime("vector display: points a frame"))
+        rvReport(rvMessageKind::Warning,
+                 "vector display: a frame draws at most %d points (%d MB of them); the lines and dots past it "
+                 "are not drawn (said once)\n",
+                 self->max_held_points, int(size_t(self->max_held_points) * sizeof(vector_display_point) >> 20));
+    return false;
+}
+} // namespace
+
 void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 {
-    rvAssert(self->npoints_strip == 0);
+    rvAssert(self->npoints_strip == 0 && !self->strip_dropped);
+    // A strip is begun only where its two first points and its end fit; once begun, its points are
+    // kept until the frame is full (the strip then ends at its last point kept).
+    if (!RoomForPoints(self, 4))
+    {
+        self->strip_dropped = true;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 2);
     vector_display_point p = CurrentPoint(self, x, y, z);
     vector_display_point start = p;
@@ -847,7 +893,9 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
 {
+    if (self->strip_dropped) return;
     rvAssert(self->npoints_strip >= 2);
+    if (!RoomForPoints(self, 2)) return; // its end still fits
     vector_display_grow_points(self, self->npoints + 1);
     AppendPoint(self, CurrentPoint(self, x, y, z));
     self->npoints_strip += 1;
@@ -856,6 +904,11 @@ void vector_display_strip_to(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_end(vector_display* self)
 {
+    if (self->strip_dropped)
+    {
+        self->strip_dropped = false;
+        return;
+    }
     rvAssert(self->npoints_strip >= 2);
     bool single = self->npoints_strip == 2;
     vector_display_grow_points(self, self->npoints + (single ? 2 : 1));
@@ -873,6 +926,7 @@ void vector_display_strip_end(vector_display* self)
 void vector_display_add_dot(vector_display* self, const vector_display_point* p)
 {
     rvAssert(self->npoints_strip == 0);
+    if (!RoomForPoints(self, 4)) return;
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*p, *p, *p, *p};
     q[0].flags |= PTF_LINE_STRIPSTART;
@@ -887,6 +941,7 @@ void vector_display_add_line(vector_display* self, const vector_display_point* a
                              const vector_display_point* b)
 {
     rvAssert(self->npoints_strip == 0);
+    if (!RoomForPoints(self, 4)) return;
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*a, *a, *b, *b};
     q[0].flags |= PTF_LINE_STRIPSTART;
@@ -1170,7 +1225,7 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         }
     }
     const int N = DecaySteps(self->settings);
-    CollectSpares(buffers, N);
+    CollectSpares(buffers, N, PointSteps(buffers, N, self->npoints, self->max_held_points));
     if (self->npoints == 0 && self->ntriangles == 0 && self->nquadmaps == 0)
     {
         DeleteSpares(buffers);
