@@ -367,8 +367,6 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
     } cases[] = {{false, -1, 20, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
                  {false, 2, 2, false, {1048579, 151428}, {}}, {true, -1, 7, true, {4}, {262144, 37856}},
                  {true, 1, 1, false, {}, {262144}},          {true, 2, 2, false, {}, {262144, 37856}}};
-    // One decay step: the frame may hold all the points the steps hold together.
-    _vd->settings.decay_steps = 1.f;
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
@@ -397,7 +395,6 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
 TEST_F(VectorDisplayFrame, ALineAcrossTwoPiecesOfPointsIsDrawn)
 {
     const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
-    _vd->settings.decay_steps = 1.f; // the frame may hold all the points the steps hold together
     for (int k = 0; k < 262142; ++k) // points 0..1,048,567
         vector_display_add_dot(_vd, &dot);
     vector_display_strip_begin(_vd, 40.f, 10.5f, 0.f); // three segments, points ..1,048,573
@@ -873,4 +870,37 @@ TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
         EXPECT_EQ(_vd->ntriangles, c.nAfterFan) << c.fSteps << " steps, " << c.nAdded;
     }
     _vd->ntriangles = 0;
+}
+
+// The decay steps keep their points only while they hold at most max_held_points together, the newest
+// first: an older step past it is not drawn and gives its storage back (ten steps of a frame of
+// 100,000 circles held 3 GB); a frame within it keeps the whole trail.
+TEST_F(VectorDisplayFrame, OlderStepsPastTheHeldPointsAreLetGo)
+{
+    _vd->max_held_points = 20;
+    const auto stepAt = [](int age) { return (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS; };
+    Frame([&] { HLine(32.5f); }); // 8 points with the marker
+    const float peak = float(R(48, 32));
+    ASSERT_NEAR(peak, Beam(0.f), 3);
+    Frame([] {}); // 4: with the line's step, 12
+    EXPECT_NEAR(R(48, 32), 0.2f * peak, 2);
+    EXPECT_FALSE(_vd->buffers.pointpieces[stepAt(2)].empty());
+    // 16 points: with the step before, 20, and the line's step would make 28.
+    Frame(
+        [&]
+        {
+            HLine(20.5f);
+            const vector_display_point dot(30.5f, 10.5f, 0.f);
+            vector_display_add_dot(_vd, &dot);
+            vector_display_add_dot(_vd, &dot);
+        });
+    EXPECT_EQ(R(48, 32), 0);
+    EXPECT_NEAR(R(48, 20), Beam(0.f), 3);
+    EXPECT_TRUE(_vd->buffers.pointpieces[stepAt(3)].empty());
+    EXPECT_EQ(_vd->buffers.npoints_step[stepAt(3)], 0);
+    EXPECT_EQ(_vd->npoints, 0);
+    // The next frame (4 points) keeps the heavy step before it (20 together), not the one before that (24).
+    Frame([] {});
+    EXPECT_NEAR(R(48, 20), 0.2f * Beam(0.f), 2);
+    EXPECT_TRUE(_vd->buffers.pointpieces[stepAt(3)].empty());
 }

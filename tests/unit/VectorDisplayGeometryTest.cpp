@@ -4,7 +4,6 @@
 #include "vector_display/vector_font_simplex.h"
 #include "TestSupport.h"
 #include "rvMath.h"
-#include "rvMessage.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -362,9 +361,7 @@ TEST_F(VectorDisplayGeometry, ArraysGrowByDoublingAndKeepTheirContent)
 
 TEST_F(VectorDisplayGeometry, PendingPrimitivesAreBounded)
 {
-    // What piles up while flushes are skipped: the oldest half goes, whole strips at a time (one
-    // decay step: a frame may hold all the points the steps hold together).
-    _vd->settings.decay_steps = 1.f;
+    // What piles up while flushes are skipped: the oldest half goes, whole strips at a time.
     const int lines = VECTOR_DISPLAY_MAX_PENDING_POINTS / 4 + 10;
     vector_display_point a(0, 0, 0), b(1, 0, 0);
     for (int i = 0; i < lines; ++i)
@@ -392,6 +389,44 @@ TEST_F(VectorDisplayGeometry, PendingPrimitivesAreBounded)
     EXPECT_EQ(_vd->npoints, before);
 }
 
+// A frame keeps at most max_held_points points: a dot, line or strip begun past it is left out whole
+// (the calls of a strip left out do nothing), and a strip begun below it ends at its last point kept.
+TEST_F(VectorDisplayGeometry, AFrameKeepsAtMostItsHeldPoints)
+{
+    EXPECT_EQ(_vd->max_held_points, VECTOR_DISPLAY_MAX_HELD_POINTS);
+    _vd->max_held_points = 20;
+    const vector_display_point a(1, 1, 0), b(2, 2, 0);
+    vector_display_add_dot(_vd, &a);     // 4
+    vector_display_add_line(_vd, &a, &b); // 8
+    vector_display_strip_begin(_vd, 0, 0, 0);
+    for (int i = 1; i <= 20; ++i)
+        vector_display_strip_to(_vd, float(i), 0, 0);
+    vector_display_strip_end(_vd);
+    // 8, 2 at its start, then points while its end still fits (x = 1 .. 9), then its end.
+    ASSERT_EQ(_vd->npoints, 20);
+    EXPECT_EQ(_vd->nlines, 1 + 9);
+    EXPECT_EQ(P(18).x, 9.f);
+    EXPECT_EQ(P(19).flags, E);
+    EXPECT_EQ(P(19).x, 9.f);
+    // Nothing more fits: a dot, a line and a whole strip are left out, and a strip after them too.
+    vector_display_add_dot(_vd, &a);
+    vector_display_add_line(_vd, &a, &b);
+    for (int k = 0; k < 2; ++k)
+    {
+        vector_display_strip_begin(_vd, 5, 5, 5);
+        vector_display_strip_to(_vd, 6, 6, 6);
+        vector_display_strip_end(_vd);
+    }
+    EXPECT_EQ(_vd->npoints, 20);
+    EXPECT_EQ(_vd->ndots, 1);
+    EXPECT_EQ(_vd->nlines, 10);
+    EXPECT_EQ(_vd->npoints_strip, 0);
+    // A flush empties the list: the next frame has its room again.
+    _vd->npoints = _vd->ndots = _vd->nlines = 0;
+    vector_display_add_dot(_vd, &b);
+    EXPECT_EQ(_vd->npoints, 4);
+}
+
 TEST(VectorDisplayDecay, StepAlphaSchedule)
 {
     vector_display_settings s;
@@ -411,48 +446,6 @@ TEST(VectorDisplayDecay, StepAlphaSchedule)
 
 // A colour computed from stored or driven values reaches the display as any float: each
 // channel is held to 0..1, not a number giving black, and the points that follow carry it.
-// A frame holds at most its decay steps' share of the points all steps hold together: strips past
-// it are not drawn, the one that reaches it is ended at its last point that fits (the frame's
-// points stay whole strips), and the bound is said once.
-TEST_F(VectorDisplayGeometry, AFramesPointsAreBoundedByItsDecayStepsShare)
-{
-    _vd->settings.decay_steps = 32.f;
-    const int frameMax = VECTOR_DISPLAY_MAX_HELD_POINTS / 32;
-    rvForgetFirstTimes();
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < frameMax / 9 + 100; ++i)
-    {
-        vector_display_strip_begin(_vd, 0.f, float(i), 0.f);
-        for (int k = 1; k <= 7; ++k) // 7 segments: 10 points with the start's and the end's
-            vector_display_strip_to(_vd, float(k), float(i), 0.f);
-        vector_display_strip_end(_vd);
-    }
-    const vector_display_point a(0, 0, 0), b(1, 0, 0);
-    vector_display_add_dot(_vd, &a);
-    vector_display_add_line(_vd, &a, &b);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_LE(_vd->npoints, frameMax);
-    EXPECT_GT(_vd->npoints, frameMax - 10);
-    // Every strip after the first starts where one ended.
-    int nBroken = 0;
-    for (int i = 1; i < _vd->npoints; ++i)
-        nBroken += (P(i).flags & S) && !(P(i - 1).flags & E);
-    EXPECT_EQ(nBroken, 0);
-    EXPECT_EQ(P(0).flags, S);
-    EXPECT_EQ(P(_vd->npoints - 1).flags, E);
-    EXPECT_EQ(P(_vd->npoints - 1).x, P(_vd->npoints - 2).x); // the cut strip ends at its last point
-    EXPECT_LT(P(_vd->npoints - 1).x, 7.f);
-    EXPECT_EQ(err, "morvane: warning: vector display: a frame draws at most " + std::to_string(frameMax) +
-                       " points of lines and dots with 32 decay steps (256 MB of them in all); those past it are "
-                       "not drawn (said once)\n");
-    // With fewer steps, a frame has more of them.
-    _vd->settings.decay_steps = 16.f;
-    vector_display_strip_begin(_vd, 0.f, 0.f, 0.f);
-    vector_display_strip_to(_vd, 1.f, 1.f, 0.f);
-    vector_display_strip_end(_vd);
-    EXPECT_EQ(P(_vd->npoints - 1).x, 1.f);
-}
-
 TEST_F(VectorDisplayGeometry, ColourOfAnyFloatIsHeldToTheUnitRange)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");

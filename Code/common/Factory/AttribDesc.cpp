@@ -42,6 +42,13 @@ AttribDesc* AttribDesc::AddChild(const std::string& sSuffix, int eType, int nOff
     return pChild;
 }
 
+void AttribDesc::SetApart(const Apart* pApart)
+{
+    _pApart = pApart;
+    for (AttribDesc* pChild : _apChildren)
+        pChild->SetApart(pApart);
+}
+
 AttribDesc* AttribDesc::Create(int eType, const std::string& sName, int nOffset)
 {
     AttribDesc* p = new AttribDesc(eType, sName, nOffset);

@@ -123,11 +123,36 @@ public:
     // its line for the label. Draws nothing for attributes that cannot carry a driver.
     void DrawDriverButton(fxBase* pEffect);
 
-    // Address of the value inside an effect object.
-    void* ValuePtr(fxBase* pEffect) const { return reinterpret_cast<char*>(pEffect) + _nOffset; }
+    // Values an effect keeps apart from its object, made only when one is written (a list that few
+    // items fill: each fxCircle's ten transforms were 1.2 kB of its 1.4 kB). _nOffset is then from the
+    // start of that storage.
+    struct Apart
+    {
+        // The effect's storage, made when bMake; null when it has none and !bMake.
+        char* (*pfnStorage)(fxBase* pEffect, bool bMake);
+        // Lets the effect's storage go: it reads the defaults again.
+        void (*pfnDrop)(fxBase* pEffect);
+        const char* pDefaults; // what an effect without storage reads
+    };
+    // Sets this node's and its descendants' values apart (pApart outlives them).
+    void SetApart(const Apart* pApart);
+    // Whether the value lies apart and the effect has made no storage for it.
+    bool ApartAndAbsent(const fxBase* pEffect) const
+    {
+        return _pApart && !_pApart->pfnStorage(const_cast<fxBase*>(pEffect), false);
+    }
+
+    // Address of the value: inside the effect object, or in its storage apart (made by a write
+    // through this address; a read of an effect without storage reads the defaults).
+    void* ValuePtr(fxBase* pEffect) const
+    {
+        return (_pApart ? _pApart->pfnStorage(pEffect, true) : reinterpret_cast<char*>(pEffect)) + _nOffset;
+    }
     const void* ValuePtr(const fxBase* pEffect) const
     {
-        return reinterpret_cast<const char*>(pEffect) + _nOffset;
+        if (!_pApart) return reinterpret_cast<const char*>(pEffect) + _nOffset;
+        const char* p = _pApart->pfnStorage(const_cast<fxBase*>(pEffect), false);
+        return (p ? p : _pApart->pDefaults) + _nOffset;
     }
 
     int _eType;
@@ -139,6 +164,7 @@ public:
     int _nItemCount = 0;
     unsigned char _nShortcutKey = 0;
     int _nOffset;
+    const Apart* _pApart = nullptr; // null: the value lies in the effect object
     std::vector<AttribDesc*> _apChildren;
     AttribRange* _pRange = nullptr;
     std::string _sFilter;

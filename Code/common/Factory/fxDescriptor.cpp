@@ -16,12 +16,12 @@ AttribDesc* fxDescriptor::Add(int eType, const std::string& sName, int nOffset)
 }
 
 AttribDesc* fxDescriptor::AddArray(const std::string& sName, int eElementType, int nStride, int nArrayOffset,
-                                   int nCountOffset, int nMaxCount)
+                                   int nCountOffset, int nMaxCount, const AttribDesc::Apart* pApart)
 {
     AttribDesc* pArray = Add(TYPE_ARRAY, sName, nArrayOffset);
     pArray->AddChild(".size", TYPE_INT, nCountOffset)->SetIntRange(0, nMaxCount);
     for (int i = 0; i < nMaxCount; ++i)
-        pArray->AddChild("[" + std::to_string(i) + "]", eElementType, nArrayOffset + i * nStride);
+        pArray->AddChild("[" + std::to_string(i) + "]", eElementType, nArrayOffset + i * nStride)->SetApart(pApart);
     return pArray;
 }
 

@@ -410,26 +410,37 @@ rvRehearsal::Keeper::Keeper(const rvSequence& timeline)
         CollectEffects(effect, effects);
     // The records are made at their size (grown by doubling, hundreds of thousands of effects held
     // up to three times what they keep while the numbers moved).
+    // Values an effect keeps apart (AttribDesc::Apart) and has not made are not kept: put back, the
+    // storage a frame made is let go (700,000 circles kept 120 numbers each of their unmade Arrays).
     size_t nNumbers = 0, nStrings = 0;
-    for (fxBase* effect : effects)
+    std::vector<char> abApartAbsent(effects.size());
+    for (size_t i = 0; i < effects.size(); ++i)
     {
+        fxBase* effect = effects[i];
         std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
         if (leaves.empty())
             for (const fxDescriptor* d = effect->_pDescriptor; d; d = d->_pParent)
                 for (const AttribDesc* attrib : d->_apAttribs)
                     CollectAttributes(attrib, leaves);
+        bool absent = true;
         for (const AttribDesc* attrib : leaves)
-            ++(attrib->IsBool() || attrib->IsInt() || attrib->IsFloat() ? nNumbers : nStrings);
+            absent = absent && (!attrib->_pApart || attrib->ApartAndAbsent(effect));
+        abApartAbsent[i] = absent;
+        for (const AttribDesc* attrib : leaves)
+            if (!(absent && attrib->_pApart))
+                ++(attrib->IsBool() || attrib->IsInt() || attrib->IsFloat() ? nNumbers : nStrings);
     }
     _aEffects.reserve(effects.size());
     _aNumbers.reserve(nNumbers);
     _asStrings.reserve(nStrings);
-    for (fxBase* effect : effects)
+    for (size_t i = 0; i < effects.size(); ++i)
     {
+        fxBase* effect = effects[i];
         std::vector<const AttribDesc*>& leaves = _mLeaves[effect->_pDescriptor];
-        _aEffects.push_back({effect, &leaves, _aNumbers.size(), _asStrings.size()});
+        _aEffects.push_back({effect, &leaves, _aNumbers.size(), _asStrings.size(), abApartAbsent[i] != 0});
         for (const AttribDesc* attrib : leaves)
         {
+            if (abApartAbsent[i] && attrib->_pApart) continue;
             Number v{};
             if (attrib->IsBool())
                 v.n = attrib->GetBool(effect) ? 1 : 0;
@@ -464,6 +475,11 @@ void rvRehearsal::Keeper::PutBack()
         size_t number = kept.nNumbers, string = kept.nStrings;
         for (const AttribDesc* attrib : *kept.pLeaves)
         {
+            if (kept.bApartAbsent && attrib->_pApart)
+            {
+                if (!attrib->ApartAndAbsent(kept.pEffect)) attrib->_pApart->pfnDrop(kept.pEffect);
+                continue;
+            }
             if (attrib->IsBool())
                 attrib->SetBool(kept.pEffect, _aNumbers[number++].n != 0);
             else if (attrib->IsInt())

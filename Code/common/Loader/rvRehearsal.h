@@ -96,12 +96,14 @@ private:
         float fValue;
     };
     // An effect's attribute values: its class's leaves (one list a class), their numbers and
-    // strings from these places on in _aNumbers and _asStrings.
+    // strings from these places on in _aNumbers and _asStrings (those kept apart left out when the
+    // effect has made none of them).
     struct KeptEffect
     {
         fxBase* pEffect;
         const std::vector<const AttribDesc*>* pLeaves;
         size_t nNumbers, nStrings;
+        bool bApartAbsent; // the effect had made none of its values kept apart: none of them is kept
     };
     union Number
     {

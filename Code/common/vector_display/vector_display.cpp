@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 int g_step = 0;
 unsigned g_dot_texture = 0;
@@ -405,13 +404,14 @@ void Fill(unsigned buffer, int& held, int count, size_t size, const void* data)
 // Steps as old as the decay or older are never drawn again (the ring only draws the last N), and
 // a step that draws nothing (the one recorded now among them) has no use for its storage: their
 // pieces become the spares this flush fills before it makes any (DeletePieces frees those left).
-void CollectSpares(vector_display_buffers* buffers, int N)
+// Points: the steps from nPointSteps on are let go too (PointSteps).
+void CollectSpares(vector_display_buffers* buffers, int N, int nPointSteps)
 {
     for (int age = 0; age < VECTOR_DISPLAY_MAX_DECAY_STEPS; ++age)
     {
         const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         const bool faded = age >= N;
-        if (faded || buffers->nwindows_step[step] == 0)
+        if (faded || age >= nPointSteps || buffers->nwindows_step[step] == 0)
         {
             std::vector<vector_display_piece>& pieces = buffers->pointpieces[step];
             buffers->sparepoints.insert(buffers->sparepoints.end(), pieces.begin(), pieces.end());
@@ -427,6 +427,27 @@ void CollectSpares(vector_display_buffers* buffers, int N)
             buffers->ntriangles_step[step] = 0;
         }
     }
+}
+
+// How many of the N newest decay steps keep their points, the one being recorded (npoints) first:
+// those after it while the steps together hold at most VECTOR_DISPLAY_MAX_HELD_POINTS. Ten steps of
+// 100,000 circles held 3 GB; a frame that large now shows without the trail of older frames. Said once.
+int PointSteps(const vector_display_buffers* buffers, int N, int npoints, int maxHeld)
+{
+    size_t held = size_t(std::max(npoints, 0));
+    for (int age = 1; age < N; ++age)
+    {
+        const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
+        held += size_t(buffers->npoints_step[step]);
+        if (held <= size_t(maxHeld)) continue;
+        if (rvFirstTime("vector display: points held"))
+            rvReport(rvMessageKind::Warning,
+                     "vector display: its decay steps hold at most %d points together; the older steps of "
+                     "frames past it are not drawn (said once)\n",
+                     maxHeld);
+        return age;
+    }
+    return N;
 }
 
 void DeleteSpares(vector_display_buffers* buffers)
@@ -840,42 +861,43 @@ int vector_display_set_rgb(vector_display* self, const glm::vec3& rgb)
 
 namespace
 {
-// Whether count more of a kind of primitive (pszWhat, nSize bytes each, nHave in the frame now)
-// fit in this frame: the decay steps together hold at most nHeld of them, a frame its steps'
-// share. Those past it are not drawn; said once for each kind.
-bool RoomInFrame(vector_display* self, int nHave, int count, int nHeld, size_t nSize, const char* pszWhat)
+// Whether count more points fit in this frame (VECTOR_DISPLAY_MAX_HELD_POINTS): 5,000 extruders on one
+// point cloud were 17 million points a frame, 550 MB in the list and as much again in each decay step
+// kept. Those past it are not drawn; said once.
+bool RoomForPoints(const vector_display* self, int count)
 {
-    const int frameMax = nHeld / DecaySteps(self->settings);
-    if (count <= frameMax - nHave) return true;
-    if (rvFirstTime((std::string("vector display: a frame's ") + pszWhat).c_str()))
+    if (count <= self->max_held_points - self->npoints) return true;
+    if (rvFirstTime("vector display: points a frame"))
         rvReport(rvMessageKind::Warning,
-                 "vector display: a frame draws at most %d %s with %d decay steps (%d MB of them in all); those "
-                 "past it are not drawn (said once)\n",
-                 frameMax, pszWhat, DecaySteps(self->settings), int(size_t(nHeld) * nSize >> 20));
+                 "vector display: a frame draws at most %d points (%d MB of them); the lines and dots past it "
+                 "are not drawn (said once)\n",
+                 self->max_held_points, int(size_t(self->max_held_points) * sizeof(vector_display_point) >> 20));
     return false;
 }
 
-// The points of lines and dots (ten drawings of 100,000 paths drawn at once were 1.2 GB held by
-// ten steps): a strip begun is ended at its last point that fits.
-bool RoomForPoints(vector_display* self, int count)
-{
-    return RoomInFrame(self, self->npoints, count, VECTOR_DISPLAY_MAX_HELD_POINTS, sizeof(vector_display_point),
-                       "points of lines and dots");
-}
-
-// The triangles (two hundred OBJ models at their corner bound drawn at once were 630 MB of
-// triangles a frame, kept by each of ten steps: 7 GB).
+// Whether count more triangles fit in this frame: the decay steps together hold at most
+// VECTOR_DISPLAY_MAX_HELD_TRIANGLES, a frame its steps' share (two hundred OBJ models at their
+// corner bound drawn at once were 630 MB of triangles a frame, kept by each of ten steps: 7 GB).
+// The triangles past it are not drawn; said once.
 bool RoomForTriangles(vector_display* self, int count)
 {
-    return RoomInFrame(self, self->ntriangles, count, VECTOR_DISPLAY_MAX_HELD_TRIANGLES,
-                       sizeof(vector_display_triangle), "triangles");
+    const int frameMax = VECTOR_DISPLAY_MAX_HELD_TRIANGLES / DecaySteps(self->settings);
+    if (count <= frameMax - self->ntriangles) return true;
+    if (rvFirstTime("vector display: triangles a frame"))
+        rvReport(rvMessageKind::Warning,
+                 "vector display: a frame draws at most %d triangles with %d decay steps (%d MB of them in "
+                 "all); those past it are not drawn (said once)\n",
+                 frameMax, DecaySteps(self->settings),
+                 int(size_t(VECTOR_DISPLAY_MAX_HELD_TRIANGLES) * sizeof(vector_display_triangle) >> 20));
+    return false;
 }
 } // namespace
 
 void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 {
     rvAssert(self->npoints_strip == 0 && !self->strip_dropped);
-    // Room for the strip's start and its end.
+    // A strip is begun only where its two first points and its end fit; once begun, its points are
+    // kept until the frame is full (the strip then ends at its last point kept).
     if (!RoomForPoints(self, 4))
     {
         self->strip_dropped = true;
@@ -892,14 +914,9 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
 {
-    if (self->strip_dropped || self->strip_cut) return;
+    if (self->strip_dropped) return;
     rvAssert(self->npoints_strip >= 2);
-    // Room for the point and the strip's end (its start left room for one end already).
-    if (!RoomForPoints(self, 3))
-    {
-        self->strip_cut = true;
-        return;
-    }
+    if (!RoomForPoints(self, 2)) return; // its end still fits
     vector_display_grow_points(self, self->npoints + 1);
     AppendPoint(self, CurrentPoint(self, x, y, z));
     self->npoints_strip += 1;
@@ -908,7 +925,6 @@ void vector_display_strip_to(vector_display* self, float x, float y, float z)
 
 void vector_display_strip_end(vector_display* self)
 {
-    self->strip_cut = false;
     if (self->strip_dropped)
     {
         self->strip_dropped = false;
@@ -1211,7 +1227,7 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         }
     }
     const int N = DecaySteps(self->settings);
-    CollectSpares(buffers, N);
+    CollectSpares(buffers, N, PointSteps(buffers, N, self->npoints, self->max_held_points));
     if (self->npoints == 0 && self->ntriangles == 0 && self->nquadmaps == 0)
     {
         DeleteSpares(buffers);

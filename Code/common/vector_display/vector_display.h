@@ -25,8 +25,10 @@ class rvTransform;
 #define VECTOR_DISPLAY_MAX_PENDING_TRIANGLES (1 << 18)
 // What the decay steps of a display hold of triangles together (384 MB); a frame draws its steps' share.
 #define VECTOR_DISPLAY_MAX_HELD_TRIANGLES (1 << 22)
-// The same for the points of lines and dots (256 MB of points, with up to 128 MB of their line
-// windows): ten drawings of 100,000 paths drawn at once were 1.2 GB held by ten steps.
+// What the decay steps of a display hold of points together (256 MB, with their line windows at most
+// 384 MB). A frame draws at most this many (a strip begun below it is drawn whole); older steps are
+// kept only while the steps together stay within it, so a frame of millions of points fades without
+// its trail rather than losing items.
 #define VECTOR_DISPLAY_MAX_HELD_POINTS (1 << 23)
 #define VECTOR_DISPLAY_MAX_PENDING_QUADMAPS 4096
 // Blur passes of the glow (eight per unit of "color_brightness") and segments of a circle.
@@ -178,9 +180,8 @@ struct vector_display
     vector_display_settings settings;
 
     int points_capacity, npoints, npoints_strip;
-    // The strip being added lost its points past the frame's share of VECTOR_DISPLAY_MAX_HELD_POINTS:
-    // all of them (none was added) or its tail (what was added is ended as it comes).
-    bool strip_dropped, strip_cut;
+    bool strip_dropped = false; // the strip begun found no room in the frame: its points are not kept
+    int max_held_points = VECTOR_DISPLAY_MAX_HELD_POINTS; // the bound in force (tests lower it)
     vector_display_point* points;
     std::vector<unsigned> windows; // the line windows of the points being flushed (scratch)
     int ndots, nlines;

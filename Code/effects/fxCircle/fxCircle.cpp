@@ -12,8 +12,32 @@ fxCircle::fxCircle(fxDescriptor* pDescriptor)
 {
 }
 
-// The ten transforms are members: they go with the object, before the fxBase part.
 fxCircle::~fxCircle() = default;
+
+namespace
+{
+const rvTransform3D s_aDefaultArray[fxCircle::ARRAY_MAX];
+
+char* ArrayStorage(fxBase* pEffect, bool bMake)
+{
+    fxCircle* c = static_cast<fxCircle*>(pEffect);
+    if (!c->_pArray && bMake) c->_pArray.reset(new rvTransform3D[fxCircle::ARRAY_MAX]);
+    return reinterpret_cast<char*>(c->_pArray.get());
+}
+
+void DropArray(fxBase* pEffect)
+{
+    static_cast<fxCircle*>(pEffect)->_pArray.reset();
+}
+
+const AttribDesc::Apart s_arrayApart = {&ArrayStorage, &DropArray, reinterpret_cast<const char*>(s_aDefaultArray)};
+} // namespace
+
+const rvTransform3D& fxCircle::ArrayElement(int i) const
+{
+    rvAssert(i >= 0 && i < ARRAY_MAX);
+    return _pArray ? _pArray[size_t(i)] : s_aDefaultArray[i];
+}
 
 void fxCircle::Render()
 {
@@ -42,8 +66,7 @@ fxDescriptor* fxCircle::RegisterAttributes()
     d->Add(TYPE_VEC3, "Pos", rvOffsetOf<fxCircle>(&fxCircle::_vPos))->SetRange(-60.0f, 60.0f);
     d->Add(TYPE_FLOAT, "Radius", rvOffsetOf<fxCircle>(&fxCircle::_fRadius))->SetRange(0.0f, 150.0f);
     d->Add(TYPE_COLOR4, "Color", rvOffsetOf<fxCircle>(&fxCircle::_vColor));
-    d->AddArray("Array", TYPE_TRANSFORM_3D, int(sizeof(rvTransform3D)),
-                rvOffsetOf<fxCircle>(&fxCircle::_aArray), rvOffsetOf<fxCircle>(&fxCircle::_nArraySize),
-                ARRAY_MAX);
+    d->AddArray("Array", TYPE_TRANSFORM_3D, int(sizeof(rvTransform3D)), 0,
+                rvOffsetOf<fxCircle>(&fxCircle::_nArraySize), ARRAY_MAX, &s_arrayApart);
     return d;
 }

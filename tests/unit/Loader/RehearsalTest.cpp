@@ -7,6 +7,7 @@
 #include "Factory/rvJson.h"
 #include "Loader/rvRehearsal.h"
 #include "Sequencer/rvSequence.h"
+#include "effects/fxCircle/fxCircle.h"
 #include "../Sequencer/TestClasses.h"
 #include "TestSupport.h"
 #include "rvSceneDisplay.h"
@@ -459,4 +460,39 @@ TEST(Rehearsal, KeeperPutsBackValuesPublishedValuesAndRand)
     EXPECT_EQ(probe->_fSize, 1.5f);
     EXPECT_EQ(published._fValue, 1.f);
     EXPECT_EQ(std::rand(), expected);
+}
+
+// Values an effect keeps apart and has not made (a circle's Array) are not kept: put back, what the
+// frames made of them is let go, and those an effect had made come back as they were.
+TEST(Rehearsal, KeeperLeavesUnmadeValuesApartUnmade)
+{
+    fxDescriptor* d = fxCircle::RegisterAttributes();
+    Timeline tl;
+    auto* plain = static_cast<fxCircle*>(fxCircle::Create(d));
+    auto* filled = static_cast<fxCircle*>(fxCircle::Create(d));
+    for (fxCircle* c : {plain, filled})
+    {
+        tl.seq.AddEffect(c);
+        c->SetState(State_DemoStarted);
+    }
+    const AttribDesc* x = d->FindAttrib("Array[2].Pos.x");
+    const AttribDesc* radius = d->FindAttrib("Radius");
+    ASSERT_TRUE(x && radius);
+    x->SetFloat(filled, 4.f);
+    ASSERT_TRUE(filled->HoldsArray());
+    ASSERT_FALSE(plain->HoldsArray());
+    {
+        rvRehearsal::Keeper keeper(tl.seq);
+        for (fxCircle* c : {plain, filled})
+        {
+            x->SetFloat(c, 9.f); // as a driver of the element would
+            radius->SetFloat(c, 3.f);
+        }
+        keeper.PutBack();
+    }
+    EXPECT_FALSE(plain->HoldsArray());
+    EXPECT_EQ(x->GetFloat(plain), 0.f);
+    EXPECT_EQ(x->GetFloat(filled), 4.f);
+    EXPECT_EQ(radius->GetFloat(plain), 10.f);
+    EXPECT_EQ(radius->GetFloat(filled), 10.f);
 }

@@ -160,12 +160,12 @@ TEST_F(CircleTest, ArrayOfThreeTransformsRoundTripsThroughJsonAndDoesNotChangeTh
     ASSERT_NE(loaded, nullptr);
     fxCircle& c = static_cast<fxCircle&>(*loaded);
     EXPECT_EQ(c._nArraySize, 3);
-    EXPECT_EQ(c._aArray[0]._vPosition, glm::vec3(1.5f, -2.0f, 0.0f));
-    EXPECT_EQ(c._aArray[1]._vRotation, glm::vec3(0.0f, 0.0f, 45.0f));
-    EXPECT_EQ(c._aArray[1]._vPivot, glm::vec3(3.0f, 0.0f, 0.0f));
-    EXPECT_EQ(c._aArray[2]._vScale, glm::vec3(1.0f, 2.0f, 1.0f));
-    EXPECT_EQ(c._aArray[2]._vPosition, glm::vec3(0.0f, 0.0f, -7.25f));
-    EXPECT_EQ(c._aArray[3]._vScale, glm::vec3(1.0f)); // elements past the count keep their defaults
+    EXPECT_EQ(c.ArrayElement(0)._vPosition, glm::vec3(1.5f, -2.0f, 0.0f));
+    EXPECT_EQ(c.ArrayElement(1)._vRotation, glm::vec3(0.0f, 0.0f, 45.0f));
+    EXPECT_EQ(c.ArrayElement(1)._vPivot, glm::vec3(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(c.ArrayElement(2)._vScale, glm::vec3(1.0f, 2.0f, 1.0f));
+    EXPECT_EQ(c.ArrayElement(2)._vPosition, glm::vec3(0.0f, 0.0f, -7.25f));
+    EXPECT_EQ(c.ArrayElement(3)._vScale, glm::vec3(1.0f)); // elements past the count keep their defaults
 
     Json::Value saved(Json::objectValue);
     ASSERT_TRUE(Factory::EffectToJson(loaded.get(), saved));
@@ -195,6 +195,14 @@ TEST_F(CircleTest, ArrayOfThreeTransformsRoundTripsThroughJsonAndDoesNotChangeTh
     std::unique_ptr<fxBase> empty(Factory::EffectFromJson(plain));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(static_cast<fxCircle&>(*empty)._nArraySize, 0);
+    // Its transforms are not made, and a save reads their defaults without making them.
+    EXPECT_TRUE(c.HoldsArray());
+    EXPECT_FALSE(static_cast<fxCircle&>(*empty).HoldsArray());
+    Json::Value savedEmpty(Json::objectValue);
+    ASSERT_TRUE(Factory::EffectToJson(empty.get(), savedEmpty));
+    EXPECT_EQ(savedEmpty["Properties"]["Array[9].Scale.z"].asFloat(), 1.0f);
+    EXPECT_EQ(savedEmpty["Properties"]["Array[0].Pos.x"].asFloat(), 0.0f);
+    EXPECT_FALSE(static_cast<fxCircle&>(*empty).HoldsArray());
 
     std::vector<std::vector<vector_display_point>> drawn;
     for (fxBase* e : {loaded.get(), empty.get()})
@@ -241,5 +249,5 @@ TEST_F(CircleTest, RegistersItsAttributes)
     EXPECT_EQ(c->_sName, "fxCircle");
     EXPECT_EQ(c->_vColor, glm::vec4(1, 1, 0, 1));
     EXPECT_EQ(c->_fRadius, 10.0f);
-    EXPECT_EQ(c->_aArray[5]._mMatrix, glm::mat4(1.0f));
+    EXPECT_EQ(c->ArrayElement(5)._mMatrix, glm::mat4(1.0f));
 }
