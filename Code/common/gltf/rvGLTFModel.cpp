@@ -1,6 +1,7 @@
 #include "rvGLTFModel.h"
 
 #include "Loader/rvLoader.h"
+#include "Loader/rvSharedAssets.h"
 #include "rvMessage.h"
 #include "rvReadFile.h"
 
@@ -267,6 +268,27 @@ rvGLTFModel::Mesh::Mesh()
         m = glm::mat4(1.0f);
 }
 
+struct rvGLTFModel::Parsed : rvSharedAsset
+{
+    tinygltf::Model data;
+};
+
+struct rvGLTFModel::Upload : rvSharedAsset
+{
+    std::vector<Primitive> aPrimitives;
+    ~Upload()
+    {
+        for (Primitive& p : aPrimitives)
+            if (p._nVertexArray)
+            {
+                GLuint buffers[6] = {p._nIndexBuffer,  p._nPositionBuffer, p._nNormalBuffer,
+                                     p._nJointsBuffer, p._nWeightsBuffer,  p._nTexCoordBuffer};
+                glDeleteBuffers(6, buffers);
+                glDeleteVertexArrays(1, &p._nVertexArray);
+            }
+    }
+};
+
 rvGLTFModel::rvGLTFModel() = default;
 
 rvGLTFModel::~rvGLTFModel()
@@ -277,23 +299,10 @@ rvGLTFModel::~rvGLTFModel()
 void rvGLTFModel::Release()
 {
     for (Mesh* mesh : _apMeshes)
-    {
-        for (Primitive* p : mesh->_apPrimitives)
-        {
-            if (p->_nVertexArray)
-            {
-                GLuint buffers[6] = {p->_nIndexBuffer,  p->_nPositionBuffer, p->_nNormalBuffer,
-                                     p->_nJointsBuffer, p->_nWeightsBuffer,  p->_nTexCoordBuffer};
-                glDeleteBuffers(6, buffers);
-                glDeleteVertexArrays(1, &p->_nVertexArray);
-            }
-            delete p;
-        }
-        delete mesh;
-    }
+        delete mesh; // its primitives go with their last model
     for (Node* node : _apNodes)
         delete node;
-    delete _pData;
+    _pParsed.reset();
     _pData = nullptr;
     _apMeshes.clear();
     _apRoots.clear();
@@ -316,29 +325,40 @@ bool rvGLTFModel::Load(const char* path)
     _nUnusable = 0;
     _sFirstUnusable.clear();
     const std::string sPath = path ? path : "";
-    std::vector<unsigned char> bytes;
-    std::string sWhy;
-    const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
-    rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-
-    const size_t slash = sPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
-    tinygltf::Model* model = new tinygltf::Model;
-    std::string err;
-    if (bytes.empty() || !ParseModel(*model, bytes, dir, err))
-    {
-        delete model;
-        if (bytes.empty())
-            _sError = bRead ? "is empty" : sWhy;
-        else
+    _sPath = sPath;
+    std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
+        "glTF file", sPath, true, "",
+        [&]
         {
-            while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
-                err.pop_back();
-            _sError = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
-        }
+            auto p = std::make_shared<Parsed>();
+            std::vector<unsigned char> bytes;
+            std::string sWhy;
+            const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
+            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+            const size_t slash = sPath.find_last_of('/');
+            const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
+            std::string err;
+            p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, err);
+            if (p->bUsable) return p;
+            p->data = tinygltf::Model();
+            if (bytes.empty())
+                p->sWhy = bRead ? "is empty" : sWhy;
+            else
+            {
+                while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+                    err.pop_back();
+                p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
+            }
+            return p;
+        });
+    if (!parsed->bUsable)
+    {
+        _sError = parsed->sWhy;
         return false;
     }
-    _pData = model;
+    _pParsed = parsed;
+    _pData = &parsed->data;
+    const tinygltf::Model* model = _pData;
     _bLoaded = true;
 
     int scene = model->defaultScene;
@@ -421,9 +441,9 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     if (src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
     {
         Mesh* mesh = new Mesh;
-        const size_t count = _pData->meshes[size_t(src.mesh)].primitives.size();
-        for (size_t p = 0; p < count; ++p)
-            mesh->_apPrimitives.push_back(BuildPrimitive(src.mesh, int(p)));
+        mesh->_pUpload = UploadMesh(src.mesh);
+        for (const Primitive& p : mesh->_pUpload->aPrimitives)
+            mesh->_apPrimitives.push_back(&p);
         _apMeshes.push_back(mesh);
         node->_pMesh = mesh;
     }
@@ -435,10 +455,30 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
         _apRoots.push_back(node);
 }
 
-rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex)
+std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex)
+{
+    // What the primitives of the mesh cannot use is noted by the model that uploads them.
+    const std::string sShape = std::to_string(meshIndex) + " " + std::to_string(_bUpload) + " " +
+                               std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) + " " +
+                               std::to_string(_nTexCoordLocation) + " " + std::to_string(_nJointsLocation) + " " +
+                               std::to_string(_nWeightsLocation);
+    return rvSharedAssets::Get<Upload>("glTF mesh", _sPath, true, sShape,
+                                       [&]
+                                       {
+                                           auto p = std::make_shared<Upload>();
+                                           const size_t count = _pData->meshes[size_t(meshIndex)].primitives.size();
+                                           p->aPrimitives.resize(count);
+                                           for (size_t k = 0; k < count; ++k)
+                                               BuildPrimitive(meshIndex, int(k), p->aPrimitives[k]);
+                                           p->bUsable = true;
+                                           return p;
+                                       });
+}
+
+void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& primitive)
 {
     const tinygltf::Primitive& src = _pData->meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
-    Primitive* prim = new Primitive;
+    Primitive* prim = &primitive;
     prim->_eMode = (src.mode >= TINYGLTF_MODE_POINTS && src.mode <= TINYGLTF_MODE_TRIANGLE_FAN)
                        ? uint32_t(src.mode)
                        : uint32_t(TINYGLTF_MODE_TRIANGLES);
@@ -471,7 +511,7 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
             prim->_nVertexCount = 0; // indices that cannot be read: nothing to draw
         }
     }
-    if (!_bUpload) return prim;
+    if (!_bUpload) return;
 
     GLuint buffers[6];
     glGenBuffers(6, buffers);
@@ -533,7 +573,6 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glGetError();
-    return prim;
 }
 
 void rvGLTFModel::LoadAnimations()
@@ -802,7 +841,7 @@ void rvGLTFModel::ResetPose()
 void rvGLTFModel::Draw()
 {
     for (Mesh* mesh : _apMeshes)
-        for (Primitive* p : mesh->_apPrimitives)
+        for (const Primitive* p : mesh->_apPrimitives)
         {
             if (!p->_nVertexArray) continue;
             glBindVertexArray(p->_nVertexArray);
