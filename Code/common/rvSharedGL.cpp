@@ -75,14 +75,16 @@ rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const std::string& sPath, bool
             glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxSide);
             rvSharedImage image;
             rvSharedAssets::DecodeImage(file.aBytes.data(), file.aBytes.size(), true, int(nMaxSide),
-                                        rvTexColorProgram2D::kMaxImagePixels, image, "a side the driver takes");
+                                        rvTexColorProgram2D::kMaxImagePixels, image,
+                                        "a side the driver takes");
             file.aBytes = std::vector<uint8_t>(); // the bytes go before the texture is made
             if (!image.bUsable)
             {
                 p->sWhy = image.sWhy;
                 return p;
             }
-            p->nTexture = MakeImageTexture(image.aPixels.data(), image.nWidth, image.nHeight, bMipmaps, &p->sWhy);
+            p->nTexture =
+                MakeImageTexture(image.aPixels.data(), image.nWidth, image.nHeight, bMipmaps, &p->sWhy);
             if (!p->nTexture) return p;
             p->nWidth = image.nWidth;
             p->nHeight = image.nHeight;

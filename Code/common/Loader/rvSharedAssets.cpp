@@ -58,9 +58,10 @@ void DecodeImage(const uint8_t* pBytes, size_t nSize, bool bFlipRows, int nMaxSi
     if (!stbi_info_from_memory(pBytes, nBytes, &w, &h, &n))
     {
         const char* pszFormat = SignedImageFormat(pBytes, nSize);
-        out.sWhy = pszFormat ? std::string("is a damaged ") + pszFormat + " (its header cannot be read)"
-                             : "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, "
-                               "PIC or PNM)";
+        out.sWhy = pszFormat
+                       ? std::string("is a damaged ") + pszFormat + " (its header cannot be read)"
+                       : "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, "
+                         "PIC or PNM)";
         return;
     }
     if (w <= 0 || h <= 0 || w > nMaxSide || h > nMaxSide || int64_t(w) * int64_t(h) > nMaxPixels)
@@ -74,7 +75,8 @@ void DecodeImage(const uint8_t* pBytes, size_t nSize, bool bFlipRows, int nMaxSi
     uint8_t* pPixels = stbi_load_from_memory(pBytes, nBytes, &w, &h, &n, 4);
     if (!pPixels)
     {
-        out.sWhy = std::string("is damaged or cut short (the decoder stopped: ") + stbi_failure_reason() + ")";
+        out.sWhy =
+            std::string("is damaged or cut short (the decoder stopped: ") + stbi_failure_reason() + ")";
         return;
     }
     const size_t nRow = size_t(w) * 4;
@@ -89,10 +91,11 @@ void DecodeImage(const uint8_t* pBytes, size_t nSize, bool bFlipRows, int nMaxSi
     out.sWhy.clear();
 }
 
-Ptr<rvSharedImage> Image(const std::string& sPath, bool bDisk, bool bFlipRows, int nMaxSide, int64_t nMaxPixels)
+Ptr<rvSharedImage> Image(const std::string& sPath, bool bDisk, bool bFlipRows, int nMaxSide,
+                         int64_t nMaxPixels)
 {
-    const std::string sShape =
-        std::string(bFlipRows ? "flipped " : "upright ") + std::to_string(nMaxSide) + " " + std::to_string(nMaxPixels);
+    const std::string sShape = std::string(bFlipRows ? "flipped " : "upright ") + std::to_string(nMaxSide) +
+                               " " + std::to_string(nMaxPixels);
     return Get<rvSharedImage>("image", sPath, bDisk, sShape,
                               [&]
                               {

@@ -42,7 +42,10 @@ struct rvSharedImage : rvSharedAsset
     int nWidth = 0, nHeight = 0;
     std::vector<uint8_t> aPixels;
 
-    const uint8_t* Pixel(int x, int y) const { return &aPixels[(size_t(y) * size_t(nWidth) + size_t(x)) * 4]; }
+    const uint8_t* Pixel(int x, int y) const
+    {
+        return &aPixels[(size_t(y) * size_t(nWidth) + size_t(x)) * 4];
+    }
 };
 
 namespace rvSharedAssets

@@ -24,7 +24,8 @@ rvSharedAssets::Ptr<Text> TextOf(const std::string& sPath, const std::string& sS
                                      {
                                          ++nReads;
                                          auto p = std::make_shared<Text>();
-                                         const rvSharedAssets::FileBytes f = rvSharedAssets::ReadFile(sPath, true);
+                                         const rvSharedAssets::FileBytes f =
+                                             rvSharedAssets::ReadFile(sPath, true);
                                          p->bUsable = f.bUsable;
                                          p->sWhy = f.sWhy;
                                          p->sText.assign(f.aBytes.begin(), f.aBytes.end());
@@ -40,9 +41,10 @@ std::string Png(int w, int h)
         for (int x = 0; x < w; ++x)
             pixels.insert(pixels.end(), {(unsigned char)x, (unsigned char)y, 7, 255});
     std::string png;
-    stbi_write_png_to_func([](void* ctx, void* data, int size)
-                           { static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size)); },
-                           &png, w, h, 4, pixels.data(), w * 4);
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size)
+        { static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size)); },
+        &png, w, h, 4, pixels.data(), w * 4);
     return png;
 }
 } // namespace
@@ -98,7 +100,8 @@ TEST(SharedAssets, AFailedReadIsSharedAndNamedOnce)
 TEST(SharedAssets, ImagesAreDecodedOnceUprightOrTurnedAndBounded)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/img/p.png", Png(3, 2)}, {"Data/img/bad.png", "no picture"}}));
+    ASSERT_TRUE(
+        rvTest::BuildArchive(dir, {{"Data/img/p.png", Png(3, 2)}, {"Data/img/bad.png", "no picture"}}));
     const auto upright = rvSharedAssets::Image("Data/img/p.png", false, false, 16);
     const auto turned = rvSharedAssets::Image("Data/img/p.png", false, true, 16);
     ASSERT_TRUE(upright->bUsable) << upright->sWhy;
