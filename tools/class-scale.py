@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Memory and loading of many items of one class against one item, in the player.
 
-  tools/class-scale.py CLASS build/morvane [--counts 1,400] [--frames 30] [--play 2] [--root DIR]
+  tools/class-scale.py CLASS build/morvane [--counts 1,400] [--frames 30] [--play 0.5] [--escape 4,12]
 
 For each count, a data root of its own is made (the repository's data, built and packed first)
 whose demo timeline holds that many copies of the demo's first item of CLASS, each in a window of
@@ -9,7 +9,8 @@ FRAMES frames of its own, one after the other, with the demo's display, buffer a
 that item's window kept around them over the whole timeline. The player plays it under Xvfb
 (1920x1080) with MORVANE_TEST_HOOK="end=PLAY" and /usr/bin/time -v; printed per count: the peak
 resident size, the load (the elapsed time less the frame log's frames) and, for each count past
-the first, the growth of the peak per item over the first count.
+the first, the growth of the peak per item over the first count; with --escape, how long the
+player took to end after Escape pressed at those seconds.
 """
 import argparse
 import copy
@@ -81,6 +82,8 @@ def main():
     ap.add_argument("--frames", type=int, default=30)
     ap.add_argument("--play", type=float, default=0.5)
     ap.add_argument("--keep", action="store_true", help="keep the data roots")
+    ap.add_argument("--escape", default="", help="seconds after the start to press Escape at, in runs of their own "
+                                                 "(tools/stop-latency.py), e.g. 4,12")
     a = ap.parse_args()
     player = os.path.abspath(a.player)
     first = None
@@ -99,6 +102,10 @@ def measure(a, player, count, display, first):
     root = make_root(a.cls, count, a.frames)
     try:
         peak, load, errors = play(player, root, a.play, display)
+        for at in [float(x) for x in a.escape.split(",") if x]:
+            took, what = STOP.run_once(player, root, at, "esc", display)
+            print("%s %5d items: Escape at %4.1f s heard in %s s (%s)" %
+                  (a.cls, count, at, "%.2f" % took if took is not None else "-", what), flush=True)
     finally:
         if not a.keep:
             shutil.rmtree(root, ignore_errors=True)
