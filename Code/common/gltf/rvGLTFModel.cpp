@@ -575,57 +575,80 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& p
     glGetError();
 }
 
+struct rvGLTFModel::Keys : rvSharedAsset
+{
+    std::vector<std::vector<Sampler>> aaSamplers; // by animation
+    std::vector<glm::vec2> aRanges;               // first and last key time, by animation
+};
+
 void rvGLTFModel::LoadAnimations()
 {
-    for (const tinygltf::Animation& src : _pData->animations)
+    // The keys are read once for every model of the file; what they cannot use is noted by the
+    // model that reads them.
+    const std::shared_ptr<const Keys> keys = rvSharedAssets::Get<Keys>(
+        "glTF keys", _sPath, true, "",
+        [&]
+        {
+            auto p = std::make_shared<Keys>();
+            for (const tinygltf::Animation& src : _pData->animations)
+            {
+                std::vector<Sampler>& samplers = p->aaSamplers.emplace_back();
+                float start = FLT_MAX, end = -FLT_MAX;
+                for (const tinygltf::AnimationSampler& ss : src.samplers)
+                {
+                    Sampler& s = samplers.emplace_back();
+                    const AccessorView in = ViewOf(*_pData, ss.input);
+                    if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
+                    if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
+                        for (size_t i = 0; i < in.count; ++i)
+                        {
+                            const float t = in.Float(i, 0);
+                            s._aTimes.push_back(t);
+                            start = std::min(start, t);
+                            end = std::max(end, t);
+                        }
+                    if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
+                    if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
+                    const AccessorView out = ViewOf(*_pData, ss.output);
+                    if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
+                    if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                        (out.components != 3 && out.components != 4))
+                        continue;
+                    // Cubic-spline keys come as (in-tangent, value, out-tangent): the values are
+                    // kept and joined linearly.
+                    const size_t first = s._eInterpolation == INTERP_CUBICSPLINE ? 1 : 0;
+                    const size_t step = s._eInterpolation == INTERP_CUBICSPLINE ? 3 : 1;
+                    for (size_t i = first; i < out.count; i += step)
+                        s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
+                                                out.components == 4 ? out.Float(i, 3) : 0.0f);
+                }
+                if (start > end) start = end = 0.0f; // no key times at all
+                p->aRanges.emplace_back(start, end);
+            }
+            p->bUsable = true;
+            return p;
+        });
+    for (size_t a = 0; a < _pData->animations.size() && a < keys->aaSamplers.size(); ++a)
     {
+        const tinygltf::Animation& src = _pData->animations[a];
         _aAnimations.emplace_back();
         Animation& anim = _aAnimations.back();
         if (src.name.empty())
             std::snprintf(anim._szName, sizeof(anim._szName), "Anim:%d", int(_aAnimations.size() - 1));
         else
             std::snprintf(anim._szName, sizeof(anim._szName), "%s", src.name.c_str());
-        float start = FLT_MAX, end = -FLT_MAX;
-        for (const tinygltf::AnimationSampler& ss : src.samplers)
-        {
-            anim._aSamplers.emplace_back();
-            Sampler& s = anim._aSamplers.back();
-            const AccessorView in = ViewOf(*_pData, ss.input);
-            if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
-            if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
-                for (size_t i = 0; i < in.count; ++i)
-                {
-                    const float t = in.Float(i, 0);
-                    s._aTimes.push_back(t);
-                    start = std::min(start, t);
-                    end = std::max(end, t);
-                }
-            if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
-            if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
-            const AccessorView out = ViewOf(*_pData, ss.output);
-            if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
-            if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-                (out.components != 3 && out.components != 4))
-                continue;
-            // Cubic-spline keys come as (in-tangent, value, out-tangent): the values are
-            // kept and joined linearly.
-            const size_t first = s._eInterpolation == INTERP_CUBICSPLINE ? 1 : 0;
-            const size_t step = s._eInterpolation == INTERP_CUBICSPLINE ? 3 : 1;
-            for (size_t i = first; i < out.count; i += step)
-                s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
-                                        out.components == 4 ? out.Float(i, 3) : 0.0f);
-        }
-        if (start > end) start = end = 0.0f; // no key times at all
-        anim._fStart = start;
-        anim._fEnd = end;
+        anim._pSamplers = std::shared_ptr<const std::vector<Sampler>>(keys, &keys->aaSamplers[a]);
+        anim._fStart = keys->aRanges[a].x;
+        anim._fEnd = keys->aRanges[a].y;
+        const size_t nSamplers = anim._pSamplers->size();
         for (const tinygltf::AnimationChannel& sc : src.channels)
         {
             Node* target = FindNode(sc.target_node);
-            if (sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size())
+            if (sc.sampler < 0 || size_t(sc.sampler) >= nSamplers)
                 Unusable("animation sampler", sc.sampler, "is out of range");
             else if (!target && sc.target_node >= 0)
                 Unusable("animated node", sc.target_node, "is out of range or in no scene");
-            if (!target || sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size()) continue;
+            if (!target || sc.sampler < 0 || size_t(sc.sampler) >= nSamplers) continue;
             Channel ch;
             ch._ePath = PathOf(sc.target_path);
             ch._pTarget = target;
@@ -745,7 +768,7 @@ bool rvGLTFModel::SampleAnimation(unsigned index, float time)
     bool applied = false;
     for (const Channel& ch : anim._aChannels)
     {
-        const Sampler& s = anim._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*anim._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {
@@ -765,7 +788,7 @@ bool rvGLTFModel::SampleChannel(const Animation& anim, const Channel& channel, f
     for (const Channel& ch : anim._aChannels)
     {
         if (ch._pTarget != channel._pTarget || ch._ePath != channel._ePath) continue;
-        const Sampler& s = anim._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*anim._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {
@@ -799,7 +822,7 @@ bool rvGLTFModel::SampleBlendedAnimation(unsigned from, unsigned to, float time,
     bool applied = false;
     for (const Channel& ch : b._aChannels)
     {
-        const Sampler& s = b._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*b._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {

@@ -2,7 +2,9 @@
 // A glTF 2.0 model in memory and on the GPU: the node tree of one scene, skins,
 // animations sampled (or cross-faded) at a time, per-mesh joint matrices, and every
 // primitive uploaded into a vertex array. The caller binds its program before Draw and
-// writes the attribute locations its program uses before Load.
+// writes the attribute locations its program uses before Load. The models of one file share
+// what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
+// (for the same attribute locations) and the animations' keys; each keeps its own pose.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -118,7 +120,8 @@ public:
     struct Animation
     {
         char _szName[256] = {};
-        std::vector<Sampler> _aSamplers;
+        // The keys, shared by every model of the file (read once with it).
+        std::shared_ptr<const std::vector<Sampler>> _pSamplers;
         std::vector<Channel> _aChannels;
         float _fStart = 0.0f;
         float _fEnd = 0.0f;
@@ -139,6 +142,7 @@ public:
     // The file as parsed, shared by every model of the file (read once; rvSharedAssets); null
     // when no model is loaded. Only the pose, the skins and the animations are each model's own.
     struct Parsed;
+    struct Keys;
     const tinygltf::Model* _pData = nullptr;
     std::shared_ptr<const Parsed> _pParsed;
     std::vector<Mesh*> _apMeshes;
