@@ -124,11 +124,17 @@ def case_items(case, root):
 
 
 def make_root(case):
-    root = tempfile.mkdtemp(prefix="xstop-%s-" % case)
+    return packed_root("xstop-%s-" % case, lambda root: case_items(case, root))
+
+
+def packed_root(prefix, make_items):
+    """A folder of its own with the repository's data, its demo timeline the items make_items(root)
+    gives (the demo's own for None), packed."""
+    root = tempfile.mkdtemp(prefix=prefix)
     data = os.path.join(root, "Data")
     # The repository's data sources (copied: the packer writes beside them).
     shutil.copytree(os.path.join(REPO, "Data"), data, ignore=shutil.ignore_patterns("Morvane-ZQ4.sts", ".generated"))
-    items = case_items(case, root)
+    items = make_items(root)
     if items is not None:
         with open(os.path.join(data, "seq/_DemoFull_.seq"), "w") as f:
             json.dump({"Items": items}, f, indent=1)

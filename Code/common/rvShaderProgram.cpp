@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <stb_image.h>
 
 #include "Display/rvBufferDisplay.h"
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 
 namespace
 {
@@ -748,13 +748,13 @@ void rvTexColorProgram2D::Unuse()
 
 void rvTexColorProgram2D::DeleteOwnTexture()
 {
-    if (_glTextureBuffer)
-    {
+    if (_pSharedTexture)
+        _pSharedTexture.reset(); // deleted with its last holder
+    else if (_glTextureBuffer)
         glDeleteTextures(1, &_glTextureBuffer);
-        _glTextureBuffer = 0;
-        _imageWidth = 0;
-        _imageHeight = 0;
-    }
+    _glTextureBuffer = 0;
+    _imageWidth = 0;
+    _imageHeight = 0;
 }
 
 void rvTexColorProgram2D::Release()
@@ -813,103 +813,25 @@ void rvUploadMipmaps(GLenum internalFormat, GLenum format, const uint16_t* level
     UploadMipmapChain(internalFormat, format, GL_UNSIGNED_SHORT, level0, w, h, channels);
 }
 
-namespace
-{
-// The format whose signature leads the bytes (those the decoder reads that have one), or null.
-const char* SignedImageFormat(const unsigned char* data, int size)
-{
-    static const struct
-    {
-        unsigned char abSignature[10];
-        int nLength;
-        const char* pszFormat;
-    } kSignatures[] = {
-        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 8, "PNG"},
-        {{0xFF, 0xD8, 0xFF}, 3, "JPEG"},
-        {{'G', 'I', 'F', '8'}, 4, "GIF"},
-        {{'B', 'M'}, 2, "BMP"},
-        {{'8', 'B', 'P', 'S'}, 4, "PSD"},
-        {{'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E'}, 10, "HDR"},
-    };
-    for (const auto& s : kSignatures)
-        if (size >= s.nLength && std::memcmp(data, s.abSignature, size_t(s.nLength)) == 0) return s.pszFormat;
-    return nullptr;
-}
-
-bool Refused(std::string* psWhy, const std::string& sWhy)
-{
-    if (psWhy) *psWhy = sWhy;
-    return false;
-}
-} // namespace
-
 bool rvTexColorProgram2D::LoadImageFromMemory(const unsigned char* data, int size, bool mipmaps,
                                               std::string* psWhy)
 {
     // A failed load leaves no stale size and no texture without image data.
     DeleteOwnTexture();
-    if (!data || size <= 0) return Refused(psWhy, "is empty");
-    // The size is read from the header first: a few hundred bytes of PNG may claim 20000 x 20000
-    // pixels, which the decoder would fill (1.6 GB) before the driver refused the texture.
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &width, &height, &channels))
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    rvSharedImage image;
+    rvSharedAssets::DecodeImage(data, data && size > 0 ? size_t(size) : 0, true, int(maxSide), kMaxImagePixels, image,
+                                "a side the driver takes");
+    if (!image.bUsable)
     {
-        const char* pszFormat = SignedImageFormat(data, size);
-        return Refused(psWhy, pszFormat
-                                  ? std::string("is a damaged ") + pszFormat + " (its header cannot be read)"
-                                  : "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, "
-                                    "PSD, HDR, PIC or PNM)");
+        if (psWhy) *psWhy = image.sWhy;
+        return false;
     }
-    if (!ImageSizeFits(width, height))
-    {
-        GLint maxSide = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-        const std::string sSize =
-            "is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, more than ";
-        return Refused(psWhy,
-                       width > maxSide || height > maxSide
-                           ? sSize + "the " + std::to_string(maxSide) + " a side the driver takes"
-                           : sSize + "the " + std::to_string(kMaxImagePixels) + " pixels an image may have");
-    }
-    stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-    if (!pixels)
-        return Refused(psWhy, std::string("is damaged or cut short (the decoder stopped: ") +
-                                  stbi_failure_reason() + ")");
-
-    glGenTextures(1, &_glTextureBuffer);
-    glBindTexture(GL_TEXTURE_2D, _glTextureBuffer);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    // The driver may still refuse (out of memory): its texture then has no level 0, and the
-    // error it raised is this load's, not left for whoever checks next.
-    GLint madeWidth = 0, madeHeight = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
-    const bool made = madeWidth == width && madeHeight == height;
-    if (made && mipmaps) rvUploadMipmaps(GL_RGBA8, GL_RGBA, pixels, width, height, 4);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    stbi_image_free(pixels);
-    if (!made)
-    {
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        glDeleteTextures(1, &_glTextureBuffer);
-        _glTextureBuffer = 0;
-        return Refused(psWhy, "is " + std::to_string(width) + "x" + std::to_string(height) +
-                                  " pixels, a texture the driver could not make (out of memory)");
-    }
-
-    _imageWidth = width;
-    _imageHeight = height;
+    _glTextureBuffer = rvSharedGL::MakeImageTexture(image.aPixels.data(), image.nWidth, image.nHeight, mipmaps, psWhy);
+    if (!_glTextureBuffer) return false;
+    _imageWidth = image.nWidth;
+    _imageHeight = image.nHeight;
     return true;
 }
 

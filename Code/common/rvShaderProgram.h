@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +237,8 @@ enum class rvImageLoad
     Unusable,
 };
 
+struct rvSharedTexture;
+
 struct rvTexColorProgram2D : rvProgram2D
 {
     bool Build() override;
@@ -245,10 +248,14 @@ struct rvTexColorProgram2D : rvProgram2D
     void Draw(int flags) override;
     void DrawQuad(int flags, float x, float y, float width, float height) override;
 
-    // Makes the program's own texture from an image file of the data archive. *psWhy (when given)
-    // is set to its read's reason when it could not be read (rvDataPack::ReadAll), to the cause
-    // LoadImageFromMemory found when it is unusable.
+    // Takes the texture of an image file of the data archive, shared with every program that
+    // loads the same file alike (rvSharedGL::ImageTexture: read, decoded and made once, deleted
+    // with its last holder). *psWhy (when given) is set to its read's reason when it could not be
+    // read (rvDataPack::ReadAll), to the cause LoadImageFromMemory would find when it is unusable.
     rvImageLoad LoadImage(const char* path, bool mipmaps, std::string* psWhy = nullptr);
+    // Whether the image LoadImage last asked for is to be named now (it could not be used): true
+    // for the first program of those that share it, and for an image not shared.
+    bool FirstToNameImage() const;
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make
     // the texture; the previous texture and size are then gone, and *psWhy (when given) says which,
@@ -268,8 +275,11 @@ struct rvTexColorProgram2D : rvProgram2D
 
     int _imageWidth = 0, _imageHeight = 0;
     GLuint _glTextureBuffer = 0;
+    // The shared texture _glTextureBuffer names when LoadImage made it (null: the program's own).
+    std::shared_ptr<const rvSharedTexture> _pSharedTexture;
 
 protected:
+    // Lets go of the texture: its own deleted, a shared one handed back.
     void DeleteOwnTexture();
 };
 

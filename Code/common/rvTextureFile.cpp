@@ -1,22 +1,30 @@
-// Image files for texture programs: the file is read through the data file reader here and its
-// bytes handed to the texture code, which decodes them (rvShaderProgram.cpp reads no files).
-#include "Loader/rvDataPack.h"
+// Image files for texture programs: the texture of a file is shared by every program that loads it
+// (rvSharedGL.h reads and decodes it; rvShaderProgram.cpp reads no files).
 #include "rvShaderProgram.h"
+#include "rvSharedGL.h"
+
 
 rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::string* psWhy)
 {
+    // A failed load also drops the image loaded before; the effect that asked names the image
+    // once, as missing or as unusable with its cause.
+    DeleteOwnTexture();
     if (!path)
     {
         if (psWhy) *psWhy = "is missing";
         return rvImageLoad::Missing;
     }
-    int size = 0;
-    uint8_t* bytes = rvDataPack::GetInstance()->ReadAll(path, size, false, psWhy);
-    // A failed load also drops the image loaded before; the effect that asked names the image
-    // once, as missing or as unusable with its cause.
-    // The read's reason stands for an image that could not be read, the decoder's for one that was.
-    const bool read = bytes && size > 0;
-    const bool loaded = LoadImageFromMemory(bytes, size, mipmaps, read ? psWhy : nullptr);
-    delete[] bytes;
-    return loaded ? rvImageLoad::Loaded : read ? rvImageLoad::Unusable : rvImageLoad::Missing;
+    // A texture that cannot be used is held too, so that the programs that share it name it once.
+    _pSharedTexture = rvSharedGL::ImageTexture(path, mipmaps);
+    if (psWhy) *psWhy = _pSharedTexture->sWhy;
+    if (!_pSharedTexture->bUsable) return _pSharedTexture->bRead ? rvImageLoad::Unusable : rvImageLoad::Missing;
+    _glTextureBuffer = _pSharedTexture->nTexture;
+    _imageWidth = _pSharedTexture->nWidth;
+    _imageHeight = _pSharedTexture->nHeight;
+    return rvImageLoad::Loaded;
+}
+
+bool rvTexColorProgram2D::FirstToNameImage() const
+{
+    return !_pSharedTexture || _pSharedTexture->FirstToName();
 }

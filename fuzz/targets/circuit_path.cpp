@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes()));
     fxBackCircuit& fx = *s_pEffect;
     fx._vElectrons.clear();
-    fx._vEntryPoints.clear();
-    if (!fx.LoadPath(data, int(size))) return 0;
+    if (!fx.LoadPath(data, int(size))) return 0; // its entry points found with it
     // The walk is bounded by the picture's area: a large picture is decoded, not walked.
     if (size_t(fx._imgWidth) * size_t(fx._imgHeight) > (1u << 20)) return 0;
-    fx.FindEntryPoints();
     fx._fDeltaTime = 1.f / 30.f;
     for (int i = 0; i < 50; ++i)
     {

@@ -408,6 +408,45 @@ TEST_F(GLTest, ImagesTooLargeForATextureAreRefusedFromTheirHeader)
     p.Release();
 }
 
+// Programs that load one image file alike share one texture, made once and deleted with the last
+// of them; one loaded otherwise (with mipmaps) is another. A file that cannot be used is shared
+// too, and named by the first program that meets it only.
+TEST_F(GLTest, ProgramsOfOneImageFileShareOneTextureDeletedWithTheLast)
+{
+    rvTest::TempWorkDir dir;
+    const std::vector<unsigned char> png = GreyPNG(8, 4);
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/img/a.png", std::string(png.begin(), png.end())},
+                                           {"Data/img/bad.png", "not an image"}}));
+    rvTexColorProgram2D a, b, c;
+    EXPECT_EQ(a.LoadImage("Data/img/a.png", false), rvImageLoad::Loaded);
+    EXPECT_EQ(b.LoadImage("Data/img/a.png", false), rvImageLoad::Loaded);
+    EXPECT_EQ(c.LoadImage("Data/img/a.png", true), rvImageLoad::Loaded);
+    const GLuint shared = a._glTextureBuffer;
+    EXPECT_EQ(b._glTextureBuffer, shared);
+    EXPECT_NE(c._glTextureBuffer, shared);
+    EXPECT_EQ(b._imageWidth, 8);
+    EXPECT_EQ(b._imageHeight, 4);
+    a.Release();
+    EXPECT_EQ(a._glTextureBuffer, 0u);
+    EXPECT_TRUE(glIsTexture(shared)); // b holds it still
+    b.LoadImage("Data/img/none.png", false); // another load lets go of it too
+    EXPECT_FALSE(b.IsImageLoaded());
+    EXPECT_FALSE(glIsTexture(shared));
+    EXPECT_TRUE(glIsTexture(c._glTextureBuffer));
+    c.Release();
+
+    rvTexColorProgram2D d, e;
+    std::string why;
+    EXPECT_EQ(d.LoadImage("Data/img/bad.png", false, &why), rvImageLoad::Unusable);
+    EXPECT_EQ(why, "is not in an image format the player reads (PNG, JPEG, GIF, BMP, TGA, PSD, HDR, PIC or PNM)");
+    EXPECT_EQ(e.LoadImage("Data/img/bad.png", false), rvImageLoad::Unusable);
+    EXPECT_TRUE(d.FirstToNameImage());
+    EXPECT_FALSE(e.FirstToNameImage());
+    EXPECT_EQ(b.LoadImage("Data/img/none.png", false, &why), rvImageLoad::Missing);
+    EXPECT_EQ(why, "is missing");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // An image that cannot be made into a texture says which cause was found, for its message.
 TEST_F(GLTest, UnusableImagesSayTheCauseFound)
 {

@@ -1,6 +1,7 @@
 #include "rvGLTFModel.h"
 
 #include "Loader/rvLoader.h"
+#include "Loader/rvSharedAssets.h"
 #include "rvMessage.h"
 #include "rvReadFile.h"
 
@@ -267,6 +268,27 @@ rvGLTFModel::Mesh::Mesh()
         m = glm::mat4(1.0f);
 }
 
+struct rvGLTFModel::Parsed : rvSharedAsset
+{
+    tinygltf::Model data;
+};
+
+struct rvGLTFModel::Upload : rvSharedAsset
+{
+    std::vector<Primitive> aPrimitives;
+    ~Upload()
+    {
+        for (Primitive& p : aPrimitives)
+            if (p._nVertexArray)
+            {
+                GLuint buffers[6] = {p._nIndexBuffer,  p._nPositionBuffer, p._nNormalBuffer,
+                                     p._nJointsBuffer, p._nWeightsBuffer,  p._nTexCoordBuffer};
+                glDeleteBuffers(6, buffers);
+                glDeleteVertexArrays(1, &p._nVertexArray);
+            }
+    }
+};
+
 rvGLTFModel::rvGLTFModel() = default;
 
 rvGLTFModel::~rvGLTFModel()
@@ -277,23 +299,10 @@ rvGLTFModel::~rvGLTFModel()
 void rvGLTFModel::Release()
 {
     for (Mesh* mesh : _apMeshes)
-    {
-        for (Primitive* p : mesh->_apPrimitives)
-        {
-            if (p->_nVertexArray)
-            {
-                GLuint buffers[6] = {p->_nIndexBuffer,  p->_nPositionBuffer, p->_nNormalBuffer,
-                                     p->_nJointsBuffer, p->_nWeightsBuffer,  p->_nTexCoordBuffer};
-                glDeleteBuffers(6, buffers);
-                glDeleteVertexArrays(1, &p->_nVertexArray);
-            }
-            delete p;
-        }
-        delete mesh;
-    }
+        delete mesh; // its primitives go with their last model
     for (Node* node : _apNodes)
         delete node;
-    delete _pData;
+    _pParsed.reset();
     _pData = nullptr;
     _apMeshes.clear();
     _apRoots.clear();
@@ -316,29 +325,40 @@ bool rvGLTFModel::Load(const char* path)
     _nUnusable = 0;
     _sFirstUnusable.clear();
     const std::string sPath = path ? path : "";
-    std::vector<unsigned char> bytes;
-    std::string sWhy;
-    const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
-    rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-
-    const size_t slash = sPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
-    tinygltf::Model* model = new tinygltf::Model;
-    std::string err;
-    if (bytes.empty() || !ParseModel(*model, bytes, dir, err))
-    {
-        delete model;
-        if (bytes.empty())
-            _sError = bRead ? "is empty" : sWhy;
-        else
+    _sPath = sPath;
+    std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
+        "glTF file", sPath, true, "",
+        [&]
         {
-            while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
-                err.pop_back();
-            _sError = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
-        }
+            auto p = std::make_shared<Parsed>();
+            std::vector<unsigned char> bytes;
+            std::string sWhy;
+            const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
+            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+            const size_t slash = sPath.find_last_of('/');
+            const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
+            std::string err;
+            p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, err);
+            if (p->bUsable) return p;
+            p->data = tinygltf::Model();
+            if (bytes.empty())
+                p->sWhy = bRead ? "is empty" : sWhy;
+            else
+            {
+                while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+                    err.pop_back();
+                p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
+            }
+            return p;
+        });
+    if (!parsed->bUsable)
+    {
+        _sError = parsed->sWhy;
         return false;
     }
-    _pData = model;
+    _pParsed = parsed;
+    _pData = &parsed->data;
+    const tinygltf::Model* model = _pData;
     _bLoaded = true;
 
     int scene = model->defaultScene;
@@ -421,9 +441,9 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     if (src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
     {
         Mesh* mesh = new Mesh;
-        const size_t count = _pData->meshes[size_t(src.mesh)].primitives.size();
-        for (size_t p = 0; p < count; ++p)
-            mesh->_apPrimitives.push_back(BuildPrimitive(src.mesh, int(p)));
+        mesh->_pUpload = UploadMesh(src.mesh);
+        for (const Primitive& p : mesh->_pUpload->aPrimitives)
+            mesh->_apPrimitives.push_back(&p);
         _apMeshes.push_back(mesh);
         node->_pMesh = mesh;
     }
@@ -435,10 +455,30 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
         _apRoots.push_back(node);
 }
 
-rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex)
+std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex)
+{
+    // What the primitives of the mesh cannot use is noted by the model that uploads them.
+    const std::string sShape = std::to_string(meshIndex) + " " + std::to_string(_bUpload) + " " +
+                               std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) + " " +
+                               std::to_string(_nTexCoordLocation) + " " + std::to_string(_nJointsLocation) + " " +
+                               std::to_string(_nWeightsLocation);
+    return rvSharedAssets::Get<Upload>("glTF mesh", _sPath, true, sShape,
+                                       [&]
+                                       {
+                                           auto p = std::make_shared<Upload>();
+                                           const size_t count = _pData->meshes[size_t(meshIndex)].primitives.size();
+                                           p->aPrimitives.resize(count);
+                                           for (size_t k = 0; k < count; ++k)
+                                               BuildPrimitive(meshIndex, int(k), p->aPrimitives[k]);
+                                           p->bUsable = true;
+                                           return p;
+                                       });
+}
+
+void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& primitive)
 {
     const tinygltf::Primitive& src = _pData->meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
-    Primitive* prim = new Primitive;
+    Primitive* prim = &primitive;
     prim->_eMode = (src.mode >= TINYGLTF_MODE_POINTS && src.mode <= TINYGLTF_MODE_TRIANGLE_FAN)
                        ? uint32_t(src.mode)
                        : uint32_t(TINYGLTF_MODE_TRIANGLES);
@@ -471,7 +511,7 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
             prim->_nVertexCount = 0; // indices that cannot be read: nothing to draw
         }
     }
-    if (!_bUpload) return prim;
+    if (!_bUpload) return;
 
     GLuint buffers[6];
     glGenBuffers(6, buffers);
@@ -533,60 +573,82 @@ rvGLTFModel::Primitive* rvGLTFModel::BuildPrimitive(int meshIndex, int primitive
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glGetError();
-    return prim;
 }
+
+struct rvGLTFModel::Keys : rvSharedAsset
+{
+    std::vector<std::vector<Sampler>> aaSamplers; // by animation
+    std::vector<glm::vec2> aRanges;               // first and last key time, by animation
+};
 
 void rvGLTFModel::LoadAnimations()
 {
-    for (const tinygltf::Animation& src : _pData->animations)
+    // The keys are read once for every model of the file; what they cannot use is noted by the
+    // model that reads them.
+    const std::shared_ptr<const Keys> keys = rvSharedAssets::Get<Keys>(
+        "glTF keys", _sPath, true, "",
+        [&]
+        {
+            auto p = std::make_shared<Keys>();
+            for (const tinygltf::Animation& src : _pData->animations)
+            {
+                std::vector<Sampler>& samplers = p->aaSamplers.emplace_back();
+                float start = FLT_MAX, end = -FLT_MAX;
+                for (const tinygltf::AnimationSampler& ss : src.samplers)
+                {
+                    Sampler& s = samplers.emplace_back();
+                    const AccessorView in = ViewOf(*_pData, ss.input);
+                    if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
+                    if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
+                        for (size_t i = 0; i < in.count; ++i)
+                        {
+                            const float t = in.Float(i, 0);
+                            s._aTimes.push_back(t);
+                            start = std::min(start, t);
+                            end = std::max(end, t);
+                        }
+                    if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
+                    if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
+                    const AccessorView out = ViewOf(*_pData, ss.output);
+                    if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
+                    if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                        (out.components != 3 && out.components != 4))
+                        continue;
+                    // Cubic-spline keys come as (in-tangent, value, out-tangent): the values are
+                    // kept and joined linearly.
+                    const size_t first = s._eInterpolation == INTERP_CUBICSPLINE ? 1 : 0;
+                    const size_t step = s._eInterpolation == INTERP_CUBICSPLINE ? 3 : 1;
+                    for (size_t i = first; i < out.count; i += step)
+                        s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
+                                                out.components == 4 ? out.Float(i, 3) : 0.0f);
+                }
+                if (start > end) start = end = 0.0f; // no key times at all
+                p->aRanges.emplace_back(start, end);
+            }
+            p->bUsable = true;
+            return p;
+        });
+    for (size_t a = 0; a < _pData->animations.size() && a < keys->aaSamplers.size(); ++a)
     {
+        const tinygltf::Animation& src = _pData->animations[a];
         _aAnimations.emplace_back();
         Animation& anim = _aAnimations.back();
         if (src.name.empty())
             std::snprintf(anim._szName, sizeof(anim._szName), "Anim:%d", int(_aAnimations.size() - 1));
         else
             std::snprintf(anim._szName, sizeof(anim._szName), "%s", src.name.c_str());
-        float start = FLT_MAX, end = -FLT_MAX;
-        for (const tinygltf::AnimationSampler& ss : src.samplers)
-        {
-            anim._aSamplers.emplace_back();
-            Sampler& s = anim._aSamplers.back();
-            const AccessorView in = ViewOf(*_pData, ss.input);
-            if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
-            if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
-                for (size_t i = 0; i < in.count; ++i)
-                {
-                    const float t = in.Float(i, 0);
-                    s._aTimes.push_back(t);
-                    start = std::min(start, t);
-                    end = std::max(end, t);
-                }
-            if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
-            if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
-            const AccessorView out = ViewOf(*_pData, ss.output);
-            if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
-            if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-                (out.components != 3 && out.components != 4))
-                continue;
-            // Cubic-spline keys come as (in-tangent, value, out-tangent): the values are
-            // kept and joined linearly.
-            const size_t first = s._eInterpolation == INTERP_CUBICSPLINE ? 1 : 0;
-            const size_t step = s._eInterpolation == INTERP_CUBICSPLINE ? 3 : 1;
-            for (size_t i = first; i < out.count; i += step)
-                s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
-                                        out.components == 4 ? out.Float(i, 3) : 0.0f);
-        }
-        if (start > end) start = end = 0.0f; // no key times at all
-        anim._fStart = start;
-        anim._fEnd = end;
+        anim._pSamplers = std::shared_ptr<const std::vector<Sampler>>(keys, &keys->aaSamplers[a]);
+        anim._fStart = keys->aRanges[a].x;
+        anim._fEnd = keys->aRanges[a].y;
+        const size_t nSamplers = anim._pSamplers->size();
         for (const tinygltf::AnimationChannel& sc : src.channels)
         {
             Node* target = FindNode(sc.target_node);
-            if (sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size())
+            if (sc.sampler < 0 || size_t(sc.sampler) >= nSamplers)
                 Unusable("animation sampler", sc.sampler, "is out of range");
             else if (!target && sc.target_node >= 0)
                 Unusable("animated node", sc.target_node, "is out of range or in no scene");
-            if (!target || sc.sampler < 0 || size_t(sc.sampler) >= anim._aSamplers.size()) continue;
+            if (!target || sc.sampler < 0 || size_t(sc.sampler) >= nSamplers) continue;
             Channel ch;
             ch._ePath = PathOf(sc.target_path);
             ch._pTarget = target;
@@ -706,7 +768,7 @@ bool rvGLTFModel::SampleAnimation(unsigned index, float time)
     bool applied = false;
     for (const Channel& ch : anim._aChannels)
     {
-        const Sampler& s = anim._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*anim._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {
@@ -726,7 +788,7 @@ bool rvGLTFModel::SampleChannel(const Animation& anim, const Channel& channel, f
     for (const Channel& ch : anim._aChannels)
     {
         if (ch._pTarget != channel._pTarget || ch._ePath != channel._ePath) continue;
-        const Sampler& s = anim._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*anim._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {
@@ -760,7 +822,7 @@ bool rvGLTFModel::SampleBlendedAnimation(unsigned from, unsigned to, float time,
     bool applied = false;
     for (const Channel& ch : b._aChannels)
     {
-        const Sampler& s = b._aSamplers[size_t(ch._nSampler)];
+        const Sampler& s = (*b._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)
         {
@@ -802,7 +864,7 @@ void rvGLTFModel::ResetPose()
 void rvGLTFModel::Draw()
 {
     for (Mesh* mesh : _apMeshes)
-        for (Primitive* p : mesh->_apPrimitives)
+        for (const Primitive* p : mesh->_apPrimitives)
         {
             if (!p->_nVertexArray) continue;
             glBindVertexArray(p->_nVertexArray);

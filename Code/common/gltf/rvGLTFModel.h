@@ -2,12 +2,15 @@
 // A glTF 2.0 model in memory and on the GPU: the node tree of one scene, skins,
 // animations sampled (or cross-faded) at a time, per-mesh joint matrices, and every
 // primitive uploaded into a vertex array. The caller binds its program before Draw and
-// writes the attribute locations its program uses before Load.
+// writes the attribute locations its program uses before Load. The models of one file share
+// what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
+// (for the same attribute locations) and the animations' keys; each keeps its own pose.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +60,14 @@ public:
         uint32_t _eMode = 4;       // GL primitive mode (glTF modes match GL's)
     };
 
+    // The primitives of one mesh of a file as uploaded, shared by every model of that file loaded
+    // with the same attribute locations (their GL objects deleted with the last).
+    struct Upload;
+
     struct Mesh
     {
-        std::vector<Primitive*> _apPrimitives;
+        std::vector<const Primitive*> _apPrimitives; // _pUpload's
+        std::shared_ptr<const Upload> _pUpload;
         glm::mat4 _mWorld = glm::mat4(1.0f);
         glm::mat4 _amJoints[MAX_JOINTS];
         int32_t _nJoints = 0;
@@ -112,7 +120,8 @@ public:
     struct Animation
     {
         char _szName[256] = {};
-        std::vector<Sampler> _aSamplers;
+        // The keys, shared by every model of the file (read once with it).
+        std::shared_ptr<const std::vector<Sampler>> _pSamplers;
         std::vector<Channel> _aChannels;
         float _fStart = 0.0f;
         float _fEnd = 0.0f;
@@ -130,7 +139,12 @@ public:
     Node* FindNode(int index);
     glm::mat4 ComputeWorldMatrix(Node* node);
 
-    tinygltf::Model* _pData = nullptr;
+    // The file as parsed, shared by every model of the file (read once; rvSharedAssets); null
+    // when no model is loaded. Only the pose, the skins and the animations are each model's own.
+    struct Parsed;
+    struct Keys;
+    const tinygltf::Model* _pData = nullptr;
+    std::shared_ptr<const Parsed> _pParsed;
     std::vector<Mesh*> _apMeshes;
     std::vector<Node*> _apRoots;
     std::vector<Node*> _apNodes;
@@ -159,7 +173,9 @@ private:
 
     void Release();
     void BuildNode(int index, Node* parent, std::vector<bool>& built);
-    Primitive* BuildPrimitive(int meshIndex, int primitiveIndex);
+    void BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& prim);
+    std::shared_ptr<const Upload> UploadMesh(int meshIndex);
+    std::string _sPath; // of the model loaded
     void LoadAnimations();
     void LoadSkins();
     bool SampleChannel(const Animation& anim, const Channel& channel, float time, glm::vec4& value) const;

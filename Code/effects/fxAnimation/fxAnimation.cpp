@@ -253,7 +253,7 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
             }
             glBindBuffer(GL_UNIFORM_BUFFER, 0);
         }
-        for (rvGLTFModel::Primitive* pPrim : pMesh->_apPrimitives)
+        for (const rvGLTFModel::Primitive* pPrim : pMesh->_apPrimitives)
         {
             if (!pPrim->_nVertexArray || !pPrim->_eIndexType) continue;
             glBindVertexArray(pPrim->_nVertexArray);

@@ -10,8 +10,6 @@
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -59,64 +57,82 @@ fxBackCircuit::~fxBackCircuit()
     _shImgBack.Release();
 }
 
+const uint8_t* fxBackCircuit::PathPixel(const rvSharedImage& path, int x, int y)
+{
+    return path.Pixel(Wrap(x, path.nWidth), Wrap(y, path.nHeight));
+}
+
 const uint8_t* fxBackCircuit::PathPixel(int x, int y) const
 {
-    return &_imgPath[(size_t(Wrap(y, _imgHeight)) * size_t(_imgWidth) + size_t(Wrap(x, _imgWidth))) * 4];
+    return PathPixel(*_pPath, x, y);
+}
+
+std::shared_ptr<fxBackCircuit::PATH> fxBackCircuit::DecodePath(const uint8_t* pBytes, size_t nSize)
+{
+    auto pPath = std::make_shared<PATH>();
+    rvSharedAssets::DecodeImage(pBytes, nSize, false, MAX_IMAGE_SIDE, int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE,
+                                *pPath);
+    if (pPath->bUsable) FindEntryPoints(*pPath);
+    return pPath;
 }
 
 bool fxBackCircuit::LoadPath(const uint8_t* pBytes, int nSize)
 {
-    _imgPath.clear();
+    _pPath.reset();
     _imgWidth = _imgHeight = 0;
     if (!pBytes || nSize <= 0) return false;
-    int x = 0, y = 0, n = 0;
-    // The size is read from the header first: a picture too large is refused before decoding.
-    if (!stbi_info_from_memory(pBytes, nSize, &x, &y, &n) || x <= 0 || y <= 0 || x > MAX_IMAGE_SIDE ||
-        y > MAX_IMAGE_SIDE)
-        return false;
-    stbi_set_flip_vertically_on_load(0);
-    uint8_t* pPixels = stbi_load_from_memory(pBytes, nSize, &x, &y, &n, 4);
-    if (!pPixels) return false;
-    _imgPath.assign(pPixels, pPixels + size_t(x) * size_t(y) * 4);
-    stbi_image_free(pPixels);
-    _imgWidth = x;
-    _imgHeight = y;
+    std::shared_ptr<const PATH> pPath = DecodePath(pBytes, size_t(nSize));
+    if (!pPath->bUsable) return false;
+    _pPath = std::move(pPath);
+    _imgWidth = _pPath->nWidth;
+    _imgHeight = _pPath->nHeight;
     return true;
 }
 
-void fxBackCircuit::FindEntryPoints()
+const std::vector<fxBackCircuit::ELECTRON>& fxBackCircuit::EntryPoints() const
 {
-    _vEntryPoints.clear();
+    static const std::vector<ELECTRON> s_none;
+    return _pPath ? _pPath->aEntryPoints : s_none;
+}
+
+void fxBackCircuit::FindEntryPoints(PATH& path)
+{
+    path.aEntryPoints.clear();
     ELECTRON aFound[NEIGHBOUR_BUFFER];
-    for (int y = 0; y < _imgHeight; ++y)
-        for (int x = 0; x < _imgWidth; ++x)
+    for (int y = 0; y < path.nHeight; ++y)
+        for (int x = 0; x < path.nWidth; ++x)
         {
-            if (!IsEntry(PathPixel(x, y))) continue;
+            if (!IsEntry(PathPixel(path, x, y))) continue;
             ELECTRON probe;
             probe._vPos = glm::vec2(float(x), float(y));
-            const int n = FindNeighbours(aFound, probe, 2);
+            const int n = FindNeighbours(path, aFound, probe, 2);
             for (int k = 0; k < n; ++k)
             {
                 ELECTRON entry;
                 entry._vPos = entry._vPrevPos = probe._vPos;
                 entry._vDir = aFound[k]._vDir;
                 entry._bVisible = false;
-                _vEntryPoints.push_back(entry);
+                path.aEntryPoints.push_back(entry);
             }
         }
 }
 
 int fxBackCircuit::FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRadius) const
 {
-    if (!pOut || nRadius == 0 || _imgPath.empty()) return 0;
+    return _pPath ? FindNeighbours(*_pPath, pOut, probe, nRadius) : 0;
+}
+
+int fxBackCircuit::FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe, int nRadius)
+{
+    if (!pOut || nRadius == 0 || path.aPixels.empty()) return 0;
     nRadius = std::min(std::abs(nRadius), 2); // 24 neighbours fill at most 24 of the 32 records
-    const int cx = Wrap(int(probe._vPos.x), _imgWidth), cy = Wrap(int(probe._vPos.y), _imgHeight);
+    const int cx = Wrap(int(probe._vPos.x), path.nWidth), cy = Wrap(int(probe._vPos.y), path.nHeight);
     int n = 0;
     for (int dy = -nRadius; dy <= nRadius; ++dy)
         for (int dx = -nRadius; dx <= nRadius; ++dx)
         {
             if (dx == 0 && dy == 0) continue;
-            const uint8_t* p = PathPixel(cx + dx, cy + dy);
+            const uint8_t* p = PathPixel(path, cx + dx, cy + dy);
             if (!IsTrace(p) || n >= NEIGHBOUR_BUFFER) continue;
             ELECTRON& r = pOut[n++];
             r = ELECTRON();
@@ -129,7 +145,7 @@ int fxBackCircuit::FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRa
 
 void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
 {
-    if (_imgPath.empty()) return;
+    if (!_pPath) return;
     if (nRadius > 0)
     {
         const int x0 = int((long long)rvRand15() * _imgWidth / 32768);
@@ -182,13 +198,14 @@ void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
         }
     }
     // Restart at an entry point. A path picture without entries parks the electron, unseen.
-    if (_vEntryPoints.empty())
+    const std::vector<ELECTRON>& aEntryPoints = _pPath->aEntryPoints;
+    if (aEntryPoints.empty())
     {
         e._vDir = glm::vec2(0.0f);
         e._bVisible = false;
         return;
     }
-    const ELECTRON& entry = _vEntryPoints[size_t((long long)rvRand15() * (long long)_vEntryPoints.size() / 32768)];
+    const ELECTRON& entry = aEntryPoints[size_t((long long)rvRand15() * (long long)aEntryPoints.size() / 32768)];
     e._vPos = e._vPrevPos = entry._vPos;
     e._vDir = entry._vDir;
     e._bVisible = entry._bVisible;
@@ -256,28 +273,42 @@ void fxBackCircuit::Init()
     _shImgBack.Prepare(); // compiled in the loading pass, not by the first frame
     if (!_vElectrons.empty()) return;
     _bReported = false;
-    std::vector<uint8_t> bytes;
-    const bool bRead = rvDataPack::GetInstance()->ReadInto(s_pszPathImage, bytes);
-    if (!bRead || !LoadPath(bytes.data(), int(bytes.size())))
+    // The path and the board are read once for every item; what cannot be used is named once.
+    std::shared_ptr<const PATH> pPath = rvSharedAssets::Get<PATH>(
+        "circuit path", s_pszPathImage, false, std::to_string(MAX_IMAGE_SIDE),
+        [&]
+        {
+            const rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(s_pszPathImage, false);
+            if (file.bUsable) return DecodePath(file.aBytes.data(), file.aBytes.size());
+            auto p = std::make_shared<PATH>();
+            p->sWhy = file.sWhy;
+            return p;
+        });
+    _pPath = pPath->bUsable ? pPath : nullptr;
+    _imgWidth = _pPath ? _pPath->nWidth : 0;
+    _imgHeight = _pPath ? _pPath->nHeight : 0;
+    if (!_pPath)
     {
-        rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; no electrons are drawn", s_pszPathImage);
+        if (pPath->FirstToName())
+            rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; no electrons are drawn", s_pszPathImage);
         _bReported = true;
     }
     _shImgBack.LoadImage(s_pszBackImage, false);
     if (!_shImgBack.IsImageLoaded())
     {
-        rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; the board is not drawn", s_pszBackImage);
+        if (_shImgBack.FirstToNameImage())
+            rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; the board is not drawn", s_pszBackImage);
         _bReported = true;
     }
-    else if (!_imgPath.empty() && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
+    else if (_pPath && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
     {
-        rvReport(rvMessageKind::Warning, "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
-                 s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage, _imgWidth,
-                 _imgHeight);
+        if (_shImgBack.FirstToNameImage())
+            rvReport(rvMessageKind::Warning, "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
+                     s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage, _imgWidth,
+                     _imgHeight);
         _bReported = true;
     }
-    if (_imgPath.empty()) return;
-    FindEntryPoints();
+    if (!_pPath) return;
     const int nCount = rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS);
     _vElectrons.reserve(size_t(nCount));
     for (int i = 0; i < nCount; ++i)
@@ -305,8 +336,8 @@ void fxBackCircuit::Kill()
     _shObjectWireframe.Release();
     _shImgBack.Release();
     _vElectrons.clear();
-    _vEntryPoints.clear();
-    _imgPath.clear();
+    _vStartElectrons.clear();
+    _pPath.reset();
     _imgWidth = _imgHeight = 0;
 }
 
@@ -317,7 +348,7 @@ void fxBackCircuit::Render()
         return;
     rvBufferDisplay* pBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(pBuffer);
-    if (!_imgPath.empty())
+    if (_pPath)
     {
         const size_t nCount = size_t(rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS));
         while (_vElectrons.size() < nCount)
@@ -330,8 +361,8 @@ void fxBackCircuit::Render()
     }
 
     // Sizes of the path picture (or of the board when only the board could be read).
-    const float W = float(_imgPath.empty() ? _shImgBack._imageWidth : _imgWidth);
-    const float H = float(_imgPath.empty() ? _shImgBack._imageHeight : _imgHeight);
+    const float W = float(!_pPath ? _shImgBack._imageWidth : _imgWidth);
+    const float H = float(!_pPath ? _shImgBack._imageHeight : _imgHeight);
     if (!(W > 0.0f && H > 0.0f) || pBuffer->_nWidth <= 0 || pBuffer->_nHeight <= 0) return;
     const float T = float(pBuffer->_nWidth) * (H / float(pBuffer->_nHeight));
     _vUVScroll.x = WrapInto(_vUVScroll.x - _vMotion.x * dt / W, 0.0f, 1.0f);

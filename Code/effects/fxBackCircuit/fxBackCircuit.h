@@ -10,12 +10,14 @@
 // other. Each step an electron takes the neighbour (within two pixels) whose direction is closest
 // to its own, never turning by 90 degrees or more.
 #include "Factory/fxBase.h"
+#include "Loader/rvSharedAssets.h"
 #include "effects/fxBackCircuit/shBackCircuitObject.h"
 #include "rvShaderProgram.h"
 
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class fxBackCircuit : public fxBase
@@ -47,12 +49,24 @@ public:
     void OnEffectStop() override;
     void Render() override;
 
-    // Decodes a path picture (PNG bytes) into _imgPath; false, with no picture kept, when the bytes
-    // are not an image or the image is larger than MAX_IMAGE_SIDE on a side.
+    // The path picture decoded (RGBA, row 0 at the top) with its entry points: read once for
+    // every item (rvSharedAssets), the electrons of each item its own.
+    struct PATH : rvSharedImage
+    {
+        std::vector<ELECTRON> aEntryPoints;
+    };
+
+    // Decodes a path picture (PNG bytes) into a path of this item's own, its entry points found;
+    // false, with no picture kept, when the bytes are not an image or the image is larger than
+    // MAX_IMAGE_SIDE on a side.
     bool LoadPath(const uint8_t* pBytes, int nSize);
-    // Builds the entry points from the path picture (once it is loaded).
-    void FindEntryPoints();
+    // The path decoded from PNG bytes (unusable, with why, as LoadPath refuses).
+    static std::shared_ptr<PATH> DecodePath(const uint8_t* pBytes, size_t nSize);
+    // Finds the entry points of a decoded path picture.
+    static void FindEntryPoints(PATH& path);
+    const std::vector<ELECTRON>& EntryPoints() const;
     int FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRadius) const;
+    static int FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe, int nRadius);
     void SpawnElectron(ELECTRON& e, int nRadius);
     // One step of dt seconds along the traces (a frame runs as many as SimulationSteps says).
     void MoveElectron(ELECTRON& e, float dt);
@@ -65,6 +79,7 @@ public:
 
     // The path pixel at (x, y), wrapped into the picture.
     const uint8_t* PathPixel(int x, int y) const;
+    static const uint8_t* PathPixel(const rvSharedImage& path, int x, int y);
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
@@ -81,10 +96,9 @@ public:
     glm::vec2 _vMotion = glm::vec2(-30.0f, 0.0f);
     float _fCalage = 0.096f;
 
-    std::vector<uint8_t> _imgPath; // RGBA, row 0 at the top
-    int _imgWidth = 0, _imgHeight = 0;
-    rvTexColorProgram2D _shImgBack;
-    std::vector<ELECTRON> _vEntryPoints;
+    std::shared_ptr<const PATH> _pPath; // null: no usable path picture
+    int _imgWidth = 0, _imgHeight = 0;  // of _pPath
+    rvTexColorProgram2D _shImgBack;     // the board's texture shared by every item
     std::vector<ELECTRON> _vElectrons;
     glm::vec2 _vUVScroll = glm::vec2(0.0f);
     glm::vec2 _vPixelScroll = glm::vec2(0.0f);

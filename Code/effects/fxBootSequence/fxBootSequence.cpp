@@ -47,11 +47,12 @@ void fxBootSequence::Init()
     // Compiled in the loading pass, not by the first frame.
     for (rvProgram* p : std::initializer_list<rvProgram*>{&_shUnit, &_shUBut, &_shFill, &_shScreen})
         p->Prepare();
+    // The pictures are shared by every item; one that cannot be used is named once.
     _shUnit.LoadImage(s_pszUnitImage, false);
-    if (!_shUnit.IsImageLoaded())
+    if (!_shUnit.IsImageLoaded() && _shUnit.FirstToNameImage())
         rvReport(rvMessageKind::Warning, "fxBootSequence: cannot use \"%s\"; the console is not drawn", s_pszUnitImage);
     _shUBut.LoadImage(s_pszButtonImage, false);
-    if (!_shUBut.IsImageLoaded())
+    if (!_shUBut.IsImageLoaded() && _shUBut.FirstToNameImage())
         rvReport(rvMessageKind::Warning, "fxBootSequence: cannot use \"%s\"; the buttons are not drawn",
                  s_pszButtonImage);
     _pScreenFx = fxBufferDisplay::FindNamed(this, _sScreenFxBuffer);

@@ -13,24 +13,30 @@
 #include <climits>
 #include <cmath>
 
-fxBootText::fxBootText(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
-{
-    _lineToText.push_back(0);
-}
+fxBootText::fxBootText(fxDescriptor* pDescriptor) : fxBase(pDescriptor), _pText(std::make_shared<TEXT>()) {}
 
 fxBootText::~fxBootText() = default;
 
 void fxBootText::Init()
 {
     _shCursor.Prepare(); // compiled in the loading pass, not by the first frame
-    _shText.LoadFont(_sFont.c_str());
-    // Read with the other files of the loading pass too; each start reads it again.
+    _pFont = rvSharedGL::TextStash(_sFont);
+    // Read with the other files of the loading pass too; each start takes it again (another file
+    // when "Text" changed).
     LoadText(_sTextFile);
 }
 
 void fxBootText::OnEffectStart()
 {
     LoadText(_sTextFile);
+}
+
+void fxBootText::SetText(const uint8_t* pBytes, size_t nSize)
+{
+    auto pText = std::make_shared<TEXT>();
+    Parse(pBytes, nSize, pText->text, pText->lineToText, pText->states);
+    pText->bUsable = true;
+    _pText = std::move(pText);
 }
 
 void fxBootText::Parse(const uint8_t* pBytes, size_t nSize, std::string& sText, std::vector<int>& aLineToText,
@@ -72,50 +78,51 @@ void fxBootText::Parse(const uint8_t* pBytes, size_t nSize, std::string& sText, 
 
 bool fxBootText::LoadText(const std::string& sPath)
 {
-    rvDataPack* pack = rvDataPack::GetInstance();
-    std::vector<uint8_t> bytes;
-    std::string sWhy;
-    const bool read = pack->ReadInto(sPath, bytes, false, &sWhy);
-    const char* why = nullptr;
-    if (!read || bytes.empty())
-        why = sWhy.c_str();
-    else if (std::find(bytes.begin(), bytes.end(), uint8_t(0)) != bytes.end())
-        why = "is not a text (it holds a zero byte)";
-    if (why)
-    {
-        // Each start reads the file again: the same file is named once.
-        if (!sPath.empty() && _sUnusableText != sPath)
-            ReportUnusableFile("Text", sPath, why, "no text is shown");
-        _sUnusableText = sPath;
-        if (!read || !bytes.empty()) return false; // an empty file shows its nothing
-    }
-    else
-        _sUnusableText.clear();
-    if (bytes.size() > MAX_TEXT_BYTES)
-    {
-        rvReport(rvMessageKind::Warning, "fxBootText: %s is larger than %u bytes; not shown",
-                 rvQuoted(sPath).c_str(), unsigned(MAX_TEXT_BYTES));
-        return false;
-    }
-    Parse(bytes.data(), bytes.size(), _text, _lineToText, _states);
-    return !_text.empty();
+    // Unusable: not read, holding a zero byte, or too long. An empty file is usable (shows its
+    // nothing) but named.
+    std::shared_ptr<const TEXT> pText = rvSharedAssets::Get<TEXT>(
+        "boot text", sPath, false, std::to_string(MAX_TEXT_BYTES),
+        [&]
+        {
+            auto p = std::make_shared<TEXT>();
+            const rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(sPath, false);
+            if (!file.bUsable || file.aBytes.empty())
+                p->sWhy = file.bUsable ? "is empty" : file.sWhy;
+            else if (std::find(file.aBytes.begin(), file.aBytes.end(), uint8_t(0)) != file.aBytes.end())
+                p->sWhy = "is not a text (it holds a zero byte)";
+            else if (file.aBytes.size() > MAX_TEXT_BYTES)
+                p->sWhy = "is larger than " + std::to_string(MAX_TEXT_BYTES) + " bytes";
+            else
+                Parse(file.aBytes.data(), file.aBytes.size(), p->text, p->lineToText, p->states);
+            p->bUsable = p->sWhy.empty() || (file.bUsable && file.aBytes.empty());
+            return p;
+        });
+    _pAsked = pText;
+    if (!pText->sWhy.empty() && !sPath.empty() && pText->FirstToName())
+        ReportUnusableFile("Text", sPath, pText->sWhy.c_str(), "no text is shown");
+    if (!pText->bUsable) return false;
+    _pText = pText;
+    return !_pText->text.empty();
 }
 
 int fxBootText::StateAt(float g) const
 {
     int s = -1;
-    for (size_t i = 0; i < _states.size() && _states[i].time <= g; ++i)
+    const std::vector<STATE>& aStates = _pText->states;
+    for (size_t i = 0; i < aStates.size() && aStates[i].time <= g; ++i)
         s = int(i);
     return s;
 }
 
 std::string fxBootText::LinePiece(int nLine, int nMaxBytes) const
 {
-    if (nLine < 0 || nLine >= int(_lineToText.size()) || nMaxBytes <= 0) return std::string();
-    const size_t nBegin = size_t(_lineToText[size_t(nLine)]);
-    const size_t nEnd = nLine + 1 < int(_lineToText.size()) ? size_t(_lineToText[size_t(nLine) + 1]) : _text.size();
+    const std::vector<int>& aLineToText = _pText->lineToText;
+    if (nLine < 0 || nLine >= int(aLineToText.size()) || nMaxBytes <= 0) return std::string();
+    const size_t nBegin = size_t(aLineToText[size_t(nLine)]);
+    const size_t nEnd =
+        nLine + 1 < int(aLineToText.size()) ? size_t(aLineToText[size_t(nLine) + 1]) : _pText->text.size();
     if (nBegin >= nEnd) return std::string();
-    return _text.substr(nBegin, std::min(nEnd - nBegin, size_t(nMaxBytes)));
+    return _pText->text.substr(nBegin, std::min(nEnd - nBegin, size_t(nMaxBytes)));
 }
 
 std::vector<std::string> fxBootText::VisibleLines(const STATE& s) const
@@ -143,11 +150,12 @@ void fxBootText::Render()
     if (_bGlow) previousFramebuffer = vector_display_begin_frame(pDisplay, true);
 
     const float t = _fTime;
-    const int nState = _text.empty() ? -1 : StateAt(_fLocalTimeScale * t);
-    rvAssert(!_lineToText.empty());
-    if (nState >= 0 && _shText._fs && W > 0.0f && H > 0.0f)
+    const int nState = _pText->text.empty() ? -1 : StateAt(_fLocalTimeScale * t);
+    rvAssert(!_pText->lineToText.empty());
+    if (nState >= 0 && _pFont && _pFont->stash._fs && W > 0.0f && H > 0.0f)
     {
-        const STATE& s = _states[size_t(nState)];
+        shTextStash& text = _pFont->stash; // each draw sets its own size and colour
+        const STATE& s = _pText->states[size_t(nState)];
         const float h = 0.02f * _vSize.y;
         const float fStep = (_fSpacey + 0.5f) * h;
         const int nPasses = std::min(_nRenderPass, MAX_RENDER_PASSES);
@@ -159,23 +167,23 @@ void fxBootText::Render()
         for (size_t i = 0; i < lines.size(); ++i)
         {
             const std::string& piece = lines[i];
-            _shText.Begin();
-            _shText.SetSize(h);
-            _shText.SetColor(_vColor.r, _vColor.g, _vColor.b, _vColor.a);
+            text.Begin();
+            text.SetSize(h);
+            text.SetColor(_vColor.r, _vColor.g, _vColor.b, _vColor.a);
             float xe = _vPos.x;
             for (int pass = 0; pass < nPasses; ++pass)
-                xe = _shText.DrawText(_vPos.x, y + _vPos.y, piece.c_str());
-            _shText.End();
+                xe = text.DrawText(_vPos.x, y + _vPos.y, piece.c_str());
+            text.End();
             if (i + 1 == lines.size() && bCurrentShown && bCursorOn && nPasses > 0)
             {
                 if (!_bCursorQuad)
                 {
-                    _shText.Begin();
-                    _shText.SetSize(h);
-                    _shText.SetColor(_vColor.r, _vColor.g, _vColor.b, _vColor.a);
+                    text.Begin();
+                    text.SetSize(h);
+                    text.SetColor(_vColor.r, _vColor.g, _vColor.b, _vColor.a);
                     for (int pass = 0; pass < nPasses; ++pass)
-                        TextStashDrawText(_shText._fs, W * xe, H * (y + _vPos.y), "_");
-                    _shText.End();
+                        TextStashDrawText(text._fs, W * xe, H * (y + _vPos.y), "_");
+                    text.End();
                 }
                 else
                 {

@@ -10,12 +10,13 @@
 #include "Factory/fxBase.h"
 #include "Loader/rvDataPack.h"
 #include "rvShaderProgram.h"
-#include "shTextStash.h"
+#include "rvSharedGL.h"
 
 #include <glm/glm.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
         int line;
         int column;
     };
+    // A text file parsed: the text shown, where each line starts in it, and the releases. Read
+    // once for every item of the same file (rvSharedAssets).
+    struct TEXT : rvSharedAsset
+    {
+        std::string text;
+        std::vector<int> lineToText = std::vector<int>(1, 0);
+        std::vector<STATE> states;
+    };
     // Longest text file read; a longer one is refused.
     static constexpr size_t MAX_TEXT_BYTES = rvDataPack::kMaxTextBytes;
     // Most passes drawn over each line.
@@ -41,9 +50,13 @@ public:
     void OnEffectStart() override;
     void Render() override;
 
-    // Reads and parses the text file; false (the previous text kept) when it cannot be read, else
-    // whether any text was stored.
+    // Takes the text of a file, read and parsed once for every item; false (the previous text
+    // kept) when it cannot be read, else whether any text was stored. What cannot be used is
+    // named once.
     bool LoadText(const std::string& sPath);
+    // The text of these bytes, this item's own.
+    void SetText(const uint8_t* pBytes, size_t nSize);
+    const TEXT& Text() const { return *_pText; }
     // Parses boot text bytes into the text, the line starts and the release states.
     static void Parse(const uint8_t* pBytes, size_t nSize, std::string& sText, std::vector<int>& aLineToText,
                       std::vector<STATE>& aStates);
@@ -74,10 +87,10 @@ public:
     bool _bCursorQuad = true;
     int _nRenderPass = 1;
 
-    std::string _text;
-    std::string _sUnusableText; // the text file last named as unusable (once per file)
-    std::vector<int> _lineToText;
-    std::vector<STATE> _states;
-    shTextStash _shText;
+    std::shared_ptr<const TEXT> _pText; // never null
+    // The text file asked for last (its yield is held even when it could not be used).
+    std::shared_ptr<const TEXT> _pAsked;
+    // The font's text stash, shared by every item of the same font (null before Init).
+    std::shared_ptr<const rvSharedTextStash> _pFont;
     rvFillColorProgram2D _shCursor;
 };

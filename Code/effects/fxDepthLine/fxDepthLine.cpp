@@ -33,8 +33,13 @@ int32_t ReadInt32(const uint8_t* p)
 
 fxDepthLine::fxDepthLine(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
 
-// The program goes with its member (the rvProgram destructor deletes its GL program).
-fxDepthLine::~fxDepthLine() = default;
+// The program goes with its member (the rvProgram destructor deletes its GL program), the depth
+// texture with its last holder.
+fxDepthLine::~fxDepthLine()
+{
+    if (_glVAO) glDeleteVertexArrays(1, &_glVAO);
+    if (_glVBO) glDeleteBuffers(1, &_glVBO);
+}
 
 bool fxDepthLine::ParseDepthImage(const uint8_t* pData, size_t nSize, DepthImage& out, const char** ppszWhy)
 {
@@ -122,8 +127,8 @@ void fxDepthLine::Init()
     _DepthProgram.Create(shEffectProgram::FullScreenVertexSource, rvQuadDepthProgram::FragmentSource,
                          nullptr);
 
-    glGenVertexArrays(1, &_glVAO);
-    glGenBuffers(1, &_glVBO);
+    if (!_glVAO) glGenVertexArrays(1, &_glVAO);
+    if (!_glVBO) glGenBuffers(1, &_glVBO);
     glBindVertexArray(_glVAO);
     glBindBuffer(GL_ARRAY_BUFFER, _glVBO);
     glBufferData(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STATIC_DRAW);
@@ -135,7 +140,20 @@ void fxDepthLine::Init()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
 
-    _glDepthTexture = LoadDepthTexture(_nDepthMin, _nDepthMax);
+    _pDepth = rvSharedAssets::Get<DepthTexture>("depth map", DepthFile, false, "",
+                                               [&]
+                                               {
+                                                   auto p = std::make_shared<DepthTexture>();
+                                                   p->nTexture = LoadDepthTexture(p->nMin, p->nMax);
+                                                   p->bUsable = p->nTexture != 0;
+                                                   return p;
+                                               });
+    _glDepthTexture = _pDepth->nTexture;
+    if (_pDepth->bUsable)
+    {
+        _nDepthMin = _pDepth->nMin;
+        _nDepthMax = _pDepth->nMax;
+    }
     _DepthProgram._fZNear = float(_nDepthMin);
     _DepthProgram._fZFar = float(_nDepthMax);
 }

@@ -7,9 +7,11 @@
 // width * height unsigned 16-bit samples, row after row, the first row at the top.
 #include "Factory/fxBase.h"
 #include "effects/fxDepthLine/rvQuadDepthProgram.h"
+#include "rvSharedGL.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class fxDepthLine : public fxBase
@@ -23,6 +25,13 @@ public:
         int nWidth = 0, nHeight = 0;
         std::vector<uint16_t> aSamples;
         uint16_t nMin = 32767, nMax = 0; // smallest and largest sample, from 32767 and 0
+    };
+
+    // The depth image's texture and its smallest and largest sample, made once for every item
+    // (rvSharedAssets); unusable, named once, when the file cannot be used.
+    struct DepthTexture : rvSharedTexture
+    {
+        uint16_t nMin = 32767, nMax = 0;
     };
 
     explicit fxDepthLine(fxDescriptor* pDescriptor);
@@ -50,7 +59,8 @@ public:
     static const char* const DepthFile;
 
     rvQuadDepthProgram _DepthProgram;
-    GLuint _glDepthTexture = 0;
+    std::shared_ptr<const DepthTexture> _pDepth;
+    GLuint _glDepthTexture = 0; // the texture drawn (_pDepth's)
     GLuint _glVAO = 0, _glVBO = 0;
     uint16_t _nDepthMin = 32767, _nDepthMax = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "Factory/fxDescriptor.h"
 #include "Loader/rvLoader.h"
-#include "Loader/rvSharedYield.h"
+#include "Loader/rvSharedAssets.h"
 #include "rvAssert.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
@@ -172,9 +172,8 @@ void fxExtruder::Init()
         return;
     }
     // One read and one parse per file for all the extruders that show it.
-    static rvSharedYields<Cloud> s_clouds;
-    _pCloud = s_clouds.Get(rvFileYieldKey(_sFile, true),
-                           [this]
+    _pCloud = rvSharedAssets::Get<Cloud>("point cloud", _sFile, true, "",
+                                         [this]
                            {
                                rvDataPack* pack = rvDataPack::GetInstance();
                                std::vector<uint8_t> data;

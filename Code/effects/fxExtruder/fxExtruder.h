@@ -121,6 +121,6 @@ public:
     bool _bZoneDraw;
     AttribButtonFn _pfnGenerateClip;
     AttribButtonFn _pfnCompressClip;
-    // Shared with every extruder of the same file (rvSharedYields): read and parsed once.
+    // Shared with every extruder of the same file (rvSharedAssets): read and parsed once.
     std::shared_ptr<const Cloud> _pCloud;
 };

@@ -10,22 +10,24 @@ fxGLTFLoader::fxGLTFLoader(fxDescriptor* pDescriptor)
 {
 }
 
-// Members go in reverse order: the program, the model, the path, then the fxBase part.
+// Members go in reverse order: the program, the model (deleted with its last holder), the path,
+// then the fxBase part.
 fxGLTFLoader::~fxGLTFLoader() = default;
 
 void fxGLTFLoader::Init()
 {
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
-    _Model._nPositionLocation = 0; // the wire program's only input
-    if (!_Model.Load(_sFile.c_str()))
+    _pModel = rvSharedGL::Model(_sFile, 0); // positions: the wire program's only input
+    if (!_pModel->bUsable && _pModel->FirstToName())
         rvReport(rvMessageKind::Warning, "fxGLTFLoader: %s %s; nothing is drawn", rvQuoted(_sFile).c_str(),
-                 _Model._sError.c_str());
+                 _pModel->sWhy.c_str());
 }
 
 void fxGLTFLoader::Render()
 {
+    if (!_pModel) return;
     _shProgram.Use();
-    _Model.Draw();
+    _pModel->Draw();
     _shProgram.Unuse();
 }
 

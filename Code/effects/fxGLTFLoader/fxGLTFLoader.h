@@ -3,9 +3,10 @@
 // through the buffer's own camera: vertex positions as the file stores them (no node transform,
 // no skinning, no animation), faces in the wire program's fill colour, edges in its line colour.
 #include "Factory/fxBase.h"
-#include "gltf/rvGLTFModel.h"
 #include "effects/shBasicShader3d.h"
+#include "rvSharedGL.h"
 
+#include <memory>
 #include <string>
 
 class fxGLTFLoader : public fxBase
@@ -21,6 +22,6 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
 
     std::string _sFile;
-    rvGLTFModel _Model;
+    std::shared_ptr<const rvSharedModel> _pModel; // read and uploaded once for every item of the file
     shBasicShader3d _shProgram;
 };

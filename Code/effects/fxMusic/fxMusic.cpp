@@ -3,7 +3,7 @@
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/BassDriver.h"
 #include "Factory/fxDescriptor.h"
-#include "Loader/rvSharedYield.h"
+#include "Loader/rvSharedAssets.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAudio.h"
 
@@ -56,11 +56,10 @@ void fxMusic::Open()
     PublishMusicChannel();
     // One stream per file (and audio layer) for every music effect that names it: 2,000 of them
     // open, decode and hold what one does.
-    static rvSharedYields<SharedStream> s_streams;
     char sLayer[32];
-    std::snprintf(sLayer, sizeof(sLayer), ":%p", static_cast<void*>(&audio));
-    _pShared = s_streams.Get(rvFileYieldKey(_sFile, true) + sLayer,
-                             [&]
+    std::snprintf(sLayer, sizeof(sLayer), "%p", static_cast<void*>(&audio));
+    _pShared = rvSharedAssets::Get<SharedStream>("music stream", _sFile, true, sLayer,
+                                                 [&]
                              {
                                  auto shared = std::make_shared<SharedStream>();
                                  shared->h = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop,

@@ -2,7 +2,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
-#include "Loader/rvSharedYield.h"
+#include "Loader/rvSharedAssets.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -29,9 +29,8 @@ void fxObjLoader::Init()
     // lets the model go before it is read again.
     _pModel.reset();
     _aaPoints.clear();
-    static rvSharedYields<Model> s_models;
-    _pModel = s_models.Get(rvFileYieldKey(_sFile, false),
-                           [this]
+    _pModel = rvSharedAssets::Get<Model>("OBJ model", _sFile, false, "",
+                                         [this]
                            {
                                auto model = std::make_shared<Model>();
                                model->bRead =

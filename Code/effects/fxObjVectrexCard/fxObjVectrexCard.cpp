@@ -44,8 +44,8 @@ void fxObjVectrexCard::Init()
 {
     if (_bTextured)
     {
-        _imgCard.LoadImage(s_pszCardImage, true);
-        if (!_imgCard.IsImageLoaded())
+        _imgCard.LoadImage(s_pszCardImage, true); // shared by every item; named once when unusable
+        if (!_imgCard.IsImageLoaded() && _imgCard.FirstToNameImage())
             rvReport(rvMessageKind::Warning, "fxObjVectrexCard: cannot use \"%s\"; the card is drawn untextured",
                      s_pszCardImage);
     }

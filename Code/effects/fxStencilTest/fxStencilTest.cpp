@@ -25,8 +25,8 @@ fxStencilTest::~fxStencilTest() = default;
 
 void fxStencilTest::Init()
 {
-    _Model._nPositionLocation = 0;
-    if (!_Model.Load(MeshFile))
+    _pModel = rvSharedGL::Model(MeshFile, 0);
+    if (!_pModel->bUsable && _pModel->FirstToName())
         rvReport(rvMessageKind::Warning, "fxStencilTest: cannot read \"%s\"", MeshFile);
 }
 
@@ -35,6 +35,7 @@ void fxStencilTest::Render()
     DrawSettings();
     rvBufferDisplay* _pCurrentBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(_pCurrentBuffer);
+    if (!_pModel) return;
 
     if (_bOcclusion)
     {
@@ -43,7 +44,7 @@ void fxStencilTest::Render()
         _shProgram._vLineColor = glm::vec3(0.0f, 0.0f, 1.0f);
         _shProgram._vFillColor = glm::vec3(0.0f, 0.0f, 1.0f);
         _shProgram.Use();
-        _Model.Draw();
+        _pModel->Draw();
         _shProgram.Unuse();
         glStencilFunc(GL_NOTEQUAL, 2, 0xFF);
         glStencilMask(0);
@@ -57,7 +58,7 @@ void fxStencilTest::Render()
         glm::mat4(glm::vec4(_fScale, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, _fScale, 0.0f, 0.0f),
                   glm::vec4(0.0f, 0.0f, _fScale, 0.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)));
     _shProgram.Use();
-    _Model.Draw();
+    _pModel->Draw();
     _shProgram.Unuse();
     // Later effects see the buffer's usual matrices.
     _pCurrentBuffer->UpdateMatrices(glm::mat4(1.0f));

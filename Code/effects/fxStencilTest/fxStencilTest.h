@@ -3,10 +3,12 @@
 // with "Occlusion" ticked in its window, the unscaled model first written to the stencil as an
 // occluder, so that only the band of the scaled figure outside its own silhouette shows.
 #include "Factory/fxBase.h"
-#include "gltf/rvGLTFModel.h"
 #include "effects/shBasicShader3d.h"
+#include "rvSharedGL.h"
 
 #include <glm/glm.hpp>
+
+#include <memory>
 
 class fxStencilTest : public fxBase
 {
@@ -26,7 +28,7 @@ public:
     static const char* const MeshFile;
 
     shBasicShader3d _shProgram;
-    rvGLTFModel _Model;
+    std::shared_ptr<const rvSharedModel> _pModel; // read and uploaded once for every item
     bool _bOcclusion;
     float _fScale;
     glm::vec3 _vColor;

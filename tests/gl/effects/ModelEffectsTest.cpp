@@ -1,6 +1,7 @@
 // The model effects on a real context: the traced runner, its wire model, the stencil band, the
 // OBJ line model, the point cloud and the depth lines, each checked by its pixels against where
 // the model puts things. Leaves "Runner_*.png" and friends in the build directory.
+#include "ArchiveFixture.h"
 #include "EffectGLTest.h"
 #include "RenderHelpers.h"
 #include "TestSupport.h"
@@ -270,7 +271,7 @@ TEST_F(ModelEffectsTest, WireModelIsDrawnInItsStoredShape)
     EXPECT_EQ(wire->_sFile, "./Data/meshes/RunningMan.glb");
     wire->_sFile = kRunner;
     wire->SetState(State_DemoStarted);
-    ASSERT_TRUE(wire->_Model._bLoaded);
+    ASSERT_TRUE(wire->_pModel->bUsable);
     // The effect draws straight into the buffer: one frame, read before anything else draws.
     rvSceneDisplay::BeginFrame(_window);
     RunnerCamera();
@@ -306,8 +307,8 @@ TEST_F(ModelEffectsTest, StencilBandShowsOnlyOutsideTheUnscaledFigure)
 {
     fxStencilTest* st = Add<fxStencilTest>("fxStencilTest");
     st->SetState(State_DemoStarted); // reads "./Data/meshes/RunningMan.glb" from the build directory
-    st->_Model._nPositionLocation = 0;
-    ASSERT_TRUE(st->_Model.Load(kRunner.c_str()));
+    st->_pModel = rvSharedGL::Model(kRunner, 0);
+    ASSERT_TRUE(st->_pModel->bUsable);
     EXPECT_EQ(st->_fScale, 1.0f);
     EXPECT_EQ(st->_vColor, glm::vec3(1.0f, 0.0f, 1.0f));
     st->SetState(State_EffectStarted);
@@ -518,6 +519,48 @@ TEST_F(ModelEffectsTest, DepthImageIsGreyWithDarkRows)
     EXPECT_LE(shot.Pixel(99, kH - 2).r, 2);
     EXPECT_GE(shot.Pixel(100, kH - 2).r, 253);
     glDeleteTextures(1, &depth->_glDepthTexture);
+}
+
+// Items of one depth file draw one texture, made once (one message for a file that cannot be
+// used), deleted with the last item that holds it.
+TEST_F(ModelEffectsTest, DepthItemsShareOneTextureDeletedWithTheLast)
+{
+    rvTest::TempWorkDir dir;
+    std::string bytes(12 + 4 * 2 * 2, '\0');
+    const int32_t header[3] = {4, 2, 2};
+    std::memcpy(&bytes[0], header, 12);
+    for (int i = 0; i < 8; ++i)
+    {
+        const uint16_t s = uint16_t(100 + 10 * i);
+        std::memcpy(&bytes[12 + 2 * size_t(i)], &s, 2);
+    }
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/depth.data", bytes}}));
+    fxDepthLine* a = Add<fxDepthLine>("fxDepthLine");
+    fxDepthLine* b = Add<fxDepthLine>("fxDepthLine");
+    a->SetState(State_DemoStarted);
+    b->SetState(State_DemoStarted);
+    const GLuint texture = a->_glDepthTexture;
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(b->_glDepthTexture, texture);
+    EXPECT_EQ(b->_DepthProgram._fZNear, 100.0f);
+    EXPECT_EQ(b->_DepthProgram._fZFar, 170.0f);
+    for (int k = 0; k < 2; ++k)
+    {
+        _apEffects.front()->SetState(State_DemoStoped);
+        _apEffects.erase(_apEffects.begin());
+        EXPECT_EQ(glIsTexture(texture) == GL_TRUE, k == 0) << k;
+    }
+
+    // A depth file that cannot be used is named once for all its items.
+    rvTest::TempWorkDir other;
+    ASSERT_TRUE(rvTest::BuildArchive(other, {{"Data/depth.data", "short"}}));
+    testing::internal::CaptureStderr();
+    for (int k = 0; k < 3; ++k)
+        Add<fxDepthLine>("fxDepthLine")->SetState(State_DemoStarted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rvTest::CountOf(err, "fxDepthLine: \"./Data/depth.data\" cannot be used: shorter than its header"), 1u)
+        << err;
+    EXPECT_EQ(static_cast<fxDepthLine*>(_apEffects.back().get())->_glDepthTexture, 0u);
 }
 
 namespace

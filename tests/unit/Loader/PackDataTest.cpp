@@ -179,9 +179,9 @@ TEST(PackData, FixedFilesOfAClassCountAsItsEffectsReadThem)
     EXPECT_EQ(TableTotal(), static_cast<int>(demo.size()) + 300 + 40 + eyes + 70);
 }
 
-// The model effects count the files they read by a fixed name: the runner from the disk for each
-// figure effect, the depth image from the archive, the OBJ scene's material library beside it and
-// its camera file from the disk; a model missing from the disk counts nothing.
+// The model effects count the files they read by a fixed name: the runner from the disk once for
+// the figure effects that share it, the depth image from the archive, the OBJ scene's material
+// library beside it and its camera file from the disk; a model missing from the disk counts nothing.
 TEST(PackData, ModelEffectsCountTheirFixedAndNamedFiles)
 {
     rvTest::TempWorkDir dir;
@@ -202,7 +202,7 @@ TEST(PackData, ModelEffectsCountTheirFixedAndNamedFiles)
     EXPECT_EQ(TableTotal(), named);
     dir.WriteFile("Data/meshes/RunningMan.glb", std::string(1000, 'g'));
     ASSERT_EQ(std::system(kPack.c_str()), 0);
-    EXPECT_EQ(TableTotal(), named + 2 * 1000);
+    EXPECT_EQ(TableTotal(), named + 1000);
 }
 
 // Thirteen timelines, each including the next four times: the player reads the last one 4^12

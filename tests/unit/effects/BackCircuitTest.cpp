@@ -75,7 +75,6 @@ std::unique_ptr<fxBackCircuit> Circuit(const Picture& picture, int nElectrons, u
         static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes())));
     const std::string png = picture.Png();
     EXPECT_TRUE(fx->LoadPath(reinterpret_cast<const uint8_t*>(png.data()), int(png.size())));
-    fx->FindEntryPoints();
     srand(nSeed);
     for (int i = 0; i < nElectrons; ++i)
     {
@@ -107,8 +106,8 @@ TEST(BackCircuit, EntryPointsFollowTheTracesNextToTheMagentaPixel)
 {
     auto fx = Circuit(Loop(), 0, 1);
     // The entry at (15, 27) has trace neighbours to its left and right, two pixels each way.
-    ASSERT_EQ(fx->_vEntryPoints.size(), 4u);
-    for (const Electron& e : fx->_vEntryPoints)
+    ASSERT_EQ(fx->EntryPoints().size(), 4u);
+    for (const Electron& e : fx->EntryPoints())
     {
         EXPECT_EQ(e._vPos, glm::vec2(15.0f, 27.0f));
         EXPECT_EQ(std::abs(e._vDir.x), 1.0f);
@@ -216,7 +215,7 @@ TEST(BackCircuit, PathPicturesThatCannotBeUsedAreRefused)
     auto fx = Circuit(Loop(), 0, 1);
     const std::string garbage = "not a picture at all";
     EXPECT_FALSE(fx->LoadPath(reinterpret_cast<const uint8_t*>(garbage.data()), int(garbage.size())));
-    EXPECT_TRUE(fx->_imgPath.empty());
+    EXPECT_FALSE(fx->_pPath);
     // A header that claims 100000 x 100000 pixels is refused before anything is decoded.
     std::string huge = Picture(1, 1).Png();
     const uint8_t side[4] = {0x00, 0x01, 0x86, 0xA0};
@@ -254,6 +253,5 @@ TEST(BackCircuit, DataPicturesCarryTheColourCode)
         }
     EXPECT_GT(nTrace, w * h / 50);
     EXPECT_GT(nHidden, 50);
-    fx->FindEntryPoints();
-    EXPECT_GT(fx->_vEntryPoints.size(), 20u);
+    EXPECT_GT(fx->EntryPoints().size(), 20u);
 }

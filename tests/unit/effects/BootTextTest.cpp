@@ -16,8 +16,7 @@ const std::string M = "\xC2\xA6"; // pause marker
 std::unique_ptr<fxBootText> Loaded(const std::string& text)
 {
     std::unique_ptr<fxBootText> fx(static_cast<fxBootText*>(fxBootText::Create(fxBootText::RegisterAttributes())));
-    fxBootText::Parse(reinterpret_cast<const uint8_t*>(text.data()), text.size(), fx->_text, fx->_lineToText,
-                      fx->_states);
+    fx->SetText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return fx;
 }
 
@@ -27,7 +26,7 @@ std::string Shown(const fxBootText& fx, float g)
     const int s = fx.StateAt(g);
     if (s < 0) return "";
     std::string out;
-    for (const std::string& line : fx.VisibleLines(fx._states[size_t(s)]))
+    for (const std::string& line : fx.VisibleLines(fx.Text().states[size_t(s)]))
         out += (out.empty() ? "" : "|") + line;
     return out;
 }
@@ -61,12 +60,12 @@ TEST(BootText, ReleaseScheduleFollowsThePauseMarkers)
         EXPECT_EQ(Shown(*fx, c.time), c.shown) << c.file << " at " << c.time;
     }
     auto fx = Loaded("ab" + M + "cd" + M + M + M + "\nef" + M);
-    ASSERT_EQ(fx->_states.size(), 3u);
-    EXPECT_FLOAT_EQ(fx->_states[1].time, 0.1f);
-    EXPECT_EQ(fx->_states[1].column, 4);
-    EXPECT_FLOAT_EQ(fx->_states[2].time, 0.4f);
-    EXPECT_EQ(fx->_states[2].line, 1);
-    EXPECT_EQ(fx->_states[2].column, 2);
+    ASSERT_EQ(fx->Text().states.size(), 3u);
+    EXPECT_FLOAT_EQ(fx->Text().states[1].time, 0.1f);
+    EXPECT_EQ(fx->Text().states[1].column, 4);
+    EXPECT_FLOAT_EQ(fx->Text().states[2].time, 0.4f);
+    EXPECT_EQ(fx->Text().states[2].line, 1);
+    EXPECT_EQ(fx->Text().states[2].column, 2);
 }
 
 TEST(BootText, OlderLinesScrollOutOnceTheWindowIsFull)

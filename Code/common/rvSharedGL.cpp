@@ -1,0 +1,119 @@
+#include "rvSharedGL.h"
+
+#include "gltf/rvGLTFModel.h"
+#include "rvShaderProgram.h"
+
+#include <memory>
+
+rvSharedTexture::~rvSharedTexture()
+{
+    if (nTexture) glDeleteTextures(1, &nTexture);
+}
+
+rvSharedModel::rvSharedModel() : pModel(new rvGLTFModel()) {}
+
+rvSharedModel::~rvSharedModel()
+{
+    delete pModel;
+}
+
+void rvSharedModel::Draw() const
+{
+    if (bUsable) pModel->Draw();
+}
+
+namespace rvSharedGL
+{
+GLuint MakeImageTexture(const uint8_t* pPixels, int nWidth, int nHeight, bool bMipmaps, std::string* psWhy)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nWidth, nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pPixels);
+    // The driver may still refuse (out of memory): its texture then has no level 0, and the
+    // error it raised is this load's, not left for whoever checks next.
+    GLint madeWidth = 0, madeHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    const bool made = madeWidth == nWidth && madeHeight == nHeight;
+    if (made && bMipmaps) rvUploadMipmaps(GL_RGBA8, GL_RGBA, pPixels, nWidth, nHeight, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (made) return texture;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glDeleteTextures(1, &texture);
+    if (psWhy)
+        *psWhy = "is " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
+                 " pixels, a texture the driver could not make (out of memory)";
+    return 0;
+}
+
+rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const std::string& sPath, bool bMipmaps)
+{
+    return rvSharedAssets::Get<rvSharedTexture>(
+        "image texture", sPath, false, bMipmaps ? "mipmaps" : "one level",
+        [&]
+        {
+            auto p = std::make_shared<rvSharedTexture>();
+            rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(sPath, false);
+            p->bRead = file.bUsable && !file.aBytes.empty();
+            if (!p->bRead)
+            {
+                p->sWhy = file.bUsable ? "is empty" : file.sWhy;
+                return p;
+            }
+            GLint nMaxSide = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxSide);
+            rvSharedImage image;
+            rvSharedAssets::DecodeImage(file.aBytes.data(), file.aBytes.size(), true, int(nMaxSide),
+                                        rvTexColorProgram2D::kMaxImagePixels, image,
+                                        "a side the driver takes");
+            file.aBytes = std::vector<uint8_t>(); // the bytes go before the texture is made
+            if (!image.bUsable)
+            {
+                p->sWhy = image.sWhy;
+                return p;
+            }
+            p->nTexture =
+                MakeImageTexture(image.aPixels.data(), image.nWidth, image.nHeight, bMipmaps, &p->sWhy);
+            if (!p->nTexture) return p;
+            p->nWidth = image.nWidth;
+            p->nHeight = image.nHeight;
+            p->bUsable = true;
+            return p;
+        });
+}
+
+rvSharedAssets::Ptr<rvSharedModel> Model(const std::string& sPath, int nPositionLocation)
+{
+    return rvSharedAssets::Get<rvSharedModel>("glTF model", sPath, true,
+                                              "positions at " + std::to_string(nPositionLocation),
+                                              [&]
+                                              {
+                                                  auto p = std::make_shared<rvSharedModel>();
+                                                  p->pModel->_nPositionLocation = nPositionLocation;
+                                                  p->bUsable = p->pModel->Load(sPath.c_str());
+                                                  p->sWhy = p->pModel->_sError;
+                                                  return p;
+                                              });
+}
+rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const std::string& sFontPath)
+{
+    return rvSharedAssets::Get<rvSharedTextStash>("text stash", sFontPath, false, "",
+                                                  [&]
+                                                  {
+                                                      auto p = std::make_shared<rvSharedTextStash>();
+                                                      p->bUsable = p->stash.LoadFont(sFontPath.c_str());
+                                                      return p;
+                                                  });
+}
+} // namespace rvSharedGL
