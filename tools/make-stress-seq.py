@@ -7,6 +7,9 @@ kinds, `--per-window` of them to a window of `--frames` frames, the windows one 
 
   --count N        items (default 20000)
   --kinds K        how many of the light kinds, in the order below (default 12)
+  --classes A,B,.. the kinds to take in turn instead (any classes of the demo timeline)
+  --displays       the demo's first display and buffer items (fxVectorDisplay, fxBufferDisplay,
+                   fxBufferDefault) come first, over the whole timeline, so that the copies draw
   --per-window W   items sharing one window (default 1: disjoint windows)
   --frames F       frames of a window (default 30)
   --vary-debug     every other item of a kind has "Debug" on (what differs is only that)
@@ -27,6 +30,7 @@ LIGHT_KINDS = ["fxCircle", "fxSVG", "fxText", "fxBackGrid", "fxBasicShader2d", "
                "fxStarField", "fxLinePath", "fxTextNeon", "fxECG", "fxBBC", "fxImage"]
 # Properties that name other items of the demo (left out: the stress timeline has none of them).
 NAMES_OTHERS = {"FX Buffer"}
+DISPLAYS = ["fxVectorDisplay", "fxBufferDisplay", "fxBufferDefault"]
 
 
 def main():
@@ -36,6 +40,8 @@ def main():
     parser.add_argument("--per-window", type=int, default=1)
     parser.add_argument("--frames", type=int, default=30)
     parser.add_argument("--vary-debug", action="store_true")
+    parser.add_argument("--classes")
+    parser.add_argument("--displays", action="store_true")
     parser.add_argument("--out")
     args = parser.parse_args()
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -45,7 +51,19 @@ def main():
     for item in demo["Items"]:
         templates.setdefault(item["Class"], item)
     kinds = LIGHT_KINDS[:max(1, min(args.kinds, len(LIGHT_KINDS)))]
+    if args.classes:
+        kinds = args.classes.split(",")
+        unknown = [k for k in kinds if k not in templates]
+        if unknown:
+            sys.exit("make-stress-seq: the demo timeline has no item of " + ", ".join(unknown))
     items = []
+    if args.displays:
+        end = ((args.count + max(1, args.per_window) - 1) // max(1, args.per_window)) * args.frames
+        for cls in DISPLAYS:
+            if cls in templates:
+                item = copy.deepcopy(templates[cls])
+                item["Properties"].update({"Start": 0, "End": end})
+                items.append(item)
     for i in range(args.count):
         kind = kinds[i % len(kinds)]
         item = copy.deepcopy(templates[kind])

@@ -70,8 +70,10 @@ namespace
 struct Tally
 {
     rvMessageKind kind;
-    std::function<std::string(size_t)> say;
+    std::function<std::string(size_t, const std::string&)> say;
     size_t nCount;
+    std::string sFirstName; // what the first case names, and what the others name besides it
+    rvNamedValues named;
 };
 
 // A kind of message said during a load: the first one said in full, the others counted.
@@ -395,10 +397,19 @@ rvTallyScope::~rvTallyScope()
                      repeat.nCount - 1, repeat.bOther ? "of the same form (past its first kinds)" : "like it",
                      repeat.named.Said(repeat.sFirst).c_str(), repeat.sFirst.c_str());
     for (const auto& entry : said.tallies)
-        rvReport(entry.second.kind, "%s", entry.second.say(entry.second.nCount).c_str());
+    {
+        const Tally& tally = entry.second;
+        rvReport(tally.kind, "%s", tally.say(tally.nCount, tally.named.Said(tally.sFirstName)).c_str());
+    }
 }
 
 void rvTally(const std::string& key, rvMessageKind kind, const std::function<std::string(size_t nCount)>& say)
+{
+    rvTally(key, kind, std::string(), [say](size_t nCount, const std::string&) { return say(nCount); });
+}
+
+void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
+             const std::function<std::string(size_t nCount, const std::string& sAlso)>& say)
 {
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
@@ -409,13 +420,16 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::function<std
                 if (entry.first == key)
                 {
                     ++entry.second.nCount;
+                    entry.second.named.Add(sName, false);
                     return;
                 }
-            tallies.push_back({key, Tally{kind, say, 1}});
+            Tally tally{kind, say, 1, sName, {}};
+            tally.named.Start(sName, false);
+            tallies.push_back({key, std::move(tally)});
             return;
         }
     }
-    if (rvFirstTime("tally\n" + key)) rvReport(kind, "%s", say(1).c_str());
+    if (rvFirstTime("tally\n" + key)) rvReport(kind, "%s", say(1, std::string()).c_str());
 }
 
 const char* rvMessagePrefix(rvMessageKind kind)

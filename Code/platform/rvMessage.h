@@ -80,6 +80,11 @@ public:
 };
 void rvTally(const std::string& key, rvMessageKind kind,
              const std::function<std::string(size_t nCount)>& say);
+// The same for cases that each name what they are about (sName, `fxText "t2"`): say is also
+// given what the others name besides the first (` (also "t3", "t4" and 3 more)`, or "" when they
+// name nothing else), as a load's count of a kind names them.
+void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
+             const std::function<std::string(size_t nCount, const std::string& sAlso)>& say);
 
 // What the other messages of a kind name besides the first (their values, as a load's kinds take
 // them out), told apart up to a bound: the first several kept to be named, the others counted.

@@ -279,14 +279,14 @@ void fxText::BoundText()
     {
         const std::string sFirst =
             (_pDescriptor ? _pDescriptor->_sClassName : std::string("fxText")) + " " + rvQuoted(_sName);
-        rvTally("text budget", rvMessageKind::Warning,
-                [sFirst](size_t nCount)
+        rvTally("text budget", rvMessageKind::Warning, sFirst,
+                [sFirst](size_t nCount, const std::string& sAlso)
                 {
                     const std::string sBudget = "the " + ShownSize(kMaxAllTextsCostBytes) +
                                                 " texts shown at once share is spent by the texts shown with ";
                     return (nCount == 1 ? sFirst + " shows no text: " + sBudget + "it"
                                         : std::to_string(nCount) + " text effects show no text: " + sBudget +
-                                              "them (the first: " + sFirst + ")") +
+                                              "them (the first: " + sFirst + ")" + sAlso) +
                            "; shorter texts, or fewer at once, fit";
                 });
     }

@@ -338,8 +338,8 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
 }
 
 // Texts the shared budget leaves empty (two texts at their own bound spend it) are counted, once
-// per effect, and said once at the end of the load with their count; outside a load, the first
-// is said when it comes.
+// per effect, and said once at the end of the load with their count, each named; outside a load,
+// the first is said when it comes.
 TEST_F(TextEffectsTest, TextsTheBudgetLeavesEmptyAreSaidOncePerLoadWithTheirCount)
 {
     const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
@@ -355,7 +355,8 @@ TEST_F(TextEffectsTest, TextsTheBudgetLeavesEmptyAreSaidOncePerLoadWithTheirCoun
     seq.LoadItems(root, true);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: 4 text effects show no text: " + sBudget +
-                  "them (the first: fxText \"t2\"); shorter texts, or fewer at once, fit\n");
+                  "them (the first: fxText \"t2\") (also \"t3\", \"t4\" and \"t5\"); shorter texts, or fewer at "
+                  "once, fit\n");
     ASSERT_EQ(seq.ItemCount(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(static_cast<fxText*>(seq._apEffects[size_t(i)])->_Params._sText.size(), i < 2 ? own : 0u) << i;
