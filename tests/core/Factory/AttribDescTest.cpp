@@ -155,8 +155,9 @@ TEST(AttribDesc, ChildrenAddressTheMembersOfPolymorphicOwners)
     EXPECT_EQ(speed->GetFloat(pEffect), 3.5f);
     std::unique_ptr<AttribDesc> root(
         AttribDesc::Create(TYPE_INT, "Root", rvOffsetOf<Effect, Root>(&Effect::_nRootValue)));
-    root->SetInt(pEffect, 42);
-    EXPECT_EQ(e._nRootValue, 42);
+    // (Read, not written: a write tells the effect's timeline, and this owner is no effect.)
+    e._nRootValue = 42;
+    EXPECT_EQ(root->GetInt(pEffect), 42);
 
     std::unique_ptr<AttribDesc> t(
         AttribDesc::Create(TYPE_TRANSFORM_3D, "T", rvOffsetOf<Effect, Root>(&Effect::_transform)));
