@@ -3,9 +3,9 @@
 #include "Display/rvBufferDisplay.h"
 #include "Factory/AttribDesc.h"
 #include "Factory/fxDescriptor.h"
-#include "Loader/rvSharedYield.h"
 #include "effects/rvColor.h"
 #include "rvAssert.h"
+#include "rvSharedGL.h"
 #include <epoxy/gl.h>
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -19,23 +19,14 @@ fxTextStash::~fxTextStash() = default; // the last holder of the text stash rele
 
 // The atlas is a GL texture: it is made at the first Init, when the timeline loads with its
 // context current (effects are also created without one, to read and check timelines), and kept
-// until the last effect that holds it is deleted. The items of the class share one stash (one read
-// of the font, one atlas, one program: each had its own, 1.35 MB and 25 ms an item): every draw
-// sets its own font, size and colour, and an atlas that fills up starts again empty.
+// until the last effect that holds it is deleted. The items of one font share its stash
+// (rvSharedGL::TextStash: one read of the font, one atlas, one program; each had its own, 1.35 MB
+// and 25 ms an item): every draw sets its own size and colour, and an atlas that fills up starts
+// again empty.
 void fxTextStash::Init()
 {
-    if (_pTextStash) return;
-    // The font file as the data archive of this moment holds it.
-    static std::string s_sKey;
-    static std::weak_ptr<shTextStash> s_pShared;
-    const std::string key = rvFileYieldKey(FONT_FILE, false);
-    if (key == s_sKey) _pTextStash = s_pShared.lock();
-    if (_pTextStash) return;
-    _pTextStash = std::make_shared<shTextStash>();
-    _pTextStash->Create();
-    _pTextStash->LoadFont(FONT_FILE); // a font that cannot be read leaves the text empty
-    s_sKey = key;
-    s_pShared = _pTextStash;
+    // A font that cannot be read leaves the text empty (said once by the stash).
+    if (!_pTextStash) _pTextStash = rvSharedGL::TextStash(FONT_FILE);
 }
 
 void fxTextStash::Render()
@@ -52,8 +43,8 @@ void fxTextStash::Render()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, W, H);
 
-    rvAssert(_pTextStash && _pTextStash->_fs);
-    shTextStash& stash = *_pTextStash;
+    rvAssert(_pTextStash && _pTextStash->stash._fs);
+    shTextStash& stash = _pTextStash->stash;
     stash.Begin();
     stash.SetSize(_fSize);
     stash.SetColor(rvClampUnit(_vColor.r), rvClampUnit(_vColor.g), rvClampUnit(_vColor.b), rvClampUnit(_vColor.a));

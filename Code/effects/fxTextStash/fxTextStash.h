@@ -4,7 +4,7 @@
 // and runs the display's glow passes over it; without "Glow" the text replaces the buffer's
 // picture (the buffer is cleared first).
 #include "Factory/fxBase.h"
-#include "shTextStash.h"
+#include "rvSharedGL.h"
 
 #include <glm/glm.hpp>
 #include <memory>
@@ -26,8 +26,8 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
-    // Shared by the class's items (see Init).
-    std::shared_ptr<shTextStash> _pTextStash;
+    // Shared by every item of the font (see Init).
+    std::shared_ptr<const rvSharedTextStash> _pTextStash;
     glm::vec2 _vPos;
     float _fSize;
     bool _bGlow;

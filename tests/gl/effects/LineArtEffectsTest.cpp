@@ -242,7 +242,7 @@ TEST_F(LineArtTest, TextStashCaptionWithAndWithoutGlow)
         e->_bGlow = glow;
         e->_vColor = glm::vec4(1.0f, 0.8f, 0.2f, 1.0f);
         Frame();
-        ASSERT_GE(e->_pTextStash->_nFontIndex, 0);
+        ASSERT_GE(e->_pTextStash->stash._nFontIndex, 0);
         RenderTarget shot(kW, kH);
         Grab(shot, glow ? "TextStashGlow" : "TextStash");
         // Text along the line at 30 % from the top, from 5 % of the width on.
