@@ -527,10 +527,10 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
 
 std::string fxBase::WhyNeverPlays(bool bFromZero) const
 {
-    const char* pszWhy = _nStart > _nEnd               ? "starts after it ends"
-                         : _nStart == _nEnd            ? "ends where it starts"
-                         : bFromZero && _nEnd <= 0     ? "ends at or before 0, where its timeline starts"
-                                                       : nullptr;
+    const char* pszWhy = _nStart > _nEnd           ? "starts after it ends"
+                         : _nStart == _nEnd        ? "ends where it starts"
+                         : bFromZero && _nEnd <= 0 ? "ends at or before 0, where its timeline starts"
+                                                   : nullptr;
     if (!pszWhy) return std::string();
     for (const NoneDriver* pDriver : _apAttribDrivers)
     {

@@ -419,7 +419,8 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         const std::string sWhy = WhyNothingPlays(_apEffects, nRead);
         if (!sWhy.empty())
         {
-            rvReport(rvMessageKind::Error, "timeline %s: no item can ever play (%s): there is nothing to play\n",
+            rvReport(rvMessageKind::Error,
+                     "timeline %s: no item can ever play (%s): there is nothing to play\n",
                      rvQuoted(path).c_str(), sWhy.c_str());
             Clear();
             _sFile = sFormerFile;
@@ -442,7 +443,8 @@ void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& fil
         apEffects.push_back(fx);
         // Made, but kept out of play by its window: named after what its reading said.
         const std::string sWhy = fx->WhyNeverPlays(bFromZero);
-        if (!sWhy.empty()) rvReport(rvMessageKind::Warning, "%s: %s\n", fx->LoadLabel(sWhere).c_str(), sWhy.c_str());
+        if (!sWhy.empty())
+            rvReport(rvMessageKind::Warning, "%s: %s\n", fx->LoadLabel(sWhere).c_str(), sWhy.c_str());
     }
     else
     {

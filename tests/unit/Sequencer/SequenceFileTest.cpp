@@ -161,8 +161,8 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
     const std::string nope = "{ \"Class\" : \"fxNope\" }";
     const std::map<std::string, std::string> files = {
         {"Data/seq/reversed.seq", Probes(100, 900, 10)},
-        {"Data/seq/missing.seq", SeqJson({NestedJson("a", "Data/seq/no1.seq", 0, 60),
-                                          NestedJson("b", "Data/seq/no2.seq", 0, 60)})},
+        {"Data/seq/missing.seq",
+         SeqJson({NestedJson("a", "Data/seq/no1.seq", 0, 60), NestedJson("b", "Data/seq/no2.seq", 0, 60)})},
         {"Data/seq/failing.seq", SeqJson({NestedJson("a", "Data/seq/unmade.seq", 0, 60)})},
         {"Data/seq/unmade.seq", SeqJson({nope, "7"})},
         {"Data/seq/hollow.seq", SeqJson({NestedJson("a", "Data/seq/none.seq", 0, 60)})},
@@ -173,7 +173,8 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
                                        NestedJson("b", "Data/seq/hollow.seq", 0, 60), ProbeJson("e", 30, 30),
                                        ProbeJson("z", -5, 0)})},
         // Kept.
-        {"Data/seq/one.seq", SeqJson({ProbeJson("r", 900, 10), ProbeJson("z", -60, 0), ProbeJson("f", 0, 1)})},
+        {"Data/seq/one.seq",
+         SeqJson({ProbeJson("r", 900, 10), ProbeJson("z", -60, 0), ProbeJson("f", 0, 1)})},
         {"Data/seq/driven.seq", SeqJson({DrivenProbeJson(900, 10, "End")})},
         {"Data/seq/drivenstart.seq", SeqJson({DrivenProbeJson(-100, -10, "Start")})},
         {"Data/seq/backwards.seq", SeqJson({NestedJson("a", "Data/seq/early.seq", 0, 60)})},
@@ -183,24 +184,31 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
     const struct
     {
         const char* pszName;
-        const char* pszWhy; // the refusal's count; null: the timeline plays
+        const char* pszWhy;               // the refusal's count; null: the timeline plays
         std::vector<std::string> asNamed; // and what else it names
     } cases[] = {
-        {"reversed", "100 read: 100 whose window never plays",
+        {"reversed",
+         "100 read: 100 whose window never plays",
          {"item 0 (\"p0\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays",
           "99 more like it in the load"}},
-        {"missing", "2 read: 2 nested timelines that play nothing", {"\"Data/seq/no1.seq\"", "\"Data/seq/no2.seq\""}},
+        {"missing",
+         "2 read: 2 nested timelines that play nothing",
+         {"\"Data/seq/no1.seq\"", "\"Data/seq/no2.seq\""}},
         {"failing", "1 read: 1 nested timeline that plays nothing", {"\"fxNope\" is unknown"}},
         {"hollow", "1 read: 1 nested timeline that plays nothing", {"\"Data/seq/none.seq\" has no items"}},
-        {"mixed", "4 read: 3 not made, 1 whose window never plays",
+        {"mixed",
+         "4 read: 3 not made, 1 whose window never plays",
          {"item 1 (\"r\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays"}},
-        {"before", "1000 read: 1000 whose window never plays",
+        {"before",
+         "1000 read: 1000 whose window never plays",
          {"item 0 (\"p0\", fxProbe): ends at or before 0, where its timeline starts (Start -100, End -10 "
           "frames); it never plays",
           "999 more like it in the load"}},
-        {"deep", "4 read: 2 whose window never plays, 2 nested timelines that play nothing",
+        {"deep",
+         "4 read: 2 whose window never plays, 2 nested timelines that play nothing",
          {"item 2 (\"e\", fxProbe): ends where it starts (Start 30, End 30 frames); it never plays",
-          "item 3 (\"z\", fxProbe): ends at or before 0, where its timeline starts (Start -5, End 0 frames)"}},
+          "item 3 (\"z\", fxProbe): ends at or before 0, where its timeline starts (Start -5, End 0 "
+          "frames)"}},
         {"one", nullptr, {"item 1 (\"z\", fxProbe): ends at or before 0"}},
         {"driven", nullptr, {}},
         {"drivenstart", nullptr, {}},
@@ -237,8 +245,9 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         // The editor opens it to be mended.
         testing::internal::CaptureStderr();
         EXPECT_TRUE(seq.LoadSequence(path, true));
-        EXPECT_EQ(testing::internal::GetCapturedStderr().find("morvane: error: timeline \"" + path + "\": no item"),
-                  std::string::npos);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStderr().find("morvane: error: timeline \"" + path + "\": no item"),
+            std::string::npos);
         EXPECT_EQ(seq._sFile, path);
         seq.Clear();
     }

@@ -226,7 +226,8 @@ std::vector<Case> Cases()
         {"key value not finite",
          DriverPart("\"_eType\" : 1, \"_attribName\" : \"FadeIn\", "
                     "\"_aKeys\" : [ { \"x\" : 0, \"y\" : 1 }, { \"x\" : 1, \"y\" : \"Infinity\" } ]"),
-         {kItem, "driver 0 on \"FadeIn\": key 1: value \"Infinity\" is not a finite number; the key is dropped"},
+         {kItem,
+          "driver 0 on \"FadeIn\": key 1: value \"Infinity\" is not a finite number; the key is dropped"},
          2},
         {"expression that does not parse",
          DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"((((1+\""),

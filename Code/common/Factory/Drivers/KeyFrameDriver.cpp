@@ -65,10 +65,10 @@ void KeyFrameDriver::Load(const Json::Value& json)
             _asLoadProblems.push_back("key " + std::to_string(i) + " " + rvJson::Shown(key) +
                                       " has no finite time \"x\" and value \"y\"; dropped");
         else if (!std::isfinite(fTime) || !std::isfinite(fValue))
-            _asLoadProblems.push_back("key " + std::to_string(i) + ": " +
-                                      (std::isfinite(fTime) ? "value " + rvJson::Shown(value)
-                                                            : "time " + rvJson::Shown(time)) +
-                                      " is not a finite number; the key is dropped");
+            _asLoadProblems.push_back(
+                "key " + std::to_string(i) + ": " +
+                (std::isfinite(fTime) ? "value " + rvJson::Shown(value) : "time " + rvJson::Shown(time)) +
+                " is not a finite number; the key is dropped");
         else
             aKept.push_back(_aKeys[i]);
     }
