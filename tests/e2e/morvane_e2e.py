@@ -19,8 +19,9 @@ Each case builds a small encrypted data archive in a fresh directory, starts
   another_folder        started from a folder without data, the player plays the archive of its
                         repository; a copy of it far from any archive says so in one line
   unreadable_demo       a missing or cut archive, or a demo timeline that does not parse, has no
-                        list of effects or only items that cannot be made, ends it at once with a
-                        message on stderr and a non-zero exit code
+                        list of effects, only items that cannot be made or none that can ever play
+                        (windows reversed or before 0, nested timelines that play nothing), ends it
+                        at once with a message on stderr saying why and exit code 1
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
                         are each named once on stderr; the rest plays to the end and exits 0
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
@@ -421,11 +422,34 @@ def unreadable_demo(morvane):
         ("demo timeline of skipped items only", {DEMO: json.dumps({"Items": [{"Class": "fxNope"}]})}, None, False,
          "no item could be made (1 read, each named): there is nothing to play"),
     ]
+    # Items all made, none of which can ever play.
+    part = "Data/seq/part.seq"
+    nested = effect("fxSequence", 0, 60, **{"Sequence File": part})
+    nothing = "): there is nothing to play"
+    runs += [
+        ("reversed windows only", {DEMO: timeline(*[effect("fxCircle", 900, 10)] * 100)}, None, False,
+         "no item can ever play (100 read: 100 whose window never plays" + nothing),
+        ("nested timelines on missing files only",
+         {DEMO: timeline(*[effect("fxSequence", 0, 60, **{"Sequence File": "Data/seq/no%d.seq" % i})
+                           for i in range(2)])}, None, False,
+         "no item can ever play (2 read: 2 nested timelines that play nothing" + nothing),
+        ("a nested timeline of failing items", {DEMO: timeline(nested), part: json.dumps({"Items": [7, None]})},
+         None, False, "no item can ever play (1 read: 1 nested timeline that plays nothing" + nothing),
+        ("a nested timeline of no items", {DEMO: timeline(nested), part: timeline()}, None, False,
+         "no item can ever play (1 read: 1 nested timeline that plays nothing" + nothing),
+        ("an unknown class, a reversed window, 7 and null",
+         {DEMO: json.dumps({"Items": [{"Class": "fxNope"}, effect("fxCircle", 900, 10), 7, None]})}, None, False,
+         "no item can ever play (4 read: 3 not made, 1 whose window never plays" + nothing),
+        ("windows wholly before 0", {DEMO: timeline(*[effect("fxCircle", -100, -10)] * 1000)}, None, False,
+         ("ends at or before 0, where its timeline starts (Start -100, End -10 frames); it never plays",
+          "999 more like it", "no item can ever play (1000 read: 1000 whose window never plays" + nothing)),
+    ]
     for what, files, prepare, copy, named in runs:
         run = Run(morvane, files, prepare=prepare, copy=copy)
         rc = run.finish(timeout=60)
-        assert rc != 0, "%s: exit code 0" % what
-        assert "morvane: error: " in run.err and named in run.err, "%s: no message naming %s" % (what, named)
+        assert rc == 1, "%s: exit code %d" % (what, rc)
+        for said in (named,) if isinstance(named, str) else named:
+            assert "morvane: error: " in run.err and said in run.err, "%s: no message naming %s" % (what, said)
         assert run.elapsed < 30, "%s: ended after %.1f s" % (what, run.elapsed)
 
 

@@ -521,11 +521,25 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
             asProblems.push_back("attribute " + rvQuoted(sKey) + ": " + rvJson::Shown(v) + " is not " +
                                  StoredKind(pAttrib->_eType) + "; the attribute keeps its value");
     }
-    if (_nStart > _nEnd)
-        asProblems.push_back("starts after it ends (Start " + std::to_string(_nStart) + ", End " +
-                             std::to_string(_nEnd) + " frames); it never plays");
     for (const std::string& sProblem : asProblems)
         rvReport(rvMessageKind::Warning, "%s: %s\n", LoadLabel(sWhere).c_str(), sProblem.c_str());
+}
+
+std::string fxBase::WhyNeverPlays(bool bFromZero) const
+{
+    const char* pszWhy = _nStart > _nEnd           ? "starts after it ends"
+                         : _nStart == _nEnd        ? "ends where it starts"
+                         : bFromZero && _nEnd <= 0 ? "ends at or before 0, where its timeline starts"
+                                                   : nullptr;
+    if (!pszWhy) return std::string();
+    for (const NoneDriver* pDriver : _apAttribDrivers)
+    {
+        const AttribDesc* pAttrib = pDriver->_pAttribDesc;
+        const void* pValue = pAttrib ? pAttrib->ValuePtr(this) : nullptr;
+        if (pValue == &_nStart || pValue == &_nEnd) return std::string();
+    }
+    return std::string(pszWhy) + " (Start " + std::to_string(_nStart) + ", End " + std::to_string(_nEnd) +
+           " frames); it never plays";
 }
 
 void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWhere)

@@ -110,6 +110,11 @@ public:
     // The vector scene with attribute values of local time t (t < 0: scene only), taken by another
     // effect (OnSceneTaken).
     VectorScene* EvaluateAt(float fTime);
+    // Why the window (Start, End) as it stands never holds a time of its timeline: it starts after
+    // it ends or where it ends, or (bFromZero: a timeline whose time never goes below 0, as a
+    // top-level one) it ends at or before 0. Empty when it may play, and when a driver writes Start
+    // or End: a driver may move it (as another effect takes this one's scene, EvaluateAt).
+    std::string WhyNeverPlays(bool bFromZero) const;
     // Local end: (End - Start) / 60 seconds.
     float GetDuration() const { return float((double(_nEnd) - double(_nStart)) / 60.0); }
     // The window (_nStart, _nEnd) and the name (_sName) are what the effect's timeline indexes:
@@ -138,7 +143,7 @@ public:
 
     // JSON ("Properties" object of the effect JSON). What cannot be used (a value of the wrong
     // JSON type, a number that is not finite ("NaN", "Infinity" or past the float range), a name
-    // the class does not have, a start after the end, a driver that cannot be made or whose
+    // the class does not have, a driver that cannot be made or whose
     // settings are malformed) is skipped or mended and said once each through
     // rvReport, led by LoadLabel(sWhere): sWhere names the source ("timeline \"x.seq\": item 3").
     // A load asked to stop (rvStop::Requested, looked at before each driver) makes no more drivers.

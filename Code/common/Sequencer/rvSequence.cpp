@@ -34,6 +34,43 @@ std::string ArchiveName(std::string path)
     return first == std::string::npos ? std::string() : path.substr(first);
 }
 
+// Whether the effect may ever play: its window may hold a time of its timeline (bFromZero: one
+// whose time never goes below 0), and the timeline it plays, if it plays one that has been read
+// (its effect has started), holds an effect that may play. A nested timeline's time may run below
+// 0 (a negative TimeScale runs it backwards), so only its reversed and empty windows count there.
+bool MayPlay(const fxBase* fx, bool bFromZero)
+{
+    if (!fx->WhyNeverPlays(bFromZero).empty()) return false;
+    const rvSequence* nested = fx->NestedTimeline(nullptr);
+    if (!nested || fx->_eState == State_DemoStoped) return true;
+    return std::any_of(nested->_apEffects.begin(), nested->_apEffects.end(),
+                       [](const fxBase* inner) { return MayPlay(inner, false); });
+}
+
+// Why no effect of a top-level timeline (nRead items read, effects made from them) can ever
+// play, for its refusal: "3 read: 1 not made, 2 whose window never plays"; empty when one may.
+std::string WhyNothingPlays(const std::vector<fxBase*>& effects, int nRead)
+{
+    int nWindows = 0, nNested = 0;
+    for (const fxBase* fx : effects)
+    {
+        if (MayPlay(fx, true)) return std::string();
+        ++(fx->WhyNeverPlays(true).empty() ? nNested : nWindows);
+    }
+    std::string sWhy = std::to_string(nRead) + " read";
+    const char* pszLead = ": ";
+    const auto add = [&](int n, const std::string& sWhat)
+    {
+        if (n == 0) return;
+        sWhy += pszLead + std::to_string(n) + " " + sWhat;
+        pszLead = ", ";
+    };
+    add(nRead - int(effects.size()), "not made");
+    add(nWindows, "whose window never plays");
+    add(nNested, nNested == 1 ? "nested timeline that plays nothing" : "nested timelines that play nothing");
+    return sWhy;
+}
+
 // The local time an Update with this pending delta arrives at (fxBase::Update's step).
 float LocalTimeAfter(const fxBase* fx, float pending)
 {
@@ -285,6 +322,7 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     bool stopped = false;
     bool handed = false;
     MadeItems made;
+    made.bFromZero = !_pParentEffect;
     rvHeldMessages heldMessages;
     const bool parsed = rvJson::ParseListHandingElements(
         text, "Items", &root, &sReason, &rvStop::Requested, &stopped, &asWarnings,
@@ -371,8 +409,24 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         if (made.nCount == 0) warn("timeline " + rvQuoted(path) + " has no items; it plays nothing");
     }
 
+    const std::string sFormerFile = _sFile;
     if (path != _sFile) _sFile = path;
+    const int nRead = made.nCount;
     TakeItems(made, reset);
+    // Effects that are all made but none of which can ever play: the run would play nothing.
+    if (itemsRequired && reset && !_apEffects.empty() && !rvStop::Requested())
+    {
+        const std::string sWhy = WhyNothingPlays(_apEffects, nRead);
+        if (!sWhy.empty())
+        {
+            rvReport(rvMessageKind::Error,
+                     "timeline %s: no item can ever play (%s): there is nothing to play\n",
+                     rvQuoted(path).c_str(), sWhy.c_str());
+            Clear();
+            _sFile = sFormerFile;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -385,7 +439,13 @@ void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& fil
 {
     const std::string sWhere = "timeline " + rvQuoted(file) + ": item " + std::to_string(nCount++);
     if (fxBase* fx = Factory::EffectFromJson(item, sWhere))
+    {
         apEffects.push_back(fx);
+        // Made, but kept out of play by its window: named after what its reading said.
+        const std::string sWhy = fx->WhyNeverPlays(bFromZero);
+        if (!sWhy.empty())
+            rvReport(rvMessageKind::Warning, "%s: %s\n", fx->LoadLabel(sWhere).c_str(), sWhy.c_str());
+    }
     else
     {
         // An item the factory cannot make is skipped, and named.
@@ -406,6 +466,7 @@ void rvSequence::LoadItems(Json::Value root, bool reset)
 {
     rvTallyScope tally; // what making the items says is counted by kinds, as the rest of the load
     MadeItems made;
+    made.bFromZero = !_pParentEffect;
     if (root.isObject())
     {
         Json::Value& items = root["Items"];

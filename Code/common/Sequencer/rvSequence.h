@@ -48,7 +48,11 @@ public:
     // file is missing, empty or not a JSON object, and when a stop is asked for (rvStop) while its
     // items are parsed. With itemsRequired (the timeline a run plays) a timeline that makes no
     // effect (no items, or none that could be made) is refused with an error; otherwise one with
-    // no items loads, named by a warning.
+    // no items loads, named by a warning. With itemsRequired and reset, a timeline none of whose
+    // effects can ever play (each window never holds a time, fxBase::WhyNeverPlays, or holds only a
+    // nested timeline that plays nothing) is refused with an error too, once its effects have
+    // started (a nested timeline is read as its effect starts): the timeline is then left empty,
+    // its file name untouched.
     bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
     // Makes the effects of root's "Items". Each item's JSON is freed as soon as its effect is
     // made: a timeline of many items never holds both its whole JSON and all its effects (pass
@@ -212,6 +216,9 @@ private:
         void Forget();
         std::vector<fxBase*> apEffects;
         int nCount = 0;
+        // The items are a top-level timeline's, whose time never goes below 0: a window that ends
+        // at or before 0 never plays, and is named as one that starts after it ends is.
+        bool bFromZero = false;
     };
     // The made effects become the timeline's (the old ones taken down first), and with reset are
     // started (State_DemoStarted) in list order, a stop asked for leaving the rest stopped.

@@ -128,6 +128,131 @@ TEST(SequenceFile, ATimelineThatMakesNoEffectIsNamed)
     }
 }
 
+namespace
+{
+std::string Probes(int n, int start, int end)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back(ProbeJson("p" + std::to_string(i), start, end));
+    return SeqJson(items);
+}
+
+// A probe whose window a key-frame driver on its attribute writes.
+std::string DrivenProbeJson(int start, int end, const char* pszAttrib)
+{
+    return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"driven\", \"Start\" : " +
+           std::to_string(start) + ", \"End\" : " + std::to_string(end) +
+           ", \"_apAttribDrivers\" : [ { \"_eType\" : 1, \"_attribName\" : \"" + pszAttrib +
+           "\", \"_aKeys\" : [ { \"x\" : 0, \"y\" : 60 } ] } ] } }";
+}
+} // namespace
+
+// A timeline whose effects are all made but none of which can ever play: the one a run plays is
+// refused (the timeline left empty, its file name kept), the editor loads it. A window that never
+// holds a time of a top-level timeline (reversed, empty, or ending at or before 0) is named once
+// per item, counted as the load's other faults; a nested timeline plays nothing when none of its
+// effects can. One effect that may play, a window a driver writes, or a nested timeline whose time
+// may run below 0 keep the timeline.
+TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    const std::string nope = "{ \"Class\" : \"fxNope\" }";
+    const std::map<std::string, std::string> files = {
+        {"Data/seq/reversed.seq", Probes(100, 900, 10)},
+        {"Data/seq/missing.seq",
+         SeqJson({NestedJson("a", "Data/seq/no1.seq", 0, 60), NestedJson("b", "Data/seq/no2.seq", 0, 60)})},
+        {"Data/seq/failing.seq", SeqJson({NestedJson("a", "Data/seq/unmade.seq", 0, 60)})},
+        {"Data/seq/unmade.seq", SeqJson({nope, "7"})},
+        {"Data/seq/hollow.seq", SeqJson({NestedJson("a", "Data/seq/none.seq", 0, 60)})},
+        {"Data/seq/none.seq", "{ \"Items\" : [] }"},
+        {"Data/seq/mixed.seq", SeqJson({nope, ProbeJson("r", 900, 10), "7", "null"})},
+        {"Data/seq/before.seq", Probes(1000, -100, -10)},
+        {"Data/seq/deep.seq", SeqJson({NestedJson("a", "Data/seq/reversed.seq", 0, 60),
+                                       NestedJson("b", "Data/seq/hollow.seq", 0, 60), ProbeJson("e", 30, 30),
+                                       ProbeJson("z", -5, 0)})},
+        // Kept.
+        {"Data/seq/one.seq",
+         SeqJson({ProbeJson("r", 900, 10), ProbeJson("z", -60, 0), ProbeJson("f", 0, 1)})},
+        {"Data/seq/driven.seq", SeqJson({DrivenProbeJson(900, 10, "End")})},
+        {"Data/seq/drivenstart.seq", SeqJson({DrivenProbeJson(-100, -10, "Start")})},
+        {"Data/seq/backwards.seq", SeqJson({NestedJson("a", "Data/seq/early.seq", 0, 60)})},
+        {"Data/seq/early.seq", Probes(1, -100, -10)},
+    };
+    ASSERT_TRUE(rvTest::BuildArchive(dir, files));
+    const struct
+    {
+        const char* pszName;
+        const char* pszWhy;               // the refusal's count; null: the timeline plays
+        std::vector<std::string> asNamed; // and what else it names
+    } cases[] = {
+        {"reversed",
+         "100 read: 100 whose window never plays",
+         {"item 0 (\"p0\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays",
+          "99 more like it in the load"}},
+        {"missing",
+         "2 read: 2 nested timelines that play nothing",
+         {"\"Data/seq/no1.seq\"", "\"Data/seq/no2.seq\""}},
+        {"failing", "1 read: 1 nested timeline that plays nothing", {"\"fxNope\" is unknown"}},
+        {"hollow", "1 read: 1 nested timeline that plays nothing", {"\"Data/seq/none.seq\" has no items"}},
+        {"mixed",
+         "4 read: 3 not made, 1 whose window never plays",
+         {"item 1 (\"r\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays"}},
+        {"before",
+         "1000 read: 1000 whose window never plays",
+         {"item 0 (\"p0\", fxProbe): ends at or before 0, where its timeline starts (Start -100, End -10 "
+          "frames); it never plays",
+          "999 more like it in the load"}},
+        {"deep",
+         "4 read: 2 whose window never plays, 2 nested timelines that play nothing",
+         {"item 2 (\"e\", fxProbe): ends where it starts (Start 30, End 30 frames); it never plays",
+          "item 3 (\"z\", fxProbe): ends at or before 0, where its timeline starts (Start -5, End 0 "
+          "frames)"}},
+        {"one", nullptr, {"item 1 (\"z\", fxProbe): ends at or before 0"}},
+        {"driven", nullptr, {}},
+        {"drivenstart", nullptr, {}},
+        {"backwards", nullptr, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string path = std::string("Data/seq/") + c.pszName + ".seq";
+        rvSequence seq(false);
+        testing::internal::CaptureStderr();
+        const bool loaded = seq.LoadSequence(path, true, true);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        for (const std::string& sNamed : c.asNamed)
+            EXPECT_NE(sSaid.find(sNamed), std::string::npos) << sNamed << "\n" << sSaid;
+        if (!c.pszWhy)
+        {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(sSaid.find("morvane: error:"), std::string::npos) << sSaid;
+            if (c.asNamed.empty())
+            {
+                EXPECT_EQ(sSaid, "");
+            }
+            seq.Clear();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(sSaid.find("morvane: error: timeline \"" + path + "\": no item can ever play (" + c.pszWhy +
+                             "): there is nothing to play\n"),
+                  std::string::npos)
+            << sSaid;
+        EXPECT_EQ(seq.ItemCount(), 0);
+        EXPECT_EQ(seq._sFile, "Data/seq");
+        // The editor opens it to be mended.
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(seq.LoadSequence(path, true));
+        EXPECT_EQ(
+            testing::internal::GetCapturedStderr().find("morvane: error: timeline \"" + path + "\": no item"),
+            std::string::npos);
+        EXPECT_EQ(seq._sFile, path);
+        seq.Clear();
+    }
+}
+
 // Each item's effect is made as the item is read; what the making says waits till the file has
 // read whole: after what the reading says, and nothing of a file refused at its end.
 TEST(SequenceFile, ItemsMadeAsTheyAreReadAreNamedOnlyOnceTheFileReads)

@@ -154,6 +154,10 @@ std::vector<Case> Cases()
          Part("\"Start\" : 300, \"End\" : 100", false),
          {kItem, "starts after it ends (Start 300, End 100 frames); it never plays"},
          2},
+        {"end at the start",
+         Part("\"Start\" : 60, \"End\" : 60", false),
+         {kItem, "ends where it starts (Start 60, End 60 frames); it never plays"},
+         2},
         // A number that is not finite, as a string or past the float range: named as a value the
         // attribute cannot take.
         {"NaN as a string",
@@ -218,6 +222,12 @@ std::vector<Case> Cases()
                     "\"_aKeys\" : [ { \"x\" : 0, \"y\" : 1 }, { \"x\" : \"soon\", \"y\" : 2 } ]"),
          {kItem, "driver 0 on \"FadeIn\": key 1 {\"x\":\"soon\",\"y\":2} has no finite time \"x\" and value "
                  "\"y\"; dropped"},
+         2},
+        {"key value not finite",
+         DriverPart("\"_eType\" : 1, \"_attribName\" : \"FadeIn\", "
+                    "\"_aKeys\" : [ { \"x\" : 0, \"y\" : 1 }, { \"x\" : 1, \"y\" : \"Infinity\" } ]"),
+         {kItem,
+          "driver 0 on \"FadeIn\": key 1: value \"Infinity\" is not a finite number; the key is dropped"},
          2},
         {"expression that does not parse",
          DriverPart("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"((((1+\""),

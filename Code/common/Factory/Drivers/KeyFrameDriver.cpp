@@ -43,9 +43,11 @@ void KeyFrameDriver::Load(const Json::Value& json)
                                   " is not one of 0 to 7; " + GetInterpolationName(_eInterpolation) +
                                   " is used");
 
-    // A key is an object whose time is a finite number and whose value is a number; one
-    // without a usable time cannot be ordered, one without a value has nothing to give: drop
-    // them. The list was read element by element, so key i is element i.
+    // A key is an object whose time and value are finite numbers; one without a usable time
+    // cannot be ordered, one without a usable value has nothing to give (an infinite one would
+    // make every value between it and its neighbours no number): drop them. A time or value that
+    // reads as a number but is not finite ("NaN", "Infinity", past the float range) is named as an
+    // attribute's is. The list was read element by element, so key i is element i.
     const Json::Value& keys = rvJson::Member(json, "_aKeys");
     if (!keys.isNull() && !keys.isArray()) _asLoadProblems.push_back("\"_aKeys\" is not a list; no keys");
     std::vector<Key> aKept;
@@ -56,13 +58,19 @@ void KeyFrameDriver::Load(const Json::Value& json)
         // a stop are left out, as is the rest of the load.
         if (i % kKeysBetweenStopChecks == kKeysBetweenStopChecks - 1 && rvStop::Requested()) break;
         const Json::Value& key = rvJson::Element(keys, unsigned(i));
+        const Json::Value& time = rvJson::Member(key, "x");
+        const Json::Value& value = rvJson::Member(key, "y");
         float fTime = 0.0f, fValue = 0.0f;
-        if (rvJson::ReadFloat(rvJson::Member(key, "x"), &fTime) && std::isfinite(fTime) &&
-            rvJson::ReadFloat(rvJson::Member(key, "y"), &fValue) && !std::isnan(fValue))
-            aKept.push_back(_aKeys[i]);
-        else
+        if (!rvJson::ReadFloat(time, &fTime) || !rvJson::ReadFloat(value, &fValue))
             _asLoadProblems.push_back("key " + std::to_string(i) + " " + rvJson::Shown(key) +
                                       " has no finite time \"x\" and value \"y\"; dropped");
+        else if (!std::isfinite(fTime) || !std::isfinite(fValue))
+            _asLoadProblems.push_back(
+                "key " + std::to_string(i) + ": " +
+                (std::isfinite(fTime) ? "value " + rvJson::Shown(value) : "time " + rvJson::Shown(time)) +
+                " is not a finite number; the key is dropped");
+        else
+            aKept.push_back(_aKeys[i]);
     }
     _aKeys.swap(aKept);
     // Ids stored as float bits can come back as 0 (NaN bits are written as null) or as

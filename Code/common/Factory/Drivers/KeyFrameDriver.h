@@ -34,8 +34,8 @@ public:
     KeyFrameDriver(fxBase* pEffect, AttribDesc* pAttribDesc);
 
     // After the stored members are read: an interpolation outside 0..7 is clamped, keys
-    // without a finite time or a number for a value are dropped (each said in
-    // _asLoadProblems), the keys sorted, and every key given a fresh unique id. Every
+    // without a finite time or a finite value are dropped (each said in _asLoadProblems), the
+    // keys sorted, and every key given a fresh unique id. Every
     // kKeysBetweenStopChecks keys the stop request is looked at (rvStop::Requested): a load
     // asked to stop keeps only the keys before it.
     void Load(const Json::Value& json) override;
