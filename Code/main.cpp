@@ -25,6 +25,7 @@
 #include "rvMessage.h"
 #include "rvPlatform.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 #include "rvStop.h"
 #include "vector_display/vector_display.h"
 
@@ -560,7 +561,9 @@ static void RunFrames(rvSequence& timeline, double previous)
 
 // Every GL object is released while the context exists; no GL call follows glfwTerminate.
 // The effects go first (the timeline's, the tester's, the test window's): their Kill releases
-// what they hold of the scene display. The Factory and its descriptors live for the process.
+// what they hold of the scene display. What class-wide storage holds (an effect class's images)
+// goes last, before the context ends (rvSharedGL::EndContext), not with the statics after it.
+// The Factory and its descriptors live for the process.
 //
 // A run asked to stop (rvStop: Escape, a close, a signal) drives its effects down (music closed,
 // their GL objects released) but does not delete them: the process ends, and the system takes
@@ -583,7 +586,7 @@ static void Shutdown(rvSequence& timeline)
     rvSceneDisplay::Shutdown();
     rvLoader::Release();
     ShutdownImGui();
-    glfwTerminate();
+    rvSharedGL::EndContext(); // the class-wide holders let go, then glfwTerminate
     pWindow = nullptr;
 }
 
