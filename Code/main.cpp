@@ -25,6 +25,7 @@
 #include "rvMessage.h"
 #include "rvPlatform.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 #include "rvStop.h"
 #include "vector_display/vector_display.h"
 
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -469,22 +471,25 @@ struct SyncReport
 };
 
 // The frame log asked for with MORVANE_FRAME_LOG (the frame times, for the frame-time report),
-// written once: when the frame loop ends (the timeline's end, Escape, a close, SIGINT or SIGTERM),
-// or from exit() when the process ends inside the loop without coming back. Xlib ends the
-// program so when its display goes away: Ctrl+C or SIGTERM sent to the process group of
-// `xvfb-run build/morvane` ends the X server together with the player.
+// written once at every exit, with no frame when none was drawn (a stop or a failure before the
+// frames): when the frame loop ends (the timeline's end, Escape, a close, SIGINT or SIGTERM), or
+// from exit() for every other way out of main, and for the process ended inside the loop
+// without coming back. Xlib ends the program so when its display goes away: Ctrl+C or SIGTERM sent
+// to the process group of `xvfb-run build/morvane` ends the X server together with the player.
+// A relative path is the folder's the player was started in (it moves to its data folder later).
 struct FrameLogFile
 {
     rvMain::FrameLog log;
-    const char* path = nullptr;
+    bool asked = false;
+    std::string path;
     bool written = false;
 
     void Write()
     {
-        if (!path || written) return;
+        if (!asked || written) return;
         written = true;
-        if (!rvSaveFile(path, log.Text()))
-            rvReport(rvMessageKind::Error, "cannot write the frame log \"%s\"\n", path);
+        if (!rvSaveFile(path.c_str(), log.Text()))
+            rvReport(rvMessageKind::Error, "cannot write the frame log \"%s\"\n", path.c_str());
     }
 };
 static FrameLogFile FrameLogOut;
@@ -494,11 +499,21 @@ static void WriteFrameLogAtExit()
     FrameLogOut.Write();
 }
 
+// Reads MORVANE_FRAME_LOG, before anything can end the run.
+static void AskFrameLog()
+{
+    const char* path = std::getenv("MORVANE_FRAME_LOG");
+    if (!path) return;
+    FrameLogOut.asked = true;
+    FrameLogOut.path = path;
+    const std::string here = rvPlatform::WorkingDirectory();
+    if (path[0] && path[0] != '/' && !here.empty()) FrameLogOut.path = here + "/" + path;
+    std::atexit(&WriteFrameLogAtExit);
+}
+
 static void RunFrames(rvSequence& timeline, double previous)
 {
     SyncReport report;
-    FrameLogOut.path = std::getenv("MORVANE_FRAME_LOG");
-    if (FrameLogOut.path) std::atexit(&WriteFrameLogAtExit);
     bool bSaidPlaying = false;
     bool firstFrame = true;
     for (;;)
@@ -530,7 +545,7 @@ static void RunFrames(rvSequence& timeline, double previous)
             std::fflush(stdout);
             bSaidPlaying = true;
         }
-        if (FrameLogOut.path) FrameLogOut.log.Add(now, timeline._fTime);
+        if (FrameLogOut.asked) FrameLogOut.log.Add(now, timeline._fTime);
         UpdateEffectTester(dt);
         DrawGlobalConfigWindow(rawDelta);
         MouseCamera.Apply(ImGui::GetIO(), *rvSceneDisplay::BindedBuffer());
@@ -560,7 +575,9 @@ static void RunFrames(rvSequence& timeline, double previous)
 
 // Every GL object is released while the context exists; no GL call follows glfwTerminate.
 // The effects go first (the timeline's, the tester's, the test window's): their Kill releases
-// what they hold of the scene display. The Factory and its descriptors live for the process.
+// what they hold of the scene display. What class-wide storage holds (an effect class's images)
+// goes last, before the context ends (rvSharedGL::EndContext), not with the statics after it.
+// The Factory and its descriptors live for the process.
 //
 // A run asked to stop (rvStop: Escape, a close, a signal) drives its effects down (music closed,
 // their GL objects released) but does not delete them: the process ends, and the system takes
@@ -583,7 +600,7 @@ static void Shutdown(rvSequence& timeline)
     rvSceneDisplay::Shutdown();
     rvLoader::Release();
     ShutdownImGui();
-    glfwTerminate();
+    rvSharedGL::EndContext(); // the class-wide holders let go, then glfwTerminate
     pWindow = nullptr;
 }
 
@@ -640,6 +657,7 @@ int main(int argc, char** argv)
     rvStop::InstallSignalHandlers();
     rvPlatform::SetCommandLine(argc, argv);
     Hook = rvMain::ParseTestHook(std::getenv("MORVANE_TEST_HOOK"));
+    AskFrameLog();
     if (!GoToDataRoot()) return 1;
 
     glfwSetErrorCallback(OnGlfwError);

@@ -19,7 +19,8 @@
 // sections as binary PPM files "frame-NN.ppm", numbered in time order (MORVANE_FRAME_SIZE=WxH,
 // default 1280x720; MORVANE_FRAME_TIMES="t1,t2,..." in seconds for frames at other times, e.g.
 // around the cuts: all of them, the numbers wider past 100 frames). A time that is not one of the
-// demo, or a frame not written, is named on stderr, and the run fails (morvane_bench exits 1).
+// demo, a frame not written, or a vector display that could not be set up (its lines missing from
+// the frames) is named on stderr, and the run fails (morvane_bench exits 1).
 // The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
@@ -291,6 +292,8 @@ void BM_DemoFrameDump(benchmark::State& state)
     const char* pszMusic = std::getenv("MORVANE_FRAME_MUSIC");
     const bool bMusic = pszMusic && std::strcmp(pszMusic, "1") == 0;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A vector display that cannot be set up leaves its lines out of every frame: the dump fails.
+    const int nFailedDisplays = rvBufferDisplay::FailedDisplays();
     if (!rvBench::OpenAtSize(&state, w, h)) return;
     rvClockSeedFixed() = 1700000000u;
     GLFWwindow* window = rvTest::SharedWindow();
@@ -305,14 +308,18 @@ void BM_DemoFrameDump(benchmark::State& state)
     std::vector<std::string> lost = list.dropped;
     if (lost.empty() && times.empty()) lost.push_back("no time to write a frame at");
     int written = 0;
-    // Every frame asked for that is not written is named; the run fails (exit 1, rvBenchFrameDumpFailed).
-    auto fail = [&]() {
-        std::fprintf(stderr, "morvane_bench: error: the frame dump wrote %d of the %zu frames asked for:\n",
-                     written, times.size() + list.dropped.size());
+    // Every frame asked for that is not written is named, and a display missing from the frames;
+    // the run fails (exit 1, rvBenchFrameDumpFailed).
+    auto fail = [&]()
+    {
+        std::fprintf(
+            stderr,
+            "morvane_bench: error: the frame dump is not whole (%d of the %zu frames asked for written):\n",
+            written, times.size() + list.dropped.size());
         for (const std::string& why : lost)
             std::fprintf(stderr, "  %s\n", why.c_str());
         g_bFrameDumpFailed = true;
-        state.SkipWithError("frames asked for were not written (listed on stderr)");
+        state.SkipWithError("frames asked for were not written or miss a display (listed on stderr)");
     };
     if (!lost.empty()) fail();
     for (auto _ : state)
@@ -340,6 +347,9 @@ void BM_DemoFrameDump(benchmark::State& state)
         }
         for (; next < times.size(); ++next)
             lost.push_back(Seconds(times[next]) + " was not reached: the timeline stopped before it");
+        if (const int failed = rvBufferDisplay::FailedDisplays() - nFailedDisplays)
+            lost.push_back(std::to_string(failed) + " vector display" + (failed > 1 ? "s" : "") +
+                           " could not be set up (named above): the frames miss what they draw");
         if (!lost.empty()) fail();
     }
     if (lost.empty()) std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());

@@ -108,6 +108,13 @@ rvProgram* rvProgram::_currentProgramUsed = nullptr;
 int rvProgram::_nLinkCount = 0;
 GLuint rvProgram2D::_quadVAO = 0;
 GLuint rvProgram2D::_quadVBO = 0;
+static const rvSharedGL::ClassWide s_quadGoes(
+    []
+    {
+        if (rvProgram2D::_quadVAO) glDeleteVertexArrays(1, &rvProgram2D::_quadVAO);
+        if (rvProgram2D::_quadVBO) glDeleteBuffers(1, &rvProgram2D::_quadVBO);
+        rvProgram2D::_quadVAO = rvProgram2D::_quadVBO = 0;
+    });
 float rvProgram2D::_quadVertices[6 * 4] = {};
 
 namespace
@@ -326,10 +333,13 @@ void rvProgram::DeleteGLObjects()
 {
     if (_pLinked && --_pLinked->nUsers == 0)
     {
-        if (_pLinked->geometry) glDeleteShader(_pLinked->geometry);
-        glDeleteShader(_pLinked->vertex);
-        glDeleteShader(_pLinked->fragment);
-        glDeleteProgram(_pLinked->program);
+        if (rvSharedGL::MayDelete("a linked GL program"))
+        {
+            if (_pLinked->geometry) glDeleteShader(_pLinked->geometry);
+            glDeleteShader(_pLinked->vertex);
+            glDeleteShader(_pLinked->fragment);
+            glDeleteProgram(_pLinked->program);
+        }
         auto& cache = LinkCache();
         cache.erase(cache.find(*_pLinked->pKey));
     }

@@ -1,20 +1,32 @@
 #include "rvSharedGL.h"
 
 #include "gltf/rvGLTFModel.h"
+#include "rvMessage.h"
 #include "rvShaderProgram.h"
 
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 rvSharedTexture::~rvSharedTexture()
 {
-    if (nTexture) glDeleteTextures(1, &nTexture);
+    if (nTexture && rvSharedGL::MayDelete("a shared texture")) glDeleteTextures(1, &nTexture);
 }
 
 rvSharedModel::rvSharedModel() : pModel(new rvGLTFModel()) {}
 
 rvSharedModel::~rvSharedModel()
 {
-    delete pModel;
+    // A model with no context keeps its buffers: it is left whole to the system.
+    if (!bUsable || rvSharedGL::MayDelete("a shared glTF model")) delete pModel;
+}
+
+rvSharedTextStash::~rvSharedTextStash()
+{
+    // Likewise the glyph atlas and program of a stash.
+    if (stash._fs && !rvSharedGL::MayDelete("a shared text stash")) stash._fs = nullptr;
 }
 
 void rvSharedModel::Draw() const
@@ -115,5 +127,57 @@ rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const std::string& sFontPath)
                                                       p->bUsable = p->stash.LoadFont(sFontPath.c_str());
                                                       return p;
                                                   });
+}
+
+namespace
+{
+// Made on first use and never destroyed: holders register from their statics' constructors.
+std::vector<void (*)()>& ClassWideReleases()
+{
+    static auto* s_pReleases = new std::vector<void (*)()>();
+    return *s_pReleases;
+}
+
+bool s_bContextEnded = false;
+int s_nDeletedWithoutContext = 0;
+} // namespace
+
+ClassWide::ClassWide(void (*pfnRelease)())
+{
+    std::vector<void (*)()>& releases = ClassWideReleases();
+    if (std::find(releases.begin(), releases.end(), pfnRelease) == releases.end())
+        releases.push_back(pfnRelease);
+}
+
+void ReleaseClassWide()
+{
+    const std::vector<void (*)()>& releases = ClassWideReleases();
+    for (auto release = releases.rbegin(); release != releases.rend(); ++release)
+        (*release)();
+}
+
+void EndContext()
+{
+    ReleaseClassWide();
+    glfwTerminate();
+    s_bContextEnded = true;
+}
+
+bool MayDelete(const char* pszWhat)
+{
+    // After glfwTerminate GLFW is not asked (it would report itself not initialised).
+    if (!s_bContextEnded && glfwGetCurrentContext()) return true;
+    ++s_nDeletedWithoutContext;
+    rvReport(
+        rvMessageKind::Error,
+        "%s was let go with no GL context (a holder kept it past the end of the context); its GL objects "
+        "are left to the system",
+        pszWhat);
+    return false;
+}
+
+int DeletedWithoutContext()
+{
+    return s_nDeletedWithoutContext;
 }
 } // namespace rvSharedGL

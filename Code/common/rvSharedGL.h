@@ -48,6 +48,11 @@ struct rvSharedModel : rvSharedAsset
 // colour between Begin and End, and the glyphs they ask for fill one atlas.
 struct rvSharedTextStash : rvSharedAsset
 {
+    rvSharedTextStash() = default;
+    ~rvSharedTextStash();
+    rvSharedTextStash(const rvSharedTextStash&) = delete;
+    rvSharedTextStash& operator=(const rvSharedTextStash&) = delete;
+
     mutable shTextStash stash;
 };
 
@@ -69,4 +74,32 @@ rvSharedAssets::Ptr<rvSharedModel> Model(const std::string& sPath, int nPosition
 // The text stash of a font of the archive (unusable when the font cannot be read or parsed: named
 // once, by shTextStash::LoadFont).
 rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const std::string& sFontPath);
+
+// The end of the GL context. No GL call may follow it, and what class-wide (static) storage holds
+// would otherwise go with the statics, after it: each such holder registers how it lets go of its
+// GL objects (a ClassWide object beside it), and EndContext runs every release first.
+//
+//   rvTexColorProgram2D shFoo::_imgBar;
+//   static const rvSharedGL::ClassWide s_barGoes([] { shFoo::_imgBar.Release(); });
+//
+// A release must leave its holder as it was made (it may be used again: the tests release them
+// between cases), and it runs after the effects went.
+struct ClassWide
+{
+    explicit ClassWide(void (*pfnRelease)());
+};
+// Runs every registered release, the last registered first.
+void ReleaseClassWide();
+// The context ends: the class-wide holders let go (ReleaseClassWide), then the window system is
+// terminated (glfwTerminate). Every GL object is gone or left to the system from here on.
+void EndContext();
+
+// Whether a shared GL object (pszWhat: "a shared texture", ...) may be deleted now: false when no
+// GL context is current, or the context ended: a holder kept it past the shutdown. That fault is
+// named on stderr and counted (DeletedWithoutContext), and the caller makes no GL call: the
+// system takes the object back with the process.
+bool MayDelete(const char* pszWhat);
+// The shared GL objects let go with no context since the process started (none, unless a holder
+// was forgotten).
+int DeletedWithoutContext();
 } // namespace rvSharedGL

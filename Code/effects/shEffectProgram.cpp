@@ -11,6 +11,7 @@
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
+#include "rvSharedGL.h"
 #include "rvStop.h"
 
 const char* const shEffectProgram::FullScreenVertexSource = R"GLSL(SHADER_HEADER
@@ -133,18 +134,26 @@ bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* psz
     return false;
 }
 
+// The neutral noise texture, one for every effect; it goes before the context ends.
+static GLuint s_glNeutralNoise = 0;
+static const rvSharedGL::ClassWide s_neutralNoiseGoes(
+    []
+    {
+        if (s_glNeutralNoise) glDeleteTextures(1, &s_glNeutralNoise);
+        s_glNeutralNoise = 0;
+    });
+
 GLuint shEffectProgram::NeutralNoiseTexture()
 {
-    static GLuint s_glTexture = 0;
-    if (!s_glTexture)
+    if (!s_glNeutralNoise)
     {
         const unsigned char grey[4] = {128, 128, 128, 128};
-        glGenTextures(1, &s_glTexture);
-        glBindTexture(GL_TEXTURE_2D, s_glTexture);
+        glGenTextures(1, &s_glNeutralNoise);
+        glBindTexture(GL_TEXTURE_2D, s_glNeutralNoise);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    return s_glTexture;
+    return s_glNeutralNoise;
 }

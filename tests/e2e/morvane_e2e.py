@@ -9,11 +9,13 @@ Each case builds a small encrypted data archive in a fresh directory, starts
   escape_ends_early     a synthetic Escape (xdotool key Escape) ends a long timeline with 0
   close_during_loading  a close request while the loading bar is shown ends it with -1; during a
                         pass of slow effect Inits that read no file (the test hook's "slowload")
-                        a close request ends it with -1 and Escape with 0, soon after
+                        a close request ends it with -1 and Escape with 0, soon after, and the
+                        frame log asked for is written with no frame
   signal_ends_cleanly   SIGINT and SIGTERM, during the loading pass and during play, end it through
                         its own shutdown, with 128 + the signal's number, long before the phase
-                        would end; stopped in play it has written its frame log, also when the
-                        signal came twice at once (as from `timeout`) or ended its X server with it
+                        would end; it has written its frame log, with no frame when stopped in
+                        the load; stopped in play with its frames, also when the signal came twice
+                        at once (as from `timeout`) or ended its X server with it
   quiet_good_run        the first seconds of the real demo write no error on stderr, and the
                         loading of its timelines (all of them, nested parts too) no warning
   another_folder        started from a folder without data, the player plays the archive of its
@@ -21,7 +23,8 @@ Each case builds a small encrypted data archive in a fresh directory, starts
   unreadable_demo       a missing or cut archive, or a demo timeline that does not parse, has no
                         list of effects, only items that cannot be made or none that can ever play
                         (windows reversed or before 0, nested timelines that play nothing), ends it
-                        at once with a message on stderr saying why and exit code 1
+                        at once with a message on stderr saying why and exit code 1, its frame log
+                        written empty
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
                         are each named once on stderr; the rest plays to the end and exits 0
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
@@ -305,8 +308,10 @@ def close_during_loading(morvane):
     assert rc == 255, "exit code %d, expected -1 (255)" % rc
     # 400 Inits of at least 0.1 s each: 40 s of loading in which no file is read. The bound leaves
     # room for a busy machine; without the checks between Inits the pass runs to its end.
+    # The frame log asked for is written all the same, with no frame.
     for what, ask, expected in (("close request", request_close, 255), ("Escape", press_escape, 0)):
-        run = Run(morvane, slow_inits_demo(400), hook="slowload=0.1")
+        with FrameLogAsked() as log:
+            run = Run(morvane, slow_inits_demo(400), hook="slowload=0.1")
         window = find_window(run.proc)
         time.sleep(0.5)
         asked = time.time()
@@ -315,6 +320,8 @@ def close_during_loading(morvane):
         took = time.time() - asked
         assert rc == expected, "%s: exit code %d, expected %d" % (what, rc, expected)
         assert took < 10.0, "%s: ended %.1f s after it" % (what, took)
+        frames = log.frames()
+        assert frames == 0, "%s: the frame log holds %r frames, not an empty log" % (what, frames)
 
 
 def signal_ends_cleanly(morvane):
@@ -346,8 +353,13 @@ def signal_ends_cleanly(morvane):
         rc = run.finish(timeout=60)
         # Returned from main (not killed by the signal): the timeline was driven down on the way.
         assert rc == 128 + sig, "%s: exit code %d, expected %d" % (what, rc, 128 + sig)
+        # The frame log is written at every exit: stopped in its load, with no frame.
+        frames = log.frames()
+        assert frames is not None, "%s: no frame log written" % what
         if phase == "play":
-            assert log.frames() > 0, "%s: no frame in the frame log" % what
+            assert frames > 0, "%s: no frame in the frame log" % what
+        else:
+            assert frames == 0, "%s: %d frames in the log of a run stopped in its load" % (what, frames)
     # Ctrl+C or SIGTERM sent to the process group of `xvfb-run build/morvane` ends the X server
     # with the player: the display goes away under the frame loop, and the log is written all the
     # same.
@@ -377,7 +389,7 @@ def signal_ends_cleanly(morvane):
             run.proc.send_signal(sig)
             rc = run.finish(timeout=60)
             assert rc != 0, "%s: exit code 0" % what
-            assert log.frames() > 0, "%s: no frame in the frame log" % what
+            assert (log.frames() or 0) > 0, "%s: no frame in the frame log" % what
         finally:
             server.kill()
             server.wait()
@@ -398,13 +410,14 @@ class FrameLogAsked:
         del os.environ["MORVANE_FRAME_LOG"]
 
     def frames(self):
+        """The frames the log holds; None when no log was written."""
         try:
             with open(self.path) as f:
                 n = sum(1 for line in f if len(line.split()) == 2)
             os.remove(self.path)
             return n
         except FileNotFoundError:
-            return 0
+            return None
 
 
 def unreadable_demo(morvane):
@@ -445,9 +458,12 @@ def unreadable_demo(morvane):
           "999 more like it", "no item can ever play (1000 read: 1000 whose window never plays" + nothing)),
     ]
     for what, files, prepare, copy, named in runs:
-        run = Run(morvane, files, prepare=prepare, copy=copy)
+        with FrameLogAsked() as log:
+            run = Run(morvane, files, prepare=prepare, copy=copy)
         rc = run.finish(timeout=60)
         assert rc == 1, "%s: exit code %d" % (what, rc)
+        frames = log.frames()
+        assert frames == 0, "%s: the frame log holds %r frames, not an empty log" % (what, frames)
         for said in (named,) if isinstance(named, str) else named:
             assert "morvane: error: " in run.err and said in run.err, "%s: no message naming %s" % (what, said)
         assert run.elapsed < 30, "%s: ended after %.1f s" % (what, run.elapsed)

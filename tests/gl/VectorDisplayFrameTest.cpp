@@ -173,8 +173,7 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
     EXPECT_EQ(w, W / 3);
     EXPECT_EQ(h, H / 3); // 21, truncated
 
-    // A resize remakes the glow targets at the new size; a target too small for a glow
-    // target is refused.
+    // A resize remakes the glow targets at the new size.
     rvTest::RenderTarget small(60, 45);
     ASSERT_EQ(vector_display_resize(_vd, 60, 45, small.Framebuffer(), small.ColorTexture()), 0);
     glBindTexture(GL_TEXTURE_2D, _vd->glow_textures[0]);
@@ -184,9 +183,6 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
     EXPECT_EQ(w, 20);
     EXPECT_EQ(h, 15);
     EXPECT_EQ(_vd->resize_count, 0);
-    rvTest::RenderTarget tiny(2, 2);
-    EXPECT_EQ(vector_display_resize(_vd, 2, 2, tiny.Framebuffer(), tiny.ColorTexture()), -1);
-    EXPECT_EQ(vector_display_resize(_vd, W, H, _inner->Framebuffer(), _inner->ColorTexture()), 0);
 
     // A geometry shader that does not compile: reported, and set-up returns -1. The programs are
     // built by the first display set up, so this one goes first.
@@ -202,6 +198,73 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
         vector_display_destroy(broken);
         *source = good;
     }
+}
+
+// A display works at any size a buffer takes: below 3 pixels a side its glow targets are one pixel,
+// not none. At each size, made or resized to it, a line across the middle, glow on, lights the
+// pixel under it.
+TEST_F(VectorDisplayFrame, ADisplayOfAnySizeDrawsItsLineAndGlow)
+{
+    struct Size
+    {
+        int w, h;
+        float glowW, glowH; // the glow targets' sides
+    };
+    const Size sizes[] = {{1, 1, 1.f, 1.f},
+                          {2, 2, 1.f, 1.f},
+                          {5, 2, 5.f / 3.f, 1.f},
+                          {32, 18, 32.f / 3.f, 6.f},
+                          {320, 180, 320.f / 3.f, 60.f}};
+    for (const bool bResized : {false, true})
+        for (const Size& size : sizes)
+        {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) +
+                         (bResized ? " resized" : " made"));
+            rvTest::RenderTarget inner(size.w, size.h), target(size.w, size.h);
+            vector_display* vd = nullptr;
+            if (bResized)
+            {
+                vd = _vd; // the fixture's, set up at 96x64
+                ASSERT_EQ(
+                    vector_display_resize(vd, size.w, size.h, inner.Framebuffer(), inner.ColorTexture()), 0);
+            }
+            else
+            {
+                ASSERT_EQ(vector_display_create(&vd, size.w, size.h), 0);
+                ASSERT_EQ(vector_display_setup(vd, inner.Framebuffer(), inner.ColorTexture()), 0);
+            }
+            EXPECT_FLOAT_EQ(vd->glow_width, size.glowW);
+            EXPECT_FLOAT_EQ(vd->glow_height, size.glowH);
+            GLint w = 0, h = 0;
+            glBindTexture(GL_TEXTURE_2D, vd->glow_textures[1]);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(w, int(size.glowW));
+            EXPECT_EQ(h, int(size.glowH));
+
+            // Pixel units; the beam 0.05 of the height to each side, at least a pixel and a half.
+            g_testCamera.view_projection = glm::ortho(0.f, float(size.w), 0.f, float(size.h), -1.f, 1.f);
+            vd->settings.thickness = std::max(0.05f, 1.5f / float(size.h));
+            vd->settings.color_brightness = 1.f;
+            const float y = float(size.h / 2) + 0.5f;
+            vector_display_strip_begin(vd, 0.f, y, 0.f);
+            vector_display_strip_to(vd, float(size.w), y, 0.f);
+            vector_display_strip_end(vd);
+            target.Bind();
+            glClearColor(0.f, 0.f, 0.f, 0.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            vector_display_draw(vd, nullptr, true);
+            EXPECT_GE(vd->glow_passes, 8);
+            EXPECT_GE(target.Pixel(size.w / 2, size.h / 2).r, 200);
+            // A line, not a lit target: the bottom row of a display of some height stays darker.
+            if (size.h >= 18)
+            {
+                EXPECT_LT(target.Pixel(size.w / 2, 0).r, 100);
+            }
+            if (!bResized) vector_display_destroy(vd);
+        }
+    g_testCamera.view_projection = glm::ortho(0.f, float(W), 0.f, float(H), -1.f, 1.f);
 }
 
 // Every display uses one set of programs, built once; it lives until the last display goes.

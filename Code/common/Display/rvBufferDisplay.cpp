@@ -42,11 +42,17 @@ int rvBufferDisplay::MaxSide()
 namespace
 {
 double s_fHeldPixels = 0.;
+int s_nFailedDisplays = 0;
 }
 
 double rvBufferDisplay::HeldPixels()
 {
     return s_fHeldPixels;
+}
+
+int rvBufferDisplay::FailedDisplays()
+{
+    return s_nFailedDisplays;
 }
 
 void rvBufferDisplay::LimitSize(const char* name, int& w, int& h)
@@ -151,6 +157,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
             if (rc != 0)
             {
                 rvReport(rvMessageKind::Error, "Failed to setup vector display: rc=%d\n", rc);
+                ++s_nFailedDisplays;
                 return;
             }
         }
@@ -160,6 +167,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
             if (rc != 0)
             {
                 rvReport(rvMessageKind::Error, "Failed to create vector display: rc=%d\n", rc);
+                ++s_nFailedDisplays;
                 return;
             }
             rc = vector_display_setup(_pVectorDisplay, _pVectorBuffer->_glFrameBuffer,
@@ -167,6 +175,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
             if (rc != 0)
             {
                 rvReport(rvMessageKind::Error, "Failed to setup vector display: rc=%d\n", rc);
+                ++s_nFailedDisplays;
                 return;
             }
         }

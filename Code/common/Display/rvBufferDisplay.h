@@ -64,6 +64,9 @@ public:
     // The pixels of all buffers made and not released (a buffer's vector buffer and twin are
     // buffers too).
     static double HeldPixels();
+    // The vector displays that could not be made or set up since the process started (each named
+    // on stderr as it failed): their buffers draw no lines.
+    static int FailedDisplays();
     // Deletes the GL objects, the inner buffer and the twin; the vector display survives unless
     // deleteDisplayObjects is true.
     void Release(bool deleteDisplayObjects);

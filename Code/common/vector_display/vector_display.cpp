@@ -152,6 +152,9 @@ void DeleteSharedPrograms()
         if (p) glDeleteProgram(p);
     if (g_programs.texel_sampler) glDeleteSamplers(1, &g_programs.texel_sampler);
     g_programs = SharedPrograms();
+    // The dot sprite goes with them: every display draws with both, and the last one took them.
+    if (g_dot_texture) glDeleteTextures(1, &g_dot_texture);
+    g_dot_texture = 0;
 }
 
 // Builds the set if no display holds it yet; false (nothing kept) if a program does not build.
@@ -576,6 +579,17 @@ void Glow(vector_display* self, unsigned targetFramebuffer)
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+
+// The display's size, and its glow's at one third of it (the targets made at that, truncated), but
+// never below one pixel a side: a display under 3 pixels (a buffer's share of a small window) still
+// has glow targets that can be made, and draws.
+void SetSize(vector_display* self, int width, int height)
+{
+    self->width = float(width);
+    self->height = float(height);
+    self->glow_width = std::max(1.f, float(width / 3.0));
+    self->glow_height = std::max(1.f, float(height / 3.0));
+}
 } // namespace
 
 vector_display_buffers::vector_display_buffers()
@@ -627,10 +641,7 @@ int vector_display_create(vector_display** out, int width, int height)
     self->points = static_cast<vector_display_point*>(calloc(60, sizeof(vector_display_point)));
     self->triangles = static_cast<vector_display_triangle*>(calloc(60, sizeof(vector_display_triangle)));
     self->quadmaps = static_cast<vector_display_quadmap*>(calloc(60, sizeof(vector_display_quadmap)));
-    self->width = float(width);
-    self->height = float(height);
-    self->glow_width = float(width / 3.0);
-    self->glow_height = float(height / 3.0);
+    SetSize(self, width, height);
     // The GL objects (mapped-quad buffer, step buffers) are made by the set-up, so a display
     // can collect geometry without a context.
     *out = self;
@@ -788,10 +799,7 @@ int vector_display_set_target(vector_display* self, unsigned framebuffer, unsign
 
 int vector_display_resize(vector_display* self, int width, int height, unsigned framebuffer, unsigned texture)
 {
-    self->width = float(width);
-    self->height = float(height);
-    self->glow_width = float(width / 3.0);
-    self->glow_height = float(height / 3.0);
+    SetSize(self, width, height);
     int rc = vector_display_set_target(self, framebuffer, texture);
     self->resize_count++;
     self->npoints = 0;

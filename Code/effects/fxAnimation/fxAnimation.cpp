@@ -5,6 +5,7 @@
 #include "Factory/rvEditorHook.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvNumeric.h"
@@ -46,8 +47,9 @@ const glm::vec4 kContourColor(121.0f / 255.0f, 239.0f / 255.0f, 150.0f / 255.0f,
 
 rvSkinningProgram& fxAnimation::SkinningProgram()
 {
-    // Lives as long as the process (its GL objects with it); never destroyed after the context.
+    // Lives as long as the process, never destroyed after the context; its GL objects go before it ends.
     static rvSkinningProgram* s_pProgram = new rvSkinningProgram();
+    static const rvSharedGL::ClassWide s_programGoes([] { s_pProgram->Release(); });
     return *s_pProgram;
 }
 
@@ -120,6 +122,8 @@ void fxAnimation::OnEffectStart()
     CreateFramebuffer(_pCurrentBuffer->_nWidth, _pCurrentBuffer->_nHeight);
     _fScale = ScaleForHeight(_pCurrentBuffer->_nHeight);
 }
+
+static const rvSharedGL::ClassWide s_framebufferGoes(&fxAnimation::DeleteFramebuffer);
 
 void fxAnimation::DeleteFramebuffer()
 {

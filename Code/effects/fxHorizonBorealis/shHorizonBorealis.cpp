@@ -2,9 +2,16 @@
 
 #include "effects/shEffectProgram.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 
 rvTexColorProgram2D shHorizonBorealis::_imgPebbles;
 rvTexColorProgram2D shHorizonBorealis::_imgAbstract;
+static const rvSharedGL::ClassWide s_imagesGo(
+    []
+    {
+        shHorizonBorealis::_imgPebbles.Release();
+        shHorizonBorealis::_imgAbstract.Release();
+    });
 
 const char* const shHorizonBorealis::FragmentSource = R"GLSL(SHADER_HEADER
 SHADER_FULL_SCREEN

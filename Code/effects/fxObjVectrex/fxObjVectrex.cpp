@@ -6,6 +6,7 @@
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 #include "rvShaderProgram.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ fxObjVectrex::~fxObjVectrex() = default;
 rvTexColorProgram2D& fxObjVectrex::Picture()
 {
     static rvTexColorProgram2D* s_pPicture = new rvTexColorProgram2D();
+    static const rvSharedGL::ClassWide s_pictureGoes([] { s_pPicture->Release(); });
     return *s_pPicture;
 }
 

@@ -3,6 +3,7 @@
 #include "Display/rvBufferDisplay.h"
 #include "effects/shEffectProgram.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 
 const char* const shOcean::ImagePath = "Data\\img\\Shadertoy\\Pebbles512.png";
 
@@ -216,6 +217,7 @@ SHADER_MAIN
 rvTexColorProgram2D& shOcean::Image()
 {
     static rvTexColorProgram2D s_image;
+    static const rvSharedGL::ClassWide s_imageGoes([] { s_image.Release(); });
     return s_image;
 }
 

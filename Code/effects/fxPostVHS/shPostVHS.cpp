@@ -5,11 +5,13 @@
 #include "effects/shEffectProgram.h"
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 
 #include <string>
 #include <utility>
 
 rvTexColorProgram2D shPostVHS::_imgNoise;
+static const rvSharedGL::ClassWide s_noiseGoes([] { shPostVHS::_imgNoise.Release(); });
 
 const char* const shPostVHS::SwitchNames[SWITCH_COUNT] = {
     "ENABLE_SCREEN_DISTORTION",
