@@ -81,7 +81,8 @@ std::string rvQuoted(const std::string& s);
 // runs (an rvTallyScope lives; scopes nest, and the outermost one's end says what was counted),
 // rvTally counts a case of its key and says nothing; at the end each key is said once, kind and
 // text from the first case's say, called with the count. Outside a load a case is said at once,
-// with a count of 1, the first time its key is met in the process (rvFirstTime).
+// with a count of 1, the first time its key is met in the process (rvFirstTime); while the frames
+// play the others are counted and said with their count (rvPlayScope).
 class rvTallyScope
 {
 public:
