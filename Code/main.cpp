@@ -514,11 +514,15 @@ static void AskFrameLog()
 static void RunFrames(rvSequence& timeline, double previous)
 {
     SyncReport report;
+    // What is said while the frames play is said once per kind and counted; each frame says what
+    // is due within its share of stderr, and the end of play says the counts left.
+    rvPlayScope play;
     bool bSaidPlaying = false;
     bool firstFrame = true;
     for (;;)
     {
         const double now = glfwGetTime();
+        rvPlayFrame(now);
         const float rawDelta = (float)(now - previous);
         const float dt = rvMain::ClampFrameDelta(rawDelta);
         // The timeline follows the demo's music while it plays; everything else keeps the

@@ -13,6 +13,9 @@ kinds, `--per-window` of them to a window of `--frames` frames, the windows one 
   --per-window W   items sharing one window (default 1: disjoint windows)
   --frames F       frames of a window (default 30)
   --vary-debug     every other item of a kind has "Debug" on (what differs is only that)
+  --bad-formulas   every item drives "FadeIn", "FadeOut" and "TimeScale" by formulas that give no finite
+                   number (0/0, 1/0, sqrt(-1), log(-1) in turn over all the drivers), in place of drivers
+                   of its own on them
   --out FILE       where to write (default: stdout)
 
 To play one in the player, pack it as the demo timeline of a data root of its own:
@@ -30,6 +33,8 @@ LIGHT_KINDS = ["fxCircle", "fxSVG", "fxText", "fxBackGrid", "fxBasicShader2d", "
                "fxStarField", "fxLinePath", "fxTextNeon", "fxECG", "fxBBC", "fxImage"]
 # Properties that name other items of the demo (left out: the stress timeline has none of them).
 NAMES_OTHERS = {"FX Buffer"}
+# Formulas whose value is no finite number.
+BAD_FORMULAS = ["0/0", "1/0", "sqrt(-1)", "log(-1)"]
 DISPLAYS = ["fxVectorDisplay", "fxBufferDisplay", "fxBufferDefault"]
 
 
@@ -40,6 +45,7 @@ def main():
     parser.add_argument("--per-window", type=int, default=1)
     parser.add_argument("--frames", type=int, default=30)
     parser.add_argument("--vary-debug", action="store_true")
+    parser.add_argument("--bad-formulas", action="store_true")
     parser.add_argument("--classes")
     parser.add_argument("--displays", action="store_true")
     parser.add_argument("--out")
@@ -64,6 +70,7 @@ def main():
                 item = copy.deepcopy(templates[cls])
                 item["Properties"].update({"Start": 0, "End": end})
                 items.append(item)
+    bad = 0
     for i in range(args.count):
         kind = kinds[i % len(kinds)]
         item = copy.deepcopy(templates[kind])
@@ -78,6 +85,15 @@ def main():
         props["FadeOut"] = 0.0
         if args.vary_debug:
             props["Debug"] = (i // len(kinds)) % 2 == 1
+        if args.bad_formulas:
+            driven = ["FadeIn", "FadeOut", "TimeScale"]
+            drivers = [d for d in props.get("_apAttribDrivers", []) if d.get("_attribName") not in driven]
+            for attrib in driven:
+                formula = BAD_FORMULAS[bad % len(BAD_FORMULAS)]
+                bad += 1
+                drivers.append({"_eType": 5, "_attribName": attrib, "_sExpression": formula, "nVarCount": 0,
+                                "Vars": [], "_fMin": 0.0, "_fMax": 1.0, "_fPeriod": 2.0, "_fPhase": 0.0})
+            props["_apAttribDrivers"] = drivers
         items.append(item)
     text = json.dumps({"Items": items}, separators=(",", ":"), sort_keys=True)
     if args.out:

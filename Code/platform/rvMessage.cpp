@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -263,6 +265,37 @@ std::string KeyOf(const std::string& sForm, const std::string& sKind, const Inde
     }
     return sKey;
 }
+
+// Counts a message (standing for nCount of its kind, the others naming what pNamed says) by the
+// kinds of a load, a holder or play (Counted has nCount and named): in its kind's entry when there
+// is one (null returned), else in a new one that make(bOther) makes, added in the order the kinds
+// were first met, and returned.
+template <typename Counted, typename Make>
+Counted* CountByKind(std::vector<Counted>& counted, std::unordered_map<std::string, size_t>& indexOfKey,
+                     std::unordered_map<std::string, int>& kindsOfForm, const std::string& sForm,
+                     const std::string& text, size_t nCount, const rvNamedValues* pNamed, const Make& make)
+{
+    bool bOther = false;
+    const std::string sKey = KeyOf(sForm, KindOf(text).sKind, indexOfKey, kindsOfForm, &bOther);
+    const auto found = indexOfKey.find(sKey);
+    if (found != indexOfKey.end())
+    {
+        Counted& kind = counted[found->second];
+        kind.nCount += nCount;
+        if (pNamed)
+            kind.named.Merge(text, *pNamed, bOther);
+        else
+            kind.named.Add(text, bOther);
+        return nullptr;
+    }
+    if (!bOther) ++kindsOfForm[sForm];
+    indexOfKey.emplace(sKey, counted.size());
+    counted.push_back(make(bOther));
+    Counted& kind = counted.back();
+    kind.named.Start(text, bOther);
+    if (pNamed) kind.named.Merge(text, *pNamed, bOther);
+    return &kind;
+}
 } // namespace
 
 void rvNamedValues::Start(const std::string& sFirst, bool bOther)
@@ -353,29 +386,269 @@ bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& te
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (g_nTallyScopes == 0) return true;
     LoadMessages& load = Load();
-    const std::string sForm = FormOf(kind, format);
-    bool bOther = false;
-    const std::string sKey = KeyOf(sForm, KindOf(text).sKind, load.repeatOfKey, load.kindsOfForm, &bOther);
-    const auto found = load.repeatOfKey.find(sKey);
-    if (found != load.repeatOfKey.end())
-    {
-        Repeat& repeat = load.repeats[found->second];
-        repeat.nCount += nCount;
-        if (pNamed)
-            repeat.named.Merge(text, *pNamed, bOther);
-        else
-            repeat.named.Add(text, bOther);
-        return false;
-    }
-    if (!bOther) ++load.kindsOfForm[sForm];
-    load.repeatOfKey.emplace(sKey, load.repeats.size());
-    load.repeats.push_back(Repeat{kind, FirstLineShown(text), nCount, bOther, {}});
-    Repeat& repeat = load.repeats.back();
-    repeat.named.Start(text, bOther);
-    if (pNamed) repeat.named.Merge(text, *pNamed, bOther);
-    return true;
+    const auto make = [&](bool bOther) { return Repeat{kind, FirstLineShown(text), nCount, bOther, {}}; };
+    return CountByKind(load.repeats, load.repeatOfKey, load.kindsOfForm, FormOf(kind, format), text, nCount,
+                       pNamed, make) != nullptr;
 }
 } // namespace
+
+namespace
+{
+// A kind of message said while playing: the first said in full (at once, or by the first frame with
+// room for it), the others counted till their line.
+struct PlayKind
+{
+    rvMessageKind kind;
+    std::string sWaiting; // the first message whole, while it waits for a frame to say it
+    std::string sFirst;   // its first line, as the count's line repeats it
+    bool bSaid;
+    bool bOther;         // the kinds of one form past kMaxKindsOfAForm, counted together
+    size_t nCount;       // met, the first included
+    size_t nCounted;     // said: the first and those of the count lines
+    rvNamedValues named; // what those since the last line name
+    double fLastSaid;    // when the kind's last line was said
+};
+
+// An rvTally key met while playing: its cases counted since its last line (the say and name of the
+// first of them), said in its own words.
+struct PlayTally
+{
+    std::string sKey;
+    Tally tally;
+    double fLastSaid;
+};
+// rvTally keys told apart while playing; the cases of further keys are said as messages, counted by
+// their kinds.
+constexpr size_t kMaxPlayTallies = 64;
+// How long a kind that keeps coming waits between two count lines (seconds).
+constexpr double kPlayCountInterval = 1.0;
+
+struct PlayMessages
+{
+    int nScopes = 0;
+    double fNow = 0.0;           // when the current frame began
+    size_t nFrameBytes = 0;      // written in the current frame
+    size_t nWaiting = 0;         // kinds whose first waits for a frame
+    size_t nNextCount = 0;       // the kind whose count a frame looks at first, so that each has its turn
+    std::vector<PlayKind> kinds; // in the order the kinds were first met
+    std::unordered_map<std::string, size_t> kindOfKey; // kind's key -> index in kinds
+    std::unordered_map<std::string, int> kindsOfForm;  // form's key -> kinds told apart
+    std::vector<PlayTally> tallies;
+};
+
+// Under g_tallyMutex. Never destroyed: a message may be said while the process ends.
+PlayMessages& Play()
+{
+    static PlayMessages* s_pPlay = new PlayMessages();
+    return *s_pPlay;
+}
+
+// True while the frames play and no load runs (under g_tallyMutex).
+bool CountingPlay()
+{
+    return g_nTallyScopes == 0 && Play().nScopes > 0;
+}
+
+// The bytes a message takes on stderr.
+size_t LineBytes(rvMessageKind kind, const std::string& text)
+{
+    return std::char_traits<char>::length(rvMessagePrefix(kind)) + text.size() +
+           (!text.empty() && text.back() == '\n' ? 0 : 1);
+}
+
+std::string PlayCountLine(const PlayKind& said)
+{
+    return std::to_string(said.nCount - said.nCounted) + " more " +
+           (said.bOther ? "of the same form (past its first kinds)" : "like it") +
+           " while playing, not said one by one" + said.named.Said(said.sFirst) +
+           "; the first: " + said.sFirst;
+}
+
+std::string TallyLine(const Tally& tally)
+{
+    return tally.say(tally.nCount, tally.named.Said(tally.sFirstName));
+}
+
+using Lines = std::vector<std::pair<rvMessageKind, std::string>>;
+
+// The lines of a kind due in this frame (all of them at the end of play: bAll), taken from it.
+void TakeDue(PlayMessages& play, PlayKind& said, bool bAll, Lines* pLines)
+{
+    if (!said.bSaid)
+    {
+        said.bSaid = true;
+        said.nCounted = 1;
+        --play.nWaiting;
+        said.fLastSaid = play.fNow;
+        pLines->emplace_back(said.kind, std::move(said.sWaiting));
+        said.sWaiting = std::string();
+        play.nFrameBytes += LineBytes(said.kind, pLines->back().second);
+        if (!bAll) return;
+    }
+    if (said.nCount == said.nCounted || (!bAll && play.fNow - said.fLastSaid < kPlayCountInterval)) return;
+    pLines->emplace_back(said.kind, PlayCountLine(said));
+    play.nFrameBytes += LineBytes(said.kind, pLines->back().second);
+    said.nCounted = said.nCount;
+    said.named.Start(said.sFirst, said.bOther);
+    said.fLastSaid = play.fNow;
+}
+
+void TakeDue(PlayMessages& play, PlayTally& counted, bool bAll, Lines* pLines)
+{
+    Tally& tally = counted.tally;
+    if (tally.nCount == 0 || (!bAll && play.fNow - counted.fLastSaid < kPlayCountInterval)) return;
+    pLines->emplace_back(tally.kind, TallyLine(tally));
+    play.nFrameBytes += LineBytes(tally.kind, pLines->back().second);
+    tally.nCount = 0;
+    counted.fLastSaid = play.fNow;
+}
+
+// What is due in this frame, within what a frame writes (under g_tallyMutex): the firsts that wait,
+// in the order they were met, then the counts, from where the last frame stopped.
+Lines TakeDueInFrame(PlayMessages& play)
+{
+    Lines lines;
+    auto roomLeft = [&play] { return play.nFrameBytes < kMaxPlayBytesAFrame; };
+    for (size_t i = 0; i < play.kinds.size() && play.nWaiting > 0 && roomLeft(); ++i)
+        if (!play.kinds[i].bSaid) TakeDue(play, play.kinds[i], false, &lines);
+    if (play.nWaiting > 0) return lines;
+    // The kinds and then the tallies, as one round.
+    const size_t nAll = play.kinds.size() + play.tallies.size(), nFirst = play.nNextCount;
+    for (size_t n = 0; n < nAll && roomLeft(); ++n)
+    {
+        const size_t i = (nFirst + n) % nAll;
+        if (i < play.kinds.size())
+            TakeDue(play, play.kinds[i], false, &lines);
+        else
+            TakeDue(play, play.tallies[i - play.kinds.size()], false, &lines);
+        play.nNextCount = (i + 1) % nAll;
+    }
+    return lines;
+}
+
+enum class PlaySaid
+{
+    NotPlaying, // said as outside play
+    Now,        // the first of its kind: said now
+    Counted,    // counted, or waiting for a frame
+};
+
+// A message said while playing, standing for nCount of its kind (the others naming what pNamed
+// says): the first of its kind is said now while the frame has room (the firsts that wait were met
+// when it had none), else it waits.
+PlaySaid SayDuringPlay(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
+                       const rvNamedValues* pNamed)
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    if (!CountingPlay()) return PlaySaid::NotPlaying;
+    PlayMessages& play = Play();
+    const auto make = [&](bool bOther)
+    { return PlayKind{kind, std::string(), FirstLineShown(text), false, bOther, nCount, 0, {}, play.fNow}; };
+    PlayKind* pNew = CountByKind(play.kinds, play.kindOfKey, play.kindsOfForm, FormOf(kind, format), text,
+                                 nCount, pNamed, make);
+    if (!pNew) return PlaySaid::Counted;
+    if (play.nFrameBytes < kMaxPlayBytesAFrame)
+    {
+        pNew->bSaid = true;
+        pNew->nCounted = 1;
+        play.nFrameBytes += LineBytes(kind, text);
+        return PlaySaid::Now;
+    }
+    pNew->sWaiting = text;
+    ++play.nWaiting;
+    return PlaySaid::Counted;
+}
+
+// A case of an rvTally key while playing: counted (bCount), or its first, said now, noted (its others'
+// line then waits a second). Nothing outside play; false when the case is to be said as a message
+// (past the keys play tells apart).
+bool TallyDuringPlay(const std::string& key, rvMessageKind kind, const std::string& sName,
+                     const std::function<std::string(size_t, const std::string&)>& say, bool bCount)
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    if (!CountingPlay()) return true;
+    PlayMessages& play = Play();
+    auto found = std::find_if(play.tallies.begin(), play.tallies.end(),
+                              [&key](const PlayTally& counted) { return counted.sKey == key; });
+    if (found == play.tallies.end())
+    {
+        if (play.tallies.size() >= kMaxPlayTallies) return !bCount;
+        // Its first said before play: the others' line is due at once.
+        const double fLastSaid = bCount ? -std::numeric_limits<double>::infinity() : play.fNow;
+        play.tallies.push_back(PlayTally{key, Tally{kind, say, 0, sName, {}}, fLastSaid});
+        found = play.tallies.end() - 1;
+    }
+    if (!bCount) return true;
+    Tally& tally = found->tally;
+    if (tally.nCount++ == 0)
+    {
+        tally.say = say;
+        tally.sFirstName = sName;
+        tally.named.Start(sName, false);
+    }
+    else
+        tally.named.Add(sName, false);
+    return true;
+}
+
+void WriteLines(const Lines& lines);
+
+// The end of the outermost play (one scope left, which ends): what waits and every count, said.
+void EndPlay()
+{
+    Lines lines;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        PlayMessages& play = Play();
+        if (play.nScopes == 0) return;
+        if (--play.nScopes > 0) return;
+        for (PlayKind& said : play.kinds)
+            TakeDue(play, said, true, &lines);
+        for (PlayTally& tally : play.tallies)
+            TakeDue(play, tally, true, &lines);
+        play = PlayMessages();
+    }
+    WriteLines(lines);
+}
+
+// A process that ends inside play (exit() from a library) says what is left.
+void EndPlayAtExit()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (Play().nScopes == 0) return;
+        Play().nScopes = 1;
+    }
+    EndPlay();
+}
+} // namespace
+
+rvPlayScope::rvPlayScope()
+{
+    static const bool s_bAtExit = std::atexit(&EndPlayAtExit) == 0;
+    (void)s_bAtExit;
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    ++Play().nScopes;
+}
+
+rvPlayScope::~rvPlayScope()
+{
+    EndPlay();
+}
+
+void rvPlayFrame(double fNow)
+{
+    Lines lines;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        PlayMessages& play = Play();
+        if (play.nScopes == 0) return;
+        play.fNow = fNow;
+        play.nFrameBytes = 0;
+        lines = TakeDueInFrame(play);
+    }
+    WriteLines(lines);
+}
 
 rvTallyScope::rvTallyScope()
 {
@@ -399,7 +672,7 @@ rvTallyScope::~rvTallyScope()
     for (const auto& entry : said.tallies)
     {
         const Tally& tally = entry.second;
-        rvReport(tally.kind, "%s", tally.say(tally.nCount, tally.named.Said(tally.sFirstName)).c_str());
+        rvReport(tally.kind, "%s", TallyLine(tally).c_str());
     }
 }
 
@@ -429,7 +702,13 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::string& sNam
             return;
         }
     }
-    if (rvFirstTime("tally\n" + key)) rvReport(kind, "%s", say(1, std::string()).c_str());
+    if (rvFirstTime("tally\n" + key))
+    {
+        rvReport(kind, "%s", say(1, std::string()).c_str());
+        TallyDuringPlay(key, kind, sName, say, false);
+    }
+    else if (!TallyDuringPlay(key, kind, sName, say, true))
+        rvReport(kind, "%s", say(1, std::string()).c_str()); // past the tallies play tells apart
 }
 
 const char* rvMessagePrefix(rvMessageKind kind)
@@ -450,6 +729,12 @@ void WriteLine(rvMessageKind kind, const std::string& text)
     std::fflush(stderr);
 }
 
+void WriteLines(const Lines& lines)
+{
+    for (const auto& line : lines)
+        WriteLine(line.first, line.second);
+}
+
 // A message said, standing for nCount of its kind (the others naming what pNamed says): counted by
 // the running load's kinds, and written unless one of its kind was. Outside a load the others are
 // said as a count.
@@ -457,8 +742,10 @@ void SayText(rvMessageKind kind, const char* format, const std::string& text, si
              const rvNamedValues* pNamed = nullptr)
 {
     if (!SayDuringLoad(kind, format, text, nCount, pNamed)) return;
+    const PlaySaid play = SayDuringPlay(kind, format, text, nCount, pNamed);
+    if (play == PlaySaid::Counted) return;
     WriteLine(kind, text);
-    if (nCount == 1) return;
+    if (nCount == 1 || play == PlaySaid::Now) return;
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_nTallyScopes > 0) return; // the load counted them
@@ -530,26 +817,9 @@ void rvHeldMessages::Drop()
 void rvHeldMessages::Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount,
                           const rvNamedValues* pNamed)
 {
-    const std::string sForm = FormOf(kind, sFormat.c_str());
-    bool bOther = false;
-    const std::string sKey = KeyOf(sForm, KindOf(sText).sKind, _mHeldOfKind, _mKindsOfForm, &bOther);
-    const auto found = _mHeldOfKind.find(sKey);
-    if (found != _mHeldOfKind.end())
-    {
-        Held& held = _aHeld[found->second];
-        held.nCount += nCount;
-        if (pNamed)
-            held.named.Merge(sText, *pNamed, bOther);
-        else
-            held.named.Add(sText, bOther);
-        return;
-    }
-    if (!bOther) ++_mKindsOfForm[sForm];
-    _mHeldOfKind.emplace(sKey, _aHeld.size());
-    _aHeld.push_back({kind, sFormat, std::move(sText), nCount, {}});
-    Held& held = _aHeld.back();
-    held.named.Start(held.sText, bOther);
-    if (pNamed) held.named.Merge(held.sText, *pNamed, bOther);
+    const auto make = [&](bool) { return Held{kind, sFormat, sText, nCount, {}}; };
+    CountByKind(_aHeld, _mHeldOfKind, _mKindsOfForm, FormOf(kind, sFormat.c_str()), sText, nCount, pNamed,
+                make);
 }
 
 void rvHeldMessages::Release()

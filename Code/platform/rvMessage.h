@@ -26,7 +26,19 @@
 // differ from the first's. A format tells at most 32 kinds apart per load; its further kinds are
 // counted together (values of ever new shapes, a JSON value shown whole, do not make a line each),
 // each of them named by its line. Of each kind 1024 distinct values are told apart at most (past
-// them: "at least N more"). Outside a load every message is said.
+// them: "at least N more").
+//
+// While the frames play (an rvPlayScope lives, outside a load), each kind of message is said once in
+// the same way, the first of a kind in full and the others counted; a kind that keeps coming gives
+// one count line at most once a second (rvPlayFrame), and the end of play says what is left:
+//
+//   morvane: warning: 99999 more like it while playing, not said one by one (also "b", "c" and
+//   1 more); the first: fxCircle "a": driver on "FadeIn": expression "0/0" gives NaN at x = 0, ...
+//
+// A frame writes at most kMaxPlayBytesAFrame bytes of them (a line begun within goes out whole):
+// the first of a kind met past them waits for a later frame, and the counts take the rest, so that
+// no frame waits for stderr however many faults it meets. Outside a load and play every message is
+// said.
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
@@ -69,7 +81,8 @@ std::string rvQuoted(const std::string& s);
 // runs (an rvTallyScope lives; scopes nest, and the outermost one's end says what was counted),
 // rvTally counts a case of its key and says nothing; at the end each key is said once, kind and
 // text from the first case's say, called with the count. Outside a load a case is said at once,
-// with a count of 1, the first time its key is met in the process (rvFirstTime).
+// with a count of 1, the first time its key is met in the process (rvFirstTime); while the frames
+// play the others are counted and said with their count (rvPlayScope).
 class rvTallyScope
 {
 public:
@@ -85,6 +98,25 @@ void rvTally(const std::string& key, rvMessageKind kind,
 // name nothing else), as a load's count of a kind names them.
 void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
              const std::function<std::string(size_t nCount, const std::string& sAlso)>& say);
+
+// The frames of a run play while one lives (scopes nest): what is said meanwhile outside a load is
+// counted by kinds, as above, and the end of the outermost one says every count left (also from
+// exit(), when the process ends while one lives). rvTally's cases are counted too: the first said,
+// the others said with their count as a kind's are, in the tally's own words.
+class rvPlayScope
+{
+public:
+    rvPlayScope();
+    ~rvPlayScope();
+    rvPlayScope(const rvPlayScope&) = delete;
+    rvPlayScope& operator=(const rvPlayScope&) = delete;
+};
+// A frame begins at fNow (seconds, of any clock that only goes forward): its writing starts again
+// from nothing, the first of each kind that waited is said, then each kind's count that has been
+// said nothing of for a second. Nothing outside play.
+void rvPlayFrame(double fNow);
+// What one frame of play writes at most of its messages.
+constexpr size_t kMaxPlayBytesAFrame = 4096;
 
 // What the other messages of a kind name besides the first (their values, as a load's kinds take
 // them out), told apart up to a bound: the first several kept to be named, the others counted.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -389,4 +390,198 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: item 1: no \"Class\"\n"
               "morvane: warning: 1 more like it, not said one by one; the first: item 1: no \"Class\"\n");
+}
+
+namespace
+{
+// What was written, a line each, a long one shown by its start, its end and its size.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < text.size();)
+    {
+        const size_t nEnd = std::min(text.find('\n', n), text.size());
+        const std::string sLine = text.substr(n, nEnd - n);
+        lines.push_back(sLine.size() <= 240 ? sLine
+                                            : sLine.substr(0, 200) + "..." + sLine.substr(sLine.size() - 20) +
+                                                  " (" + std::to_string(sLine.size()) + " bytes)");
+        n = nEnd + 1;
+    }
+    return lines;
+}
+} // namespace
+
+// While the frames play, the first of each kind is said at once and the others counted: a kind's
+// count line waits a second after its last line (rvPlayFrame), the end of play says what is left,
+// and a frame writes at most its share, the firsts past it waiting in order for the next frames.
+TEST(Message, WhilePlayingEachKindIsSaidOnceAndItsCountAtMostEverySecond)
+{
+    const rvMessageKind W = rvMessageKind::Warning, E = rvMessageKind::Error;
+    auto driver = [](const char* pszName, const char* pszOn, const char* pszFormula, const char* pszGives,
+                     const char* pszX)
+    {
+        return std::string("fxCircle \"") + pszName + "\": driver on \"" + pszOn + "\": expression \"" +
+               pszFormula + "\" gives " + pszGives + " at x = " + pszX;
+    };
+    const std::string sA = driver("a", "Radius", "0/0", "NaN", "0");
+    const std::string sLong1 = "k1 " + std::string(3000, 'x'), sLong2 = "k2 " + std::string(3000, 'y'),
+                      sLong3 = "k3 " + std::string(3000, 'z'), sLong4 = "k4 " + std::string(3000, 'w');
+    auto line = [](const char* pszKind, const std::string& text) { return pszKind + text + "\n"; };
+    const char *pszW = "morvane: warning: ", *pszE = "morvane: error: ";
+    struct Said
+    {
+        rvMessageKind kind;
+        std::string sText;
+    };
+    struct Step
+    {
+        double fFrame; // the frame begun, then what it says
+        std::vector<Said> said;
+        std::string sOut;
+    };
+    const struct
+    {
+        const char* pszCase;
+        std::vector<Step> steps;
+        std::string sAtTheEnd;
+    } cases[] = {
+        {"one kind: its first said, the others counted, named where they differ from the first, and said a "
+         "second after its last line",
+         {{0.0,
+           {{W, sA},
+            {W, driver("b", "Radius", "0/0", "NaN", "0")},
+            {W, driver("c", "Radius", "log(-1)", "NaN", "0")}},
+           line(pszW, sA)},
+          {0.5, {{W, driver("d", "Radius", "0/0", "NaN", "0.5")}}, ""},
+          {0.99, {}, ""},
+          {1.0,
+           {},
+           line(pszW,
+                "3 more like it while playing, not said one by one (also \"b\", (\"c\", \"log(-1)\") and "
+                "(\"d\", 0.5)); the first: " +
+                    sA)},
+          {1.5, {{W, sA}, {W, driver("e", "Radius", "0/0", "NaN", "0")}}, ""},
+          {2.0,
+           {},
+           line(pszW, "2 more like it while playing, not said one by one (also \"e\"); the first: " + sA)},
+          {9.0, {}, ""}},
+         ""},
+        {"kinds apart stay apart: another attribute, another result, another level; the end says the count "
+         "left",
+         {{0.0,
+           {{W, sA},
+            {W, driver("a", "Size", "0/0", "NaN", "0")},
+            {W, driver("a", "Radius", "1/0", "infinity", "0")},
+            {E, sA},
+            {W, driver("b", "Radius", "0/0", "NaN", "0")}},
+           line(pszW, sA) + line(pszW, driver("a", "Size", "0/0", "NaN", "0")) +
+               line(pszW, driver("a", "Radius", "1/0", "infinity", "0")) + line(pszE, sA)}},
+         line(pszW, "1 more like it while playing, not said one by one (also \"b\"); the first: " + sA)},
+        {"a frame writes its share, a line begun within it whole; the firsts past it wait in order",
+         {{0.0,
+           {{W, sLong1}, {W, sLong1}, {W, sLong2}, {W, sLong3}, {W, sLong4}, {W, sA}},
+           line(pszW, sLong1) + line(pszW, sLong2)},
+          {0.1, {{W, sLong1}}, line(pszW, sLong3) + line(pszW, sLong4)},
+          {0.2, {}, line(pszW, sA)},
+          {0.3, {}, ""}},
+         line(pszW, "2 more like it while playing, not said one by one; the first: " + sLong1.substr(0, 300) +
+                        "...")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        testing::internal::CaptureStderr();
+        {
+            rvPlayScope play;
+            for (const Step& step : c.steps)
+            {
+                SCOPED_TRACE(step.fFrame);
+                rvPlayFrame(step.fFrame);
+                for (const Said& said : step.said)
+                    rvReport(said.kind, "%s", said.sText.c_str());
+                EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), Lines(step.sOut));
+                testing::internal::CaptureStderr();
+            }
+        }
+        EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), Lines(c.sAtTheEnd));
+    }
+    // Outside play every message is said again.
+    testing::internal::CaptureStderr();
+    rvPlayFrame(20.0);
+    rvReport(W, "%s", sA.c_str());
+    rvReport(W, "%s", sA.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line(pszW, sA) + line(pszW, sA));
+}
+
+// A tally's cases while playing (texts the budget leaves empty as they come into their windows): the
+// first said, the others said with their count, in the tally's words, at most every second.
+TEST(Message, WhilePlayingATallysCasesAreCountedInItsWords)
+{
+    auto say = [](const std::string& sName)
+    {
+        return [sName](size_t n, const std::string& sAlso)
+        { return std::to_string(n) + " empty, the first " + sName + sAlso; };
+    };
+    testing::internal::CaptureStderr();
+    std::vector<std::string> asOut;
+    {
+        rvPlayScope play;
+        rvPlayFrame(0.0);
+        for (const char* pszName : {"\"t1\"", "\"t2\"", "\"t3\"", "\"t2\""})
+            rvTally("empty", rvMessageKind::Warning, pszName, say(pszName));
+        asOut.push_back(testing::internal::GetCapturedStderr());
+        for (double fFrame : {0.5, 1.0})
+        {
+            testing::internal::CaptureStderr();
+            rvPlayFrame(fFrame);
+            asOut.push_back(testing::internal::GetCapturedStderr());
+        }
+        testing::internal::CaptureStderr();
+        rvTally("empty", rvMessageKind::Warning, "\"t4\"", say("\"t4\""));
+    }
+    asOut.push_back(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> asExpected = {
+        "morvane: warning: 1 empty, the first \"t1\"\n",
+        "",
+        "morvane: warning: 3 empty, the first \"t2\" (also \"t3\")\n",
+        "morvane: warning: 1 empty, the first \"t4\"\n",
+    };
+    EXPECT_EQ(asOut, asExpected);
+}
+
+// Frames slower than a second whose share holds fewer counts than are due: the kinds take turns, so
+// that none waits for ever behind the first ones.
+TEST(Message, WhilePlayingTheKindsTakeTurnsWhenAFramesShareIsSpent)
+{
+    // A count line of a kind names 16 values of 130 bytes: about 2 kB, two to a frame's share.
+    auto sayAll = []
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i <= 16; ++i)
+                rvReport(rvMessageKind::Warning, "\"%s\" is bad in k%d",
+                         std::string(130, char('a' + i)).c_str(), k);
+    };
+    std::vector<std::vector<int>> aaCounted;
+    {
+        rvPlayScope play;
+        testing::internal::CaptureStderr();
+        rvPlayFrame(0.0);
+        sayAll();
+        testing::internal::GetCapturedStderr();
+        for (double fFrame : {2.0, 4.0, 6.0})
+        {
+            testing::internal::CaptureStderr();
+            rvPlayFrame(fFrame);
+            aaCounted.emplace_back();
+            const std::string sOut = testing::internal::GetCapturedStderr();
+            for (size_t n = sOut.find(" more like it while playing"); n != std::string::npos;
+                 n = sOut.find(" more like it while playing", n + 1))
+                aaCounted.back().push_back(sOut[sOut.find('\n', n) - 1] - '0'); // its first's k
+            sayAll();
+        }
+        testing::internal::CaptureStderr();
+    }
+    testing::internal::GetCapturedStderr();
+    const std::vector<std::vector<int>> aaExpected = {{0, 1}, {2, 0}, {1, 2}};
+    EXPECT_EQ(aaCounted, aaExpected);
 }

@@ -27,6 +27,8 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         written empty
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
                         are each named once on stderr; the rest plays to the end and exits 0
+  faults_in_play_counted  6,000 formula drivers whose values are not finite numbers: each kind of
+                        fault is said once while playing and the others counted, none lost
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -485,6 +487,27 @@ def broken_parts_play_on(morvane):
         assert count == 1, "%s named %d times on stderr" % (named, count)
 
 
+def faults_in_play_counted(morvane):
+    files = demo_lasting(2.0)
+    demo = json.loads(files[DEMO])
+    formulas = ["0/0", "1/0", "sqrt(-1)", "log(-1)"]
+    driven = ["FadeIn", "FadeOut", "TimeScale"]
+    for i in range(2000):
+        drivers = [{"_eType": 5, "_attribName": attrib, "_sExpression": formulas[(3 * i + k) % 4], "nVarCount": 0}
+                   for k, attrib in enumerate(driven)]
+        demo["Items"].append(effect("fxBase", 0, 120, Name="bad%d" % i, _apAttribDrivers=drivers))
+    files[DEMO] = json.dumps(demo)
+    run = Run(morvane, files)
+    rc = run.finish(timeout=120)
+    assert rc == 0, "exit code %d" % rc
+    lines = [line for line in run.err.splitlines() if "not a finite number" in line]
+    # A kind is the attribute and the result (NaN, infinity): six, each said once, then its count.
+    firsts = [line for line in lines if " more like it while playing" not in line]
+    counts = [int(line.split("morvane: warning: ")[1].split()[0]) for line in lines if line not in firsts]
+    assert len(firsts) == 6 and len(lines) <= 18, "%d lines on the drivers: %r" % (len(lines), lines[:20])
+    assert len(firsts) + sum(counts) == 6000, "%d drivers said or counted of 6000" % (len(firsts) + sum(counts))
+
+
 def music_keeps_step(morvane):
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     for needed in ("Data/Morvane-ZQ4.sts", "Data/Audio/Morvane.mp3"):
@@ -574,8 +597,8 @@ def another_folder(morvane):
 
 
 CASES = {f.__name__: f for f in (plays_to_end, escape_ends_early, close_during_loading, signal_ends_cleanly,
-                                  unreadable_demo, broken_parts_play_on, music_keeps_step, quiet_good_run,
-                                  another_folder)}
+                                  unreadable_demo, broken_parts_play_on, faults_in_play_counted, music_keeps_step,
+                                  quiet_good_run, another_folder)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
