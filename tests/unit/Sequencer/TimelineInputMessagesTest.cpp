@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,20 +356,26 @@ TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
     const std::string sSoon = "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
                               "\"soon\" is not a number; the attribute keeps its value";
     // The count names what the others name besides the first: the other timeline, each other class,
-    // each other item's name (the first sixteen, then how many more).
+    // each other item's name, and the place of each item without a name (the first sixteen, then
+    // how many more).
     const std::string sCount = " more like it in the load, not said one by one";
-    auto named = [](const char* pszBefore, int nFirst)
+    // (also <sBefore>, <entry(nFirst)>, <entry(nFirst + 3)> ... sixteen in all, and nMore more)
+    auto named = [](const std::string& sBefore, int nFirst, const std::function<std::string(int)>& entry,
+                    int nMore)
     {
-        std::string s;
-        for (int i = nFirst, n = 0; n < 16; i += 3, ++n)
-            s += (n ? ", \"" : " (also \"") + std::string(pszBefore) + std::to_string(i) + "\"";
-        return s + " and 83 more); the first: ";
+        std::string s = " (also " + sBefore;
+        for (int i = nFirst, n = sBefore.empty() ? 0 : 2; n < 16; i += 3, ++n)
+            s += (n ? ", " : "") + entry(i);
+        return s + " and " + std::to_string(nMore) + " more); the first: ";
     };
+    auto place = [](int i) { return "(\"Data/seq/many.seq\", item " + std::to_string(i) + ")"; };
+    auto gone = [](int i) { return "(item " + std::to_string(i) + ", \"fxGone" + std::to_string(i) + "\")"; };
+    auto name = [](int i) { return "\"p" + std::to_string(i) + "\""; };
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: " + sMain + "\nmorvane: warning: " + sGone + "\nmorvane: warning: " + sSoon +
-                  "\nmorvane: warning: 101" + sCount + " (also \"Data/seq/many.seq\"); the first: " + sMain +
-                  "\nmorvane: warning: 99" + sCount + named("fxGone", 4) + sGone + "\nmorvane: warning: 99" +
-                  sCount + named("p", 5) + sSoon + "\n");
+                  "\nmorvane: warning: 101" + sCount + named("item 2, \"Data/seq/many.seq\"", 3, place, 85) +
+                  sMain + "\nmorvane: warning: 99" + sCount + named("", 4, gone, 83) + sGone +
+                  "\nmorvane: warning: 99" + sCount + named("", 5, name, 83) + sSoon + "\n");
 }
 
 // A value that is not finite, stored or from a formula, leaves the attribute as it was: finite.
