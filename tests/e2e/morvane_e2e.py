@@ -22,7 +22,10 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         list of effects or only items that cannot be made, ends it at once with a
                         message on stderr and a non-zero exit code
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
-                        are each named once on stderr; the rest plays to the end and exits 0
+                        are each named once on stderr; the rest plays to the end and exits 0;
+                        names holding what a terminal obeys (C1 controls, bidi overrides and
+                        marks, line separators) reach stderr escaped, and the count line locates
+                        each nameless item that shares a fault
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -433,6 +436,9 @@ def broken_parts_play_on(morvane):
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
     demo["Items"].append(effect("fxNoSuchEffect", 0, 60))
+    marks = "\u009b2J\u0085\u202e\u2066\u200f\u2028\u2029"
+    demo["Items"] += [effect("fxBase", 0, 60, Name="n" + marks, **{"Fade" + marks: 1}),
+                      {"Class": [marks]}, {"Class": [marks]}]
     files[DEMO] = json.dumps(demo)
     files["Data/seq/part.seq"] = '{"Items": [ {"Class": '
     run = Run(morvane, files)
@@ -443,6 +449,11 @@ def broken_parts_play_on(morvane):
     for named in ("Data/seq/part.seq", "fxNoSuchEffect"):
         count = sum(named in line for line in lines)
         assert count == 1, "%s named %d times on stderr" % (named, count)
+    for mark in [c for c in marks if ord(c) > 0x7f] + ["\x1b"]:
+        assert mark not in run.err, "%r raw on stderr" % mark
+    escaped = json.dumps(marks)[1:-1]  # \u009b2J...: as JSON, and the messages, write them
+    for named in ('"n%s"' % escaped, '"Fade%s"' % escaped, '["%s"]' % escaped, "(also item 6)"):
+        assert named in run.err, "%s not on stderr" % named
 
 
 def music_keeps_step(morvane):
