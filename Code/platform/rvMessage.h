@@ -13,8 +13,9 @@
 // more than once gives their count, the other values they name (each distinct one once: the first
 // sixteen, then how many more) and the first one's (first) line:
 //
-//   morvane: warning: 4 more like it in the load, not said one by one (also "fxBar", "fxBaz" and
-//   1 more); the first: timeline "t.seq": item 0: effect class "fxFoo" is unknown; skipped
+//   morvane: warning: 3 more like it in the load, not said one by one (also (item 1, "fxBar"),
+//   item 2 and (item 3, "fxBaz")); the first: timeline "t.seq": item 0: effect class "fxFoo" is
+//   unknown; skipped
 //
 // A message's values are what its fault names: each quoted name or value ("...", as rvQuoted and
 // JSON write them) and each number. Its kind is the message's kind (error, warning), its format
@@ -22,8 +23,9 @@
 // as part of what the fault is: the words true, false and null, the name of an attribute (a
 // quoted name after "attribute " or a driver's "on "), and the place of a named item or driver
 // ("item 3 (\"Ring\", fxCircle)", "driver 0 on \"Radius\"": the number taken out, and no value).
-// An item or driver without a name is named by its place ("item 3" is then a value), so that the
-// count line locates each: `(also item 2, item 5 and 3 more)`. A value that differs in several
+// An item or driver without a name (none follows its number, or "" does) is named by its place:
+// "item 3" is then a value, of a type of its own (a named and a nameless item are two kinds), so
+// that the count line locates each: `(also item 2, item 5 and 3 more)`. A value that differs in several
 // places is named with them in parentheses; the values the count line names are the ones that
 // differ from the first's. A format tells at most 32 kinds apart per load; its further kinds are
 // counted together (values of ever new shapes, a JSON value shown whole, do not make a line each),
