@@ -78,7 +78,10 @@ size_t AppendShown(std::string& out, const std::string& s, size_t i, bool bQuote
     static const char kHex[] = "0123456789abcdef";
     // \u and four hex digits, as JSON writes a character.
     auto escape = [&out](unsigned cp)
-    { out += std::string("\\u") + kHex[cp >> 12 & 15] + kHex[cp >> 8 & 15] + kHex[cp >> 4 & 15] + kHex[cp & 15]; };
+    {
+        out += std::string("\\u") + kHex[cp >> 12 & 15] + kHex[cp >> 8 & 15] + kHex[cp >> 4 & 15] +
+               kHex[cp & 15];
+    };
     const unsigned char c = static_cast<unsigned char>(s[i]);
     const size_t n = rvUtf8Length(s, i);
     if (n > 1 && IsEscapedCodePoint(CodePoint(s, i, n)))
@@ -271,7 +274,9 @@ KindAndValues KindOf(const std::string& text)
                 {
                 }
         }
-        const char* pszPlace = EndsWith(kind, "item ") ? "item " : EndsWith(kind, "driver ") ? "driver " : nullptr;
+        const char* pszPlace = EndsWith(kind, "item ")     ? "item "
+                               : EndsWith(kind, "driver ") ? "driver "
+                                                           : nullptr;
         // An item named after its place ("item 3 (\"Ring\", fxCircle)") is named by its name; a
         // driver by its attribute ("driver 0 on \"Radius\"").
         const bool bNamed = pszPlace && (*pszPlace == 'i' ? text.compare(i, 3, " (\"") == 0 &&

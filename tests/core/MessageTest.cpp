@@ -29,9 +29,13 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
         // invisible format characters; their neighbours, ZWNJ and ZWJ stay.
         {"\xC2\x80\xC2\x9B[2J\xC2\x9F\xC2\xA0", "\"\\u0080\\u009b[2J\\u009f\xC2\xA0\""},
         {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", "\"\\u061c\\u200e\\u200f\""},
-        {"\xE2\x80\xAA\xE2\x80\xAEtxt.exe\xE2\x81\xA6\xE2\x81\xA9", "\"\\u202a\\u202etxt.exe\\u2066\\u2069\""},
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
-        {"\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xE2\x81\xAF\xEF\xBB\xBF", "\"\\u00ad\\u200b\\u2060\\u206f\\ufeff\""},
+        {"\xE2\x80\xAA\xE2\x80\xAEtxt.exe\xE2\x81\xA6\xE2\x81\xA9",
+         "\"\\u202a\\u202etxt.exe\\u2066\\u2069\""},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "\"a\\u2028b\\u2029\""},
+        {"\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xE2\x81\xAF\xEF\xBB\xBF",
+         "\"\\u00ad\\u200b\\u2060\\u206f\\ufeff\""},
         {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0",
          "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0\""},
         // Long names are cut after the bound, open at the end.
@@ -130,7 +134,8 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
          "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: \"Class\" is empty\n"
          "morvane: warning: item 1 (\"a\", fxCircle): no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n"
          "morvane: error: item 0: no \"Class\"\n",
-         "morvane: warning: 1 more like it in the load, not said one by one (also item 5); the first: item 0: "
+         "morvane: warning: 1 more like it in the load, not said one by one (also item 5); the first: item "
+         "0: "
          "\"Class\" is empty\n"},
         {"the count's line repeats the first line of a message of several, cut after 300 bytes",
          {{E, "log %s", "1:\nline 2"},
@@ -208,8 +213,8 @@ TEST(Message, TheCountLocatesEachItemWithoutAName)
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "morvane: warning: " + std::to_string(c.asSaid.size() - 1) +
-                      " more like it in the load, not said one by one" + c.sAlso + "; the first: " + c.asSaid[0] +
-                      "\n");
+                      " more like it in the load, not said one by one" + c.sAlso +
+                      "; the first: " + c.asSaid[0] + "\n");
     }
 }
 
@@ -398,8 +403,9 @@ TEST(Message, HeldMessagesAreSaidOnReleaseAndNeverWhenDropped)
     }
     EXPECT_EQ(sHeld, "morvane: warning: item 1: no \"Class\"\n");
     EXPECT_EQ(sReleased, "morvane: error: inner\nmorvane: warning: outer\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: 1 more like it in the load, not said one by "
-                                                      "one (also item 2); the first: item 1: no \"Class\"\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: 1 more like it in the load, not said one by "
+              "one (also item 2); the first: item 1: no \"Class\"\n");
 }
 
 // Held messages are kept by kinds: released inside a load they give the lines the load gives
@@ -440,13 +446,14 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
     EXPECT_EQ(sDuring[1], sDuring[0]);
     EXPECT_EQ(sAtTheEnd[1], sAtTheEnd[0]);
     EXPECT_NE(sAtTheEnd[0].find("499 more like it"), std::string::npos) << sAtTheEnd[0];
-    EXPECT_NE(sAtTheEnd[0].find(
-                  "999 more like it in the load, not said one by one (also (item 1, \"fx1\"), (item 2, \"fx2\"), "
-                  "(item 3, \"fx3\"), (item 4, \"fx4\"), (item 5, \"fx5\"), (item 6, \"fx6\"), (item 7, \"fx7\"), "
-                  "(item 8, \"fx8\"), (item 9, \"fx9\"), (item 10, \"fx10\"), (item 11, \"fx11\"), (item 12, "
-                  "\"fx12\"), (item 13, \"fx13\"), (item 14, \"fx14\"), (item 15, \"fx15\"), (item 16, \"fx16\") "
-                  "and 983 more)"),
-              std::string::npos)
+    EXPECT_NE(
+        sAtTheEnd[0].find(
+            "999 more like it in the load, not said one by one (also (item 1, \"fx1\"), (item 2, \"fx2\"), "
+            "(item 3, \"fx3\"), (item 4, \"fx4\"), (item 5, \"fx5\"), (item 6, \"fx6\"), (item 7, \"fx7\"), "
+            "(item 8, \"fx8\"), (item 9, \"fx9\"), (item 10, \"fx10\"), (item 11, \"fx11\"), (item 12, "
+            "\"fx12\"), (item 13, \"fx13\"), (item 14, \"fx14\"), (item 15, \"fx15\"), (item 16, \"fx16\") "
+            "and 983 more)"),
+        std::string::npos)
         << sAtTheEnd[0];
 
     testing::internal::CaptureStderr();
@@ -456,9 +463,9 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
         rvReport(W, "item %d: no \"Class\"", 2);
         holder.Release();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: item 1: no \"Class\"\n"
-              "morvane: warning: 1 more like it, not said one by one (also item 2); the first: item 1: no \"Class\"\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: item 1: no \"Class\"\n"
+                                                      "morvane: warning: 1 more like it, not said one by one "
+                                                      "(also item 2); the first: item 1: no \"Class\"\n");
 }
 
 // Past the 1024 values a kind tells apart, held messages are counted as at least so many more
@@ -475,10 +482,13 @@ TEST(Message, HeldMessagesPastTheValuesToldApartAreCountedAsAtLeast)
     for (int i = 1; i <= 16; ++i)
         sNamed += (i > 1 ? ", item " : "item ") + std::to_string(i);
     const std::string sFirst = "item 0: no \"Class\"";
-    const std::string sInALoad = "morvane: warning: 1099 more like it in the load, not said one by one (also " +
+    const std::string sInALoad =
+        "morvane: warning: 1099 more like it in the load, not said one by one (also " + sNamed +
+        " and at least 1007 more); the first: " + sFirst + "\n";
+    const std::string sOutside = "morvane: warning: " + sFirst +
+                                 "\nmorvane: warning: 1099 more like it, not said "
+                                 "one by one (also " +
                                  sNamed + " and at least 1007 more); the first: " + sFirst + "\n";
-    const std::string sOutside = "morvane: warning: " + sFirst + "\nmorvane: warning: 1099 more like it, not said "
-                                 "one by one (also " + sNamed + " and at least 1007 more); the first: " + sFirst + "\n";
     for (const bool bInALoad : {true, false})
         for (const bool bOuter : {false, true})
         {

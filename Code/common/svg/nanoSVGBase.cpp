@@ -155,7 +155,8 @@ int nanoSVGBase::Load(const char* sPath)
     // Named as every reader names a file it cannot use: what, which, why, and what follows.
     if (!_pImage)
     {
-        rvReport(rvMessageKind::Warning, "SVG image %s %s; nothing is drawn", rvQuoted(sPath).c_str(), why.c_str());
+        rvReport(rvMessageKind::Warning, "SVG image %s %s; nothing is drawn", rvQuoted(sPath).c_str(),
+                 why.c_str());
         return -1;
     }
     if (!why.empty())

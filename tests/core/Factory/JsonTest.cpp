@@ -188,7 +188,10 @@ TEST(JsonShown, LongValuesAreCutOnACharacterOrEscapeBoundary)
          "\"xy" + Repeated("\\\\", 17) + "..."},
         // What a terminal obeys (a C1 CSI, a bidi override) is escaped after the cut, which counts
         // the characters as the file holds them.
-        {"terminal controls", "a\xC2\x9B" "b\xE2\x80\xAE", "\"a\\u009bb\\u202e\""},
+        {"terminal controls",
+         "a\xC2\x9B"
+         "b\xE2\x80\xAE",
+         "\"a\\u009bb\\u202e\""},
         {"terminal controls, cut", Repeated("\xE2\x80\xAE", 20), "\"" + Repeated("\\u202e", 12) + "..."},
     };
     for (const Case& c : cases)

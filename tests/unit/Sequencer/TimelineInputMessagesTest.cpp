@@ -360,8 +360,8 @@ TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
     // how many more).
     const std::string sCount = " more like it in the load, not said one by one";
     // (also <sBefore>, <entry(nFirst)>, <entry(nFirst + 3)> ... sixteen in all, and nMore more)
-    auto named = [](const std::string& sBefore, int nFirst, const std::function<std::string(int)>& entry,
-                    int nMore)
+    auto named =
+        [](const std::string& sBefore, int nFirst, const std::function<std::string(int)>& entry, int nMore)
     {
         std::string s = " (also " + sBefore;
         for (int i = nFirst, n = sBefore.empty() ? 0 : 2; n < 16; i += 3, ++n)
@@ -438,20 +438,23 @@ TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
     RegisterTestClasses();
     const char* const pszMarks = "\\u009b2J\\u0085\\u202e\\u2066\\u200f\\u061c\\u2028\\u2029\\ufeff";
     const std::string h(pszMarks);
-    const auto probe = [&](const std::string& properties)
-    { return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"n" + h + "\", " + properties + " } }"; };
+    const auto probe = [&](const std::string& properties) {
+        return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"n" + h + "\", " + properties +
+               " } }";
+    };
     const auto driver = [&](const std::string& members)
     { return probe("\"_apAttribDrivers\" : [ { " + members + " } ]"); };
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
-        dir, {{"Data/seq/names.seq",
-               SeqJson({"{ \"Class\" : \"fx" + h + "\" }", "{ \"Class\" : \"fx" + h + "\" }",
-                        probe("\"Fade" + h + "\" : 3"), probe("\"FadeIn\" : \"" + h + "\""),
-                        probe("\"FadeIn\" : { \"k" + h + "\" : [ \"" + h + "\" ] }"),
-                        driver("\"_eType\" : 2, \"_attribName\" : \"A" + h + "\""),
-                        driver("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"" + h + "x\""),
-                        probe("\"FadeOut\" : 1, \"FadeOut" + h + "\" : 2, \"FadeOut" + h + "\" : 3"),
-                        NestedJson("s" + h, "Data/seq/" + h + ".seq", 0, 60), ProbeJson("good", 0, 60)})}}));
+        dir,
+        {{"Data/seq/names.seq",
+          SeqJson({"{ \"Class\" : \"fx" + h + "\" }", "{ \"Class\" : \"fx" + h + "\" }",
+                   probe("\"Fade" + h + "\" : 3"), probe("\"FadeIn\" : \"" + h + "\""),
+                   probe("\"FadeIn\" : { \"k" + h + "\" : [ \"" + h + "\" ] }"),
+                   driver("\"_eType\" : 2, \"_attribName\" : \"A" + h + "\""),
+                   driver("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"" + h + "x\""),
+                   probe("\"FadeOut\" : 1, \"FadeOut" + h + "\" : 2, \"FadeOut" + h + "\" : 3"),
+                   NestedJson("s" + h, "Data/seq/" + h + ".seq", 0, 60), ProbeJson("good", 0, 60)})}}));
     testing::internal::CaptureStderr();
     {
         rvSequence seq(false);
@@ -460,12 +463,13 @@ TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_GE(Lines(err).size(), 9u) << err;
-    for (const char* pszRaw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F", "\xD8\x9C",
-                               "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF", "\x1b"})
+    for (const char* pszRaw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F",
+                               "\xD8\x9C", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF", "\x1b"})
         EXPECT_EQ(err.find(pszRaw), std::string::npos) << testing::PrintToString(pszRaw) << " in:\n" << err;
     // Each part is named, escaped as the file writes it.
-    for (const std::string& sNamed : {"\"fx" + h + "\"", "\"n" + h + "\"", "\"Fade" + h + "\"", "\"" + h + "\"",
-                                      "{\"k" + h + "\":[\"" + h.substr(0, 6), "\"A" + h + "\"", "\"" + h + "x\"",
-                                      "\"FadeOut" + h.substr(0, 12), "\"Data/seq/" + h + ".seq\""})
+    for (const std::string& sNamed :
+         {"\"fx" + h + "\"", "\"n" + h + "\"", "\"Fade" + h + "\"", "\"" + h + "\"",
+          "{\"k" + h + "\":[\"" + h.substr(0, 6), "\"A" + h + "\"", "\"" + h + "x\"",
+          "\"FadeOut" + h.substr(0, 12), "\"Data/seq/" + h + ".seq\""})
         EXPECT_NE(err.find(sNamed), std::string::npos) << sNamed << " not in:\n" << err;
 }
