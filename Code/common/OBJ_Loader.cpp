@@ -487,11 +487,10 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                  "skipped",
                  rvQuoted(sPath).c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
     if (nNotFinite > 0)
-        rvReport(
-            rvMessageKind::Warning,
-            "OBJ %s: %d vertices or normals are not finite numbers (the first: \"%.40s\"); the faces "
-            "that use them are left out",
-            rvQuoted(sPath).c_str(), nNotFinite, sFirstNotFinite.c_str());
+        rvReport(rvMessageKind::Warning,
+                 "OBJ %s: %d vertices or normals are not finite numbers (the first: %s); the faces "
+                 "that use them are left out",
+                 rvQuoted(sPath).c_str(), nNotFinite, rvQuoted(sFirstNotFinite.substr(0, 40)).c_str());
 
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {

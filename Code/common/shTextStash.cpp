@@ -59,7 +59,8 @@ bool shTextStash::LoadFont(const char* path)
     std::string why;
     if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
     {
-        rvReport(rvMessageKind::Warning, "font \"%s\" %s; its text is not drawn", path, why.c_str());
+        rvReport(rvMessageKind::Warning, "font %s %s; its text is not drawn", rvQuoted(path).c_str(),
+                 why.c_str());
         return false;
     }
     // The stash owns the bytes it is given (freed with free()).
@@ -69,8 +70,8 @@ bool shTextStash::LoadFont(const char* path)
     _nFontIndex = TextStashAddFontMem(_fs, path, data, int(bytes.size()));
     if (_nFontIndex == -1)
         rvReport(rvMessageKind::Warning,
-                 "font \"%s\" is not a usable TrueType font (cut short or corrupt); its text is not drawn",
-                 path);
+                 "font %s is not a usable TrueType font (cut short or corrupt); its text is not drawn",
+                 rvQuoted(path).c_str());
     return _nFontIndex != -1;
 }
 

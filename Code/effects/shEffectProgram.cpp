@@ -129,8 +129,8 @@ bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* psz
     // An image that could not be read says why as its read found it ("is missing", "is damaged
     // in the archive ..."), one that could not be decoded why as the decoder found it.
     if (rvFirstTime(std::string("data image\n") + pszPath))
-        rvReport(rvMessageKind::Warning, "image \"%s\" %s; the effect is drawn without it", pszPath,
-                 why.c_str());
+        rvReport(rvMessageKind::Warning, "image %s %s; the effect is drawn without it",
+                 rvQuoted(pszPath).c_str(), why.c_str());
     return false;
 }
 

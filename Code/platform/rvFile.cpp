@@ -81,7 +81,7 @@ bool WriteAll(int fd, const std::string& bytes)
 
 bool Fail(const std::string& path, const char* cause)
 {
-    rvReport(rvMessageKind::Error, "cannot save \"%s\": %s\n", path.c_str(), cause);
+    rvReport(rvMessageKind::Error, "cannot save %s: %s\n", rvQuoted(path).c_str(), cause);
     return false;
 }
 } // namespace

@@ -13,15 +13,19 @@
 // more than once gives their count, the other values they name (each distinct one once: the first
 // sixteen, then how many more) and the first one's (first) line:
 //
-//   morvane: warning: 4 more like it in the load, not said one by one (also "fxBar", "fxBaz" and
-//   1 more); the first: timeline "t.seq": item 0: effect class "fxFoo" is unknown; skipped
+//   morvane: warning: 3 more like it in the load, not said one by one (also (item 1, "fxBar"),
+//   item 2 and (item 3, "fxBaz")); the first: timeline "t.seq": item 0: effect class "fxFoo" is
+//   unknown; skipped
 //
 // A message's values are what its fault names: each quoted name or value ("...", as rvQuoted and
 // JSON write them) and each number. Its kind is the message's kind (error, warning), its format
 // and its text with each value replaced by a mark of its type (quoted, number); kept in the kind
 // as part of what the fault is: the words true, false and null, the name of an attribute (a
-// quoted name after "attribute " or a driver's "on "), and the place of an item or driver
-// ("item 3", "driver 0": the number taken out, and no value). A value that differs in several
+// quoted name after "attribute " or a driver's "on "), and the place of a named item or driver
+// ("item 3 (\"Ring\", fxCircle)", "driver 0 on \"Radius\"": the number taken out, and no value).
+// An item or driver without a name (none follows its number, or "" does) is named by its place:
+// "item 3" is then a value, of a type of its own (a named and a nameless item are two kinds), so
+// that the count line locates each: `(also item 2, item 5 and 3 more)`. A value that differs in several
 // places is named with them in parentheses; the values the count line names are the ones that
 // differ from the first's. A format tells at most 32 kinds apart per load; its further kinds are
 // counted together (values of ever new shapes, a JSON value shown whole, do not make a line each),
@@ -71,11 +75,19 @@ void rvForgetFirstTimes();
 // A name or value read from a file, as a message shows it: between double quotes, as JSON writes
 // a string, so that it reads whole and as the file holds it ("Ring\u0000x", not "Ring").
 // A quote and a backslash are escaped, control bytes are written \n, \r, \t or \u00xx, and each
-// byte that is not part of a UTF-8 character \xhh; other characters stay as they are. A longer
-// name than kMaxQuotedBytes is cut after a character or escape past that many bytes and ends in
-// "..." without the closing quote.
+// byte that is not part of a UTF-8 character \xhh. So are, as \uxxxx, the characters beyond ASCII
+// that a terminal obeys or that show nothing: the C1 controls (U+0080 to U+009F), the bidi marks,
+// embeddings, overrides and isolates (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), the line and paragraph separators (U+2028, U+2029) and the invisible format characters
+// (U+00AD, U+200B, U+2060 to U+2064, U+206A to U+206F, U+FEFF); other characters stay as they
+// are. A longer name than kMaxQuotedBytes is cut after a character or escape past that many bytes
+// and ends in "..." without the closing quote.
 constexpr size_t kMaxQuotedBytes = 200;
 std::string rvQuoted(const std::string& s);
+// A text that repeats what a file holds without quotes of its own (a JSON value written whole, a
+// parser's reason naming a token) as a message shows it: escaped as rvQuoted escapes, except the
+// quote and the backslash (a JSON text's own escapes stay as they are); not cut.
+std::string rvEscaped(const std::string& text);
 
 // Cases of one kind that a load may meet many times, said once with their count. While a load
 // runs (an rvTallyScope lives; scopes nest, and the outermost one's end says what was counted),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,32 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
         {"a\xC0\x80z", "\"a\\xc0\\x80z\""},
         {"\xE2\x82", "\"\\xe2\\x82\""},
         {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},
+        // What a terminal obeys beyond ASCII, or what shows nothing: C1 controls (U+009B an 8-bit
+        // CSI), bidi marks, embeddings, overrides and isolates, line and paragraph separators,
+        // invisible format characters; their neighbours, ZWNJ and ZWJ stay.
+        {"\xC2\x80\xC2\x9B[2J\xC2\x9F\xC2\xA0", "\"\\u0080\\u009b[2J\\u009f\xC2\xA0\""},
+        {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", "\"\\u061c\\u200e\\u200f\""},
+        {"\xE2\x80\xAA\xE2\x80\xAEtxt.exe\xE2\x81\xA6\xE2\x81\xA9",
+         "\"\\u202a\\u202etxt.exe\\u2066\\u2069\""},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "\"a\\u2028b\\u2029\""},
+        {"\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xE2\x81\xAF\xEF\xBB\xBF",
+         "\"\\u00ad\\u200b\\u2060\\u206f\\ufeff\""},
+        {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0",
+         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0\""},
         // Long names are cut after the bound, open at the end.
         {std::string(200, 'a'), "\"" + std::string(200, 'a') + "\""},
         {std::string(201, 'a'), "\"" + std::string(200, 'a') + "..."},
         {std::string(199, 'a') + std::string(5, '\0'), "\"" + std::string(199, 'a') + "\\u0000..."},
+        {std::string(199, 'a') + "\xE2\x80\xAE\xE2\x80\xAE", "\"" + std::string(199, 'a') + "\\u202e..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rvQuoted(c.sName), c.sShown);
+    // A text that holds its own quotes (a JSON value written whole) is escaped the same, its quotes,
+    // backslashes and escapes left as they are, and not cut.
+    EXPECT_EQ(rvEscaped("{\"k\xE2\x80\xAE\":\"a\\\"\\u0041\xC2\x9B\"}\n\x1b\xFF" + std::string(300, 'b')),
+              "{\"k\\u202e\":\"a\\\"\\u0041\\u009b\"}\\n\\u001b\\xff" + std::string(300, 'b'));
 }
 
 TEST(Message, TalliesAreSaidOnceAtTheEndOfTheOutermostLoad)
@@ -82,8 +102,9 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
           {W, "%s\n", "item 1: the effect class is missing (no \"Class\"); skipped"},
           {W, "%s\n", "item 22: the effect class is missing (no \"Class\"); skipped"}},
          "morvane: warning: " + sFirstEmpty + "\n",
-         "morvane: warning: 2 more like it in the load, not said one by one; the first: " + sFirstEmpty +
-             "\n"},
+         "morvane: warning: 2 more like it in the load, not said one by one (also item 1 and item 22); the "
+         "first: " +
+             sFirstEmpty + "\n"},
         {"the attribute a value is read for is part of the fault: each attribute said; the values of one "
          "named on the count's line, each distinct one once, where they differ from the first's",
          {{W, "item %s", "0 (\"a\", fxCircle): attribute \"Debug\": \"y\\\"es\" is not a boolean"},
@@ -114,8 +135,9 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
          "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: \"Class\" is empty\n"
          "morvane: warning: item 1 (\"a\", fxCircle): no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n"
          "morvane: error: item 0: no \"Class\"\n",
-         "morvane: warning: 1 more like it in the load, not said one by one; the first: item 0: \"Class\" is "
-         "empty\n"},
+         "morvane: warning: 1 more like it in the load, not said one by one (also item 5); the first: item "
+         "0: "
+         "\"Class\" is empty\n"},
         {"the count's line repeats the first line of a message of several, cut after 300 bytes",
          {{E, "log %s", "1:\nline 2"},
           {E, "log %s", "2:\nline 3"},
@@ -148,6 +170,53 @@ TEST(Message, EachKindOfMessageIsSaidOnceDuringALoadWithItsCount)
     rvReport(W, "%s", "item 0: no \"Class\"");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: item 0: no \"Class\"\nmorvane: warning: item 0: no \"Class\"\n");
+}
+
+// An item or driver without a name is named by its place, so that the count's line locates each
+// of those that share a fault; a named item is named by its name, as any other value.
+TEST(Message, TheCountLocatesEachItemWithoutAName)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::vector<std::string> asSaid;
+        std::string sAlso;
+    } cases[] = {
+        {"items without a name",
+         {"item 0: no \"Class\"", "item 2: no \"Class\"", "item 5: no \"Class\"", "item 5: no \"Class\""},
+         " (also item 2 and item 5)"},
+        {"items named \"\", by their places and values",
+         {"item 0 (\"\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+          "item 3 (\"\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+          "item 4 (\"\", fxCircle): starts after it ends (Start 12, End 5 frames)"},
+         " (also item 3 and (item 4, 12))"},
+        {"named items, by their names alone",
+         {"item 0 (\"a\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+          "item 3 (\"b\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+          "item 4 (\"b\", fxCircle): starts after it ends (Start 10, End 5 frames)"},
+         " (also \"b\")"},
+        {"drivers without an attribute, in a named item",
+         {"item 0 (\"a\", fxCircle): driver 0 names no attribute; dropped",
+          "item 0 (\"a\", fxCircle): driver 2 names no attribute; dropped",
+          "item 1 (\"b\", fxCircle): driver 0 names no attribute; dropped"},
+         " (also driver 2 and \"b\")"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        testing::internal::CaptureStderr();
+        {
+            rvTallyScope load;
+            for (const std::string& sSaid : c.asSaid)
+                rvReport(rvMessageKind::Warning, "%s", sSaid.c_str());
+            testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "morvane: warning: " + std::to_string(c.asSaid.size() - 1) +
+                      " more like it in the load, not said one by one" + c.sAlso +
+                      "; the first: " + c.asSaid[0] + "\n");
+    }
 }
 
 // Values whose shapes vary without end (a JSON value shown whole) make at most 32 kinds of a
@@ -214,6 +283,9 @@ TEST(Message, TwoFaultsAreOneKindOnlyWhereTheyDifferInTheirValues)
         {"item 0: 7 is not an effect", "item 1: null is not an effect", false},
         {"item 0: true is not an effect", "item 1: false is not an effect", false},
         {"item 0: \"a\" is not an effect", "item 1: \"str\" is not an effect", true},
+        // An item without a name is named by its place, a named one by its name: two kinds.
+        {"item 0 (\"a\", fxCircle): starts after it ends (Start 10, End 5 frames)",
+         "item 1 (\"\", fxCircle): starts after it ends (Start 10, End 5 frames)", false},
         // A number is a word of its own, or a size; a digit inside a name is part of it.
         {"a 1920x1080 buffer", "a 1280x720 buffer", true},
         {"class fx3D", "class fx2D", false},
@@ -239,10 +311,11 @@ TEST(Message, TwoFaultsAreOneKindOnlyWhereTheyDifferInTheirValues)
 
 // Many faults of one kind: one line and a count, however many; the count's line names each
 // distinct value (the first sixteen, then how many more; past 1024 told apart, at least how many).
+// Of a fault met at no place of its own (no item), only the values tell the others apart.
 TEST(Message, TheCountNamesTheFirstOtherValuesThenHowManyMore)
 {
     const rvMessageKind W = rvMessageKind::Warning;
-    const std::string sFirst = "item 0: effect class \"fxC0\" is unknown; skipped";
+    const std::string sFirst = "effect class \"fxC0\" is unknown; skipped";
     auto Classes = [](int nFirst, int nLast)
     {
         std::string s;
@@ -283,7 +356,7 @@ TEST(Message, TheCountNamesTheFirstOtherValuesThenHowManyMore)
         {
             rvTallyScope load;
             for (int i = 0; i < c.nItems; ++i)
-                rvReport(W, "item %d: effect class \"fxC%d\" is unknown; skipped", i, i % c.nClasses);
+                rvReport(W, "effect class \"fxC%d\" is unknown; skipped", i % c.nClasses);
             sDuring = testing::internal::GetCapturedStderr();
             testing::internal::CaptureStderr();
         }
@@ -332,7 +405,8 @@ TEST(Message, HeldMessagesAreSaidOnReleaseAndNeverWhenDropped)
     EXPECT_EQ(sHeld, "morvane: warning: item 1: no \"Class\"\n");
     EXPECT_EQ(sReleased, "morvane: error: inner\nmorvane: warning: outer\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: 1 more like it in the load, not said one by one; the first: item 1: no \"Class\"\n");
+              "morvane: warning: 1 more like it in the load, not said one by "
+              "one (also item 2); the first: item 1: no \"Class\"\n");
 }
 
 // Held messages are kept by kinds: released inside a load they give the lines the load gives
@@ -373,11 +447,14 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
     EXPECT_EQ(sDuring[1], sDuring[0]);
     EXPECT_EQ(sAtTheEnd[1], sAtTheEnd[0]);
     EXPECT_NE(sAtTheEnd[0].find("499 more like it"), std::string::npos) << sAtTheEnd[0];
-    EXPECT_NE(sAtTheEnd[0].find(
-                  "999 more like it in the load, not said one by one (also \"fx1\", \"fx2\", \"fx3\", "
-                  "\"fx4\", \"fx5\", \"fx6\", \"fx7\", \"fx8\", \"fx9\", \"fx10\", \"fx11\", "
-                  "\"fx12\", \"fx13\", \"fx14\", \"fx15\", \"fx16\" and 3 more)"),
-              std::string::npos)
+    EXPECT_NE(
+        sAtTheEnd[0].find(
+            "999 more like it in the load, not said one by one (also (item 1, \"fx1\"), (item 2, \"fx2\"), "
+            "(item 3, \"fx3\"), (item 4, \"fx4\"), (item 5, \"fx5\"), (item 6, \"fx6\"), (item 7, \"fx7\"), "
+            "(item 8, \"fx8\"), (item 9, \"fx9\"), (item 10, \"fx10\"), (item 11, \"fx11\"), (item 12, "
+            "\"fx12\"), (item 13, \"fx13\"), (item 14, \"fx14\"), (item 15, \"fx15\"), (item 16, \"fx16\") "
+            "and 983 more)"),
+        std::string::npos)
         << sAtTheEnd[0];
 
     testing::internal::CaptureStderr();
@@ -387,9 +464,60 @@ TEST(Message, HeldMessagesAreKeptByKindsAndSaidAsTheLoadSaysThem)
         rvReport(W, "item %d: no \"Class\"", 2);
         holder.Release();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: item 1: no \"Class\"\n"
-              "morvane: warning: 1 more like it, not said one by one; the first: item 1: no \"Class\"\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: item 1: no \"Class\"\n"
+                                                      "morvane: warning: 1 more like it, not said one by one "
+                                                      "(also item 2); the first: item 1: no \"Class\"\n");
+}
+
+// Past the 1024 values a kind tells apart, held messages are counted as at least so many more
+// however they are released: inside a load or outside one, at once or through an outer holder, and
+// when the load's own messages of the kind and the held ones pass the bound only together.
+TEST(Message, HeldMessagesPastTheValuesToldApartAreCountedAsAtLeast)
+{
+    auto say = [](int nFirst, int nEnd)
+    {
+        for (int i = nFirst; i < nEnd; ++i)
+            rvReport(rvMessageKind::Warning, "item %d: no \"Class\"", i);
+    };
+    std::string sNamed;
+    for (int i = 1; i <= 16; ++i)
+        sNamed += (i > 1 ? ", item " : "item ") + std::to_string(i);
+    const std::string sFirst = "item 0: no \"Class\"";
+    const std::string sInALoad =
+        "morvane: warning: 1099 more like it in the load, not said one by one (also " + sNamed +
+        " and at least 1007 more); the first: " + sFirst + "\n";
+    const std::string sOutside = "morvane: warning: " + sFirst +
+                                 "\nmorvane: warning: 1099 more like it, not said "
+                                 "one by one (also " +
+                                 sNamed + " and at least 1007 more); the first: " + sFirst + "\n";
+    for (const bool bInALoad : {true, false})
+        for (const bool bOuter : {false, true})
+        {
+            SCOPED_TRACE(std::string(bInALoad ? "in a load" : "outside a load") +
+                         (bOuter ? ", through an outer holder" : ""));
+            testing::internal::CaptureStderr();
+            {
+                std::unique_ptr<rvTallyScope> pLoad(bInALoad ? new rvTallyScope() : nullptr);
+                std::unique_ptr<rvHeldMessages> pOuter(bOuter ? new rvHeldMessages() : nullptr);
+                {
+                    rvHeldMessages holder;
+                    say(0, 1100);
+                    holder.Release();
+                }
+                if (pOuter) pOuter->Release();
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      bInALoad ? "morvane: warning: " + sFirst + "\n" + sInALoad : sOutside);
+        }
+    testing::internal::CaptureStderr();
+    {
+        rvTallyScope load;
+        say(0, 600);
+        rvHeldMessages holder;
+        say(600, 1100);
+        holder.Release();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: " + sFirst + "\n" + sInALoad);
 }
 
 namespace

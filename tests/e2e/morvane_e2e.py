@@ -26,7 +26,10 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         at once with a message on stderr saying why and exit code 1, its frame log
                         written empty
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
-                        are each named once on stderr; the rest plays to the end and exits 0
+                        are each named once on stderr; the rest plays to the end and exits 0;
+                        names holding what a terminal obeys (C1 controls, bidi overrides and
+                        marks, line separators) reach stderr escaped, and the count line locates
+                        each nameless item that shares a fault
   faults_in_play_counted  6,000 formula drivers whose values are not finite numbers: each kind of
                         fault is said once while playing and the others counted, none lost
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
@@ -475,6 +478,9 @@ def broken_parts_play_on(morvane):
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
     demo["Items"].append(effect("fxNoSuchEffect", 0, 60))
+    marks = "\u009b2J\u0085\u202e\u2066\u200f\u2028\u2029"
+    demo["Items"] += [effect("fxBase", 0, 60, Name="n" + marks, **{"Fade" + marks: 1}),
+                      {"Class": [marks]}, {"Class": [marks]}]
     files[DEMO] = json.dumps(demo)
     files["Data/seq/part.seq"] = '{"Items": [ {"Class": '
     run = Run(morvane, files)
@@ -485,6 +491,11 @@ def broken_parts_play_on(morvane):
     for named in ("Data/seq/part.seq", "fxNoSuchEffect"):
         count = sum(named in line for line in lines)
         assert count == 1, "%s named %d times on stderr" % (named, count)
+    for mark in [c for c in marks if ord(c) > 0x7f] + ["\x1b"]:
+        assert mark not in run.err, "%r raw on stderr" % mark
+    escaped = json.dumps(marks)[1:-1]  # \u009b2J...: as JSON, and the messages, write them
+    for named in ('"n%s"' % escaped, '"Fade%s"' % escaped, '["%s"]' % escaped, "(also item 6)"):
+        assert named in run.err, "%s not on stderr" % named
 
 
 def faults_in_play_counted(morvane):

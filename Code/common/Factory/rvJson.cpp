@@ -1,6 +1,7 @@
 #include "rvJson.h"
 
 #include "rvFile.h"
+#include "rvMessage.h"
 #include "rvUtf8.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ std::string Shown(const Json::Value& v)
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
     std::string s = Json::writeString(builder, v);
-    if (s.size() <= 40) return s;
+    if (s.size() <= 40) return rvEscaped(s);
     size_t n = Utf8Prefix(s, 37);
     // An escape cut short ("\u00", a lone "\") is left out whole. Backslashes appear only in
     // escapes; the last one before the cut starts an escape when it ends an odd run of them.
@@ -143,7 +144,9 @@ std::string Shown(const Json::Value& v)
         const size_t nEscape = nSlash + 1 < s.size() && s[nSlash + 1] == 'u' ? 6 : 2;
         if ((nSlash - nRun) % 2 == 0 && nSlash + nEscape > n) n = nSlash;
     }
-    return s.substr(0, n) + "...";
+    // What a terminal obeys, or what shows nothing, escaped after the cut: the cut counts the
+    // characters as the file holds them.
+    return rvEscaped(s.substr(0, n)) + "...";
 }
 
 const Json::Value& Member(const Json::Value& v, const char* pszKey)

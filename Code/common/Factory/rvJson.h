@@ -28,7 +28,9 @@ bool ReadInt(const Json::Value& v, int* pOut);
 bool ReadString(const Json::Value& v, std::string* pOut);
 
 // A value as compact JSON text of at most 40 bytes (cut with "..."), for messages. Strings keep
-// their UTF-8 characters; a cut never splits a character nor an escape ("\u001b", "\n").
+// their UTF-8 characters, except those a terminal obeys or that show nothing, escaped after the
+// cut as rvEscaped escapes them ("\u202e"); a cut never splits a character nor an escape
+// ("\u001b", "\n").
 std::string Shown(const Json::Value& v);
 
 // The longest length of at most nMaxBytes at which s can be cut without splitting a UTF-8

@@ -347,7 +347,8 @@ bool rvGLTFModel::Load(const char* path)
             {
                 while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
                     err.pop_back();
-                p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + err;
+                // The parser's reason may repeat what the file holds (a name, a URI).
+                p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + rvEscaped(err);
             }
             return p;
         });

@@ -155,11 +155,12 @@ int nanoSVGBase::Load(const char* sPath)
     // Named as every reader names a file it cannot use: what, which, why, and what follows.
     if (!_pImage)
     {
-        rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s; nothing is drawn", sPath, why.c_str());
+        rvReport(rvMessageKind::Warning, "SVG image %s %s; nothing is drawn", rvQuoted(sPath).c_str(),
+                 why.c_str());
         return -1;
     }
     if (!why.empty())
-        rvReport(rvMessageKind::Warning, "SVG image \"%s\" %s; %s", sPath, why.c_str(),
+        rvReport(rvMessageKind::Warning, "SVG image %s %s; %s", rvQuoted(sPath).c_str(), why.c_str(),
                  _pImage->_pShapes ? "what it holds is drawn" : "nothing is drawn");
     rvBufferDisplay* buffer = rvSceneDisplay::BindedBuffer();
     PrepareImage(float(buffer->_nWidth), float(buffer->_nHeight), true);

@@ -110,8 +110,8 @@ int morphEdgeSequence::LimitEdges(nanoSVG2Edge& shape, const char* sName, float 
         if (ends.size() <= size_t(2 * MAX_EDGES) || k >= nEdges) break;
     }
     const int nKept = std::min(int(ends.size()) / 2, MAX_EDGES);
-    rvReport(rvMessageKind::Warning, "morph: \"%s\" has %d edges, more than %d; it is morphed simplified to %d",
-             sName ? sName : "", nEdges, MAX_EDGES, nKept);
+    rvReport(rvMessageKind::Warning, "morph: %s has %d edges, more than %d; it is morphed simplified to %d",
+             rvQuoted(sName ? sName : "").c_str(), nEdges, MAX_EDGES, nKept);
     shape._aNodes.assign(size_t(2 * nKept), nanoSVG2Edge::Node());
     shape._aEdges.resize(size_t(nKept));
     for (int e = 0; e < nKept; ++e)

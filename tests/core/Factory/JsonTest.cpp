@@ -186,12 +186,22 @@ TEST(JsonShown, LongValuesAreCutOnACharacterOrEscapeBoundary)
         {"backslash escape cut short", "x" + std::string(30, '\\'), "\"x" + Repeated("\\\\", 17) + "..."},
         {"backslash escape whole at the cut", "xy" + std::string(30, '\\'),
          "\"xy" + Repeated("\\\\", 17) + "..."},
+        // What a terminal obeys (a C1 CSI, a bidi override) is escaped after the cut, which counts
+        // the characters as the file holds them.
+        {"terminal controls",
+         "a\xC2\x9B"
+         "b\xE2\x80\xAE",
+         "\"a\\u009bb\\u202e\""},
+        {"terminal controls, cut", Repeated("\xE2\x80\xAE", 20), "\"" + Repeated("\\u202e", 12) + "..."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
         EXPECT_EQ(rvJson::Shown(Json::Value(c.sValue)), c.sShown);
     }
+    Json::Value object(Json::objectValue);
+    object["k\xE2\x81\xA6"] = "\xE2\x80\xA8";
+    EXPECT_EQ(rvJson::Shown(object), "{\"k\\u2066\":\"\\u2028\"}");
 }
 
 TEST(JsonShown, Utf8PrefixNeverEndsInsideACharacter)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,20 +366,26 @@ TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
     const std::string sSoon = "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
                               "\"soon\" is not a number; the attribute keeps its value";
     // The count names what the others name besides the first: the other timeline, each other class,
-    // each other item's name (the first sixteen, then how many more).
+    // each other item's name, and the place of each item without a name (the first sixteen, then
+    // how many more).
     const std::string sCount = " more like it in the load, not said one by one";
-    auto named = [](const char* pszBefore, int nFirst)
+    // (also <sBefore>, <entry(nFirst)>, <entry(nFirst + 3)> ... sixteen in all, and nMore more)
+    auto named =
+        [](const std::string& sBefore, int nFirst, const std::function<std::string(int)>& entry, int nMore)
     {
-        std::string s;
-        for (int i = nFirst, n = 0; n < 16; i += 3, ++n)
-            s += (n ? ", \"" : " (also \"") + std::string(pszBefore) + std::to_string(i) + "\"";
-        return s + " and 83 more); the first: ";
+        std::string s = " (also " + sBefore;
+        for (int i = nFirst, n = sBefore.empty() ? 0 : 2; n < 16; i += 3, ++n)
+            s += (n ? ", " : "") + entry(i);
+        return s + " and " + std::to_string(nMore) + " more); the first: ";
     };
+    auto place = [](int i) { return "(\"Data/seq/many.seq\", item " + std::to_string(i) + ")"; };
+    auto gone = [](int i) { return "(item " + std::to_string(i) + ", \"fxGone" + std::to_string(i) + "\")"; };
+    auto name = [](int i) { return "\"p" + std::to_string(i) + "\""; };
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: " + sMain + "\nmorvane: warning: " + sGone + "\nmorvane: warning: " + sSoon +
-                  "\nmorvane: warning: 101" + sCount + " (also \"Data/seq/many.seq\"); the first: " + sMain +
-                  "\nmorvane: warning: 99" + sCount + named("fxGone", 4) + sGone + "\nmorvane: warning: 99" +
-                  sCount + named("p", 5) + sSoon + "\n");
+                  "\nmorvane: warning: 101" + sCount + named("item 2, \"Data/seq/many.seq\"", 3, place, 85) +
+                  sMain + "\nmorvane: warning: 99" + sCount + named("", 4, gone, 83) + sGone +
+                  "\nmorvane: warning: 99" + sCount + named("", 5, name, 83) + sSoon + "\n");
 }
 
 // A value that is not finite, stored or from a formula, leaves the attribute as it was: finite.
@@ -429,4 +436,50 @@ TEST(TimelineInputMessages, ValuesThatAreNotFiniteLeaveTheAttributeAsItWas)
                                 { return line.find(sNamed) != std::string::npos; }));
     }
     seq.Clear();
+}
+
+// Names and values that hold what a terminal obeys beyond ASCII (a C1 CSI, NEL, bidi overrides,
+// isolates and marks, line and paragraph separators, a byte order mark) are named on stderr with
+// each of them escaped, wherever the load names them: a class, an item's name, an attribute's key,
+// a value shown whole, a driver's attribute and formula, a nested timeline's file, a key written
+// twice.
+TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
+{
+    RegisterTestClasses();
+    const char* const pszMarks = "\\u009b2J\\u0085\\u202e\\u2066\\u200f\\u061c\\u2028\\u2029\\ufeff";
+    const std::string h(pszMarks);
+    const auto probe = [&](const std::string& properties) {
+        return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"n" + h + "\", " + properties +
+               " } }";
+    };
+    const auto driver = [&](const std::string& members)
+    { return probe("\"_apAttribDrivers\" : [ { " + members + " } ]"); };
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir,
+        {{"Data/seq/names.seq",
+          SeqJson({"{ \"Class\" : \"fx" + h + "\" }", "{ \"Class\" : \"fx" + h + "\" }",
+                   probe("\"Fade" + h + "\" : 3"), probe("\"FadeIn\" : \"" + h + "\""),
+                   probe("\"FadeIn\" : { \"k" + h + "\" : [ \"" + h + "\" ] }"),
+                   driver("\"_eType\" : 2, \"_attribName\" : \"A" + h + "\""),
+                   driver("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"" + h + "x\""),
+                   probe("\"FadeOut\" : 1, \"FadeOut" + h + "\" : 2, \"FadeOut" + h + "\" : 3"),
+                   NestedJson("s" + h, "Data/seq/" + h + ".seq", 0, 60), ProbeJson("good", 0, 60)})}}));
+    testing::internal::CaptureStderr();
+    {
+        rvSequence seq(false);
+        EXPECT_TRUE(seq.LoadSequence("Data/seq/names.seq", true));
+        seq.Clear();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GE(Lines(err).size(), 9u) << err;
+    for (const char* pszRaw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F",
+                               "\xD8\x9C", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF", "\x1b"})
+        EXPECT_EQ(err.find(pszRaw), std::string::npos) << testing::PrintToString(pszRaw) << " in:\n" << err;
+    // Each part is named, escaped as the file writes it.
+    for (const std::string& sNamed :
+         {"\"fx" + h + "\"", "\"n" + h + "\"", "\"Fade" + h + "\"", "\"" + h + "\"",
+          "{\"k" + h + "\":[\"" + h.substr(0, 6), "\"A" + h + "\"", "\"" + h + "x\"",
+          "\"FadeOut" + h.substr(0, 12), "\"Data/seq/" + h + ".seq\""})
+        EXPECT_NE(err.find(sNamed), std::string::npos) << sNamed << " not in:\n" << err;
 }

@@ -12,6 +12,7 @@
 #include "Factory/fxDescriptor.h"
 #include "effects/fxOcean/fxOcean.h"
 #include "effects/shEffectProgram.h"
+#include "rvMessage.h"
 
 #include <string>
 
@@ -137,7 +138,7 @@ TEST(EffectImages, AMissingImageIsNamedOnceAndLeavesNoTexture)
     EXPECT_FALSE(shEffectProgram::LoadDataImage(holder, "Data\\img\\Shadertoy\\NoSuchImage.png"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(holder.IsImageLoaded());
-    const std::string name = "Data\\img\\Shadertoy\\NoSuchImage.png";
+    const std::string name = rvQuoted("Data\\img\\Shadertoy\\NoSuchImage.png"); // as any file is named
     const size_t first = err.find(name);
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(name, first + 1), std::string::npos) << err;

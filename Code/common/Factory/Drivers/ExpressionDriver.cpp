@@ -197,7 +197,8 @@ void ExpressionDriver::Load(const Json::Value& json)
     Compile();
     if (!_pCompiled->_expression.IsCompiled())
     {
-        std::string sReason = _pCompiled->_expression.GetError();
+        // The parser's reason may repeat a token of the formula ("Unexpected token \"foo\"").
+        std::string sReason = rvEscaped(_pCompiled->_expression.GetError());
         if (!sReason.empty() && sReason.back() == '.') sReason.pop_back(); // the sentence goes on
         _asLoadProblems.push_back("expression " + rvQuoted(_sExpression) + " does not compile: " + sReason +
                                   "; the attribute keeps its value");
