@@ -123,6 +123,34 @@ public:
     // how they do not ("its local header's checksum differs from the directory's", ...).
     static std::string CheckEntry(ReadAtFn readAt, void* source, const ZipDirectory& dir, const std::string& name,
                                   const ZipEntry& entry);
+    // A form of local header the reader takes: what one writer puts there in place of an entry's
+    // CRC, stored size and size. Forms that are not the directory's own are taken only for an entry
+    // whose CRC and sizes follow its data (flag bit 3).
+    struct LocalForm
+    {
+        enum Holds
+        {
+            Directory, // what the directory holds
+            Zero,
+            Size,      // the entry's size
+            ZipsValue, // Info-ZIP's value written to a pipe: the entry's time in the high 16 bits
+        };
+        const char* name; // the form, and whose it is
+        bool bSizesFollow;
+        Holds crc, stored, size;
+        bool bStoredOnly; // for an entry stored, not deflated
+    };
+    static const LocalForm kLocalForms[];
+    static const size_t kLocalFormCount;
+    // What an entry's local header holds of these fields.
+    struct LocalHeader
+    {
+        uint32_t nCrc;
+        uint64_t nStored, nSize;
+        uint16_t nTime; // its time of day, as DOS writes it
+    };
+    // The first form of kLocalForms local is written in for the entry e, or null: no writer's.
+    static const LocalForm* LocalFormOf(const ZipEntry& e, const LocalHeader& local);
     ZipDirectory _directory; // the mounted archive's (empty when none is mounted)
 
     // Longest text file an effect reads (a boot screen, a title); a longer one is refused.

@@ -1138,6 +1138,93 @@ void Set16(std::string& zip, size_t at, uint16_t v)
 }
 } // namespace
 
+// Each writer's form of local header, as the directory and the data descriptor of one entry sum it up
+// (deflated, or stored, its sizes after its data: Info-ZIP's time 0x8A26 and CRC): each is taken where
+// its writer writes it and nowhere else. Without flag bit 3 the local header holds what the directory
+// holds; a form taken for another method, or a mixture of two forms, is no writer's.
+TEST(DataPackForms, EachWritersFormOfLocalHeaderIsTakenWhereItWritesIt)
+{
+    using Form = rvDataPack::LocalForm;
+    rvDataPack::ZipEntry deflated;
+    deflated.nStored = 59, deflated.nSize = 47, deflated.nCrc = 0xDE3ED6AFu, deflated.nFlags = 9,
+    deflated.nMethod = 8, deflated.nTime = 0x8A26;
+    rvDataPack::ZipEntry stored = deflated;
+    stored.nMethod = 0;
+    rvDataPack::ZipEntry noDescriptor = deflated;
+    noDescriptor.nFlags = 1;
+    const uint32_t zips = 0x8A260000u; // Info-ZIP's value: its time in the high 16 bits
+    const auto form = [](const char* writer)
+    {
+        for (size_t i = 0; i < rvDataPack::kLocalFormCount; ++i)
+            if (std::strstr(rvDataPack::kLocalForms[i].name, writer)) return &rvDataPack::kLocalForms[i];
+        ADD_FAILURE() << "no form of " << writer;
+        return static_cast<const Form*>(nullptr);
+    };
+    const Form* none = nullptr;
+    const struct
+    {
+        const char* what;
+        const rvDataPack::ZipEntry& entry;
+        rvDataPack::LocalHeader local;
+        const Form* want;
+    } cases[] = {
+        {"as the directory", deflated, {0xDE3ED6AFu, 59, 47, 0x8A26}, form("tools/pack-data")},
+        {"as the directory, without flag bit 3", noDescriptor, {0xDE3ED6AFu, 59, 47, 0x8A26}, form("tools/pack-data")},
+        {"zeros", deflated, {0, 0, 0, 0x8A26}, form("zeros")},
+        {"zeros, without flag bit 3", noDescriptor, {0, 0, 0, 0x8A26}, none},
+        {"bsdtar", stored, {0, 59, 47, 0x8A26}, form("bsdtar")},
+        {"bsdtar, without flag bit 3", noDescriptor, {0, 59, 47, 0x8A26}, none},
+        {"Info-ZIP to a pipe", deflated, {zips, 0, 47, 0x8A26}, form("Info-ZIP to a pipe")},
+        {"Info-ZIP to a pipe, without flag bit 3", noDescriptor, {zips, 0, 47, 0x8A26}, none},
+        {"Info-ZIP from a pipe", deflated, {zips, 0, 0, 0x8A26}, form("from a pipe")},
+        {"Info-ZIP stored to a pipe", stored, {zips, 47, 47, 0x8A26}, form("stored to a pipe")},
+        // The size in place of the stored size is zip's for an entry it stores, never one it deflates.
+        {"Info-ZIP's stored form, for a deflated entry", deflated, {zips, 47, 47, 0x8A26}, none},
+        // zip's value is made of the time both headers hold; the low byte of one may differ.
+        {"zip's value, the local time's low byte other", deflated, {zips, 0, 47, 0x8A27}, form("Info-ZIP to a pipe")},
+        {"zip's value of neither time", deflated, {0x8A270000u, 0, 47, 0x8A26}, none},
+        {"zip's value with low bits", deflated, {zips | 1, 0, 47, 0x8A26}, none},
+        {"another CRC", deflated, {0xDE3ED6AEu, 59, 47, 0x8A26}, none},
+        {"another stored size", deflated, {0xDE3ED6AFu, 58, 47, 0x8A26}, none},
+        {"bsdtar's CRC with a pipe's sizes", deflated, {0, 0, 47, 0x8A26}, none},
+        {"zip's value with the sizes", deflated, {zips, 59, 47, 0x8A26}, none},
+    };
+    for (const auto& c : cases)
+    {
+        const Form* got = rvDataPack::LocalFormOf(c.entry, c.local);
+        EXPECT_EQ(got, c.want) << c.what << ": " << (got ? got->name : "none");
+    }
+}
+
+// A time in the directory that differs from its local header's, in an archive of zip to a pipe:
+// the byte the password is checked by is named as the time that differs (not as a checksum); the
+// rest of the time and the date nobody checks, and the entry reads whole, as unzip reads it.
+TEST(DataPackForms, TimesDifferOnlyInTheByteThePasswordIsCheckedBy)
+{
+    const std::string piped = PipedInfoZipArchive(kEntries, false);
+    const EntryParts t = PartsOf(piped, kTimeline);
+    for (const size_t at : {t.central + 12, t.central + 14, t.central + 15, t.local + 10})
+    {
+        std::string changed = piped;
+        changed[at] ^= 1;
+        const ReadOutcome out = ReadFromArchive(changed, kTimeline);
+        EXPECT_TRUE(out.read) << "byte " << at - t.central << ": " << out.why;
+        EXPECT_EQ(out.bytes, kTimelineText);
+    }
+    for (const size_t at : {t.central + 13, t.local + 11})
+    {
+        std::string changed = piped;
+        changed[at] ^= 1;
+        const ReadOutcome out = ReadFromArchive(changed, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.why.find("its local header's time differs from the directory's in the byte its password is "
+                               "checked by"),
+                  std::string::npos)
+            << out.why;
+        ExpectNamedAsDamage(out.why);
+    }
+}
+
 // Damage to an archive of zip -P (every entry with a data descriptor) or to its zip64 records is
 // named as damage, with what is damaged and the remedy; never as a form the reader does not take,
 // a split archive or a missing timeline.
@@ -1360,9 +1447,8 @@ TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
     Set32(moved, record + 48, Get32(moved, record + 48) + 1000);
     const ReadOutcome out = ReadFromArchive(moved, kTimeline);
     EXPECT_FALSE(out.read);
-    EXPECT_NE(out.mountError.find("its zip64 end record lies 1000 bytes after where its locator says, but its "
-                                  "directory 0"),
-              std::string::npos)
-        << out.mountError;
+    EXPECT_EQ(out.mountError, "it is damaged: its zip64 end record lies 1000 bytes after where its locator says, but "
+                              "its directory, which ends where that record starts, lies 0 bytes after where that "
+                              "record says");
     ExpectNamedAsDamage(out.why);
 }
