@@ -1,5 +1,6 @@
 #include "Loader/rvDataPack.h"
 
+#include "rvDataPath.h"
 #include "rvReadFile.h"
 
 #include <physfs.h>
@@ -792,12 +793,14 @@ const char* rvDataPack::ArchivePath()
     return kArchivePath;
 }
 
-void rvDataPack::NormalizePath(std::string& path)
+bool rvDataPack::NormalizePath(std::string& path)
 {
-    if (path.empty()) return;
-    if (path[0] == '.') path.erase(0, 1);
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string normal;
+    const bool bInside = rvNormalDataPath(path, normal);
+    normal.erase(0, normal.find_first_not_of('/'));
+    path.swap(normal);
+    return bInside;
 }
 
 template <class Vec>
@@ -805,9 +808,8 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
                              bool (*pfnStop)(), bool* pbStopped)
 {
     std::string name = path;
-    NormalizePath(name);
-    std::string key = name;
-    key.erase(0, key.find_first_not_of('/'));
+    const bool bInside = NormalizePath(name);
+    const std::string key = name;
     const auto entry = _directory.entries.find(key);
     PHYSFS_Stat stat;
     if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
@@ -818,7 +820,12 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         why = _bArchiveDamaged ? archive + "cannot be opened; " + _sMountError + kRepackHint : archive + _sMountError;
         return false;
     }
-    if (entry == _directory.entries.end() || key.empty() || key.back() == '/')
+    if (!bInside)
+    {
+        why = kClimbingPathWhy;
+        return false;
+    }
+    if (entry == _directory.entries.end() || key.empty())
     {
         // Not an entry of the archive: a folder (zip names folders only in its entries' names), or
         // nothing.
@@ -920,9 +927,16 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
 template <class Vec>
 bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
 {
-    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on.
+    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on. The
+    // path is spelled as for the archive, but for its separators: a backslash is part of a name here.
+    std::string normal;
+    if (!rvNormalDataPath(path, normal))
+    {
+        why = kClimbingPathWhy;
+        return false;
+    }
     const uint64_t nBound = std::min<uint64_t>(std::min<uint64_t>(kMaxDiskFileBytes, INT_MAX), nMaxBytes);
-    return rvReadRegularFile(path, nBound, bytes, &why);
+    return rvReadRegularFile(normal, nBound, bytes, &why);
 }
 
 template <class Vec>

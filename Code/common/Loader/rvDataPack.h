@@ -65,9 +65,10 @@ public:
     // says why, as for ReadAll). The caller closes it.
     FILE* OpenAsFILE(const std::string& path, std::string* psWhy = nullptr);
 
-    // Prepares a path for the archive in place: one leading '.' is dropped and every
-    // backslash becomes '/'.
-    static void NormalizePath(std::string& path);
+    // Prepares a path for the archive in place: every backslash becomes '/', and the path is
+    // spelled as rvNormalDataPath spells it, without a leading '/' (the archive's root is the
+    // working folder's). False (the path left empty) when it climbs above its start with "..".
+    static bool NormalizePath(std::string& path);
 
     // True when the archive was mounted by GetInstance.
     bool IsMounted() const { return !_sPassword.empty(); }

@@ -30,8 +30,7 @@ namespace
 std::string ArchiveName(std::string path)
 {
     rvDataPack::NormalizePath(path);
-    size_t first = path.find_first_not_of('/');
-    return first == std::string::npos ? std::string() : path.substr(first);
+    return path;
 }
 
 // The local time an Update with this pending delta arrives at (fxBase::Update's step).

@@ -2,6 +2,8 @@
 // its own (rvTest::TempWorkDir), which the next read mounts.
 #include "ArchiveFixture.h"
 #include "Loader/rvDataPack.h"
+#include "Loader/rvSharedYield.h"
+#include "rvDataPath.h"
 
 #include <physfs.h>
 #include <sys/resource.h>
@@ -95,47 +97,94 @@ void ExpectLyingEntryFailsCheaply(const char* path)
 constexpr uint32_t kLyingSize = 1580000000u;
 } // namespace
 
-TEST(DataPack, NormalizePathDropsOneLeadingDotAndTurnsBackslashes)
+// One spelling of a data path: "." and empty parts dropped, ".." taken back over the part before it
+// (whether or not that folder exists), a climb above the start refused; the archive's spelling turns
+// backslashes and has no leading '/'.
+TEST(DataPack, EveryPathIsSpelledOneWay)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"./Data/seq/a.seq", "/Data/seq/a.seq"},
-        {".\\Data\\seq\\a.seq", "/Data/seq/a.seq"},
-        {"Data\\Font\\a.ttf", "Data/Font/a.ttf"},
-        {"Data/Font/a.ttf", "Data/Font/a.ttf"},
-        {"../x", "./x"},
-        {".", ""},
-        {"", ""},
-    };
-    for (const auto& [in, want] : cases)
+    const struct
     {
-        std::string p = in;
-        rvDataPack::NormalizePath(p);
-        EXPECT_EQ(p, want) << "input: " << in;
+        const char* in;
+        const char* disk;    // rvNormalDataPath, or null: refused
+        const char* archive; // rvDataPack::NormalizePath, or null: refused
+    } cases[] = {
+        {"Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"./Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/./x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data//img//x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/nodir/../x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/a/b/../../x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/", "Data/img", "Data/img"},
+        {".\\Data\\img\\x.png", ".\\Data\\img\\x.png", "Data/img/x.png"},
+        {"/tmp/./a//b.glb", "/tmp/a/b.glb", "tmp/a/b.glb"},
+        {"/Data/seq/a.seq", "/Data/seq/a.seq", "Data/seq/a.seq"},
+        {"..x/a", "..x/a", "..x/a"}, // a name that begins with dots
+        {"", "", ""},
+        {".", "", ""},
+        {"Data/..", "", ""},
+        {"../x", nullptr, nullptr},
+        {"Data/../../x", nullptr, nullptr},
+        {"./..", nullptr, nullptr},
+        {"..\\x", "..\\x", nullptr},
+        {"/../x", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.in);
+        std::string disk = "left over", archive = c.in;
+        EXPECT_EQ(rvNormalDataPath(c.in, disk), c.disk != nullptr);
+        EXPECT_EQ(disk, c.disk ? c.disk : "");
+        EXPECT_EQ(rvDataPack::NormalizePath(archive), c.archive != nullptr);
+        EXPECT_EQ(archive, c.archive ? c.archive : "");
     }
 }
 
-TEST(DataPackMount, SpellingsOfAPathReadTheSameEntry)
+// The spellings of one file read it from the archive and from the disk alike, and key one shared
+// asset; a path that climbs above its start reads nothing from either, and says so.
+TEST(DataPackMount, SpellingsOfAPathReadTheSameFile)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/Font/a.ttf", "font bytes"}}));
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/img/x.png", "archive bytes"}}));
+    dir.WriteFile("Data/img/x.png", "disk bytes");
     rvDataPack* pack = rvDataPack::GetInstance();
     ASSERT_TRUE(pack->IsMounted());
     EXPECT_EQ(pack, rvDataPack::GetInstance());
-
-    for (const char* path :
-         {"./Data/Font/a.ttf", "Data\\Font\\a.ttf", "Data/Font/a.ttf", ".\\Data\\Font\\a.ttf"})
+    for (const bool disk : {false, true})
     {
-        int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size));
-        ASSERT_TRUE(bytes) << path;
-        EXPECT_EQ(AsString(bytes.get(), size), "font bytes") << path;
-    }
-    for (const char* path : {"", ".", "../Data/Font/a.ttf", "Data/Font/b.ttf", "Data/Font"})
-    {
-        int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size));
-        EXPECT_FALSE(bytes) << path;
-        EXPECT_EQ(size, 0) << path;
+        SCOPED_TRACE(disk ? "disk" : "archive");
+        const std::string key = rvFileYieldKey("Data/img/x.png", disk);
+        std::vector<const char*> spellings = {"Data/img/x.png", "./Data/img/x.png", "Data/img/./x.png",
+                                              "Data//img//x.png", "Data/img/nodir/../x.png"};
+        if (!disk) spellings.insert(spellings.end(), {"Data\\img\\x.png", ".\\Data\\img\\x.png", "/Data/img/x.png"});
+        for (const char* path : spellings)
+        {
+            int size = -1;
+            std::string why;
+            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size, disk, &why));
+            ASSERT_TRUE(bytes) << path << " " << why;
+            EXPECT_EQ(AsString(bytes.get(), size), disk ? "disk bytes" : "archive bytes") << path;
+            EXPECT_EQ(rvFileYieldKey(path, disk), key) << path;
+        }
+        const struct
+        {
+            const char* path;
+            const char* why;
+        } refused[] = {{"", "is missing"},
+                       {".", "is missing"},
+                       {"Data/img/x.png/..", "is a folder"},
+                       {"../Data/img/x.png", kClimbingPathWhy},
+                       {"Data/../../Data/img/x.png", kClimbingPathWhy},
+                       {"Data/img/y.png", "is missing"}};
+        for (const auto& r : refused)
+        {
+            int size = -1;
+            std::string why;
+            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(r.path, size, disk, &why));
+            EXPECT_FALSE(bytes) << r.path;
+            EXPECT_EQ(size, 0) << r.path;
+            EXPECT_EQ(why, r.why) << r.path;
+        }
+        EXPECT_NE(rvFileYieldKey("../Data/img/x.png", disk), rvFileYieldKey("", disk));
     }
 }
 
