@@ -374,6 +374,8 @@ const rvDataPack::LocalForm rvDataPack::kLocalForms[] = {
     {"zeros (sizes after the data)", true, LocalForm::Zero, LocalForm::Zero, LocalForm::Zero, false},
     {"a CRC of 0 and the sizes (bsdtar)", true, LocalForm::Zero, LocalForm::Directory, LocalForm::Directory,
      false},
+    {"a CRC of 0 and the size (Info-ZIP to a pipe, not encrypted)", true, LocalForm::Zero, LocalForm::Zero,
+     LocalForm::Directory, false},
     {"zip's value and the size (Info-ZIP to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,
      LocalForm::Directory, false},
     {"zip's value and zeros (Info-ZIP from a pipe to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,

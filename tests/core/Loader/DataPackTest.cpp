@@ -1025,6 +1025,7 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
     dir.WriteFile("stage/" + kTimeline, kTimelineText);
     const std::string stage = "cd '" + dir.Path() + "/stage' && zip -q -X ";
     ASSERT_EQ(std::system((stage + "../plain.zip " + kTimeline).c_str()), 0);
+    ASSERT_EQ(std::system((stage + "- " + kTimeline + " | cat > ../plain-piped.zip").c_str()), 0);
     // AES marks its entries with method 99 (the method it compressed with is in its extra field).
     std::string aes = WriteZip(kEntries);
     for (const size_t at : {RecordOf(aes, kTimeline, false) + 8, RecordOf(aes, kTimeline, true) + 10})
@@ -1036,6 +1037,7 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
         const char* why;
     } cases[] = {
         {"not encrypted", dir.ReadFile("plain.zip"), "is not encrypted in the archive"},
+        {"not encrypted, to a pipe", dir.ReadFile("plain-piped.zip"), "is not encrypted in the archive"},
         {"encrypted with AES", aes, "is encrypted in the archive \"Data/Morvane-ZQ4.sts\" in a way the reader does "
                                     "not take (AES)"},
     };
@@ -1223,19 +1225,20 @@ TEST(DataPackForms, EachWritersFormOfLocalHeaderIsTakenWhereItWritesIt)
         {"zeros, without flag bit 3", noDescriptor, {0, 0, 0, 0x8A26}, none},
         {"bsdtar", stored, {0, 59, 47, 0x8A26}, form("bsdtar")},
         {"bsdtar, without flag bit 3", noDescriptor, {0, 59, 47, 0x8A26}, none},
-        {"Info-ZIP to a pipe", deflated, {zips, 0, 47, 0x8A26}, form("Info-ZIP to a pipe")},
+        {"Info-ZIP to a pipe", deflated, {zips, 0, 47, 0x8A26}, form("and the size (Info-ZIP to a pipe)")},
         {"Info-ZIP to a pipe, without flag bit 3", noDescriptor, {zips, 0, 47, 0x8A26}, none},
         {"Info-ZIP from a pipe", deflated, {zips, 0, 0, 0x8A26}, form("from a pipe")},
         {"Info-ZIP stored to a pipe", stored, {zips, 47, 47, 0x8A26}, form("stored to a pipe")},
         // The size in place of the stored size is zip's for an entry it stores, never one it deflates.
         {"Info-ZIP's stored form, for a deflated entry", deflated, {zips, 47, 47, 0x8A26}, none},
         // zip's value is made of the time both headers hold; the low byte of one may differ.
-        {"zip's value, the local time's low byte other", deflated, {zips, 0, 47, 0x8A27}, form("Info-ZIP to a pipe")},
+        {"zip's value, the local time's low byte other", deflated, {zips, 0, 47, 0x8A27}, form("and the size (Info-ZIP to a pipe)")},
         {"zip's value of neither time", deflated, {0x8A270000u, 0, 47, 0x8A26}, none},
         {"zip's value with low bits", deflated, {zips | 1, 0, 47, 0x8A26}, none},
         {"another CRC", deflated, {0xDE3ED6AEu, 59, 47, 0x8A26}, none},
         {"another stored size", deflated, {0xDE3ED6AFu, 58, 47, 0x8A26}, none},
-        {"bsdtar's CRC with a pipe's sizes", deflated, {0, 0, 47, 0x8A26}, none},
+        {"Info-ZIP to a pipe, not encrypted", deflated, {0, 0, 47, 0x8A26}, form("not encrypted")},
+        {"a CRC of 0 with the size for the stored size", stored, {0, 47, 47, 0x8A26}, none},
         {"zip's value with the sizes", deflated, {zips, 59, 47, 0x8A26}, none},
     };
     for (const auto& c : cases)
