@@ -1,6 +1,7 @@
 // Image files for texture programs: the texture of a file is shared by every program that loads it
 // (rvSharedGL.h reads and decodes it; rvShaderProgram.cpp reads no files).
 #include "rvShaderProgram.h"
+#include "rvMessage.h"
 #include "rvSharedGL.h"
 
 
@@ -27,4 +28,15 @@ rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::
 bool rvTexColorProgram2D::FirstToNameImage() const
 {
     return !_pSharedTexture || _pSharedTexture->FirstToName();
+}
+
+bool rvTexColorProgram2D::LoadImageNamed(const char* path, bool mipmaps, const char* pszWho, const char* pszWithout)
+{
+    std::string why;
+    if (LoadImage(path, mipmaps, &why) == rvImageLoad::Loaded && IsImageLoaded()) return true;
+    // Said once for the process too: an effect started again loads its picture again.
+    if (FirstToNameImage() && rvFirstTime(std::string(pszWho) + "\nimage\n" + (path ? path : "")))
+        rvReport(rvMessageKind::Warning, "%s: image \"%s\" %s; %s", pszWho, path ? path : "", why.c_str(),
+                 pszWithout);
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "Loader/rvDataPack.h"
 
+#include "rvDataPath.h"
 #include "rvReadFile.h"
 
 #include <physfs.h>
@@ -290,7 +291,8 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     const uint64_t nPrefix = nDirEnd - nDirAt - nDirBytes;
     if (nZip64Prefix != 0 && nPrefix != nZip64Prefix)
         return "it is damaged: its zip64 end record lies " + std::to_string(nZip64Prefix) +
-               " bytes after where its locator says, but its directory " + std::to_string(nPrefix);
+               " bytes after where its locator says, but its directory, which ends where that record starts, lies " +
+               std::to_string(nPrefix) + " bytes after where that record says";
     uint8_t mark[4];
     if (nPrefix != 0 && (!zip64 || nPrefix == nZip64Prefix) && nEntries != 0 &&
         readAt(source, nDirAt + nPrefix, mark, sizeof mark) && std::memcmp(mark, "PK\x01\x02", 4) == 0)
@@ -362,6 +364,66 @@ std::string rvDataPack::ReadDirectory(ReadAtFn readAt, void* source, uint64_t nB
     return std::string();
 }
 
+// The forms of a local header the reader takes: each a writer's, tried in this order. An entry
+// whose CRC and sizes follow its data (flag bit 3) has them in its data descriptor and the
+// directory; its local header holds them too when it was written to a file (zip -P goes back to
+// fill them in), or what its writer knew beforehand. Any other local header is damage.
+const rvDataPack::LocalForm rvDataPack::kLocalForms[] = {
+    {"as the directory (tools/pack-data, zip to a file)", false, LocalForm::Directory, LocalForm::Directory,
+     LocalForm::Directory, false},
+    {"zeros (sizes after the data)", true, LocalForm::Zero, LocalForm::Zero, LocalForm::Zero, false},
+    {"a CRC of 0 and the sizes (bsdtar)", true, LocalForm::Zero, LocalForm::Directory, LocalForm::Directory,
+     false},
+    {"a CRC of 0 and the size (Info-ZIP to a pipe, not encrypted)", true, LocalForm::Zero, LocalForm::Zero,
+     LocalForm::Directory, false},
+    {"zip's value and the size (Info-ZIP to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,
+     LocalForm::Directory, false},
+    {"zip's value and zeros (Info-ZIP from a pipe to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,
+     LocalForm::Zero, false},
+    {"zip's value and the size for both sizes (Info-ZIP stored to a pipe)", true, LocalForm::ZipsValue,
+     LocalForm::Size, LocalForm::Directory, true},
+};
+const size_t rvDataPack::kLocalFormCount = sizeof kLocalForms / sizeof kLocalForms[0];
+
+namespace
+{
+// The first form of the table local is written in; with bCrc false, its CRC aside.
+const rvDataPack::LocalForm* FormOf(const rvDataPack::ZipEntry& e, const rvDataPack::LocalHeader& local,
+                                    bool bCrc)
+{
+    using LocalForm = rvDataPack::LocalForm;
+    // zip's value is made of its time, which the local header and the directory both hold: either
+    // will do (the low byte of the other may differ, which nothing checks).
+    const auto holds = [&](LocalForm::Holds h, uint64_t value, uint64_t directory)
+    {
+        switch (h)
+        {
+        case LocalForm::Directory:
+            return value == directory;
+        case LocalForm::Zero:
+            return value == 0;
+        case LocalForm::Size:
+            return value == e.nSize;
+        case LocalForm::ZipsValue:
+            return value == uint32_t(local.nTime) << 16 || value == uint32_t(e.nTime) << 16;
+        }
+        return false;
+    };
+    const bool bSizesFollow = (e.nFlags & kFlagSizesFollow) != 0;
+    for (const LocalForm& f : rvDataPack::kLocalForms)
+        if ((!f.bSizesFollow || bSizesFollow) && (!f.bStoredOnly || e.nMethod == 0) &&
+            (!bCrc || holds(f.crc, local.nCrc, e.nCrc)) && holds(f.stored, local.nStored, e.nStored) &&
+            holds(f.size, local.nSize, e.nSize))
+            return &f;
+    return nullptr;
+}
+} // namespace
+
+const rvDataPack::LocalForm* rvDataPack::LocalFormOf(const ZipEntry& e, const LocalHeader& local)
+{
+    return FormOf(e, local, true);
+}
+
 std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirectory& dir, const std::string& name,
                                    const ZipEntry& e)
 {
@@ -385,29 +447,26 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
     uint64_t nStored = Le(h + 18, 4), nSize = Le(h + 22, 4);
     if (!ReadZip64Fields(tail.data() + nName, nExtra, {&nSize, &nStored}))
         return "its local header lacks its zip64 sizes";
-    // An entry whose CRC and sizes follow its data (flag bit 3) has them in its data descriptor and
-    // the directory; its local header holds them too when it was written to a file (zip -P goes
-    // back to fill them in), or what its writer knew beforehand: zeros, the sizes and a CRC of 0
-    // (bsdtar), zip's own value in place of the CRC (its time, shifted: written to a pipe), the size
-    // in place of the stored size of an entry stored (zip -0 to a pipe). Any other value is damage.
+    const uint16_t nLocalTime = uint16_t(Le(h + 10, 2));
     const bool bSizesFollow = (e.nFlags & kFlagSizesFollow) != 0;
-    const uint32_t nLocalCrc = Le(h + 14, 4);
-    const bool bLocalHoldsAll = nLocalCrc == e.nCrc && nStored == e.nStored && nSize == e.nSize;
-    // A writer that set the flag but wrote no descriptor leaves the next entry right after the data;
-    // its local header must then hold all three.
-    const bool bNoDescriptor = bSizesFollow && bLocalHoldsAll && nBound - nDataAt == e.nStored;
-    const bool bStrict = !bSizesFollow || bNoDescriptor;
-    // zip's value: its time in the high 16 bits, whose high byte is the check byte of its encryption
-    // header (the CRC's high byte when the CRC is known beforehand).
-    const bool bZipsOwn = (nLocalCrc & 0xFFFF) == 0 && nLocalCrc >> 24 == uint32_t(e.nTime >> 8);
-    if (nLocalCrc != e.nCrc && (bStrict || (nLocalCrc != 0 && !bZipsOwn)))
-        return "its local header's checksum differs from the directory's";
-    const bool bStoredAgrees =
-        nStored == e.nStored || (!bStrict && (nStored == 0 || (e.nMethod == 0 && nStored == e.nSize)));
-    if (!bStoredAgrees || (nSize != e.nSize && (bStrict || nSize != 0)))
+    // With its sizes after its data, an entry's encryption header is checked against the high byte
+    // of its time (its CRC is not known beforehand): the archive reader takes the directory's, unzip
+    // the local header's. The rest of the time is checked by no one.
+    if (bSizesFollow && (e.nFlags & kFlagEncrypted) && nLocalTime >> 8 != e.nTime >> 8)
+        return "its local header's time differs from the directory's in the byte its password is checked by";
+    const LocalHeader local{Le(h + 14, 4), nStored, nSize, nLocalTime};
+    const LocalForm* form = LocalFormOf(e, local);
+    if (!form)
+    {
+        // Named for the field that no form explains: the CRC, when a form holds the sizes.
+        if (FormOf(e, local, false)) return "its local header's checksum differs from the directory's";
         return "its sizes differ between its local header, " + std::to_string(nSize) + " bytes and " +
                std::to_string(nStored) + " stored, and the directory, " + std::to_string(e.nSize) + " and " +
                std::to_string(e.nStored);
+    }
+    // A writer that set the flag but wrote no descriptor leaves the next entry right after the data;
+    // its local header must then hold all three.
+    const bool bNoDescriptor = bSizesFollow && form == &kLocalForms[0] && nBound - nDataAt == e.nStored;
     if (e.nStored > nBound - nDataAt)
         return "its " + std::to_string(e.nStored) + " stored bytes run past " +
                (nBound == dir.nDirAt ? std::string("the directory's start") : std::string("the next entry"));
@@ -736,12 +795,14 @@ const char* rvDataPack::ArchivePath()
     return kArchivePath;
 }
 
-void rvDataPack::NormalizePath(std::string& path)
+bool rvDataPack::NormalizePath(std::string& path)
 {
-    if (path.empty()) return;
-    if (path[0] == '.') path.erase(0, 1);
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string normal;
+    const bool bInside = rvNormalDataPath(path, normal);
+    normal.erase(0, normal.find_first_not_of('/'));
+    path.swap(normal);
+    return bInside;
 }
 
 template <class Vec>
@@ -749,9 +810,8 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
                              bool (*pfnStop)(), bool* pbStopped)
 {
     std::string name = path;
-    NormalizePath(name);
-    std::string key = name;
-    key.erase(0, key.find_first_not_of('/'));
+    const bool bInside = NormalizePath(name);
+    const std::string key = name;
     const auto entry = _directory.entries.find(key);
     PHYSFS_Stat stat;
     if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
@@ -762,7 +822,12 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         why = _bArchiveDamaged ? archive + "cannot be opened; " + _sMountError + kRepackHint : archive + _sMountError;
         return false;
     }
-    if (entry == _directory.entries.end() || key.empty() || key.back() == '/')
+    if (!bInside)
+    {
+        why = kClimbingPathWhy;
+        return false;
+    }
+    if (entry == _directory.entries.end() || key.empty())
     {
         // Not an entry of the archive: a folder (zip names folders only in its entries' names), or
         // nothing.
@@ -864,9 +929,16 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
 template <class Vec>
 bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
 {
-    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on.
+    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on. The
+    // path is spelled as for the archive, but for its separators: a backslash is part of a name here.
+    std::string normal;
+    if (!rvNormalDataPath(path, normal))
+    {
+        why = kClimbingPathWhy;
+        return false;
+    }
     const uint64_t nBound = std::min<uint64_t>(std::min<uint64_t>(kMaxDiskFileBytes, INT_MAX), nMaxBytes);
-    return rvReadRegularFile(path, nBound, bytes, &why);
+    return rvReadRegularFile(normal, nBound, bytes, &why);
 }
 
 template <class Vec>

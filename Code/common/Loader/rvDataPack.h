@@ -65,9 +65,10 @@ public:
     // says why, as for ReadAll). The caller closes it.
     FILE* OpenAsFILE(const std::string& path, std::string* psWhy = nullptr);
 
-    // Prepares a path for the archive in place: one leading '.' is dropped and every
-    // backslash becomes '/'.
-    static void NormalizePath(std::string& path);
+    // Prepares a path for the archive in place: every backslash becomes '/', and the path is
+    // spelled as rvNormalDataPath spells it, without a leading '/' (the archive's root is the
+    // working folder's). False (the path left empty) when it climbs above its start with "..".
+    static bool NormalizePath(std::string& path);
 
     // True when the archive was mounted by GetInstance.
     bool IsMounted() const { return !_sPassword.empty(); }
@@ -123,6 +124,34 @@ public:
     // how they do not ("its local header's checksum differs from the directory's", ...).
     static std::string CheckEntry(ReadAtFn readAt, void* source, const ZipDirectory& dir, const std::string& name,
                                   const ZipEntry& entry);
+    // A form of local header the reader takes: what one writer puts there in place of an entry's
+    // CRC, stored size and size. Forms that are not the directory's own are taken only for an entry
+    // whose CRC and sizes follow its data (flag bit 3).
+    struct LocalForm
+    {
+        enum Holds
+        {
+            Directory, // what the directory holds
+            Zero,
+            Size,      // the entry's size
+            ZipsValue, // Info-ZIP's value written to a pipe: the entry's time in the high 16 bits
+        };
+        const char* name; // the form, and whose it is
+        bool bSizesFollow;
+        Holds crc, stored, size;
+        bool bStoredOnly; // for an entry stored, not deflated
+    };
+    static const LocalForm kLocalForms[];
+    static const size_t kLocalFormCount;
+    // What an entry's local header holds of these fields.
+    struct LocalHeader
+    {
+        uint32_t nCrc;
+        uint64_t nStored, nSize;
+        uint16_t nTime; // its time of day, as DOS writes it
+    };
+    // The first form of kLocalForms local is written in for the entry e, or null: no writer's.
+    static const LocalForm* LocalFormOf(const ZipEntry& e, const LocalHeader& local);
     ZipDirectory _directory; // the mounted archive's (empty when none is mounted)
 
     // Longest text file an effect reads (a boot screen, a title); a longer one is refused.

@@ -1,6 +1,7 @@
 #include "Loader/rvSharedYield.h"
 
 #include "Loader/rvDataPack.h"
+#include "rvDataPath.h"
 
 #include <sys/stat.h>
 
@@ -14,15 +15,16 @@ std::string rvFileYieldKey(const std::string& sPath, bool bDisk)
     if (!bDisk)
     {
         std::string entry = sPath;
-        rvDataPack::NormalizePath(entry);
-        entry.erase(0, entry.find_first_not_of('/'));
+        if (!rvDataPack::NormalizePath(entry)) return "refused archive:" + sPath;
         return "archive:" + cwd.string() + ":" + entry;
     }
-    // A path with a zero byte is refused by the reader; it keys as given.
-    std::string key =
-        "disk:" + (sPath.find('\0') == std::string::npos ? (cwd / sPath).lexically_normal().string() : sPath);
+    // The file the reader reads: a path with a zero byte, or one that climbs above its start, is
+    // refused by it and keys as given.
+    std::string normal;
+    if (sPath.find('\0') != std::string::npos || !rvNormalDataPath(sPath, normal)) return "refused disk:" + sPath;
+    std::string key = "disk:" + (cwd / normal).lexically_normal().string();
     struct stat st;
-    if (sPath.find('\0') == std::string::npos && ::stat(sPath.c_str(), &st) == 0)
+    if (::stat(normal.c_str(), &st) == 0)
         key += ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
                std::to_string(st.st_mtim.tv_nsec);
     return key;

@@ -30,8 +30,7 @@ namespace
 std::string ArchiveName(std::string path)
 {
     rvDataPack::NormalizePath(path);
-    size_t first = path.find_first_not_of('/');
-    return first == std::string::npos ? std::string() : path.substr(first);
+    return path;
 }
 
 // Whether the effect may ever play: its window may hold a time of its timeline (bFromZero: one

@@ -2,6 +2,7 @@
 
 #include "Loader/rvLoader.h"
 #include "Loader/rvSharedAssets.h"
+#include "rvDataPath.h"
 #include "rvMessage.h"
 #include "rvReadFile.h"
 
@@ -23,19 +24,29 @@ namespace
 // A model file or external buffer is read from the disk when it is a regular file of at most
 // kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
 // waited on for ever); otherwise nothing is read, and *psWhy says why.
+// The path is spelled as every data path is (rvNormalDataPath): one that climbs above its start is
+// refused.
 bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& out, std::string* psWhy = nullptr)
 {
     out.clear();
-    return rvReadRegularFile(path, kMaxDiskFileBytes, out, psWhy);
+    std::string normal;
+    if (!rvNormalDataPath(path, normal))
+    {
+        if (psWhy) *psWhy = kClimbingPathWhy;
+        return false;
+    }
+    return rvReadRegularFile(normal, kMaxDiskFileBytes, out, psWhy);
 }
 
 // External buffers are read only from inside the model's folder (user data: that folder, made
 // canonical, with a trailing separator): a URI such as "../../etc/passwd" or "/dev/zero" is
-// refused.
+// refused. The URI is spelled as every data path is first ("./a.bin", "nodir/../a.bin").
 bool InsideModelFolder(const std::string& path, void* folder)
 {
     std::error_code ec;
-    const std::string real = std::filesystem::canonical(path, ec).string();
+    std::string normal;
+    if (!rvNormalDataPath(path, normal)) return false;
+    const std::string real = std::filesystem::canonical(normal, ec).string();
     const std::string& root = *static_cast<const std::string*>(folder);
     return !ec && !root.empty() && real.compare(0, root.size(), root) == 0;
 }
@@ -44,7 +55,9 @@ bool InsideModelFolder(const std::string& path, void* folder)
 bool FsFileExists(const std::string& path, void* folder)
 {
     std::error_code ec;
-    return InsideModelFolder(path, folder) && std::filesystem::is_regular_file(path, ec);
+    std::string normal;
+    return InsideModelFolder(path, folder) && rvNormalDataPath(path, normal) &&
+           std::filesystem::is_regular_file(normal, ec);
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
@@ -335,8 +348,11 @@ bool rvGLTFModel::Load(const char* path)
             std::string sWhy;
             const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
             rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-            const size_t slash = sPath.find_last_of('/');
-            const std::string dir = slash == std::string::npos ? std::string() : sPath.substr(0, slash);
+            // Its folder as the path spells it once its "." and ".." parts are taken out.
+            std::string normal;
+            rvNormalDataPath(sPath, normal);
+            const size_t slash = normal.find_last_of('/');
+            const std::string dir = slash == std::string::npos ? std::string() : normal.substr(0, slash);
             std::string err;
             p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, err);
             if (p->bUsable) return p;

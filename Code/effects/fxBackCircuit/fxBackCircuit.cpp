@@ -289,17 +289,13 @@ void fxBackCircuit::Init()
     _imgHeight = _pPath ? _pPath->nHeight : 0;
     if (!_pPath)
     {
-        if (pPath->FirstToName())
-            rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; no electrons are drawn", s_pszPathImage);
+        if (pPath->FirstToName() && rvFirstTime(std::string("fxBackCircuit\nimage\n") + s_pszPathImage))
+            rvReport(rvMessageKind::Warning, "fxBackCircuit: image \"%s\" %s; no electrons are drawn", s_pszPathImage,
+                     pPath->sWhy.c_str());
         _bReported = true;
     }
-    _shImgBack.LoadImage(s_pszBackImage, false);
-    if (!_shImgBack.IsImageLoaded())
-    {
-        if (_shImgBack.FirstToNameImage())
-            rvReport(rvMessageKind::Warning, "fxBackCircuit: cannot use \"%s\"; the board is not drawn", s_pszBackImage);
+    if (!_shImgBack.LoadImageNamed(s_pszBackImage, false, "fxBackCircuit", "the board is not drawn"))
         _bReported = true;
-    }
     else if (_pPath && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
     {
         if (_shImgBack.FirstToNameImage())

@@ -4,7 +4,6 @@
 #include "Factory/fxDescriptor.h"
 #include "effects/fxBufferDisplay/fxBufferDisplay.h"
 #include "rvAssert.h"
-#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -48,13 +47,8 @@ void fxBootSequence::Init()
     for (rvProgram* p : std::initializer_list<rvProgram*>{&_shUnit, &_shUBut, &_shFill, &_shScreen})
         p->Prepare();
     // The pictures are shared by every item; one that cannot be used is named once.
-    _shUnit.LoadImage(s_pszUnitImage, false);
-    if (!_shUnit.IsImageLoaded() && _shUnit.FirstToNameImage())
-        rvReport(rvMessageKind::Warning, "fxBootSequence: cannot use \"%s\"; the console is not drawn", s_pszUnitImage);
-    _shUBut.LoadImage(s_pszButtonImage, false);
-    if (!_shUBut.IsImageLoaded() && _shUBut.FirstToNameImage())
-        rvReport(rvMessageKind::Warning, "fxBootSequence: cannot use \"%s\"; the buttons are not drawn",
-                 s_pszButtonImage);
+    _shUnit.LoadImageNamed(s_pszUnitImage, false, "fxBootSequence", "the console is not drawn");
+    _shUBut.LoadImageNamed(s_pszButtonImage, false, "fxBootSequence", "the buttons are not drawn");
     _pScreenFx = fxBufferDisplay::FindNamed(this, _sScreenFxBuffer);
     if (!_pScreenFx && !_sScreenFxBuffer.empty() && _pSequence)
         ReportNoEffectNamed("ScreenFxBuffer", _sScreenFxBuffer, "fxBufferDisplay");

@@ -4,7 +4,6 @@
 #include "Factory/fxDescriptor.h"
 #include "effects/fxBufferDisplay/fxBufferDisplay.h"
 #include "rvAssert.h"
-#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvSharedGL.h"
 #include "rvShaderProgram.h"
@@ -107,12 +106,7 @@ void fxObjVectrex::Init()
 {
     rvTexColorProgram2D& picture = Picture();
     if (_bTextured && !picture.IsImageLoaded())
-    {
-        picture.LoadImage(s_pszUnitImage, true);
-        if (!picture.IsImageLoaded())
-            rvReport(rvMessageKind::Warning, "fxObjVectrex: cannot use \"%s\"; the console is drawn untextured",
-                     s_pszUnitImage);
-    }
+        picture.LoadImageNamed(s_pszUnitImage, true, "fxObjVectrex", "the console is drawn untextured");
     BuildPoints(s_aUnitVertices, 30, _vColor, _fThickness, _aVertices, _aPoints);
     _uvScreen[0] = uint8_t(ToByte(_vScreenUVi.x));
     _uvScreen[1] = uint8_t(255 - ToByte(_vScreenUVi.y));

@@ -4,7 +4,6 @@
 #include "Factory/fxDescriptor.h"
 #include "effects/fxObjVectrex/fxObjVectrex.h"
 #include "rvAssert.h"
-#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 
 namespace
@@ -42,13 +41,8 @@ fxObjVectrexCard::~fxObjVectrexCard()
 
 void fxObjVectrexCard::Init()
 {
-    if (_bTextured)
-    {
-        _imgCard.LoadImage(s_pszCardImage, true); // shared by every item; named once when unusable
-        if (!_imgCard.IsImageLoaded() && _imgCard.FirstToNameImage())
-            rvReport(rvMessageKind::Warning, "fxObjVectrexCard: cannot use \"%s\"; the card is drawn untextured",
-                     s_pszCardImage);
-    }
+    if (_bTextured) // shared by every item; named once when unusable
+        _imgCard.LoadImageNamed(s_pszCardImage, true, "fxObjVectrexCard", "the card is drawn untextured");
     fxObjVectrex::BuildPoints(s_aCardVertices, 16, _vColor, _fThickness, _aVertices, _aPoints);
 }
 

@@ -2,6 +2,8 @@
 // its own (rvTest::TempWorkDir), which the next read mounts.
 #include "ArchiveFixture.h"
 #include "Loader/rvDataPack.h"
+#include "Loader/rvSharedYield.h"
+#include "rvDataPath.h"
 
 #include <physfs.h>
 #include <sys/resource.h>
@@ -95,47 +97,94 @@ void ExpectLyingEntryFailsCheaply(const char* path)
 constexpr uint32_t kLyingSize = 1580000000u;
 } // namespace
 
-TEST(DataPack, NormalizePathDropsOneLeadingDotAndTurnsBackslashes)
+// One spelling of a data path: "." and empty parts dropped, ".." taken back over the part before it
+// (whether or not that folder exists), a climb above the start refused; the archive's spelling turns
+// backslashes and has no leading '/'.
+TEST(DataPack, EveryPathIsSpelledOneWay)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"./Data/seq/a.seq", "/Data/seq/a.seq"},
-        {".\\Data\\seq\\a.seq", "/Data/seq/a.seq"},
-        {"Data\\Font\\a.ttf", "Data/Font/a.ttf"},
-        {"Data/Font/a.ttf", "Data/Font/a.ttf"},
-        {"../x", "./x"},
-        {".", ""},
-        {"", ""},
-    };
-    for (const auto& [in, want] : cases)
+    const struct
     {
-        std::string p = in;
-        rvDataPack::NormalizePath(p);
-        EXPECT_EQ(p, want) << "input: " << in;
+        const char* in;
+        const char* disk;    // rvNormalDataPath, or null: refused
+        const char* archive; // rvDataPack::NormalizePath, or null: refused
+    } cases[] = {
+        {"Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"./Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/./x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data//img//x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/nodir/../x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/a/b/../../x.png", "Data/img/x.png", "Data/img/x.png"},
+        {"Data/img/", "Data/img", "Data/img"},
+        {".\\Data\\img\\x.png", ".\\Data\\img\\x.png", "Data/img/x.png"},
+        {"/tmp/./a//b.glb", "/tmp/a/b.glb", "tmp/a/b.glb"},
+        {"/Data/seq/a.seq", "/Data/seq/a.seq", "Data/seq/a.seq"},
+        {"..x/a", "..x/a", "..x/a"}, // a name that begins with dots
+        {"", "", ""},
+        {".", "", ""},
+        {"Data/..", "", ""},
+        {"../x", nullptr, nullptr},
+        {"Data/../../x", nullptr, nullptr},
+        {"./..", nullptr, nullptr},
+        {"..\\x", "..\\x", nullptr},
+        {"/../x", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.in);
+        std::string disk = "left over", archive = c.in;
+        EXPECT_EQ(rvNormalDataPath(c.in, disk), c.disk != nullptr);
+        EXPECT_EQ(disk, c.disk ? c.disk : "");
+        EXPECT_EQ(rvDataPack::NormalizePath(archive), c.archive != nullptr);
+        EXPECT_EQ(archive, c.archive ? c.archive : "");
     }
 }
 
-TEST(DataPackMount, SpellingsOfAPathReadTheSameEntry)
+// The spellings of one file read it from the archive and from the disk alike, and key one shared
+// asset; a path that climbs above its start reads nothing from either, and says so.
+TEST(DataPackMount, SpellingsOfAPathReadTheSameFile)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/Font/a.ttf", "font bytes"}}));
+    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/img/x.png", "archive bytes"}}));
+    dir.WriteFile("Data/img/x.png", "disk bytes");
     rvDataPack* pack = rvDataPack::GetInstance();
     ASSERT_TRUE(pack->IsMounted());
     EXPECT_EQ(pack, rvDataPack::GetInstance());
-
-    for (const char* path :
-         {"./Data/Font/a.ttf", "Data\\Font\\a.ttf", "Data/Font/a.ttf", ".\\Data\\Font\\a.ttf"})
+    for (const bool disk : {false, true})
     {
-        int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size));
-        ASSERT_TRUE(bytes) << path;
-        EXPECT_EQ(AsString(bytes.get(), size), "font bytes") << path;
-    }
-    for (const char* path : {"", ".", "../Data/Font/a.ttf", "Data/Font/b.ttf", "Data/Font"})
-    {
-        int size = -1;
-        std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size));
-        EXPECT_FALSE(bytes) << path;
-        EXPECT_EQ(size, 0) << path;
+        SCOPED_TRACE(disk ? "disk" : "archive");
+        const std::string key = rvFileYieldKey("Data/img/x.png", disk);
+        std::vector<const char*> spellings = {"Data/img/x.png", "./Data/img/x.png", "Data/img/./x.png",
+                                              "Data//img//x.png", "Data/img/nodir/../x.png"};
+        if (!disk) spellings.insert(spellings.end(), {"Data\\img\\x.png", ".\\Data\\img\\x.png", "/Data/img/x.png"});
+        for (const char* path : spellings)
+        {
+            int size = -1;
+            std::string why;
+            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size, disk, &why));
+            ASSERT_TRUE(bytes) << path << " " << why;
+            EXPECT_EQ(AsString(bytes.get(), size), disk ? "disk bytes" : "archive bytes") << path;
+            EXPECT_EQ(rvFileYieldKey(path, disk), key) << path;
+        }
+        const struct
+        {
+            const char* path;
+            const char* why;
+        } refused[] = {{"", "is missing"},
+                       {".", "is missing"},
+                       {"Data/img/x.png/..", "is a folder"},
+                       {"../Data/img/x.png", kClimbingPathWhy},
+                       {"Data/../../Data/img/x.png", kClimbingPathWhy},
+                       {"Data/img/y.png", "is missing"}};
+        for (const auto& r : refused)
+        {
+            int size = -1;
+            std::string why;
+            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(r.path, size, disk, &why));
+            EXPECT_FALSE(bytes) << r.path;
+            EXPECT_EQ(size, 0) << r.path;
+            EXPECT_EQ(why, r.why) << r.path;
+        }
+        EXPECT_NE(rvFileYieldKey("../Data/img/x.png", disk), rvFileYieldKey("", disk));
     }
 }
 
@@ -976,6 +1025,7 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
     dir.WriteFile("stage/" + kTimeline, kTimelineText);
     const std::string stage = "cd '" + dir.Path() + "/stage' && zip -q -X ";
     ASSERT_EQ(std::system((stage + "../plain.zip " + kTimeline).c_str()), 0);
+    ASSERT_EQ(std::system((stage + "- " + kTimeline + " | cat > ../plain-piped.zip").c_str()), 0);
     // AES marks its entries with method 99 (the method it compressed with is in its extra field).
     std::string aes = WriteZip(kEntries);
     for (const size_t at : {RecordOf(aes, kTimeline, false) + 8, RecordOf(aes, kTimeline, true) + 10})
@@ -987,6 +1037,7 @@ TEST(DataPackForms, EntriesOfFormsTheReaderDoesNotTakeSaySo)
         const char* why;
     } cases[] = {
         {"not encrypted", dir.ReadFile("plain.zip"), "is not encrypted in the archive"},
+        {"not encrypted, to a pipe", dir.ReadFile("plain-piped.zip"), "is not encrypted in the archive"},
         {"encrypted with AES", aes, "is encrypted in the archive \"Data/Morvane-ZQ4.sts\" in a way the reader does "
                                     "not take (AES)"},
     };
@@ -1137,6 +1188,94 @@ void Set16(std::string& zip, size_t at, uint16_t v)
     zip[at + 1] = char(v >> 8);
 }
 } // namespace
+
+// Each writer's form of local header, as the directory and the data descriptor of one entry sum it up
+// (deflated, or stored, its sizes after its data: Info-ZIP's time 0x8A26 and CRC): each is taken where
+// its writer writes it and nowhere else. Without flag bit 3 the local header holds what the directory
+// holds; a form taken for another method, or a mixture of two forms, is no writer's.
+TEST(DataPackForms, EachWritersFormOfLocalHeaderIsTakenWhereItWritesIt)
+{
+    using Form = rvDataPack::LocalForm;
+    rvDataPack::ZipEntry deflated;
+    deflated.nStored = 59, deflated.nSize = 47, deflated.nCrc = 0xDE3ED6AFu, deflated.nFlags = 9,
+    deflated.nMethod = 8, deflated.nTime = 0x8A26;
+    rvDataPack::ZipEntry stored = deflated;
+    stored.nMethod = 0;
+    rvDataPack::ZipEntry noDescriptor = deflated;
+    noDescriptor.nFlags = 1;
+    const uint32_t zips = 0x8A260000u; // Info-ZIP's value: its time in the high 16 bits
+    const auto form = [](const char* writer)
+    {
+        for (size_t i = 0; i < rvDataPack::kLocalFormCount; ++i)
+            if (std::strstr(rvDataPack::kLocalForms[i].name, writer)) return &rvDataPack::kLocalForms[i];
+        ADD_FAILURE() << "no form of " << writer;
+        return static_cast<const Form*>(nullptr);
+    };
+    const Form* none = nullptr;
+    const struct
+    {
+        const char* what;
+        const rvDataPack::ZipEntry& entry;
+        rvDataPack::LocalHeader local;
+        const Form* want;
+    } cases[] = {
+        {"as the directory", deflated, {0xDE3ED6AFu, 59, 47, 0x8A26}, form("tools/pack-data")},
+        {"as the directory, without flag bit 3", noDescriptor, {0xDE3ED6AFu, 59, 47, 0x8A26}, form("tools/pack-data")},
+        {"zeros", deflated, {0, 0, 0, 0x8A26}, form("zeros")},
+        {"zeros, without flag bit 3", noDescriptor, {0, 0, 0, 0x8A26}, none},
+        {"bsdtar", stored, {0, 59, 47, 0x8A26}, form("bsdtar")},
+        {"bsdtar, without flag bit 3", noDescriptor, {0, 59, 47, 0x8A26}, none},
+        {"Info-ZIP to a pipe", deflated, {zips, 0, 47, 0x8A26}, form("and the size (Info-ZIP to a pipe)")},
+        {"Info-ZIP to a pipe, without flag bit 3", noDescriptor, {zips, 0, 47, 0x8A26}, none},
+        {"Info-ZIP from a pipe", deflated, {zips, 0, 0, 0x8A26}, form("from a pipe")},
+        {"Info-ZIP stored to a pipe", stored, {zips, 47, 47, 0x8A26}, form("stored to a pipe")},
+        // The size in place of the stored size is zip's for an entry it stores, never one it deflates.
+        {"Info-ZIP's stored form, for a deflated entry", deflated, {zips, 47, 47, 0x8A26}, none},
+        // zip's value is made of the time both headers hold; the low byte of one may differ.
+        {"zip's value, the local time's low byte other", deflated, {zips, 0, 47, 0x8A27}, form("and the size (Info-ZIP to a pipe)")},
+        {"zip's value of neither time", deflated, {0x8A270000u, 0, 47, 0x8A26}, none},
+        {"zip's value with low bits", deflated, {zips | 1, 0, 47, 0x8A26}, none},
+        {"another CRC", deflated, {0xDE3ED6AEu, 59, 47, 0x8A26}, none},
+        {"another stored size", deflated, {0xDE3ED6AFu, 58, 47, 0x8A26}, none},
+        {"Info-ZIP to a pipe, not encrypted", deflated, {0, 0, 47, 0x8A26}, form("not encrypted")},
+        {"a CRC of 0 with the size for the stored size", stored, {0, 47, 47, 0x8A26}, none},
+        {"zip's value with the sizes", deflated, {zips, 59, 47, 0x8A26}, none},
+    };
+    for (const auto& c : cases)
+    {
+        const Form* got = rvDataPack::LocalFormOf(c.entry, c.local);
+        EXPECT_EQ(got, c.want) << c.what << ": " << (got ? got->name : "none");
+    }
+}
+
+// A time in the directory that differs from its local header's, in an archive of zip to a pipe:
+// the byte the password is checked by is named as the time that differs (not as a checksum); the
+// rest of the time and the date nobody checks, and the entry reads whole, as unzip reads it.
+TEST(DataPackForms, TimesDifferOnlyInTheByteThePasswordIsCheckedBy)
+{
+    const std::string piped = PipedInfoZipArchive(kEntries, false);
+    const EntryParts t = PartsOf(piped, kTimeline);
+    for (const size_t at : {t.central + 12, t.central + 14, t.central + 15, t.local + 10})
+    {
+        std::string changed = piped;
+        changed[at] ^= 1;
+        const ReadOutcome out = ReadFromArchive(changed, kTimeline);
+        EXPECT_TRUE(out.read) << "byte " << at - t.central << ": " << out.why;
+        EXPECT_EQ(out.bytes, kTimelineText);
+    }
+    for (const size_t at : {t.central + 13, t.local + 11})
+    {
+        std::string changed = piped;
+        changed[at] ^= 1;
+        const ReadOutcome out = ReadFromArchive(changed, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.why.find("its local header's time differs from the directory's in the byte its password is "
+                               "checked by"),
+                  std::string::npos)
+            << out.why;
+        ExpectNamedAsDamage(out.why);
+    }
+}
 
 // Damage to an archive of zip -P (every entry with a data descriptor) or to its zip64 records is
 // named as damage, with what is damaged and the remedy; never as a form the reader does not take,
@@ -1360,9 +1499,8 @@ TEST(DataPackForms, BytesBeforeAnArchiveAreSkipped)
     Set32(moved, record + 48, Get32(moved, record + 48) + 1000);
     const ReadOutcome out = ReadFromArchive(moved, kTimeline);
     EXPECT_FALSE(out.read);
-    EXPECT_NE(out.mountError.find("its zip64 end record lies 1000 bytes after where its locator says, but its "
-                                  "directory 0"),
-              std::string::npos)
-        << out.mountError;
+    EXPECT_EQ(out.mountError, "it is damaged: its zip64 end record lies 1000 bytes after where its locator says, but "
+                              "its directory, which ends where that record starts, lies 0 bytes after where that "
+                              "record says");
     ExpectNamedAsDamage(out.why);
 }

@@ -2,9 +2,11 @@
 // the named buffer on their screens, the textured console and cartridge show their pictures where
 // their texture bytes say, and pictures that cannot be read are reported once while the effects
 // play on.
+#include "ArchiveFixture.h"
 #include "EffectGLTest.h"
 #include "RenderHelpers.h"
 
+#include "Loader/rvDataPack.h"
 #include "Sequencer/rvSequence.h"
 #include "effects/fxBackCircuit/fxBackCircuit.h"
 #include "effects/fxBootSequence/fxBootSequence.h"
@@ -17,6 +19,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image_write.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +299,74 @@ TEST_F(ConsoleScenesTest, MissingFilesAreReportedOnceAndTheEffectsPlayOn)
         const size_t first = err.find(pszFile);
         EXPECT_NE(first, std::string::npos) << pszFile;
         EXPECT_EQ(err.find(pszFile, first + 1), std::string::npos) << pszFile << " named twice";
+    }
+}
+
+// A picture damaged in the archive is named by every class that draws it as every reader names it:
+// the file, the damage and the remedy, then what is not drawn; once, and the effect plays on.
+TEST_F(ConsoleScenesTest, DamagedPicturesNameTheirDamageInEveryClass)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    const std::string damaged = std::string(" is damaged in the archive \"") + rvDataPack::ArchivePath() +
+                                "\" (its checksum does not match); make it again with tools/pack-data; ";
+    const struct
+    {
+        const char* what;
+        std::function<std::unique_ptr<fxBase>()> make;
+        std::vector<std::pair<const char*, const char*>> pictures; // the file, what is then not drawn
+    } cases[] = {
+        {"fxBootSequence", [] { return rvTest::NewEffect<fxBootSequence>(); },
+         {{"Data/img/ZQ4-Unit.png", "the console is not drawn"},
+          {"Data/img/ZQ4-UnitButton.png", "the buttons are not drawn"}}},
+        {"fxObjVectrex", [] { return rvTest::NewEffect<fxObjVectrex>(); },
+         {{"Data/img/ZQ4-Unit.png", "the console is drawn untextured"}}},
+        {"fxObjVectrexCard", [] { return rvTest::NewEffect<fxObjVectrexCard>(); },
+         {{"Data/img/ZQ4-EpromCart.png", "the card is drawn untextured"}}},
+        {"fxBackCircuit", [] { return rvTest::NewEffect<fxBackCircuit>(); },
+         {{"Data/img/circuitPath.png", "no electrons are drawn"},
+          {"Data/img/circuitBack.png", "the board is not drawn"}}},
+    };
+    std::string noise(4096, '\0'); // zip stores what does not deflate
+    uint32_t state = 7;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rvTest::TempWorkDir dir;
+        std::map<std::string, std::string> entries;
+        for (const auto& picture : c.pictures)
+            entries[picture.first] = noise;
+        ASSERT_TRUE(rvTest::BuildArchive(dir, entries));
+        std::string zip = dir.ReadFile(rvDataPack::ArchivePath());
+        for (const auto& picture : c.pictures)
+            ASSERT_TRUE(rvTest::DamageEntry(zip, picture.first));
+        dir.WriteFile(rvDataPack::ArchivePath(), zip);
+        std::unique_ptr<fxBase> fx = c.make();
+        testing::internal::CaptureStderr();
+        for (int start = 0; start < 2; ++start)
+        {
+            fx->SetState(State_EffectStarted);
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                fx->_fPendingDelta = 1.0f / 60.0f;
+                fx->Update();
+                EXPECT_EQ(fx->_eState, State_EffectStarted);
+            }
+            fx->SetState(State_DemoStoped);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (const auto& [file, without] : c.pictures)
+        {
+            const std::string said = std::string(c.what) + ": image \"" + file + "\"" + damaged + without + "\n";
+            EXPECT_EQ(rvTest::CountOf(err, said), 1u) << err;
+        }
+        EXPECT_EQ(rvTest::CountOf(err, "\n"), c.pictures.size()) << err;
+        fx.reset();
+        fxObjVectrex::Picture().Release();
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The glTF model runtime without a window: scene graph, sampling, cross-fades, joint
 // matrices and failed loads, on the fixtures written by tools/make-gltf-fixtures.py.
 #include "gltf/rvGLTFModel.h"
+#include "rvDataPath.h"
 
 #include "TestSupport.h"
 
@@ -299,6 +300,12 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         {"/dev/zero", false},
         {"../../../../../../../../dev/zero", false},
         {"", false},
+        // Spellings of the file in the folder name it, whether or not the folders they pass exist.
+        {"./skinned.bin", true},
+        {".//skinned.bin", true},
+        {"nodir/../skinned.bin", true},
+        {"nodir/../../m/./skinned.bin", true},
+        {"nodir/../../outside.bin", false},
     };
     for (const auto& c : cases)
     {
@@ -307,6 +314,17 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         rvGLTFModel model;
         EXPECT_EQ(LoadModel(model, "m/model.gltf"), c.loads) << c.uri;
     }
+    // So do the spellings of the model's own path; one that climbs above its start names nothing.
+    root["buffers"][0]["uri"] = "skinned.bin";
+    dir.WriteFile("m/model.gltf", Json::FastWriter().write(root));
+    for (const char* path : {"./m/model.gltf", "m//model.gltf", "m/./model.gltf", "m/nodir/../model.gltf"})
+    {
+        rvGLTFModel model;
+        EXPECT_TRUE(LoadModel(model, path)) << path << ": " << model._sError;
+    }
+    rvGLTFModel climbing;
+    EXPECT_FALSE(LoadModel(climbing, "m/../../m/model.gltf"));
+    EXPECT_EQ(climbing._sError, kClimbingPathWhy);
     // An absolute path to a file outside the folder is refused as well.
     root["buffers"][0]["uri"] = Fixture("skinned.bin");
     dir.WriteFile("m/model.gltf", Json::FastWriter().write(root));
