@@ -19,6 +19,7 @@ CASE (everything in one window of ten minutes):
              tabs, newlines, accents): a timeline of 273 MB
   demo       the demo itself
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
+--make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
 """
 import argparse
 import json
@@ -211,7 +212,11 @@ def main():
     ap.add_argument("--how", default="term")
     ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--root")
+    ap.add_argument("--make-root", action="store_true")
     a = ap.parse_args()
+    if a.make_root:
+        print(make_root(a.case))
+        return
     root = a.root or make_root(a.case)
     server, display = start_x()
     try:
