@@ -15,12 +15,16 @@ CASE (everything in one window of ten minutes):
   svg10      10 SVG items of one generated drawing of 100,000 paths (5.4 MB)
   svg30      30 of them
   texts      2,000 texts of about 100 KB each
+  captions   2,000 captions of 75,000 bytes each whose text JSON escapes (quotes, backslashes,
+             tabs, newlines, accents): a timeline of 273 MB
   demo       the demo itself
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
+--make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
 """
 import argparse
 import json
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -72,6 +76,18 @@ def write_huge_svg(path, paths=100000):
         f.write("</svg>\n")
 
 
+def escaped_caption(seed, nbytes=75000):
+    """A text of nbytes UTF-8 bytes, drawn at random from the seed, that the timeline's JSON writes
+    escaped (quotes, backslashes, tabs, newlines, accents as \\u escapes): 1.8 times its length.
+    Texts of other seeds differ, so that the archive holds the timeline at about its length."""
+    rng = random.Random(seed)
+    chars = list("abcdefghijklmnopqrstuvwxyz ") + ['"', "\\", "\n", "\t", "\u00e9", "\u00e0", "\u2014"]
+    weights = [1] * 27 + [12, 12, 3, 1, 4, 2, 2]
+    text = "".join(rng.choices(chars, weights, k=nbytes))
+    cut = text.encode()[:nbytes].decode(errors="ignore")
+    return cut + "." * (nbytes - len(cut.encode()))
+
+
 def case_items(case, root):
     if case == "stars":
         t = placed(template("fxStarField"), "Stars")
@@ -118,6 +134,12 @@ def case_items(case, root):
         line = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789\n"
         t["Properties"]["Text"] = (line * (100000 // len(line) + 1))[:100000]
         return [placed(t, "Long%d" % i) for i in range(2000)]
+    if case == "captions":
+        t = placed(template("fxText"), "Caption")
+        items = [placed(t, "Caption%d" % i) for i in range(2000)]
+        for i, item in enumerate(items):
+            item["Properties"]["Text"] = escaped_caption(i)
+        return items
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)
@@ -190,7 +212,11 @@ def main():
     ap.add_argument("--how", default="term")
     ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--root")
+    ap.add_argument("--make-root", action="store_true")
     a = ap.parse_args()
+    if a.make_root:
+        print(make_root(a.case))
+        return
     root = a.root or make_root(a.case)
     server, display = start_x()
     try:

@@ -892,7 +892,10 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
     }
     // The length an entry declares is only a claim: no entry inflates to more than the deflate
     // ratio allows of the whole archive, and the buffer grows with the bytes that really arrive,
-    // so a lying entry costs what its data holds, not what it says.
+    // so a lying entry costs what its data holds, not what it says. It doubles, and takes the
+    // declared length once a quarter of it has arrived: a long entry's bytes move once, before
+    // half of them are there (doubled to the end, a 271 MB timeline held 256 MB twice while they
+    // moved), and a lying entry reserves at most four times what its data holds.
     const PHYSFS_sint64 length = PHYSFS_fileLength(file.f);
     if (length < 0 || length > MaxEntryBytes(_nArchiveBytes))
         return damaged("its length is more than the archive can hold");
@@ -911,6 +914,8 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         }
         const size_t at = read.size();
         const size_t n = std::min(kReadChunk, total - at);
+        if (at + n > read.capacity())
+            read.reserve(2 * read.capacity() >= total / 2 ? total : 2 * read.capacity());
         read.resize(at + n);
         // A truncated or corrupt entry (or a wrong password that slipped past the check
         // byte) delivers fewer bytes than its length: that is a failed read. Its reason is the one
@@ -998,13 +1003,13 @@ bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool
     return ReadBounded(path, data, SIZE_MAX, forceOS, psWhy);
 }
 
-bool rvDataPack::ReadStoppable(const std::string& path, std::vector<char>& data, bool (*pfnStop)(), bool* pbStopped,
+bool rvDataPack::ReadStoppable(const std::string& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
                                std::string* psWhy)
 {
     *pbStopped = false;
     std::string local;
-    const bool ok = Read(path, data, false, SIZE_MAX, Why(psWhy, local), pfnStop, pbStopped);
-    Report(path, false, ok ? static_cast<int>(data.size()) : 0);
+    const bool ok = Read(path, text, false, SIZE_MAX, Why(psWhy, local), pfnStop, pbStopped);
+    Report(path, false, ok ? static_cast<int>(text.size()) : 0);
     return ok;
 }
 

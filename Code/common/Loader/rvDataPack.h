@@ -55,10 +55,11 @@ public:
     bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false,
                      std::string* psWhy = nullptr);
 
-    // Same as ReadInto, with pfnStop asked between the chunks of an archive entry read (a megabyte
-    // each): once it says stop, the read ends (false, the vector left as it was, *pbStopped set),
-    // so a long file read hears a stop within it.
-    bool ReadStoppable(const std::string& path, std::vector<char>& data, bool (*pfnStop)(), bool* pbStopped,
+    // Same as ReadInto, into a text (a timeline's, parsed where it was read: no copy of a long one
+    // is made), with pfnStop asked between the chunks of an archive entry read (a megabyte each):
+    // once it says stop, the read ends (false, the text left as it was, *pbStopped set), so a long
+    // file read hears a stop within it.
+    bool ReadStoppable(const std::string& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
                        std::string* psWhy = nullptr);
 
     // An archive file copied into a temporary stream positioned at its start, or null (*psWhy

@@ -95,8 +95,8 @@ void AddNumber(std::string& key, float f)
     key.append(bits, sizeof bits);
 }
 
-// An attribute's value: numbers exactly, strings with their length (no two lists read alike).
-void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
+// An attribute's value: numbers exactly, strings by their number among the plan's texts.
+void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     if (attrib->IsBool())
         key += attrib->GetBool(fx) ? "1" : "0";
@@ -105,10 +105,7 @@ void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
     else if (attrib->IsFloat())
         AddNumber(key, attrib->GetFloat(fx));
     else if (attrib->IsString())
-    {
-        const std::string& s = attrib->GetString(fx);
-        key += std::to_string(s.size()) + "\"" + s;
-    }
+        key += "\"" + std::to_string(texts.Number(attrib->GetString(fx)));
     else
         return;
     key += "|";
@@ -116,44 +113,45 @@ void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key)
 
 // The switches and names of an attribute and its children (bools, enums, strings and files), and
 // its numbers where it chooses a state (AttribDesc::_bChoosesState) or all is asked for.
-void AddAttribute(const fxBase* fx, const AttribDesc* attrib, bool numbers, std::string& key)
+void AddAttribute(const fxBase* fx, const AttribDesc* attrib, bool numbers, std::string& key,
+                  rvRehearsal::KeyTexts& texts)
 {
     numbers = numbers || attrib->_bChoosesState;
     if (!attrib->_apChildren.empty())
     {
         for (const AttribDesc* child : attrib->_apChildren)
-            AddAttribute(fx, child, numbers, key);
+            AddAttribute(fx, child, numbers, key, texts);
         return;
     }
     if (attrib->IsBool() || attrib->_eType == TYPE_ENUM || attrib->IsString() ||
         (numbers && attrib->IsDrivable()))
-        AddValue(fx, attrib, key);
+        AddValue(fx, attrib, key, texts);
 }
 
 // The class, its switches and names and the numbers that choose a state, of its own classes and
 // of fxBase (whose name, window and fades choose none).
-std::string OwnKey(const fxBase* fx)
+std::string OwnKey(const fxBase* fx, rvRehearsal::KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
     std::string key = fx->_pDescriptor->_sClassName + ":";
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
-            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key);
+            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key, texts);
     return key;
 }
 
-void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key)
+void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     for (const AttribDesc* child : attrib->_apChildren)
-        AddLeaves(fx, child, key);
+        AddLeaves(fx, child, key, texts);
     if (!attrib->_apChildren.empty()) return;
     // A driver with data stands for the value, as a save writes it.
     NoneDriver* driver = fx->FindDriver(attrib);
     if (driver && driver->HasData()) return;
-    AddValue(fx, attrib, key);
+    AddValue(fx, attrib, key, texts);
 }
 
-void AddDriver(NoneDriver* driver, std::string& key)
+void AddDriver(NoneDriver* driver, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     key += "#";
     for (const rvpersist::Member& m : driver->Members())
@@ -178,11 +176,8 @@ void AddDriver(NoneDriver* driver, std::string& key)
             break;
         }
         case PERSIST_STRING:
-        {
-            const std::string& s = *static_cast<const std::string*>(address);
-            key += std::to_string(s.size()) + "\"" + s;
+            key += "\"" + std::to_string(texts.Number(*static_cast<const std::string*>(address)));
             break;
-        }
         case PERSIST_VEC2_LIST:
         case PERSIST_VEC3_LIST:
         {
@@ -262,15 +257,20 @@ std::vector<rvRehearsal::Frame> FramesOf(std::vector<Visit> visits, const std::v
 }
 } // namespace
 
-std::string rvRehearsal::CopyKey(const fxBase* fx)
+size_t rvRehearsal::KeyTexts::Number(const std::string& s)
+{
+    return _mNumbers.emplace(std::string_view(s), _mNumbers.size()).first->second;
+}
+
+std::string rvRehearsal::CopyKey(const fxBase* fx, KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
     std::string key = fx->_pDescriptor->_sClassName + ":";
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
-            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddLeaves(fx, attrib, key);
+            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddLeaves(fx, attrib, key, texts);
     for (NoneDriver* driver : fx->_apAttribDrivers)
-        AddDriver(driver, key);
+        AddDriver(driver, key, texts);
     return key;
 }
 
@@ -294,6 +294,8 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         std::string sKey;
     };
     std::vector<Planned> planned;
+    // The keys name the effects' strings by number: a caption's long text is not copied into them.
+    KeyTexts texts;
     StageMap targets, looks;
     std::vector<std::string> stageKeys(entries.size());
     auto stageKey = [&](int entry) -> const std::string&
@@ -301,7 +303,7 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         static const std::string s_none;
         if (entry < 0) return s_none;
         std::string& key = stageKeys[size_t(entry)];
-        if (key.empty()) key = OwnKey(entries[size_t(entry)].pEffect);
+        if (key.empty()) key = OwnKey(entries[size_t(entry)].pEffect, texts);
         return key;
     };
     for (size_t i = 0; i < entries.size(); ++i)
@@ -336,7 +338,7 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
         const int target = targets.At(first);
         planned.push_back({int(i), first, settled,
-                           OwnKey(fx) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " +
+                           OwnKey(fx, texts) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " +
                                (target < 0 ? std::string("Default") : stageKey(target)) + " with " +
                                stageKey(looks.At(first))});
     }
@@ -358,7 +360,7 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         const Planned& p = planned[i];
         const fxBase* fx = entries[size_t(p.nEntry)].pEffect;
         // A copy of an effect already visited, into the same target, meets nothing new.
-        const bool copy = !copies.insert(p.sKey + "\n" + CopyKey(fx)).second;
+        const bool copy = !copies.insert(p.sKey + "\n" + CopyKey(fx, texts)).second;
         const bool seen = !keys.insert(p.sKey).second;
         if (pKeys) (*pKeys)[fx] = p.sKey;
         if (seen)

@@ -22,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class AttribDesc;
@@ -50,13 +52,25 @@ struct Plan
 
 // The plan of a timeline. The stop request (rvStop::Requested) is looked at every few hundred
 // effects; once it is set planning ends with an empty plan. pKeys, when given, receives the
-// first-use key of every effect that plays and sets no stage.
+// first-use key of every effect that plays and sets no stage (comparable with the plan's others).
 Plan MakePlan(const rvSequence& timeline, std::map<const fxBase*, std::string>* pKeys = nullptr);
+
+// The strings of the keys below, each known by a number (the same text, the same number): a key
+// holds the number, not a copy of the text (2,000 captions of 75,000 bytes made keys of 900 MB).
+// It points at the strings it numbered, which must stay as they are while it lives.
+class KeyTexts
+{
+public:
+    size_t Number(const std::string& s);
+
+private:
+    std::unordered_map<std::string_view, size_t> _mNumbers;
+};
 
 // What tells an effect from a copy of it: its class, every attribute value of its own (numbers
 // included; fxBase's name, window and fades left out, its "Debug" kept) and its drivers (a key's
-// id aside).
-std::string CopyKey(const fxBase* fx);
+// id aside). Keys compare within one KeyTexts.
+std::string CopyKey(const fxBase* fx, KeyTexts& texts);
 
 // How frames are played: the clock the budget is read on (seconds), and what a frame is drawn
 // between: begin runs before the frame, end after it with the fraction of the plan played (false

@@ -289,22 +289,21 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
 {
     // Every failure is named here, once per load: the player ends on its demo timeline's, and
     // plays on past a nested one's.
+    // The text is read, rid of its carriage returns and parsed in one place: a timeline of long
+    // texts (273 MB) is held once.
     std::string text;
     {
-        std::vector<char> bytes;
         rvDataPack* pack = rvDataPack::GetInstance();
         std::string why;
         // A long file's read hears a stop (rvStop) too: the load then ends, saying nothing.
         bool stoppedReading = false;
-        if (!pack->ReadStoppable(path, bytes, &rvStop::Requested, &stoppedReading, &why) || bytes.empty())
+        if (!pack->ReadStoppable(path, text, &rvStop::Requested, &stoppedReading, &why) || text.empty())
         {
             if (stoppedReading) return false;
             rvReport(rvMessageKind::Error, "timeline %s %s\n", rvQuoted(path).c_str(), why.c_str());
             return false;
         }
-        // The text without its carriage returns; the bytes read go before the parse.
-        text.resize(bytes.size());
-        text.erase(std::remove_copy(bytes.begin(), bytes.end(), text.begin(), '\r'), text.end());
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     }
 
     // A file that does not parse (or is not an object) changes nothing: a later save must not

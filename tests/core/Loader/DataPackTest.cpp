@@ -568,14 +568,14 @@ TEST(DataPackMount, AStopAskedForEndsAnArchiveReadBetweenItsMegabytes)
         SCOPED_TRACE("stop at " + std::to_string(c.nStopAt));
         g_nStopAt = c.nStopAt;
         g_nAsked = 0;
-        std::vector<char> v = {'x'};
+        std::string v = "x";
         bool stopped = !c.read;
         std::string why = "not set";
         EXPECT_EQ(pack->ReadStoppable("Data/noise.bin", v, &StopAtTheNthAsking, &stopped, &why), c.read);
         EXPECT_EQ(stopped, !c.read);
         EXPECT_EQ(g_nAsked, c.nAsked);
         EXPECT_EQ(why, c.why);
-        EXPECT_TRUE(c.read ? std::string(v.begin(), v.end()) == noise : v == std::vector<char>{'x'});
+        EXPECT_EQ(v, c.read ? noise : "x");
     }
 }
 

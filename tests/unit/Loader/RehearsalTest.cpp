@@ -38,6 +38,7 @@ fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std
     {
         d = new fxDescriptor(fxBase::GetDescriptor(), kind, &fxProbe::Create);
         d->Add(TYPE_FLOAT, "Size", rvOffsetOf<fxProbe>(&fxProbe::_fSize));
+        d->Add(TYPE_STRING, "Text", rvOffsetOf<fxProbe>(&fxProbe::_sText));
     }
     fxProbe* p = static_cast<fxProbe*>(fxProbe::Create(d));
     p->_nStart = start;
@@ -220,6 +221,38 @@ TEST(Rehearsal, FollowsUpTheOtherEffectsOfAKind)
     const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq);
     ExpectFrames(tl.seq, plan.aFirstUses, {{62.f, {0}}, {90.f, {0}}, {122.f, {2}}, {150.f, {2}}});
     ExpectFrames(tl.seq, plan.aFollowUps, {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}, {482.f, {10}}, {542.f, {11}}});
+}
+
+// A string tells kinds and copies apart by its number among the plan's strings: a caption's long
+// text is not copied into the keys (2,000 captions of 75,000 bytes made 900 MB of them), and texts
+// that differ in their last byte alone are still told apart.
+TEST(Rehearsal, KeysTellLongTextsApartWithoutHoldingThem)
+{
+    Timeline tl;
+    const std::string text(100000, 'a');
+    std::string other = text;
+    other.back() = 'b';
+    fxProbe* a = AddOfKind(tl, "kindA", 60, 600, "a");
+    fxProbe* copy = AddOfKind(tl, "kindA", 60, 600, "a copy");
+    fxProbe* sized = AddOfKind(tl, "kindA", 60, 600, "a's text, another size", 2.f);
+    fxProbe* last = AddOfKind(tl, "kindA", 60, 600, "another last byte");
+    a->_sText = copy->_sText = sized->_sText = text;
+    last->_sText = other;
+    std::map<const fxBase*, std::string> keys;
+    const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq, &keys);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[a], keys[copy]);
+    EXPECT_EQ(keys[a], keys[sized]);
+    EXPECT_NE(keys[a], keys[last]);
+    for (const auto& [fx, key] : keys)
+        EXPECT_LT(key.size(), 1000u) << fx->_sName;
+    // The copy meets nothing new; the other size is followed up, the other text is a kind of its own.
+    ExpectFrames(tl.seq, plan.aFirstUses, {{62.f, {0, 3}}, {90.f, {0, 3}}});
+    ExpectFrames(tl.seq, plan.aFollowUps, {{62.f, {2}}});
+    rvRehearsal::KeyTexts texts;
+    EXPECT_EQ(rvRehearsal::CopyKey(a, texts), rvRehearsal::CopyKey(copy, texts));
+    EXPECT_NE(rvRehearsal::CopyKey(a, texts), rvRehearsal::CopyKey(last, texts));
+    EXPECT_LT(rvRehearsal::CopyKey(a, texts).size(), 1000u);
 }
 
 // Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.

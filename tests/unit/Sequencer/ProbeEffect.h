@@ -61,5 +61,6 @@ public:
     int* _pDeleted = nullptr;
     bool _bSound = false;             // heard, as the music is
     float _fSize = 0.f;               // an attribute of the probes of a kind of their own (AddOfKind)
+    std::string _sText;               // another (a string)
     void (*_pfnOnRender)() = nullptr; // called at the end of each Render
 };
