@@ -6,6 +6,7 @@
 #include "Loader/rvSharedAssets.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAudio.h"
+#include "rvDataPath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,8 +63,13 @@ void fxMusic::Open()
                                                  [&]
                              {
                                  auto shared = std::make_shared<SharedStream>();
-                                 shared->h = audio.StreamCreateFile(_sFile.c_str(), rvAudio::Flag_Loop,
-                                                                    &shared->sWhy);
+                                 // The file the key names: every spelling of it opens the same file.
+                                 std::string sPath;
+                                 if (!rvNormalDataPath(_sFile, sPath))
+                                     shared->sWhy = kClimbingPathWhy;
+                                 else
+                                     shared->h = audio.StreamCreateFile(sPath.c_str(), rvAudio::Flag_Loop,
+                                                                        &shared->sWhy);
                                  return std::shared_ptr<const SharedStream>(shared);
                              });
     _hStream = _pShared->h;

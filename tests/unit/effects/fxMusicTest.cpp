@@ -217,6 +217,33 @@ TEST_F(MusicEffect, AFileThatCannotPlayIsReportedOnceAndTheEffectStaysSilent)
     EXPECT_EQ(fxMusic::_hMusicChannel, 0u);
 }
 
+// The file opened is the one its key names, whatever the spelling: another spelling of it shares
+// the stream, and a path that climbs above where it starts is opened by nobody.
+TEST_F(MusicEffect, EverySpellingOfAFileOpensThatFile)
+{
+    fxMusic* pA = Make();
+    pA->_sFile = "./Data/Audio/nodir/../Morvane.mp3";
+    fxMusic* pB = Make();
+    pB->_sFile = "Data//Audio/Morvane.mp3";
+    pA->SetState(State_DemoStarted);
+    pB->SetState(State_DemoStarted);
+    EXPECT_THAT(_audio.Take(),
+                ElementsAre("Init(-1,44100)", "Create(Data/Audio/Morvane.mp3,4)", "Init(-1,44100)"));
+    EXPECT_EQ(pA->_hStream, pB->_hStream);
+    pA->SetState(State_DemoStoped);
+    pB->SetState(State_DemoStoped);
+    _audio.Take();
+
+    fxMusic* pC = Make();
+    pC->_sFile = "../Morvane.mp3";
+    testing::internal::CaptureStderr();
+    pC->SetState(State_DemoStarted);
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)"));
+    EXPECT_NE(sErr.find("\"../Morvane.mp3\" climbs above"), std::string::npos) << sErr;
+    EXPECT_EQ(pC->_hStream, 0u);
+}
+
 TEST_F(MusicEffect, SharedChannelIsClearedOnlyWhenItsOwnStreamIsReleased)
 {
     fxMusic* pA = Make();
