@@ -16,6 +16,10 @@ kinds, `--per-window` of them to a window of `--frames` frames, the windows one 
   --bad-formulas   every item drives "FadeIn", "FadeOut" and "TimeScale" by formulas that give no finite
                    number (0/0, 1/0, sqrt(-1), log(-1) in turn over all the drivers), in place of drivers
                    of its own on them
+  --text-bytes B   the texts (fxText, fxTextNeon) show B bytes: their caption repeated, a line
+                   break every 40 characters
+  --taker CLASS    each item comes with one of CLASS in its window that takes its shape by name
+                   (fxParticleEmitter "Source", fxMorph "Source/FX", fxLorenz "Input0/FxName")
   --out FILE       where to write (default: stdout)
 
 To play one in the player, pack it as the demo timeline of a data root of its own:
@@ -32,9 +36,26 @@ import sys
 LIGHT_KINDS = ["fxCircle", "fxSVG", "fxText", "fxBackGrid", "fxBasicShader2d", "fxJoyDivision",
                "fxStarField", "fxLinePath", "fxTextNeon", "fxECG", "fxBBC", "fxImage"]
 # Properties that name other items of the demo (left out: the stress timeline has none of them).
-NAMES_OTHERS = {"FX Buffer"}
+NAMES_OTHERS = {"FX Buffer", "Source", "Source/FX", "Destination/FX", "Input0/FxName", "Input1/FxName",
+                "Input2/FxName"}
+# What a taker names the item whose shape it takes by.
+TAKERS = {"fxParticleEmitter": "Source", "fxMorph": "Source/FX", "fxLorenz": "Input0/FxName"}
+TEXTS = ("fxText", "fxTextNeon")
 # Formulas whose value is no finite number.
 BAD_FORMULAS = ["0/0", "1/0", "sqrt(-1)", "log(-1)"]
+
+
+def caption(text, size):
+    """`size` bytes of the caption repeated, a line break every 40 characters."""
+    line = (text or "ZQ4").replace("\n", " ")
+    out, taken = [], 0
+    while len(out) < size:
+        if len(out) % 41 == 40:
+            out.append("\n")
+        else:
+            out.append(line[taken % len(line)])
+            taken += 1
+    return "".join(out)
 DISPLAYS = ["fxVectorDisplay", "fxBufferDisplay", "fxBufferDefault"]
 
 
@@ -47,6 +68,8 @@ def main():
     parser.add_argument("--vary-debug", action="store_true")
     parser.add_argument("--bad-formulas", action="store_true")
     parser.add_argument("--classes")
+    parser.add_argument("--text-bytes", type=int)
+    parser.add_argument("--taker", choices=sorted(TAKERS))
     parser.add_argument("--displays", action="store_true")
     parser.add_argument("--out")
     args = parser.parse_args()
@@ -59,7 +82,7 @@ def main():
     kinds = LIGHT_KINDS[:max(1, min(args.kinds, len(LIGHT_KINDS)))]
     if args.classes:
         kinds = args.classes.split(",")
-        unknown = [k for k in kinds if k not in templates]
+        unknown = [k for k in kinds + ([args.taker] if args.taker else []) if k not in templates]
         if unknown:
             sys.exit("make-stress-seq: the demo timeline has no item of " + ", ".join(unknown))
     items = []
@@ -94,7 +117,18 @@ def main():
                 drivers.append({"_eType": 5, "_attribName": attrib, "_sExpression": formula, "nVarCount": 0,
                                 "Vars": [], "_fMin": 0.0, "_fMax": 1.0, "_fPeriod": 2.0, "_fPhase": 0.0})
             props["_apAttribDrivers"] = drivers
+        if args.text_bytes is not None and kind in TEXTS:
+            props["Text"] = caption(props.get("Text"), args.text_bytes)
+            props["TextFile"] = ""
         items.append(item)
+        if args.taker:
+            taker = copy.deepcopy(templates[args.taker])
+            tprops = taker["Properties"]
+            for name in NAMES_OTHERS:
+                tprops.pop(name, None)
+            tprops.update({"Name": "%s%d" % (args.taker, i), "Start": start, "End": start + args.frames,
+                           "FadeIn": 0.0, "FadeOut": 0.0, TAKERS[args.taker]: props["Name"]})
+            items.append(taker)
     text = json.dumps({"Items": items}, separators=(",", ":"), sort_keys=True)
     if args.out:
         with open(args.out, "w") as f:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <json/json.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,13 @@ public:
     // default. Followed to find a reference that leads back to the effect that makes it.
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
     // Called as another effect takes this effect's vector scene (EvaluateAt): an effect that may
-    // let its scene go while it is not drawn builds it here, and keeps it from then on.
+    // let its scene go while it is not drawn makes it here when it was let go (the scene is there
+    // for the read, and may be let go after it).
     virtual void OnSceneTaken() {}
+    // What an effect that reads this effect's scene over frames (a particle emitter as it plays)
+    // keeps while it does, reading it again each frame: the scene is kept meanwhile, drawn or not.
+    // Null (the default) for an effect that never lets its scene go.
+    virtual std::shared_ptr<const void> SceneReading() { return nullptr; }
     // True for an effect that is heard (the music): a rehearsal of the timeline leaves it stopped.
     virtual bool MakesSound() const { return false; }
     // What an effect is to the effects after it in its timeline while its window holds the time:

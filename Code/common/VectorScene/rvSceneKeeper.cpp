@@ -22,59 +22,56 @@ void rvSceneKeeper::Hold::Take(size_t nBytes)
     _nBytes = nBytes;
     _Keeper._nHeldBytes += nBytes;
     _nSince = ++_Keeper._nTaken;
-    if (_bTaken)
-        _eWhere = Where_Kept;
-    else
-    {
-        _eWhere = Where_Droppable;
-        _Keeper._droppable.emplace(_nSince, this);
-    }
+    _eWhere = Where_Droppable;
+    _Keeper._droppable.emplace(_nSince, this);
 }
 
-void rvSceneKeeper::Hold::SetTaken()
+std::shared_ptr<const void> rvSceneKeeper::Hold::Reading()
 {
-    if (_bTaken) return;
-    _bTaken = true;
-    if (_eWhere == Where_None) return;
-    _Keeper.Unlist(*this);
-    _eWhere = Where_Kept;
+    if (!_pReading) _pReading = std::make_shared<const char>('\0');
+    return _pReading;
+}
+
+bool rvSceneKeeper::Hold::InUse() const
+{
+    return Read() || _bDrawnNow();
 }
 
 void rvSceneKeeper::Unlist(Hold& hold)
 {
     if (hold._eWhere == Hold::Where_Droppable) _droppable.erase(hold._nSince);
-    if (hold._eWhere == Hold::Where_Drawn) _drawn.erase(hold._nSince);
+    if (hold._eWhere == Hold::Where_InUse) _inUse.erase(hold._nSince);
     hold._eWhere = Hold::Where_None;
 }
 
 void rvSceneKeeper::MakeRoom(size_t nBytes)
 {
     if (HasRoomFor(nBytes)) return;
-    // The holders set aside as drawn that are no longer drawn go back in their place.
-    for (auto it = _drawn.begin(); it != _drawn.end();)
+    // The holders set aside as in use that are no longer go back in their place.
+    for (auto it = _inUse.begin(); it != _inUse.end();)
     {
         Hold* pHold = it->second;
-        if (pHold->_bDrawnNow())
+        if (pHold->InUse())
         {
             ++it;
             continue;
         }
         pHold->_eWhere = Hold::Where_Droppable;
         _droppable.insert(*it);
-        it = _drawn.erase(it);
+        it = _inUse.erase(it);
     }
     while (!HasRoomFor(nBytes) && !_droppable.empty())
     {
         const auto it = _droppable.begin();
         Hold* pHold = it->second;
-        if (!pHold->_bDrawnNow())
+        if (!pHold->InUse())
         {
             pHold->Release();
             pHold->_letGo();
             continue;
         }
-        pHold->_eWhere = Hold::Where_Drawn;
-        _drawn.insert(*it);
+        pHold->_eWhere = Hold::Where_InUse;
+        _inUse.insert(*it);
         _droppable.erase(it);
     }
 }

@@ -1,17 +1,19 @@
 #pragma once
 // The keeper of held scenes: what the scenes of one kind of effect (texts, SVG drawings) hold
 // together, kept within a bound. An effect holds its scene through a Hold: taking one for a
-// number of bytes first makes room, past the bound, by letting go of the scenes of holders not
-// drawn now, the longest held first (each is made again when next drawn or taken). Two kinds of
-// scene are kept beyond the bound: those of holders drawn now (their window holds the time), and
-// those another effect has taken (EvaluateAt: a particle emitter, a morph, reads the scene while
-// its owner is not drawn; a taken scene is kept from then on). Making room costs what it drops:
-// the holders found drawn are set aside, looked at again only when room is next made, so that a
-// holder drawn over many frames is not walked past again and again.
+// number of bytes first makes room, past the bound, by letting go of the scenes not in use, the
+// longest held first (each is made again when next drawn or read). A scene is in use while its
+// holder is drawn now (its window holds the time) or while another effect reads it over frames
+// (a particle emitter emitting on its outline as it plays, which keeps a Reading meanwhile); only
+// those are kept beyond the bound. A scene read once (a morph pairs its edges at load) is made for
+// that read and may be let go after it. Making room costs what it drops: the holders found in use
+// are set aside, looked at again only when room is next made, so that a holder drawn over many
+// frames is not walked past again and again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 class rvSceneKeeper
 {
@@ -34,27 +36,30 @@ public:
         // no hold.
         void Take(size_t nBytes);
         void Release();
-        // The scene is taken by another effect: kept from now on, whatever the bound.
-        void SetTaken();
-        bool Taken() const { return _bTaken; }
+        // What an effect that reads the scene over frames keeps while it does: the scene is in
+        // use as long as one is kept. It may outlive the hold.
+        std::shared_ptr<const void> Reading();
+        bool Read() const { return _pReading.use_count() > 1; }
         bool Held() const { return _nBytes > 0; }
         size_t Bytes() const { return _nBytes; }
 
     private:
         friend class rvSceneKeeper;
+        // Drawn now or read: kept beyond the bound.
+        bool InUse() const;
         rvSceneKeeper& _Keeper;
         std::function<bool()> _bDrawnNow;
         std::function<void()> _letGo;
         size_t _nBytes = 0;
-        bool _bTaken = false;
+        // Shared with the readings given out (made by the first).
+        std::shared_ptr<const char> _pReading;
         // Where the hold is listed: its place in the order of taking, and which list.
         uint64_t _nSince = 0;
         enum Where : uint8_t
         {
             Where_None,
             Where_Droppable,
-            Where_Drawn,
-            Where_Kept
+            Where_InUse
         } _eWhere = Where_None;
     };
 
@@ -67,9 +72,9 @@ public:
 private:
     void MakeRoom(size_t nBytes);
     void Unlist(Hold& hold);
-    // The holds that may be let go, and those found drawn when room was last made, by when they
-    // were taken. Taken scenes are in neither.
-    std::map<uint64_t, Hold*> _droppable, _drawn;
+    // The holds that may be let go, and those found in use when room was last made, by when they
+    // were taken.
+    std::map<uint64_t, Hold*> _droppable, _inUse;
     uint64_t _nTaken = 0;
     size_t _nHeldBytes = 0;
 };

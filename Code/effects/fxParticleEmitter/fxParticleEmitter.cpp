@@ -43,10 +43,7 @@ void fxParticleEmitter::Init()
     else if (const char* pszWhy = WhyNotASource(pSource))
         ReportUnusableEffectName("Source", _sSource, pszWhy); // around "Pos" too
     else
-    {
-        _pSourceScene = pSource->EvaluateAt(-1.0f);
-        _bSourceFound = true;
-    }
+        _bSourceFound = true; // its scene is read as the emitter plays
 }
 
 void fxParticleEmitter::SourceNames(std::vector<std::string>& aNames) const
@@ -62,13 +59,16 @@ bool fxParticleEmitter::RefreshSource()
     if (pSource && WhyNotASource(pSource)) pSource = nullptr; // said at Init
     if (pSource)
     {
+        // Read each frame: a scene let go is made again, and kept while the emitter plays.
         _pSourceScene = pSource->EvaluateAt(-1.0f);
+        _SourceReading = pSource->SceneReading();
         _bSourceFound = true;
         return true;
     }
     // The pointer would dangle: a source that went away stops the emission; one that was never
     // there leaves the particles around "Pos".
     _pSourceScene = nullptr;
+    _SourceReading.reset();
     return !_bSourceFound;
 }
 
@@ -78,9 +78,16 @@ void fxParticleEmitter::OnEffectStart()
     _fEmissionRemainder = 0.0f;
     _VectorScene.Clear();
     _vPrevPos = _vPos;
+    const bool bEmit = RefreshSource();
     const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
-    for (int i = 0; i < nInitial; ++i)
+    for (int i = 0; bEmit && i < nInitial; ++i)
         Emit();
+}
+
+void fxParticleEmitter::OnEffectStop()
+{
+    // Stopped, the emitter reads its source no more: the source's scene may be let go.
+    _SourceReading.reset();
 }
 
 void fxParticleEmitter::Render()

@@ -9,6 +9,7 @@
 #include "VectorScene/VectorScene.h"
 
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     void Init() override;
     void SourceNames(std::vector<std::string>& aNames) const override;
     void OnEffectStart() override;
+    void OnEffectStop() override;
     void Render() override;
 
     // A value between min and max (either order) from four draws of the C runtime's rand.
@@ -88,6 +90,8 @@ public:
     bool _bDrawInRender = true;
     // The named source was found once: when it is gone later, emission stops.
     bool _bSourceFound = false;
+    // Kept while the emitter plays: the source keeps its scene meanwhile (SceneReading).
+    std::shared_ptr<const void> _SourceReading;
 
 private:
     // Follows the named source while the effect runs (it may be deleted or re-created).

@@ -286,18 +286,21 @@ void fxSVG::Init()
         ReportUnusableFile("SVG", _sFile, _pDrawing->_sWhy.c_str(),
                            _pDrawing->_Scene._apChildren.empty() ? "nothing is drawn" : "what it holds is drawn");
     Place();
-    // A taken scene is made at once; the shown one now while the held scenes leave room (else
-    // when first drawn).
-    if (_SceneHold.Taken())
-        MakeScene();
-    else if (HeldScenes().HasRoomFor(fEpsilon == _pDrawing->_fEpsilon ? 0 : _pDrawing->_nSceneBytes))
+    // The shown scene is held now while the held scenes leave room (else when first drawn); a
+    // taken item's own copy when it is next drawn or taken.
+    if (!_bTaken && HeldScenes().HasRoomFor(fEpsilon == _pDrawing->_fEpsilon ? 0 : _pDrawing->_nSceneBytes))
         HoldShownScene();
 }
 
 void fxSVG::OnSceneTaken()
 {
-    _SceneHold.SetTaken();
+    _bTaken = true;
     if (_VectorScene._apChildren.empty() && _pDrawing && !_pDrawing->_Scene._apChildren.empty()) MakeScene();
+}
+
+std::shared_ptr<const void> fxSVG::SceneReading()
+{
+    return _SceneHold.Reading();
 }
 
 void fxSVG::Render()
@@ -305,7 +308,7 @@ void fxSVG::Render()
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
     rvAssert(_pCurrentDisplay);
     const glm::vec4 c = _vColor * GetFade();
-    if (_SceneHold.Taken() || !_VectorScene._apChildren.empty())
+    if (_bTaken || !_VectorScene._apChildren.empty())
     {
         // The item's own copy, which another effect reads: its colour and width are set on it.
         if (_VectorScene._apChildren.empty()) MakeScene();

@@ -10,12 +10,12 @@
 // file at one tolerance share the scene they draw (the drawing itself at the tolerance it was
 // read with, else a copy with the kept indices of theirs), each drawing it with its own colour,
 // width and transform: ten items of one huge drawing that play at once hold it once. An item
-// whose scene another effect takes (EvaluateAt) makes a copy of its own, which the taker reads in
-// the item's place and colours, and keeps it. The scenes held beyond the drawings (the copies)
+// whose scene another effect takes (EvaluateAt) draws from then on a copy of its own, which the
+// taker reads in the item's place and colours. The scenes held beyond the drawings (the copies)
 // are kept by the keeper of held scenes of the SVG items (rvSceneKeeper, bound
 // kMaxHeldSceneBytes): holding one lets go of those of items whose windows do not hold the time
-// and that no effect has taken (the oldest first), held again when next drawn. A shared copy is
-// counted in full by each item that holds it.
+// and that no effect reads now (a particle emitter that plays), the oldest first, held again when
+// next drawn or taken. A shared copy is counted in full by each item that holds it.
 #include "Factory/fxBase.h"
 #include "VectorScene/VectorScene.h"
 #include "VectorScene/rvSceneKeeper.h"
@@ -40,6 +40,7 @@ public:
     void Init() override;
     void Render() override;
     void OnSceneTaken() override;
+    std::shared_ptr<const void> SceneReading() override;
 
     // What the reading of a file yields (shared by the items of that file).
     struct Drawing;
@@ -104,4 +105,6 @@ private:
     // What the file is known by among the shared drawings (set at Init).
     std::string _sFileKey;
     rvSceneKeeper::Hold _SceneHold;
+    // Another effect took the scene: the item draws its own copy, made when drawn or taken.
+    bool _bTaken = false;
 };

@@ -250,9 +250,13 @@ void fxText::ReleaseTextCost()
 
 void fxText::OnSceneTaken()
 {
-    _SceneHold.SetTaken();
-    // A scene let go before it was taken is built again now (a text without a font has none).
+    // A scene let go is built again for the read (a text without a font has none).
     BuildGlyphScene();
+}
+
+std::shared_ptr<const void> fxText::SceneReading()
+{
+    return _SceneHold.Reading();
 }
 
 void fxText::DropScene()
@@ -325,7 +329,7 @@ void fxText::BoundText()
 void fxText::ChargeTextCost(size_t nBytes)
 {
     ReleaseTextCost();
-    // Room is made by the scenes of texts not drawn now and not taken, the longest held first.
+    // Room is made by the scenes of texts not drawn now and not read, the longest held first.
     _SceneHold.Take(nBytes);
     if (nBytes == 0) return;
     auto& shares = SharesByTimeline();

@@ -26,8 +26,10 @@ public:
 
     void Init() override;
     void Render() override;
-    // Taken by another effect: the scene is kept from now on (built again if it was let go).
+    // Taken by another effect: the scene is built again if it was let go.
     void OnSceneTaken() override;
+    // The scene is kept while an effect that reads it over frames keeps this.
+    std::shared_ptr<const void> SceneReading() override;
 
     // Rebuilds the glyph scene when the font, the text, "Size", "LOD Epsilon" or a TrueType mode
     // changed since the last build.
@@ -57,9 +59,10 @@ public:
     static constexpr size_t kMaxAllTextsCostBytes = size_t(8) << 20;
     // What the scenes of all texts may hold at once, shown or not: past it, a text about to take
     // its share first drops the scenes of texts whose windows do not hold the time and that no
-    // other effect has taken, the longest held first (each is built again when it is next drawn),
-    // so that any number of texts shown one after another fits in memory. The texts' keeper of
-    // held scenes (rvSceneKeeper) does it.
+    // other effect reads now (a particle emitter that plays), the longest held first (each is
+    // built again when it is next drawn or read), so that any number of texts shown one after
+    // another fits in memory, those another effect takes among them. The texts' keeper of held
+    // scenes (rvSceneKeeper) does it.
     static constexpr size_t kMaxHeldTextsCostBytes = 32 * kMaxAllTextsCostBytes;
     static rvSceneKeeper& HeldScenes();
     // Bytes one byte of text costs; psNote (when given) names the values other than the modes

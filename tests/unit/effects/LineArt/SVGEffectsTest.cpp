@@ -11,6 +11,7 @@
 #include "svg/SvgParser.h"
 
 #include <cmath>
+#include <memory>
 
 using rvTest::EffectPtr;
 using rvTest::Strip;
@@ -284,9 +285,11 @@ TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
     EXPECT_EQ(Strips(), drawn);
     a->SetState(State_SequenceStarted); // its window left
 
-    // a taken by another effect: a copy of its own for the taker, kept.
+    // a taken by another effect that reads it as it plays: a copy of its own for the taker, kept
+    // while read.
     EXPECT_EQ(a->EvaluateAt(-1.f), &a->_VectorScene);
     EXPECT_FALSE(a->_VectorScene._apChildren.empty());
+    std::shared_ptr<const void> reading = a->SceneReading();
     // Room for one more scene: b drawn once, then b and c not drawn now (at a's tolerance, the
     // scene they share counted by each).
     fxSVG::HeldScenes()._nMaxBytes = fxSVG::HeldSceneBytes() + nScene;
@@ -303,15 +306,25 @@ TEST_F(SVGEffectsTest, ScenesLetGoWithinTheBoundAreDrawnAgainTheSame)
         fxSVG* pDrawn;
         bool bA, bB, bC; // who holds a scene after the frame
     };
-    // c drawn lets b go (a is taken); b drawn while c plays goes beyond the bound.
-    for (const Case& k : {Case{c.get(), true, false, true}, Case{b.get(), true, true, true}})
+    // c drawn lets b go (a is read); b drawn while c plays goes beyond the bound; read no more, a
+    // goes as c is drawn again.
+    const auto unread = [&]
     {
+        reading.reset();
+        c->DropScene();
+    };
+    for (const Case& k : {Case{c.get(), true, false, true}, Case{b.get(), true, true, true},
+                          Case{c.get(), false, true, true}})
+    {
+        if (!k.bA) unread();
         Frame(*k.pDrawn, 0.f);
         EXPECT_EQ(a->HoldsScene(), k.bA);
         EXPECT_EQ(b->HoldsScene(), k.bB);
         EXPECT_EQ(c->HoldsScene(), k.bC);
         EXPECT_FALSE(Strips().empty());
     }
+    // Taken again: its copy made again.
+    EXPECT_EQ(a->EvaluateAt(-1.f), &a->_VectorScene);
     EXPECT_FALSE(a->_VectorScene._apChildren.empty());
 }
 

@@ -193,7 +193,8 @@ TEST_F(TextEffectsTest, LongTextsAreCutToWhatTheyMayCostAndSaidOnce)
     rvForgetFirstTimes();
     const Case cases[] = {
         {false, 0, false, 700000, false, 1024,
-         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more than 4 "
+         "fxText \"fxText\": \"Text\" has 700000 bytes; at 4096 bytes a glyph it would take 2734 MB, more "
+         "than 4 "
          "MB"},
         {false, 0, false, 1024, false, 1024, nullptr},
         {false, 0, false, nFile, true, 1024, nullptr}, // said once for the class already
@@ -310,9 +311,11 @@ TEST_F(TextEffectsTest, AllTextsShareOneBudget)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c->_Params._sText.size(), 1000u);
     EXPECT_EQ(c->_VectorScene._apChildren.size(), 1000u);
-    EXPECT_EQ(err, "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
-                   "take 19.5 MB, more than the 3.9 MB left of the 8 MB texts shown at once share: the first 1000 bytes are "
-                   "shown\n");
+    EXPECT_EQ(err,
+              "morvane: warning: fxText \"fxText\": \"Text\" has 5000 bytes; at 4096 bytes a glyph it would "
+              "take 19.5 MB, more than the 3.9 MB left of the 8 MB texts shown at once share: the first 1000 "
+              "bytes are "
+              "shown\n");
     EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxAllTextsCostBytes);
     // A rebuild gives back what the effect held before it takes again.
     Frame(*c, 0.f);
@@ -394,9 +397,11 @@ TEST_F(TextEffectsTest, ACutNamesItsSizesInTheUnitTheyNeed)
     rvForgetFirstTimes();
     testing::internal::CaptureStderr();
     auto c = make(5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: fxText \"fxText\": \"Text\" has 5 bytes; at 4096 bytes a glyph it would take 20 KB, "
-              "more than the 12 KB left of the 8 MB texts shown at once share: the first 3 bytes are shown\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: fxText \"fxText\": \"Text\" has 5 bytes; at 4096 bytes a glyph it would take 20 "
+        "KB, "
+        "more than the 12 KB left of the 8 MB texts shown at once share: the first 3 bytes are shown\n");
     EXPECT_EQ(c->_Params._sText.size(), 3u);
 }
 
@@ -686,10 +691,12 @@ TEST_F(TextEffectsTest, ADroppedNeonTextIsBuiltAgainAndDrawsTheSameStrips)
         t->_pSequence = nullptr;
 }
 
-// A text whose scene another effect has taken (a particle emitter whose source it is) keeps its
-// scene past what all texts may hold, though its window is over: the texts that follow drop
-// others' scenes, not its, and the emitter goes on emitting on its outline.
-TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
+// A text whose scene another effect reads as it plays (a particle emitter whose source it is)
+// keeps its scene past what all texts may hold while the emitter plays, though its window is
+// over: the texts that follow drop others' scenes, not its, and the emitter emits on its outline.
+// Stopped, the emitter reads it no more: the next text lets the scene go, and a load of the
+// emitter does not build it; playing again, the emitter has it built again and emits on it.
+TEST_F(TextEffectsTest, ATakenTextSceneIsKeptWhileItsTakerPlays)
 {
     const size_t own = fxText::kMaxTextCostBytes / fxText::kGlyphBytes;
     const size_t fit = fxText::kMaxHeldTextsCostBytes / fxText::kMaxTextCostBytes;
@@ -709,20 +716,15 @@ TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
     e->_fGravityMin = e->_fGravityMax = 0.f;
     e->_fTangentialAccelMin = e->_fTangentialAccelMax = 0.f;
     e->_fLifeTimeMin = e->_fLifeTimeMax = 100.f;
+    e->_nInitialCount = 20; // emitted as it starts
     e->_nEnd = 6000;
     seq.ExchangeEffects({t.get(), e.get()});
     t->SetState(State_DemoStarted);
-    e->SetState(State_DemoStarted); // takes the text's scene
+    e->SetState(State_DemoStarted);
     const size_t nGlyphs = t->_VectorScene._apChildren.size(), nCost = t->TextCostBytes();
     ASSERT_EQ(nGlyphs, 3u);
     Frame(*t, 0.f);
     t->SetState(State_DemoStarted); // its window is over
-
-    std::vector<EffectPtr<fxText>> later = TextsAtTheirBoundOneAfterAnother(seq, fit + 1);
-    EXPECT_EQ(t->TextCostBytes(), nCost);
-    EXPECT_EQ(t->_VectorScene._apChildren.size(), nGlyphs);
-    EXPECT_EQ(later.front()->TextCostBytes(), 0u); // room was made, by others
-    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes + nCost - own * fxText::kGlyphBytes);
 
     // The particles start on the glyphs' strokes: inside the text's box, not at the emitter's place.
     glm::vec2 vMin(1e9f), vMax(-1e9f);
@@ -736,14 +738,40 @@ TEST_F(TextEffectsTest, ATakenTextSceneIsKeptPastWhatAllMayHold)
             }
     ASSERT_LT(vMin.x, vMax.x);
     e->_vPos = glm::vec3(vMax.x + 50.f, 0.f, 0.f); // far from the text
-    Frame(*e, 0.f);
-    Frame(*e, 0.1f);
-    ASSERT_FALSE(e->_aParticles.empty());
-    for (const fxParticleEmitter::Particle& p : e->_aParticles)
+    const auto expectOnTheText = [&](size_t nAtLeast)
     {
-        EXPECT_GE(p._vPos.x, vMin.x - 0.01f);
-        EXPECT_LE(p._vPos.x, vMax.x + 0.01f);
-    }
+        ASSERT_GE(e->_aParticles.size(), nAtLeast);
+        for (const fxParticleEmitter::Particle& p : e->_aParticles)
+        {
+            EXPECT_GE(p._vPos.x, vMin.x - 0.01f);
+            EXPECT_LE(p._vPos.x, vMax.x + 0.01f);
+        }
+    };
+
+    Frame(*e, 0.f); // plays: reads the text's scene
+    expectOnTheText(20u);
+    std::vector<EffectPtr<fxText>> later = TextsAtTheirBoundOneAfterAnother(seq, fit + 1);
+    EXPECT_EQ(t->TextCostBytes(), nCost);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), nGlyphs);
+    EXPECT_EQ(later.front()->TextCostBytes(), 0u); // room was made, by others
+    EXPECT_EQ(fxText::AllTextsCostBytes(),
+              fxText::kMaxHeldTextsCostBytes + nCost - own * fxText::kGlyphBytes);
+    Frame(*e, 0.1f);
+    expectOnTheText(25u);
+
+    // Stopped: the scene is let go for the next text drawn, and a load of the emitter leaves it so.
+    e->SetState(State_DemoStarted);
+    Frame(*later.front(), 0.f);
+    EXPECT_EQ(t->TextCostBytes(), 0u);
+    EXPECT_EQ(fxText::AllTextsCostBytes(), fxText::kMaxHeldTextsCostBytes);
+    e->SetState(State_DemoStoped);
+    e->SetState(State_DemoStarted);
+    EXPECT_TRUE(t->_VectorScene._apChildren.empty());
+
+    Frame(*e, 0.f); // plays again: the scene is built again for it, as it was
+    EXPECT_EQ(t->TextCostBytes(), nCost);
+    EXPECT_EQ(t->_VectorScene._apChildren.size(), nGlyphs);
+    expectOnTheText(20u);
     seq.ExchangeEffects({});
     for (auto& l : later)
         l->_pSequence = nullptr;
