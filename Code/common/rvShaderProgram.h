@@ -257,9 +257,10 @@ struct rvTexColorProgram2D : rvProgram2D
     // for the first program of those that share it, and for an image not shared.
     bool FirstToNameImage() const;
     // LoadImage for an effect's own picture: one that cannot be used is named once for all the
-    // programs that share it and once in the process, "<pszWho>: image \"<path>\" <why>; <pszWithout>", why as LoadImage
-    // gives it (the read's reason, a damaged archive's with its remedy, or the decoder's) and
-    // pszWithout what is then not drawn. True when the image can be used.
+    // programs that share it and once in the process, "<pszWho>: image \"<path>\" <why>; <pszWithout>"
+    // (no "<pszWho>: " when pszWho is null), why as LoadImage gives it (the read's reason, a damaged
+    // archive's with its remedy, or the decoder's) and pszWithout what is then not drawn. True when
+    // the image can be used.
     bool LoadImageNamed(const char* path, bool mipmaps, const char* pszWho, const char* pszWithout);
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make

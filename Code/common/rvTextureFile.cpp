@@ -34,9 +34,11 @@ bool rvTexColorProgram2D::LoadImageNamed(const char* path, bool mipmaps, const c
 {
     std::string why;
     if (LoadImage(path, mipmaps, &why) == rvImageLoad::Loaded && IsImageLoaded()) return true;
+    const std::string sPath = path ? path : "";
+    const std::string sWho = pszWho ? std::string(pszWho) + ": " : std::string();
     // Said once for the process too: an effect started again loads its picture again.
-    if (FirstToNameImage() && rvFirstTime(std::string(pszWho) + "\nimage\n" + (path ? path : "")))
-        rvReport(rvMessageKind::Warning, "%s: image \"%s\" %s; %s", pszWho, path ? path : "", why.c_str(),
+    if (FirstToNameImage() && rvFirstTime(sWho + "\nimage\n" + sPath))
+        rvReport(rvMessageKind::Warning, "%simage %s %s; %s", sWho.c_str(), rvQuoted(sPath).c_str(), why.c_str(),
                  pszWithout);
     return false;
 }

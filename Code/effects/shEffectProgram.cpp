@@ -8,7 +8,6 @@
 
 #include "Display/rvBufferDisplay.h"
 #include "Loader/rvDataPack.h"
-#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
 #include "rvSharedGL.h"
@@ -123,15 +122,7 @@ GLuint shEffectProgram::CopyOfCurrentBuffer()
 
 bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* pszPath)
 {
-    std::string why;
-    const rvImageLoad result = holder.LoadImage(pszPath, false, &why);
-    if (result == rvImageLoad::Loaded && holder.IsImageLoaded()) return true;
-    // An image that could not be read says why as its read found it ("is missing", "is damaged
-    // in the archive ..."), one that could not be decoded why as the decoder found it.
-    if (rvFirstTime(std::string("data image\n") + pszPath))
-        rvReport(rvMessageKind::Warning, "image %s %s; the effect is drawn without it",
-                 rvQuoted(pszPath).c_str(), why.c_str());
-    return false;
+    return holder.LoadImageNamed(pszPath, false, nullptr, "the effect is drawn without it");
 }
 
 // The neutral noise texture, one for every effect; it goes before the context ends.
