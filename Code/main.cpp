@@ -265,6 +265,9 @@ enum class LoadResult
 // the pass (the effects not yet initialised are left so; Shutdown drives down the others).
 static LoadResult LoadDemo(rvSequence& timeline)
 {
+    // The whole pass is one load for its messages: the timeline's, then the warm-up's and the
+    // rehearsal's, up to the first frame, each kind said once and counted (the counts at its end).
+    rvTallyScope load;
     rvStop::pfnLoadingCheck = &LoadingStopCheck;
     rvLoader::Begin(pWindow);
     const bool loaded = !rvStop::Requested() && timeline.LoadSequence("Data/seq/_DemoFull_.seq", true, true);

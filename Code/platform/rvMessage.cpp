@@ -31,10 +31,18 @@ bool rvFirstTime(const std::string& key)
     return FirstTimes().insert(key).second;
 }
 
+namespace
+{
+void ForgetLastLoad();
+} // namespace
+
 void rvForgetFirstTimes()
 {
-    std::lock_guard<std::mutex> lock(g_firstMutex);
-    FirstTimes().clear();
+    {
+        std::lock_guard<std::mutex> lock(g_firstMutex);
+        FirstTimes().clear();
+    }
+    ForgetLastLoad();
 }
 
 namespace
@@ -130,27 +138,7 @@ std::string rvEscaped(const std::string& text)
 
 namespace
 {
-struct Tally
-{
-    rvMessageKind kind;
-    std::function<std::string(size_t, const std::string&)> say;
-    size_t nCount;
-    std::string sFirstName; // what the first case names, and what the others name besides it
-    rvNamedValues named;
-};
-
-// A kind of message said during a load: the first one said in full, the others counted.
-struct Repeat
-{
-    rvMessageKind kind;
-    // The first message's first line, cut to kMaxRepeatShownBytes.
-    std::string sFirst;
-    size_t nCount;
-    // The kinds of one form past kMaxKindsOfAForm, counted together.
-    bool bOther;
-    rvNamedValues named;
-};
-// Kinds told apart per form (format) and load: past them the form's further kinds are counted as
+// Kinds told apart per form (format) and count: past them the form's further kinds are counted as
 // one, so that values that vary in shape (JSON shown whole) cannot make a line per item again.
 constexpr int kMaxKindsOfAForm = 32;
 // How much of the first message the count's line repeats.
@@ -161,21 +149,28 @@ constexpr size_t kMaxValuesCounted = 1024;
 // How much of each other value the count's line shows.
 constexpr size_t kMaxValueShownBytes = 120;
 
-struct LoadMessages
-{
-    std::vector<std::pair<std::string, Tally>> tallies; // in the order the keys were first met
-    std::vector<Repeat> repeats;                         // in the order the kinds were first said
-    std::unordered_map<std::string, size_t> repeatOfKey; // kind's key -> index in repeats
-    std::unordered_map<std::string, int> kindsOfForm;    // form's key -> kinds told apart
-};
-
 std::mutex g_tallyMutex;
 int g_nTallyScopes = 0;
-// Never destroyed: a message may be said while the process ends.
-LoadMessages& Load()
+// The load's count (while g_nTallyScopes > 0), under g_tallyMutex. Never destroyed: a message may be
+// said while the process ends.
+rvMessageCounter& Load()
 {
-    static LoadMessages* s_pLoad = new LoadMessages();
+    static rvMessageCounter* s_pLoad = new rvMessageCounter();
     return *s_pLoad;
+}
+// The kinds of the running load said one by one.
+size_t g_nLoadKindsSaid = 0;
+// The kinds the last load said, which the play that follows it does not say again.
+rvMessageCounter& LastLoad()
+{
+    static rvMessageCounter* s_pLast = new rvMessageCounter();
+    return *s_pLast;
+}
+
+void ForgetLastLoad()
+{
+    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    LastLoad() = rvMessageCounter();
 }
 
 bool IsDigit(char c)
@@ -328,51 +323,109 @@ std::string FormOf(rvMessageKind kind, const char* format)
     return std::string(1, char('0' + int(kind))) + (format ? format : "");
 }
 
-template <typename IndexOfKey>
-std::string KeyOf(const std::string& sForm, const std::string& sKind, const IndexOfKey& indexOfKey,
-                  std::unordered_map<std::string, int>& kindsOfForm, bool* pbOther)
+} // namespace
+
+rvMessageCounter::Kind* rvMessageCounter::Count(rvMessageKind kind, const std::string& sFormat,
+                                                const std::string& sText, size_t nCount,
+                                                const rvNamedValues* pNamed)
 {
-    std::string sKey = sForm + '\0' + sKind;
-    *pbOther = false;
-    if (indexOfKey.find(sKey) == indexOfKey.end() && kindsOfForm[sForm] >= kMaxKindsOfAForm)
+    // The key of its kind: its form with the text's values taken out, or, past kMaxKindsOfAForm
+    // kinds of its form, the form's key for its further kinds.
+    const std::string sForm = FormOf(kind, sFormat.c_str());
+    std::string sKey = sForm + '\0' + KindOf(sText).sKind;
+    bool bOther = false;
+    if (_mKindOfKey.find(sKey) == _mKindOfKey.end() && _mKindsOfForm[sForm] >= kMaxKindsOfAForm)
     {
         sKey = sForm + '\1';
-        *pbOther = true;
+        bOther = true;
     }
-    return sKey;
-}
-
-// Counts a message (standing for nCount of its kind, the others naming what pNamed says) by the
-// kinds of a load, a holder or play (Counted has nCount and named): in its kind's entry when there
-// is one (null returned), else in a new one that make(bOther) makes, added in the order the kinds
-// were first met, and returned.
-template <typename Counted, typename Make>
-Counted* CountByKind(std::vector<Counted>& counted, std::unordered_map<std::string, size_t>& indexOfKey,
-                     std::unordered_map<std::string, int>& kindsOfForm, const std::string& sForm,
-                     const std::string& text, size_t nCount, const rvNamedValues* pNamed, const Make& make)
-{
-    bool bOther = false;
-    const std::string sKey = KeyOf(sForm, KindOf(text).sKind, indexOfKey, kindsOfForm, &bOther);
-    const auto found = indexOfKey.find(sKey);
-    if (found != indexOfKey.end())
+    const auto found = _mKindOfKey.find(sKey);
+    if (found != _mKindOfKey.end())
     {
-        Counted& kind = counted[found->second];
-        kind.nCount += nCount;
+        Kind& counted = _aKinds[found->second];
+        counted.nCount += nCount;
         if (pNamed)
-            kind.named.Merge(text, *pNamed, bOther);
+            counted.named.Merge(sText, *pNamed, bOther);
         else
-            kind.named.Add(text, bOther);
+            counted.named.Add(sText, bOther);
         return nullptr;
     }
-    if (!bOther) ++kindsOfForm[sForm];
-    indexOfKey.emplace(sKey, counted.size());
-    counted.push_back(make(bOther));
-    Counted& kind = counted.back();
-    kind.named.Start(text, bOther);
-    if (pNamed) kind.named.Merge(text, *pNamed, bOther);
-    return &kind;
+    if (!bOther) ++_mKindsOfForm[sForm];
+    _mKindOfKey.emplace(sKey, _aKinds.size());
+    _aKinds.emplace_back();
+    Kind& counted = _aKinds.back();
+    counted.kind = kind;
+    counted.sFormat = sFormat;
+    counted.sFirst = FirstLineShown(sText);
+    counted.bOther = bOther;
+    counted.nCount = nCount;
+    counted.named.Start(sText, bOther);
+    if (pNamed) counted.named.Merge(sText, *pNamed, bOther);
+    return &counted;
 }
-} // namespace
+
+rvMessageCounter::Kind*
+rvMessageCounter::Tally(const std::string& sKey, rvMessageKind kind, const std::string& sName,
+                        const std::function<std::string(size_t, const std::string&)>& say, size_t nMaxTallies,
+                        bool* pbNew)
+{
+    // A tally's key cannot be a message's: those hold a \0 or a \1.
+    const auto found = _mKindOfKey.find(sKey);
+    *pbNew = found == _mKindOfKey.end();
+    if (*pbNew && _nTallies >= nMaxTallies) return nullptr;
+    if (*pbNew)
+    {
+        ++_nTallies;
+        _mKindOfKey.emplace(sKey, _aKinds.size());
+        _aKinds.emplace_back();
+        _aKinds.back().kind = kind;
+    }
+    Kind& counted = *pbNew ? _aKinds.back() : _aKinds[found->second];
+    // The first case since its last line gives the words and the name the others are told from.
+    if (counted.nCount++ == counted.nCounted)
+    {
+        counted.say = say;
+        counted.sFirstName = sName;
+        counted.named.Start(sName, false);
+    }
+    else
+        counted.named.Add(sName, false);
+    return &counted;
+}
+
+void rvMessageCounter::TakeSaid(const rvMessageCounter& other)
+{
+    for (const auto& entry : other._mKindOfKey)
+    {
+        const Kind& said = other._aKinds[entry.second];
+        if (said.say || !said.bSaid || !_mKindOfKey.emplace(entry.first, _aKinds.size()).second) continue;
+        if (!said.bOther) ++_mKindsOfForm[entry.first.substr(0, entry.first.find('\0'))];
+        _aKinds.emplace_back();
+        Kind& kind = _aKinds.back();
+        kind.kind = said.kind;
+        kind.sFormat = said.sFormat;
+        kind.sFirst = said.sFirst;
+        kind.bOther = said.bOther;
+        kind.bSaid = true;
+        kind.nCount = kind.nCounted = 1;
+        kind.named.Start(said.sFirst, said.bOther);
+    }
+}
+
+std::string rvMessageCounter::TakeCountLine(Kind& counted, const char* pszWhen, double fNow)
+{
+    const size_t nOthers = counted.nCount - counted.nCounted;
+    std::string sLine = counted.say
+                            ? counted.say(nOthers, counted.named.Said(counted.sFirstName))
+                            : std::to_string(nOthers) + " more " +
+                                  (counted.bOther ? "of the same form (past its first kinds)" : "like it") +
+                                  " " + pszWhen + ", not said one by one" +
+                                  counted.named.Said(counted.sFirst) + "; the first: " + counted.sFirst;
+    counted.nCounted = counted.nCount;
+    counted.fLastSaid = fNow;
+    if (!counted.say) counted.named.Start(counted.sFirst, counted.bOther);
+    return sLine;
+}
 
 void rvNamedValues::Start(const std::string& sFirst, bool bOther)
 {
@@ -453,46 +506,73 @@ std::string rvNamedValues::Said(const std::string& sFirst) const
 
 namespace
 {
+using Lines = std::vector<std::pair<rvMessageKind, std::string>>;
+using Kind = rvMessageCounter::Kind;
+
+// The kinds a count could not say one by one, said in one line.
+struct Fold
+{
+    size_t nKinds = 0;
+    size_t nFaults = 0;
+    rvMessageKind kind = rvMessageKind::Warning; // an error when one of them is
+
+    // Takes a kind's unsaid messages into the fold: they are said from here on.
+    void Add(Kind& folded, double fNow)
+    {
+        ++nKinds;
+        nFaults += folded.nCount - folded.nCounted;
+        if (folded.kind == rvMessageKind::Error) kind = rvMessageKind::Error;
+        folded.bSaid = true;
+        folded.sWhole = std::string();
+        folded.nCounted = folded.nCount;
+        folded.fLastSaid = fNow;
+        if (!folded.say) folded.named.Start(folded.sFirst, folded.bOther);
+    }
+    // The fold's line, when it holds any (pszWhen: "in the load", "while playing").
+    void AddLine(const char* pszWhen, Lines* pLines) const
+    {
+        if (nKinds > 0)
+            pLines->emplace_back(kind, "... and " + std::to_string(nKinds) + " more kinds, " +
+                                           std::to_string(nFaults) + " faults, " + pszWhen +
+                                           ", not said one by one");
+    }
+};
+
 // False when the message (standing for nCount of its kind, the others naming what named says) is
-// more of a kind already said in the running load: it is then counted, not said. Outside a load,
-// true.
+// not to be said now in the running load: more of a kind already said, or of a kind past those a
+// load says one by one (folded at its end). Outside a load, true.
 bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
                    const rvNamedValues* pNamed)
 {
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (g_nTallyScopes == 0) return true;
-    LoadMessages& load = Load();
-    const auto make = [&](bool bOther) { return Repeat{kind, FirstLineShown(text), nCount, bOther, {}}; };
-    return CountByKind(load.repeats, load.repeatOfKey, load.kindsOfForm, FormOf(kind, format), text, nCount,
-                       pNamed, make) != nullptr;
+    Kind* pNew = Load().Count(kind, format ? format : "", text, nCount, pNamed);
+    if (!pNew || g_nLoadKindsSaid >= kMaxKindsSaidALoad) return false;
+    ++g_nLoadKindsSaid;
+    pNew->bSaid = true;
+    pNew->nCounted = 1;
+    return true;
 }
-} // namespace
 
-namespace
+// The lines that end a load: the count of each kind said one by one (the messages' first, then the
+// tallies'), and one line for the kinds past them.
+Lines EndOfLoad(rvMessageCounter& load)
 {
-// A kind of message said while playing: the first said in full (at once, or by the first frame with
-// room for it), the others counted till their line.
-struct PlayKind
-{
-    rvMessageKind kind;
-    std::string sWaiting; // the first message whole, while it waits for a frame to say it
-    std::string sFirst;   // its first line, as the count's line repeats it
-    bool bSaid;
-    bool bOther;         // the kinds of one form past kMaxKindsOfAForm, counted together
-    size_t nCount;       // met, the first included
-    size_t nCounted;     // said: the first and those of the count lines
-    rvNamedValues named; // what those since the last line name
-    double fLastSaid;    // when the kind's last line was said
-};
+    Lines lines;
+    Fold fold;
+    for (const bool bTallies : {false, true})
+        for (Kind& counted : load.Kinds())
+        {
+            if (bool(counted.say) != bTallies) continue;
+            if (!counted.bSaid)
+                fold.Add(counted, 0.0);
+            else if (counted.nCount > counted.nCounted)
+                lines.emplace_back(counted.kind, load.TakeCountLine(counted, "in the load", 0.0));
+        }
+    fold.AddLine("in the load", &lines);
+    return lines;
+}
 
-// An rvTally key met while playing: its cases counted since its last line (the say and name of the
-// first of them), said in its own words.
-struct PlayTally
-{
-    std::string sKey;
-    Tally tally;
-    double fLastSaid;
-};
 // rvTally keys told apart while playing; the cases of further keys are said as messages, counted by
 // their kinds.
 constexpr size_t kMaxPlayTallies = 64;
@@ -502,14 +582,15 @@ constexpr double kPlayCountInterval = 1.0;
 struct PlayMessages
 {
     int nScopes = 0;
-    double fNow = 0.0;           // when the current frame began
-    size_t nFrameBytes = 0;      // written in the current frame
-    size_t nWaiting = 0;         // kinds whose first waits for a frame
-    size_t nNextCount = 0;       // the kind whose count a frame looks at first, so that each has its turn
-    std::vector<PlayKind> kinds; // in the order the kinds were first met
-    std::unordered_map<std::string, size_t> kindOfKey; // kind's key -> index in kinds
-    std::unordered_map<std::string, int> kindsOfForm;  // form's key -> kinds told apart
-    std::vector<PlayTally> tallies;
+    double fNow = 0.0;          // when the current frame began
+    size_t nFrameBytes = 0;     // written in the current frame
+    double fSecond = -1e300;    // when the current second of play began
+    size_t nSecondLines = 0;    // said one by one in it
+    size_t nSecondBytes = 0;    // and their bytes
+    bool bSecondFolded = false; // its fold said: nothing more till the next
+    size_t nWaiting = 0;        // kinds whose first waits for a frame
+    size_t nNextCount = 0;      // the kind whose count a frame looks at first, so that each has its turn
+    rvMessageCounter kinds;
 };
 
 // Under g_tallyMutex. Never destroyed: a message may be said while the process ends.
@@ -532,72 +613,86 @@ size_t LineBytes(rvMessageKind kind, const std::string& text)
            (!text.empty() && text.back() == '\n' ? 0 : 1);
 }
 
-std::string PlayCountLine(const PlayKind& said)
+// Room in the current second for one more line one by one.
+bool SecondHasRoom(const PlayMessages& play)
 {
-    return std::to_string(said.nCount - said.nCounted) + " more " +
-           (said.bOther ? "of the same form (past its first kinds)" : "like it") +
-           " while playing, not said one by one" + said.named.Said(said.sFirst) +
-           "; the first: " + said.sFirst;
+    return play.nSecondLines < kMaxPlayLinesASecond && play.nSecondBytes < kMaxPlayBytesASecond;
 }
 
-std::string TallyLine(const Tally& tally)
+void NoteSaid(PlayMessages& play, rvMessageKind kind, const std::string& text)
 {
-    return tally.say(tally.nCount, tally.named.Said(tally.sFirstName));
+    const size_t nBytes = LineBytes(kind, text);
+    play.nFrameBytes += nBytes;
+    ++play.nSecondLines;
+    play.nSecondBytes += nBytes;
 }
 
-using Lines = std::vector<std::pair<rvMessageKind, std::string>>;
-
-// The lines of a kind due in this frame (all of them at the end of play: bAll), taken from it.
-void TakeDue(PlayMessages& play, PlayKind& said, bool bAll, Lines* pLines)
+// True when a kind has a line due (all of them at the end of play: bAll): its first, waiting, or its
+// others, a second after its last line.
+bool Due(const PlayMessages& play, const Kind& counted, bool bAll)
 {
-    if (!said.bSaid)
-    {
-        said.bSaid = true;
-        said.nCounted = 1;
-        --play.nWaiting;
-        said.fLastSaid = play.fNow;
-        pLines->emplace_back(said.kind, std::move(said.sWaiting));
-        said.sWaiting = std::string();
-        play.nFrameBytes += LineBytes(said.kind, pLines->back().second);
-        if (!bAll) return;
-    }
-    if (said.nCount == said.nCounted || (!bAll && play.fNow - said.fLastSaid < kPlayCountInterval)) return;
-    pLines->emplace_back(said.kind, PlayCountLine(said));
-    play.nFrameBytes += LineBytes(said.kind, pLines->back().second);
-    said.nCounted = said.nCount;
-    said.named.Start(said.sFirst, said.bOther);
-    said.fLastSaid = play.fNow;
+    if (!counted.bSaid) return true;
+    return counted.nCount > counted.nCounted && (bAll || play.fNow - counted.fLastSaid >= kPlayCountInterval);
 }
 
-void TakeDue(PlayMessages& play, PlayTally& counted, bool bAll, Lines* pLines)
-{
-    Tally& tally = counted.tally;
-    if (tally.nCount == 0 || (!bAll && play.fNow - counted.fLastSaid < kPlayCountInterval)) return;
-    pLines->emplace_back(tally.kind, TallyLine(tally));
-    play.nFrameBytes += LineBytes(tally.kind, pLines->back().second);
-    tally.nCount = 0;
-    counted.fLastSaid = play.fNow;
-}
-
-// What is due in this frame, within what a frame writes (under g_tallyMutex): the firsts that wait,
-// in the order they were met, then the counts, from where the last frame stopped.
-Lines TakeDueInFrame(PlayMessages& play)
+// What is due (under g_tallyMutex): the firsts that wait, in the order they were met, then the
+// counts, from where the last frame stopped, each said while the frame's share and the second's
+// room last. Once the second has no room, all that is due is folded into one line, and the second
+// says nothing more. bAll: the end of play, a second of its own, where every count is due.
+Lines TakeDue(PlayMessages& play, bool bAll)
 {
     Lines lines;
-    auto roomLeft = [&play] { return play.nFrameBytes < kMaxPlayBytesAFrame; };
-    for (size_t i = 0; i < play.kinds.size() && play.nWaiting > 0 && roomLeft(); ++i)
-        if (!play.kinds[i].bSaid) TakeDue(play, play.kinds[i], false, &lines);
-    if (play.nWaiting > 0) return lines;
-    // The kinds and then the tallies, as one round.
-    const size_t nAll = play.kinds.size() + play.tallies.size(), nFirst = play.nNextCount;
-    for (size_t n = 0; n < nAll && roomLeft(); ++n)
+    if (!bAll && play.bSecondFolded) return lines;
+    std::vector<Kind>& kinds = play.kinds.Kinds();
+    Fold fold;
+    bool bFolding = false;
+    // False when the frame's share is spent: the rest waits for the next frame.
+    auto take = [&](Kind& counted) -> bool
     {
-        const size_t i = (nFirst + n) % nAll;
-        if (i < play.kinds.size())
-            TakeDue(play, play.kinds[i], false, &lines);
+        if (!Due(play, counted, bAll)) return true;
+        if (!bFolding && !bAll && play.nFrameBytes >= kMaxPlayBytesAFrame) return false;
+        bFolding = bFolding || !SecondHasRoom(play);
+        if (bFolding)
+        {
+            if (!counted.bSaid) --play.nWaiting;
+            fold.Add(counted, play.fNow);
+            return true;
+        }
+        if (!counted.bSaid)
+        {
+            counted.bSaid = true;
+            counted.nCounted = 1;
+            counted.fLastSaid = play.fNow;
+            --play.nWaiting;
+            lines.emplace_back(counted.kind, std::move(counted.sWhole));
+            counted.sWhole = std::string();
+        }
         else
-            TakeDue(play, play.tallies[i - play.kinds.size()], false, &lines);
-        play.nNextCount = (i + 1) % nAll;
+            lines.emplace_back(counted.kind, play.kinds.TakeCountLine(counted, "while playing", play.fNow));
+        NoteSaid(play, lines.back().first, lines.back().second);
+        return true;
+    };
+    for (size_t i = 0; i < kinds.size() && play.nWaiting > 0; ++i)
+        if (!kinds[i].bSaid && !take(kinds[i])) return lines;
+    if (play.nWaiting > 0 && !bFolding) return lines;
+    // The kinds take turns; at the end of play the messages' counts come before the tallies'.
+    const size_t nAll = kinds.size(), nFirst = play.nNextCount;
+    for (const bool bTallies : {false, true})
+    {
+        for (size_t n = 0; n < nAll; ++n)
+        {
+            const size_t i = (nFirst + n) % nAll;
+            if (bAll && bool(kinds[i].say) != bTallies) continue;
+            const bool bOneByOne = !bFolding;
+            if (!take(kinds[i])) return lines;
+            if (bOneByOne && !bFolding) play.nNextCount = (i + 1) % nAll;
+        }
+        if (!bAll) break;
+    }
+    if (bFolding)
+    {
+        fold.AddLine("while playing", &lines);
+        play.bSecondFolded = true;
     }
     return lines;
 }
@@ -610,27 +705,26 @@ enum class PlaySaid
 };
 
 // A message said while playing, standing for nCount of its kind (the others naming what pNamed
-// says): the first of its kind is said now while the frame has room (the firsts that wait were met
-// when it had none), else it waits.
+// says): the first of its kind is said now while the frame and the second have room (the firsts
+// that wait were met when they had none), else it waits.
 PlaySaid SayDuringPlay(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
                        const rvNamedValues* pNamed)
 {
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (!CountingPlay()) return PlaySaid::NotPlaying;
     PlayMessages& play = Play();
-    const auto make = [&](bool bOther)
-    { return PlayKind{kind, std::string(), FirstLineShown(text), false, bOther, nCount, 0, {}, play.fNow}; };
-    PlayKind* pNew = CountByKind(play.kinds, play.kindOfKey, play.kindsOfForm, FormOf(kind, format), text,
-                                 nCount, pNamed, make);
+    Kind* pNew = play.kinds.Count(kind, format ? format : "", text, nCount, pNamed);
     if (!pNew) return PlaySaid::Counted;
-    if (play.nFrameBytes < kMaxPlayBytesAFrame)
+    pNew->fLastSaid = play.fNow;
+    if (play.nWaiting == 0 && play.nFrameBytes < kMaxPlayBytesAFrame && !play.bSecondFolded &&
+        SecondHasRoom(play))
     {
         pNew->bSaid = true;
         pNew->nCounted = 1;
-        play.nFrameBytes += LineBytes(kind, text);
+        NoteSaid(play, kind, text);
         return PlaySaid::Now;
     }
-    pNew->sWaiting = text;
+    pNew->sWhole = text;
     ++play.nWaiting;
     return PlaySaid::Counted;
 }
@@ -644,26 +738,17 @@ bool TallyDuringPlay(const std::string& key, rvMessageKind kind, const std::stri
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     if (!CountingPlay()) return true;
     PlayMessages& play = Play();
-    auto found = std::find_if(play.tallies.begin(), play.tallies.end(),
-                              [&key](const PlayTally& counted) { return counted.sKey == key; });
-    if (found == play.tallies.end())
+    bool bNew = false;
+    Kind* pCounted = play.kinds.Tally(key, kind, sName, say, kMaxPlayTallies, &bNew);
+    if (!pCounted) return !bCount;
+    if (bNew)
     {
-        if (play.tallies.size() >= kMaxPlayTallies) return !bCount;
+        pCounted->bSaid = true;
         // Its first said before play: the others' line is due at once.
-        const double fLastSaid = bCount ? -std::numeric_limits<double>::infinity() : play.fNow;
-        play.tallies.push_back(PlayTally{key, Tally{kind, say, 0, sName, {}}, fLastSaid});
-        found = play.tallies.end() - 1;
+        pCounted->fLastSaid = bCount ? -std::numeric_limits<double>::infinity() : play.fNow;
     }
-    if (!bCount) return true;
-    Tally& tally = found->tally;
-    if (tally.nCount++ == 0)
-    {
-        tally.say = say;
-        tally.sFirstName = sName;
-        tally.named.Start(sName, false);
-    }
-    else
-        tally.named.Add(sName, false);
+    // The case said now is none of the others.
+    if (!bCount) --pCounted->nCount;
     return true;
 }
 
@@ -678,10 +763,8 @@ void EndPlay()
         PlayMessages& play = Play();
         if (play.nScopes == 0) return;
         if (--play.nScopes > 0) return;
-        for (PlayKind& said : play.kinds)
-            TakeDue(play, said, true, &lines);
-        for (PlayTally& tally : play.tallies)
-            TakeDue(play, tally, true, &lines);
+        play.nSecondLines = play.nSecondBytes = 0;
+        lines = TakeDue(play, true);
         play = PlayMessages();
     }
     WriteLines(lines);
@@ -704,7 +787,7 @@ rvPlayScope::rvPlayScope()
     static const bool s_bAtExit = std::atexit(&EndPlayAtExit) == 0;
     (void)s_bAtExit;
     std::lock_guard<std::mutex> lock(g_tallyMutex);
-    ++Play().nScopes;
+    if (Play().nScopes++ == 0) Play().kinds.TakeSaid(LastLoad());
 }
 
 rvPlayScope::~rvPlayScope()
@@ -721,35 +804,59 @@ void rvPlayFrame(double fNow)
         if (play.nScopes == 0) return;
         play.fNow = fNow;
         play.nFrameBytes = 0;
-        lines = TakeDueInFrame(play);
+        if (fNow - play.fSecond >= 1.0)
+        {
+            play.fSecond = fNow;
+            play.nSecondLines = play.nSecondBytes = 0;
+            play.bSecondFolded = false;
+        }
+        lines = TakeDue(play, false);
     }
     WriteLines(lines);
 }
 
+namespace
+{
+// The end of the outermost load (one scope left, which ends): its counts, said.
+void EndLoad()
+{
+    Lines lines;
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (g_nTallyScopes == 0 || --g_nTallyScopes > 0) return;
+        rvMessageCounter load;
+        std::swap(load, Load());
+        g_nLoadKindsSaid = 0;
+        lines = EndOfLoad(load);
+        LastLoad() = rvMessageCounter();
+        LastLoad().TakeSaid(load);
+    }
+    WriteLines(lines);
+}
+
+// A process that ends inside a load (a recording run of the loading pass) says its counts.
+void EndLoadAtExit()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        if (g_nTallyScopes == 0) return;
+        g_nTallyScopes = 1;
+    }
+    EndLoad();
+}
+} // namespace
+
 rvTallyScope::rvTallyScope()
 {
+    static const bool s_bAtExit = std::atexit(&EndLoadAtExit) == 0;
+    (void)s_bAtExit;
     std::lock_guard<std::mutex> lock(g_tallyMutex);
     ++g_nTallyScopes;
 }
 
 rvTallyScope::~rvTallyScope()
 {
-    LoadMessages said;
-    {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (--g_nTallyScopes > 0) return;
-        std::swap(said, Load());
-    }
-    for (const Repeat& repeat : said.repeats)
-        if (repeat.nCount > 1)
-            rvReport(repeat.kind, "%zu more %s in the load, not said one by one%s; the first: %s",
-                     repeat.nCount - 1, repeat.bOther ? "of the same form (past its first kinds)" : "like it",
-                     repeat.named.Said(repeat.sFirst).c_str(), repeat.sFirst.c_str());
-    for (const auto& entry : said.tallies)
-    {
-        const Tally& tally = entry.second;
-        rvReport(tally.kind, "%s", TallyLine(tally).c_str());
-    }
+    EndLoad();
 }
 
 void rvTally(const std::string& key, rvMessageKind kind, const std::function<std::string(size_t nCount)>& say)
@@ -764,17 +871,14 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::string& sNam
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_nTallyScopes > 0)
         {
-            auto& tallies = Load().tallies;
-            for (auto& entry : tallies)
-                if (entry.first == key)
-                {
-                    ++entry.second.nCount;
-                    entry.second.named.Add(sName, false);
-                    return;
-                }
-            Tally tally{kind, say, 1, sName, {}};
-            tally.named.Start(sName, false);
-            tallies.push_back({key, std::move(tally)});
+            bool bNew = false;
+            Kind* pCounted = Load().Tally(key, kind, sName, say, std::numeric_limits<size_t>::max(), &bNew);
+            // A key is one of the kinds a load says one by one, or is folded.
+            if (bNew && g_nLoadKindsSaid < kMaxKindsSaidALoad)
+            {
+                ++g_nLoadKindsSaid;
+                pCounted->bSaid = true;
+            }
             return;
         }
     }
@@ -853,7 +957,8 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
         std::lock_guard<std::mutex> lock(g_tallyMutex);
         if (g_pHolder)
         {
-            g_pHolder->Hold(kind, format ? format : "", std::move(text), 1, nullptr);
+            Kind* pNew = g_pHolder->_held.Count(kind, format ? format : "", text, 1, nullptr);
+            if (pNew) pNew->sWhole = std::move(text);
             return;
         }
     }
@@ -884,39 +989,29 @@ void rvHeldMessages::StopHolding()
 void rvHeldMessages::Drop()
 {
     StopHolding();
-    _aHeld.clear();
-    _mHeldOfKind.clear();
-    _mKindsOfForm.clear();
-}
-
-// Under g_tallyMutex.
-void rvHeldMessages::Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount,
-                          const rvNamedValues* pNamed)
-{
-    const auto make = [&](bool) { return Held{kind, sFormat, sText, nCount, {}}; };
-    CountByKind(_aHeld, _mHeldOfKind, _mKindsOfForm, FormOf(kind, sFormat.c_str()), sText, nCount, pNamed,
-                make);
+    _held = rvMessageCounter();
 }
 
 void rvHeldMessages::Release()
 {
     StopHolding();
-    std::vector<Held> held;
+    rvMessageCounter held;
     {
         std::lock_guard<std::mutex> lock(g_tallyMutex);
-        held.swap(_aHeld);
-        _mHeldOfKind.clear();
-        _mKindsOfForm.clear();
+        std::swap(held, _held);
         // An outer holder takes them, to say them in turn.
         if (g_pHolder)
         {
-            for (Held& h : held)
-                g_pHolder->Hold(h.kind, h.sFormat, std::move(h.sText), h.nCount, &h.named);
+            for (Kind& h : held.Kinds())
+            {
+                Kind* pNew = g_pHolder->_held.Count(h.kind, h.sFormat, h.sWhole, h.nCount, &h.named);
+                if (pNew) pNew->sWhole = std::move(h.sWhole);
+            }
             return;
         }
     }
-    for (const Held& h : held)
-        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sText, h.nCount, &h.named);
+    for (const Kind& h : held.Kinds())
+        SayText(h.kind, h.sFormat.empty() ? nullptr : h.sFormat.c_str(), h.sWhole, h.nCount, &h.named);
 }
 
 void rvReport(rvMessageKind kind, const char* format, ...)

@@ -43,6 +43,21 @@
 // the first of a kind met past them waits for a later frame, and the counts take the rest, so that
 // no frame waits for stderr however many faults it meets. Outside a load and play every message is
 // said.
+//
+// However many kinds there are, what is said one by one is bounded in all: a load says at most
+// kMaxKindsSaidALoad kinds one by one (each its first at once and its count at the end), and play at
+// most kMaxPlayLinesASecond lines (firsts and counts alike, in turn) and kMaxPlayBytesASecond bytes
+// a second, and as many more at its end. What does not fit is folded into one line that says how
+// many kinds and faults it holds, and each kind folded counts from there (its next count line says
+// only those met since, so that every fault is counted once):
+//
+//   morvane: warning: ... and 988 more kinds, 4940 faults, while playing, not said one by one
+//
+// The play that follows a load counts the kinds the load said one by one as said (the player's
+// loading pass and its frames: a fault said while loading is not said again, its others in play
+// counted). So a load writes at most 2 * 12 + 1 lines of its messages, and play at most 7 lines and 12 kB a
+// second (a line begun within goes out whole), whatever the number of kinds. The loading pass of the
+// player, its rehearsal of the first frames included, is one load (rvLoader::End opens its own).
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
@@ -68,8 +83,8 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args) __attribute
 // True the first time a key is asked for in this process: a message said once per process (not
 // once per frame or per effect) asks with its own key. Safe from any thread.
 bool rvFirstTime(const std::string& key);
-// Forgets every key asked for, so that each message is said again (the tests: each test is run
-// as a process of its own would run it).
+// Forgets every key asked for, and the kinds the last load said, so that each message is said
+// again (the tests: each test is run as a process of its own would run it).
 void rvForgetFirstTimes();
 
 // A name or value read from a file, as a message shows it: between double quotes, as JSON writes
@@ -129,6 +144,10 @@ public:
 void rvPlayFrame(double fNow);
 // What one frame of play writes at most of its messages.
 constexpr size_t kMaxPlayBytesAFrame = 4096;
+// The kinds a load says one by one; what play says one by one a second (firsts and counts).
+constexpr size_t kMaxKindsSaidALoad = 12;
+constexpr size_t kMaxPlayLinesASecond = 6;
+constexpr size_t kMaxPlayBytesASecond = 12288;
 
 // What the other messages of a kind name besides the first (their values, as a load's kinds take
 // them out), told apart up to a bound: the first several kept to be named, the others counted.
@@ -150,6 +169,54 @@ private:
     std::unordered_set<size_t> _anSeen; // the distinct values met, the first's included
     std::vector<std::string> _asShown;  // the first line of the first of each, the first several
     bool _bPastCount = false;           // more were met than _anSeen tells apart
+};
+
+// The count of messages by kinds that a load, a holder of messages and play each keep: the first of
+// a kind kept (said, or to be said), the others counted and what they name told apart
+// (rvNamedValues); an rvTally key is a kind of its own, said in its own words. What is said of the
+// kinds, and when, is its keeper's (rvMessage.cpp).
+class rvMessageCounter
+{
+public:
+    struct Kind
+    {
+        rvMessageKind kind = rvMessageKind::Warning;
+        std::string sFormat; // the first's format ("" when it had none)
+        std::string sWhole;  // the first message whole, while it waits to be said
+        std::string sFirst;  // its first line, as the count's line repeats it
+        bool bOther = false; // the kinds of one form past the first several, counted together
+        bool bSaid = false;  // its first said, or folded
+        size_t nCount = 0;   // met, the first included
+        size_t nCounted = 0; // said: the first, and those of its count lines and folds
+        rvNamedValues named; // what those since its last line name
+        double fLastSaid = 0.0;
+        // An rvTally key's words, and what the first case since its last line names.
+        std::function<std::string(size_t nCount, const std::string& sAlso)> say;
+        std::string sFirstName;
+    };
+    // Counts a message that stands for nCount of its kind (the others naming what pNamed says): in
+    // its kind when one was met (null returned), else in a new kind, returned.
+    Kind* Count(rvMessageKind kind, const std::string& sFormat, const std::string& sText, size_t nCount,
+                const rvNamedValues* pNamed);
+    // Counts a case of an rvTally key, naming sName, in its kind (*pbNew set when new); null past
+    // nMaxTallies keys (the case not counted).
+    Kind* Tally(const std::string& sKey, rvMessageKind kind, const std::string& sName,
+                const std::function<std::string(size_t, const std::string&)>& say, size_t nMaxTallies,
+                bool* pbNew);
+    // The line that says a kind's others since its last line (pszWhen: "in the load", "while
+    // playing"), and notes them said.
+    std::string TakeCountLine(Kind& counted, const char* pszWhen, double fNow);
+    // Takes in the kinds another count said (messages, not tallies), as said here with nothing
+    // left to count.
+    void TakeSaid(const rvMessageCounter& other);
+    std::vector<Kind>& Kinds() { return _aKinds; }
+    bool Empty() const { return _aKinds.empty(); }
+
+private:
+    std::vector<Kind> _aKinds;                           // in the order the kinds were first met
+    std::unordered_map<std::string, size_t> _mKindOfKey; // kind's key -> index in _aKinds
+    std::unordered_map<std::string, int> _mKindsOfForm;  // kinds told apart per form
+    size_t _nTallies = 0;
 };
 
 // While one lives, what rvReport is asked to say is kept instead: a load that makes its effects
@@ -174,19 +241,7 @@ public:
     void Drop();
 
 private:
-    struct Held
-    {
-        rvMessageKind kind;
-        std::string sFormat;
-        std::string sText; // the first of its kind
-        size_t nCount;
-        rvNamedValues named; // what the others name
-    };
-    void Hold(rvMessageKind kind, const std::string& sFormat, std::string sText, size_t nCount,
-              const rvNamedValues* pNamed);
-    std::vector<Held> _aHeld;                             // in the order the kinds were first met
-    std::unordered_map<std::string, size_t> _mHeldOfKind; // kind's key -> index in _aHeld
-    std::unordered_map<std::string, int> _mKindsOfForm;   // kinds told apart per form
+    rvMessageCounter _held;
     rvHeldMessages* _pOuter = nullptr;
     bool _bHolding = true;
     friend void rvReportV(rvMessageKind, const char*, va_list);

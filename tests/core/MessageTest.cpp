@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,34 +220,60 @@ TEST(Message, TheCountLocatesEachItemWithoutAName)
     }
 }
 
-// Values whose shapes vary without end (a JSON value shown whole) make at most 32 kinds of a
-// format; the others are counted together, their first said.
-TEST(Message, AFormatTellsThirtyTwoKindsApartInALoad)
+// A load says twelve kinds one by one, the first of each at once and its count at its end; the
+// kinds past them are folded into one line that says how many kinds and faults it holds (an error
+// when one of them is), so that a load of ever new kinds writes a bounded few lines. Values whose
+// shapes vary without end (a JSON value shown whole) make at most 32 kinds of a format, the others
+// counted as one kind.
+TEST(Message, ALoadSaysTwelveKindsOneByOneAndFoldsTheRest)
 {
+    const rvMessageKind W = rvMessageKind::Warning;
     auto shape = [](int n) { return "item 0: " + std::string(size_t(n + 1), '[') + " is not an effect"; };
-    testing::internal::CaptureStderr();
-    std::string sDuring;
+    auto shapes = [&shape](int nKinds)
     {
-        rvTallyScope load;
-        for (int n = 0; n < 40; ++n)
+        for (int n = 0; n < nKinds; ++n)
             rvReport(rvMessageKind::Warning, "%s", shape(n).c_str());
         rvReport(rvMessageKind::Warning, "%s", shape(0).c_str());
-        sDuring = testing::internal::GetCapturedStderr();
+    };
+    std::string sTwelve;
+    for (int n = 0; n < 12; ++n)
+        sTwelve += "morvane: warning: " + shape(n) + "\n";
+    const std::string sCount =
+        "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) + "\n";
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> say;
+        std::string sAtTheEnd;
+    } cases[] = {
+        {"forty kinds of one format: 20 told apart past the twelve, and the form's others as one",
+         [&] { shapes(40); },
+         sCount + "morvane: warning: ... and 21 more kinds, 28 faults, in the load, not said one by one\n"},
+        {"an error and a tally past the twelve: the fold is an error",
+         [&]
+         {
+             shapes(12);
+             rvReport(rvMessageKind::Error, "%s", "cannot read \"a.png\"");
+             rvReport(rvMessageKind::Error, "%s", "cannot read \"b.png\"");
+             for (int i = 0; i < 3; ++i)
+                 rvTally("empty", W, [](size_t n) { return std::to_string(n) + " empty"; });
+         },
+         sCount + "morvane: error: ... and 2 more kinds, 5 faults, in the load, not said one by one\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
         testing::internal::CaptureStderr();
+        std::string sDuring;
+        {
+            rvTallyScope load;
+            c.say();
+            sDuring = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+        }
+        EXPECT_EQ(sDuring, sTwelve);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sAtTheEnd);
     }
-    std::string sExpected;
-    for (int n = 0; n < 33; ++n)
-        sExpected += "morvane: warning: " + shape(n) + "\n";
-    EXPECT_EQ(sDuring, sExpected);
-    std::string sOthers;
-    for (int n = 33; n < 40; ++n)
-        sOthers += (n == 33 ? "(" : n == 39 ? " and (" : ", (") + shape(n) + ")";
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "morvane: warning: 1 more like it in the load, not said one by one; the first: " + shape(0) +
-            "\nmorvane: warning: 7 more of the same form (past its first kinds) in the load, not said one "
-            "by one (also " +
-            sOthers + "); the first: " + shape(32) + "\n");
 }
 
 // What makes two messages of one format one kind (the second counted) or two (both said): the

@@ -119,7 +119,7 @@ def build_archive(workdir, files):
     for rel, content in files.items():
         path = os.path.join(stage, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
+        with open(path, "wb" if isinstance(content, bytes) else "w") as f:
             f.write(content)
     os.makedirs(os.path.join(workdir, "Data"), exist_ok=True)
     write_music(os.path.join(workdir, MUSIC))

@@ -8,6 +8,7 @@
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvFile.h"
+#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "rvShaderProgram.h"
 #include "rvStop.h"
@@ -303,6 +304,9 @@ void Rehearse(rvSequence& timeline)
 
 void rvLoader::End(rvSequence* pTimeline)
 {
+    // What the warm-up and the rehearsal's frames say is counted by kinds as a load's messages are
+    // (the caller's load, when one runs, counts them with its own).
+    rvTallyScope load;
     const bool armed = _window != nullptr;
     const char* record = std::getenv(kRecordVariable);
     // The pass's last step: every program the effects built is drawn once off-screen, so that
