@@ -516,8 +516,9 @@ struct Fold
     size_t nFaults = 0;
     rvMessageKind kind = rvMessageKind::Warning; // an error when one of them is
 
-    // Takes a kind's unsaid messages into the fold: they are said from here on.
-    void Add(Kind& folded, double fNow)
+    // Takes a kind's unsaid messages into the fold: they are said from here on. Its last line stays
+    // when it was: a kind folded has its turn in the next second as much as the others.
+    void Add(Kind& folded)
     {
         ++nKinds;
         nFaults += folded.nCount - folded.nCounted;
@@ -525,7 +526,6 @@ struct Fold
         folded.bSaid = true;
         folded.sWhole = std::string();
         folded.nCounted = folded.nCount;
-        folded.fLastSaid = fNow;
         if (!folded.say) folded.named.Start(folded.sFirst, folded.bOther);
     }
     // The fold's line, when it holds any (pszWhen: "in the load", "while playing").
@@ -565,7 +565,7 @@ Lines EndOfLoad(rvMessageCounter& load)
         {
             if (bool(counted.say) != bTallies) continue;
             if (!counted.bSaid)
-                fold.Add(counted, 0.0);
+                fold.Add(counted);
             else if (counted.nCount > counted.nCounted)
                 lines.emplace_back(counted.kind, load.TakeCountLine(counted, "in the load", 0.0));
         }
@@ -655,7 +655,7 @@ Lines TakeDue(PlayMessages& play, bool bAll)
         if (bFolding)
         {
             if (!counted.bSaid) --play.nWaiting;
-            fold.Add(counted, play.fNow);
+            fold.Add(counted);
             return true;
         }
         if (!counted.bSaid)

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -666,6 +668,60 @@ TEST(Message, WhilePlayingEachKindIsSaidOnceAndItsCountAtMostEverySecond)
     rvReport(W, "%s", sA.c_str());
     rvReport(W, "%s", sA.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line(pszW, sA) + line(pszW, sA));
+}
+
+// Very many kinds while playing share one bound: six lines a second said one by one (firsts and
+// counts), what is due past them folded into one line of kinds and faults, and as many at the end
+// of play. Every fault is accounted for once, and the kinds take turns, each said one by one within
+// a few seconds.
+TEST(Message, WhilePlayingManyKindsShareOneBoundAndTheRestIsFolded)
+{
+    const int nKinds = 40;
+    std::vector<std::string> asFormats;
+    for (int k = 0; k < nKinds; ++k)
+        asFormats.push_back("fxKind" + std::to_string(k) + " \"%s\" gives nothing");
+    std::vector<std::vector<std::string>> aasSecond(9); // the lines of each second; the end of play last
+    size_t nMet = 0;
+    {
+        rvPlayScope play;
+        for (int f = 0; f < 32; ++f) // a frame every quarter of a second, for 8 s
+        {
+            testing::internal::CaptureStderr();
+            rvPlayFrame(f * 0.25);
+            for (int k = 0; k < nKinds; ++k)
+                for (int r = 0; r < 3; ++r, ++nMet)
+                    rvReport(rvMessageKind::Warning, asFormats[size_t(k)].c_str(),
+                             std::to_string(nMet).c_str());
+            for (const std::string& sLine : Lines(testing::internal::GetCapturedStderr()))
+                aasSecond[size_t(f / 4)].push_back(sLine);
+        }
+        testing::internal::CaptureStderr();
+    }
+    aasSecond.back() = Lines(testing::internal::GetCapturedStderr());
+    size_t nAccounted = 0;
+    std::set<int> anOneByOne; // the kinds said in a line of their own
+    for (size_t n = 0; n < aasSecond.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        EXPECT_LE(aasSecond[n].size(), kMaxPlayLinesASecond + 1);
+        for (const std::string& sLine : aasSecond[n])
+        {
+            const std::string sText = sLine.substr(std::string("morvane: warning: ").size());
+            const size_t nFolded = sText.find(" more kinds, ");
+            if (nFolded != std::string::npos)
+            {
+                EXPECT_EQ(&sLine, &aasSecond[n].back()) << "the fold ends its second";
+                nAccounted += std::stoul(sText.substr(nFolded + 13));
+                continue;
+            }
+            nAccounted += std::isdigit(static_cast<unsigned char>(sText[0])) ? std::stoul(sText) : 1;
+            const size_t nKind = sText.find("fxKind");
+            ASSERT_NE(nKind, std::string::npos) << sLine;
+            anOneByOne.insert(std::stoi(sText.substr(nKind + 6)));
+        }
+    }
+    EXPECT_EQ(nAccounted, nMet);
+    EXPECT_EQ(anOneByOne.size(), size_t(nKinds));
 }
 
 // A tally's cases while playing (texts the budget leaves empty as they come into their windows): the

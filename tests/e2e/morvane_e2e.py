@@ -32,6 +32,13 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         each nameless item that shares a fault
   faults_in_play_counted  6,000 formula drivers whose values are not finite numbers: each kind of
                         fault is said once while playing and the others counted, none lost
+  faults_before_play_counted  2,000 captions whose drivers on "EndChar" and "StartChar" give no
+                        finite value, met by the loading pass's rehearsal of the first frames: said
+                        and counted as the load's faults are, in a few lines, none lost
+  many_kinds_counted    3,000 circle drivers without a finite value, of 55 kinds (11 attributes, 5
+                        results), each met once behind the loading bar or while playing: at most
+                        50 lines and 64 kB on stderr in all, the kinds past those said one by one
+                        folded into a line of kinds and faults, none lost
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -498,6 +505,70 @@ def broken_parts_play_on(morvane):
         assert named in run.err, "%s not on stderr" % named
 
 
+def faults_accounted(err, about):
+    """The faults stderr's lines account for, of those whose lines hold `about`: each first, each
+    count ("N more like it ...") and each fold of kinds ("... and N more kinds, M faults, ...")."""
+    total = 0
+    for line in err.splitlines():
+        m = re.match(r"morvane: (?:warning|error): \.\.\. and \d+ more kinds, (\d+) faults, ", line)
+        if m:
+            total += int(m.group(1))
+        elif about in line:
+            m = re.match(r"morvane: (?:warning|error): (\d+) more ", line)
+            total += int(m.group(1)) if m else 1
+    return total
+
+
+def expression_driver(attrib, formula):
+    return {"_eType": 5, "_attribName": attrib, "_sExpression": formula, "nVarCount": 0}
+
+
+def run_with_rehearsal(morvane, items):
+    """Runs a 2 s demo with `items` added, its loading bar's table and the font its captions use:
+    the loading pass rehearses the first frames behind the bar."""
+    files = demo_lasting(2.0)
+    timeline_items = json.loads(files[DEMO])
+    timeline_items["Items"] += items
+    files[DEMO] = json.dumps(timeline_items)
+    files = with_progress_table(files)
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(root, "Data/Font/Rudovadov.ttf"), "rb") as f:
+        files["Data/Font/Rudovadov.ttf"] = f.read()
+    run = Run(morvane, files)
+    rc = run.finish(timeout=150)
+    assert rc == 0, "exit code %d" % rc
+    said = [line for line in run.err.splitlines() if line.startswith("morvane: ")]
+    size = sum(len(line) + 1 for line in said)
+    assert len(said) <= 50 and size <= 64 * 1024, "%d lines, %d bytes: %r" % (len(said), size, said[:60])
+    return run.err
+
+
+def faults_before_play_counted(morvane):
+    items = [effect("fxText", 0, 120, Name="cap%d" % i, Text="caption %d" % i,
+                    _apAttribDrivers=[expression_driver("EndChar", "0/0"), expression_driver("StartChar", "1/0")])
+             for i in range(2000)]
+    err = run_with_rehearsal(morvane, items)
+    # Two kinds, said once each and counted with the load's.
+    assert re.search(r"1999 more like it in the load, .*driver on \"EndChar\"", err), err
+    assert faults_accounted(err, "not a finite number") == 4000, err
+
+
+def many_kinds_counted(morvane):
+    attribs = ["Color.a", "Color.b", "Color.g", "Color.r", "FadeIn", "FadeOut", "Pos.x", "Pos.y", "Pos.z", "Radius",
+               "TimeScale"]
+    results = ["0/0", "1/0", "-1/0", "1e30*1e30", "-1e30*1e30"]  # NaN, +-infinity, past the float range
+    items = []
+    for i in range(3000):
+        kind = i % 55
+        # A formula of its own: no driver copies another, so that the rehearsal visits each item.
+        formula = "%s+%d*x" % (results[kind // len(attribs)], i)
+        items.append(effect("fxCircle", 0, 120, Name="c%d" % i,
+                            _apAttribDrivers=[expression_driver(attribs[kind % len(attribs)], formula)]))
+    err = run_with_rehearsal(morvane, items)
+    assert " more kinds, " in err, err
+    assert faults_accounted(err, "not a finite number") == 3000, err
+
+
 def faults_in_play_counted(morvane):
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
@@ -514,9 +585,9 @@ def faults_in_play_counted(morvane):
     lines = [line for line in run.err.splitlines() if "not a finite number" in line]
     # A kind is the attribute and the result (NaN, infinity): six, each said once, then its count.
     firsts = [line for line in lines if " more like it while playing" not in line]
-    counts = [int(line.split("morvane: warning: ")[1].split()[0]) for line in lines if line not in firsts]
     assert len(firsts) == 6 and len(lines) <= 18, "%d lines on the drivers: %r" % (len(lines), lines[:20])
-    assert len(firsts) + sum(counts) == 6000, "%d drivers said or counted of 6000" % (len(firsts) + sum(counts))
+    assert faults_accounted(run.err, "not a finite number") == 6000, \
+        "%d drivers said or counted of 6000" % faults_accounted(run.err, "not a finite number")
 
 
 def music_keeps_step(morvane):
@@ -608,8 +679,9 @@ def another_folder(morvane):
 
 
 CASES = {f.__name__: f for f in (plays_to_end, escape_ends_early, close_during_loading, signal_ends_cleanly,
-                                  unreadable_demo, broken_parts_play_on, faults_in_play_counted, music_keeps_step,
-                                  quiet_good_run, another_folder)}
+                                  unreadable_demo, broken_parts_play_on, faults_in_play_counted,
+                                  faults_before_play_counted, many_kinds_counted, music_keeps_step, quiet_good_run,
+                                  another_folder)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
