@@ -724,6 +724,34 @@ TEST(Message, WhilePlayingManyKindsShareOneBoundAndTheRestIsFolded)
     EXPECT_EQ(anOneByOne.size(), size_t(nKinds));
 }
 
+// The play that follows a load does not say again a kind the load said (the player's loading pass
+// and its frames): its others are counted, their line naming the load's first. A kind the load only
+// folded is said as a first.
+TEST(Message, APlayAfterALoadCountsTheKindsTheLoadSaid)
+{
+    const rvMessageKind W = rvMessageKind::Warning;
+    testing::internal::CaptureStderr();
+    {
+        rvTallyScope load;
+        rvReport(W, "fxCircle \"%s\": no value", "a");
+    }
+    const std::string sFirst = "fxCircle \"a\": no value";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: " + sFirst + "\n");
+    testing::internal::CaptureStderr();
+    {
+        rvPlayScope play;
+        rvPlayFrame(0.0);
+        rvReport(W, "fxCircle \"%s\": no value", "b");
+        rvReport(W, "%s", "another");
+        rvPlayFrame(1.0);
+    }
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: another\nmorvane: warning: 1 more like it while playing, not said one by one "
+        "(also \"b\"); the first: " +
+            sFirst + "\n");
+}
+
 // A tally's cases while playing (texts the budget leaves empty as they come into their windows): the
 // first said, the others said with their count, in the tally's words, at most every second.
 TEST(Message, WhilePlayingATallysCasesAreCountedInItsWords)
