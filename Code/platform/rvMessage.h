@@ -55,9 +55,10 @@
 //
 // The play that follows a load counts the kinds the load said one by one as said (the player's
 // loading pass and its frames: a fault said while loading is not said again, its others in play
-// counted). So a load writes at most 2 * 12 + 1 lines of its messages, and play at most 7 lines and 12 kB a
-// second (a line begun within goes out whole), whatever the number of kinds. The loading pass of the
-// player, its rehearsal of the first frames included, is one load (rvLoader::End opens its own).
+// counted). So a load writes at most 2 * 12 + 1 lines of its messages, and play at most 7 lines and
+// 12 kB a second (a line begun within goes out whole; a fold line besides), whatever the number of
+// kinds. The player's loading pass, its rehearsal of the first frames included, is one load
+// (rvLoader::End opens one of its own too).
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
