@@ -827,9 +827,10 @@ void EndLoad()
         rvMessageCounter load;
         std::swap(load, Load());
         g_nLoadKindsSaid = 0;
-        lines = EndOfLoad(load);
+        // The kinds said one by one, before the end folds the others.
         LastLoad() = rvMessageCounter();
         LastLoad().TakeSaid(load);
+        lines = EndOfLoad(load);
     }
     WriteLines(lines);
 }

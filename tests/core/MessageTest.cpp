@@ -730,26 +730,35 @@ TEST(Message, WhilePlayingManyKindsShareOneBoundAndTheRestIsFolded)
 TEST(Message, APlayAfterALoadCountsTheKindsTheLoadSaid)
 {
     const rvMessageKind W = rvMessageKind::Warning;
+    const std::string sFirst = "fxCircle \"a\": no value";
     testing::internal::CaptureStderr();
     {
         rvTallyScope load;
         rvReport(W, "fxCircle \"%s\": no value", "a");
+        for (char c = 'b'; c <= 'm'; ++c) // eleven kinds more, and one past those said
+            rvReport(W, "k%c is bad", c);
     }
-    const std::string sFirst = "fxCircle \"a\": no value";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvane: warning: " + sFirst + "\n");
+    const std::vector<std::string> asLoad = Lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(asLoad.size(), 13u);
+    EXPECT_EQ(asLoad[0], "morvane: warning: " + sFirst);
     testing::internal::CaptureStderr();
     {
         rvPlayScope play;
         rvPlayFrame(0.0);
         rvReport(W, "fxCircle \"%s\": no value", "b");
-        rvReport(W, "%s", "another");
+        rvReport(W, "k%c is bad", 'b');
+        rvReport(W, "k%c is bad", 'm');
         rvPlayFrame(1.0);
     }
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "morvane: warning: another\nmorvane: warning: 1 more like it while playing, not said one by one "
-        "(also \"b\"); the first: " +
-            sFirst + "\n");
+    std::vector<std::string> asPlay = Lines(testing::internal::GetCapturedStderr());
+    std::sort(asPlay.begin() + 1, asPlay.end()); // the counts in any turn
+    const std::vector<std::string> asExpected = {
+        "morvane: warning: km is bad",
+        "morvane: warning: 1 more like it while playing, not said one by one (also \"b\"); the first: " +
+            sFirst,
+        "morvane: warning: 1 more like it while playing, not said one by one; the first: kb is bad",
+    };
+    EXPECT_EQ(asPlay, asExpected);
 }
 
 // A tally's cases while playing (texts the budget leaves empty as they come into their windows): the
