@@ -108,7 +108,8 @@ std::string rvEscaped(const std::string& text);
 // Cases of one kind that a load may meet many times, said once with their count. While a load
 // runs (an rvTallyScope lives; scopes nest, and the outermost one's end says what was counted),
 // rvTally counts a case of its key and says nothing; at the end each key is said once, kind and
-// text from the first case's say, called with the count. Outside a load a case is said at once,
+// text from the first case's say, called with the count (a key is one of the kinds the load says
+// one by one, or is folded with those past them). Outside a load a case is said at once,
 // with a count of 1, the first time its key is met in the process (rvFirstTime); while the frames
 // play the others are counted and said with their count (rvPlayScope).
 class rvTallyScope
@@ -141,7 +142,8 @@ public:
 };
 // A frame begins at fNow (seconds, of any clock that only goes forward): its writing starts again
 // from nothing, the first of each kind that waited is said, then each kind's count that has been
-// said nothing of for a second. Nothing outside play.
+// said nothing of for a second, while the frame's share and the second's room last; once the
+// second has no room, what is due is folded into one line. Nothing outside play.
 void rvPlayFrame(double fNow);
 // What one frame of play writes at most of its messages.
 constexpr size_t kMaxPlayBytesAFrame = 4096;
