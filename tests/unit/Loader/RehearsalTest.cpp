@@ -295,6 +295,7 @@ void DriveByBits(fxBase* fx, const char* pszAttrib, const std::array<uint32_t, 4
 // of x and never rehearsed.
 TEST(Rehearsal, KeysTellEveryValueApart)
 {
+    RegisterTestClasses(); // fxBase's attributes: "FadeIn" to drive
     Timeline tl;
     fxProbe* x = AddOfKind(tl, "kindA", 60, 600, "x");
     fxProbe* y = AddOfKind(tl, "kindA", 120, 600, "y");
