@@ -37,6 +37,8 @@ void rvForgetFirstTimes()
     FirstTimes().clear();
 }
 
+// Names and texts as messages show them (rvQuoted, rvEscaped): rvEscape.cpp.
+
 namespace
 {
 struct Tally

@@ -43,8 +43,6 @@
 // the first of a kind met past them waits for a later frame, and the counts take the rest, so that
 // no frame waits for stderr however many faults it meets. Outside a load and play every message is
 // said.
-#include "rvEscape.h"
-
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
@@ -52,6 +50,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "rvEscape.h" // rvQuoted, rvEscaped: what a message names, as it shows it
 
 enum class rvMessageKind
 {
