@@ -8,11 +8,11 @@
 // a string, so that it reads whole and as the file holds it ("Ring\u0000x", not "Ring").
 // A quote and a backslash are escaped, control bytes are written \n, \r, \t or \u00xx, and each
 // byte that is not part of a UTF-8 character \xhh. So are, as JSON escapes them (\uxxxx, a
-// character past U+FFFF as its UTF-16 pair \udbxx\udcxx), the characters beyond ASCII that a
-// terminal obeys or that show nothing: the C1 controls (U+0080 to U+009F), the line and paragraph
-// separators (U+2028, U+2029) and every format character (Unicode's general category Cf, as of
-// Unicode 18.0) but the joiners ZWNJ and ZWJ (U+200C, U+200D), which scripts and emoji join with:
-// U+00AD, U+0600 to U+0605, U+061C, U+06DD, U+070F, U+0890, U+0891, U+08E2, U+180E, U+200B,
+// character past U+FFFF as its UTF-16 pair: U+E0001 \udb40\udc01), the characters beyond ASCII
+// that a terminal obeys or that show nothing: the C1 controls (U+0080 to U+009F), the line and
+// paragraph separators (U+2028, U+2029) and every format character (Unicode's general category Cf,
+// as of Unicode 18.0) but the joiners ZWNJ and ZWJ (U+200C, U+200D), which scripts and emoji join
+// with: U+00AD, U+0600 to U+0605, U+061C, U+06DD, U+070F, U+0890, U+0891, U+08E2, U+180E, U+200B,
 // U+200E, U+200F, U+202A to U+202E, U+2060 to U+2064, U+2066 to U+206F, U+FEFF, U+FFF9 to U+FFFB,
 // U+110BD, U+110CD, U+13430 to U+1343F, U+1BCA0 to U+1BCA3, U+1D173 to U+1D17A, U+E0001 and
 // U+E0020 to U+E007F (the soft hyphen, the bidi marks, embeddings, overrides and isolates, the
