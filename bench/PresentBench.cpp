@@ -17,10 +17,11 @@
 // BM_DemoFrameDump (only with MORVANE_FRAME_DIR set): plays the committed demo timeline and writes
 // the window's picture at twelve times spread over the demo and three in its most involved
 // sections as binary PPM files "frame-NN.ppm", numbered in time order (MORVANE_FRAME_SIZE=WxH,
-// default 1280x720; MORVANE_FRAME_TIMES="t1,t2,..." in seconds for frames at other times, e.g.
-// around the cuts: all of them, the numbers wider past 100 frames). A time that is not one of the
-// demo, a frame not written, or a vector display that could not be set up (its lines missing from
-// the frames) is named on stderr, and the run fails (morvane_bench exits 1).
+// default 1280x720, each side 1 to 4096, BenchFrameSize.h; MORVANE_FRAME_TIMES="t1,t2,..." in
+// seconds for frames at other times, e.g. around the cuts: all of them, the numbers wider past 100
+// frames). A size it refuses, a time that is not one of the demo, a frame not written, or a vector
+// display that could not be set up (its lines missing from the frames) is named on stderr, and the
+// run fails (morvane_bench exits 1).
 // The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
@@ -30,6 +31,7 @@
 // tools/compare-frames.py compares two such directories; tools/frame-check.sh does the whole
 // before/after run.
 #include "BenchFrame.h"
+#include "BenchFrameSize.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
 
@@ -39,6 +41,7 @@
 #include "Sequencer/rvSequence.h"
 #include "effects/fxMusic/fxMusic.h"
 #include "rvAudio.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -275,11 +278,17 @@ void BM_DemoFrameDump(benchmark::State& state)
     }
     int w = 1280, h = 720;
     if (const char* size = std::getenv("MORVANE_FRAME_SIZE"))
-        if (std::sscanf(size, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+    {
+        const std::string why = rvBench::ReadFrameSize(size, w, h);
+        if (!why.empty())
         {
-            state.SkipWithError("MORVANE_FRAME_SIZE is not WxH");
+            std::fprintf(stderr, "morvane_bench: error: MORVANE_FRAME_SIZE %s %s; no frame is written\n",
+                         rvQuoted(size).c_str(), why.c_str());
+            g_bFrameDumpFailed = true;
+            state.SkipWithError("MORVANE_FRAME_SIZE is refused (said on stderr)");
             return;
         }
+    }
     const std::string out = outDir[0] == '/' ? outDir : rvTest::BinaryPath(outDir);
     mkdir(out.c_str(), 0755);
 

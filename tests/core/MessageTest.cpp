@@ -42,11 +42,30 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
          "\"\\u00ad\\u200b\\u2060\\u206f\\ufeff\""},
         {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0",
          "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0\""},
+        // Every other format character too, but the joiners: the Arabic and Syriac signs, the
+        // Mongolian vowel separator, the annotation marks, and past U+FFFF (written as JSON writes
+        // them, a UTF-16 pair) the Kaithi signs, the hieroglyph, shorthand and musical format
+        // controls, the language tag and the tag characters (an invisible "txt" after a flag); each
+        // range's first and last, while the characters beside them stay.
+        {"\xD8\x80\xD8\x85\xDB\x9D\xDC\x8F\xE0\xA2\x90\xE0\xA2\x91\xE0\xA3\xA2",
+         "\"\\u0600\\u0605\\u06dd\\u070f\\u0890\\u0891\\u08e2\""},
+        {"\xE1\xA0\x8D\xE1\xA0\x8E\xE1\xA0\x8F\xEF\xBF\xB8\xEF\xBF\xB9\xEF\xBF\xBB\xEF\xBF\xBC",
+         "\"\xE1\xA0\x8D\\u180e\xE1\xA0\x8F\xEF\xBF\xB8\\ufff9\\ufffb\xEF\xBF\xBC\""},
+        {"\xF0\x91\x82\xBD\xF0\x91\x83\x8D\xF0\x93\x90\xB0\xF0\x93\x90\xBF\xF0\x93\x91\x80",
+         "\"\\ud804\\udcbd\\ud804\\udccd\\ud80d\\udc30\\ud80d\\udc3f\xF0\x93\x91\x80\""},
+        {"\xF0\x9B\xB2\xA0\xF0\x9B\xB2\xA3\xF0\x9D\x85\xB3\xF0\x9D\x85\xBA\xF0\x9D\x85\xBB",
+         "\"\\ud82f\\udca0\\ud82f\\udca3\\ud834\\udd73\\ud834\\udd7a\xF0\x9D\x85\xBB\""},
+        {"\xF0\x9F\x8F\xB4\xF3\xA0\x80\x81\xF3\xA0\x80\xA0txt\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF",
+         "\"\xF0\x9F\x8F\xB4\\udb40\\udc01\\udb40\\udc20txt\\udb40\\udc74\\udb40\\udc7f\""},
+        {"\xF3\xA0\x80\x80\xF3\xA0\x80\x82\xF3\xA0\x80\x9F\xF3\xA0\x82\x80",
+         "\"\xF3\xA0\x80\x80\xF3\xA0\x80\x82\xF3\xA0\x80\x9F\xF3\xA0\x82\x80\""},
         // Long names are cut after the bound, open at the end.
         {std::string(200, 'a'), "\"" + std::string(200, 'a') + "\""},
         {std::string(201, 'a'), "\"" + std::string(200, 'a') + "..."},
         {std::string(199, 'a') + std::string(5, '\0'), "\"" + std::string(199, 'a') + "\\u0000..."},
         {std::string(199, 'a') + "\xE2\x80\xAE\xE2\x80\xAE", "\"" + std::string(199, 'a') + "\\u202e..."},
+        {std::string(199, 'a') + "\xF3\xA0\x80\x81\xF3\xA0\x80\x81",
+         "\"" + std::string(199, 'a') + "\\udb40\\udc01..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rvQuoted(c.sName), c.sShown);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -87,28 +88,57 @@ private:
     std::map<float, int> _m;
 };
 
-// A number by its bits: two numbers are one when they are the same float.
+// Every value a key holds ends where its own bytes say, so that two different lists of values never
+// make one key: a tag of its type first, then a switch's one byte, a number's four (its bits: two
+// numbers are one when they are the same float), or a count and that many: a string's number
+// among the plan's texts, a list's entries, a name's bytes.
+
+// A count in as few bytes as it takes: seven bits a byte, the high bit set on every byte but the last.
+void AddCount(std::string& key, size_t n)
+{
+    for (; n >= 0x80; n >>= 7)
+        key += char(0x80 | (n & 0x7F));
+    key += char(n);
+}
+
+template <typename T> void AddFixed(std::string& key, char cTag, T value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    key += cTag;
+    key.append(bytes, sizeof bytes);
+}
+
 void AddNumber(std::string& key, float f)
 {
-    char bits[sizeof f];
-    std::memcpy(bits, &f, sizeof f);
-    key.append(bits, sizeof bits);
+    AddFixed(key, 'f', f);
+}
+
+void AddText(std::string& key, const std::string& s, rvRehearsal::KeyTexts& texts)
+{
+    key += '"';
+    AddCount(key, texts.Number(s));
+}
+
+// Bytes whole (a class's name, a key inside a key), their count first.
+void AddBytes(std::string& key, const std::string& s)
+{
+    key += 'k';
+    AddCount(key, s.size());
+    key += s;
 }
 
 // An attribute's value: numbers exactly, strings by their number among the plan's texts.
 void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     if (attrib->IsBool())
-        key += attrib->GetBool(fx) ? "1" : "0";
+        AddFixed(key, 'b', attrib->GetBool(fx));
     else if (attrib->IsInt())
-        key += std::to_string(attrib->GetInt(fx));
+        AddFixed(key, 'i', int32_t(attrib->GetInt(fx)));
     else if (attrib->IsFloat())
         AddNumber(key, attrib->GetFloat(fx));
     else if (attrib->IsString())
-        key += "\"" + std::to_string(texts.Number(attrib->GetString(fx)));
-    else
-        return;
-    key += "|";
+        AddText(key, attrib->GetString(fx), texts);
 }
 
 // The switches and names of an attribute and its children (bools, enums, strings and files), and
@@ -133,7 +163,8 @@ void AddAttribute(const fxBase* fx, const AttribDesc* attrib, bool numbers, std:
 std::string OwnKey(const fxBase* fx, rvRehearsal::KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
-    std::string key = fx->_pDescriptor->_sClassName + ":";
+    std::string key;
+    AddBytes(key, fx->_pDescriptor->_sClassName);
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
             if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key, texts);
@@ -145,15 +176,17 @@ void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvR
     for (const AttribDesc* child : attrib->_apChildren)
         AddLeaves(fx, child, key, texts);
     if (!attrib->_apChildren.empty()) return;
-    // A driver with data stands for the value, as a save writes it.
+    // A driver with data stands for the value, as a save writes it: a mark in the value's place.
     NoneDriver* driver = fx->FindDriver(attrib);
-    if (driver && driver->HasData()) return;
-    AddValue(fx, attrib, key, texts);
+    if (driver && driver->HasData())
+        key += 'd';
+    else
+        AddValue(fx, attrib, key, texts);
 }
 
 void AddDriver(NoneDriver* driver, std::string& key, rvRehearsal::KeyTexts& texts)
 {
-    key += "#";
+    key += 'D';
     for (const rvpersist::Member& m : driver->Members())
     {
         void* const address = driver->AddressOf(m);
@@ -161,10 +194,10 @@ void AddDriver(NoneDriver* driver, std::string& key, rvRehearsal::KeyTexts& text
         switch (m._eKind)
         {
         case PERSIST_BOOL:
-            key += *static_cast<const bool*>(address) ? "1" : "0";
+            AddFixed(key, 'b', *static_cast<const bool*>(address));
             break;
         case PERSIST_INT:
-            key += std::to_string(*static_cast<const int*>(address));
+            AddFixed(key, 'i', int32_t(*static_cast<const int*>(address)));
             break;
         case PERSIST_FLOAT:
         case PERSIST_VEC2:
@@ -176,29 +209,25 @@ void AddDriver(NoneDriver* driver, std::string& key, rvRehearsal::KeyTexts& text
             break;
         }
         case PERSIST_STRING:
-            key += "\"" + std::to_string(texts.Number(*static_cast<const std::string*>(address)));
+            AddText(key, *static_cast<const std::string*>(address), texts);
             break;
         case PERSIST_VEC2_LIST:
         case PERSIST_VEC3_LIST:
         {
-            // Two floats a record; the third field of a three-field record is a key's id, which
-            // tells the keys of a list apart, not what they drive.
+            // Its count, then two floats a record; the third field of a three-field record is a
+            // key's id, which tells the keys of a list apart, not what they drive.
             const size_t stride = m._eKind == PERSIST_VEC2_LIST ? 8 : 12;
             const size_t n = m._pfnListSize(address);
             const unsigned char* data = m._pfnListData(address);
+            key += 'l';
+            AddCount(key, n);
             for (size_t i = 0; i < n; ++i)
-            {
-                float xy[2];
-                std::memcpy(xy, data + i * stride, sizeof xy);
-                AddNumber(key, xy[0]);
-                AddNumber(key, xy[1]);
-            }
+                key.append(reinterpret_cast<const char*>(data + i * stride), 8);
             break;
         }
         default:
             break;
         }
-        key += ",";
     }
 }
 
@@ -265,7 +294,8 @@ size_t rvRehearsal::KeyTexts::Number(const std::string& s)
 std::string rvRehearsal::CopyKey(const fxBase* fx, KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
-    std::string key = fx->_pDescriptor->_sClassName + ":";
+    std::string key;
+    AddBytes(key, fx->_pDescriptor->_sClassName);
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
             if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddLeaves(fx, attrib, key, texts);
@@ -336,11 +366,15 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         const float S = entry.fStart, half = (entry.fEnd - S) / 2.0f;
         // Two frames in (a fade-in blends) and, while the fade-in is not over then, half a second in.
         const float first = S + std::min(2.0f / 60.0f, half), settled = S + std::min(0.5f, half);
+        // Its own key, whether it fades in, and the keys of the render target ("Default" where no
+        // effect sets one) and of the look, each whole.
         const int target = targets.At(first);
-        planned.push_back({int(i), first, settled,
-                           OwnKey(fx, texts) + (fx->_fFadeIn > 0.f ? " fading in" : "") + " into " +
-                               (target < 0 ? std::string("Default") : stageKey(target)) + " with " +
-                               stageKey(looks.At(first))});
+        std::string key;
+        AddBytes(key, OwnKey(fx, texts));
+        AddFixed(key, 'b', fx->_fFadeIn > 0.f);
+        AddBytes(key, target < 0 ? std::string("Default") : stageKey(target));
+        AddBytes(key, stageKey(looks.At(first)));
+        planned.push_back({int(i), first, settled, std::move(key)});
     }
 
     // Then in the order they first play: the first of each key is visited, the others followed up

@@ -69,7 +69,9 @@ private:
 
 // What tells an effect from a copy of it: its class, every attribute value of its own (numbers
 // included; fxBase's name, window and fades left out, its "Debug" kept) and its drivers (a key's
-// id aside). Keys compare within one KeyTexts.
+// id aside). Keys compare within one KeyTexts. Each value in a key (here and in the plan's) ends
+// where its own bytes say, a tag of its type then a fixed width or a count, so that effects whose
+// values differ never share a key.
 std::string CopyKey(const fxBase* fx, KeyTexts& texts);
 
 // How frames are played: the clock the budget is read on (seconds), and what a frame is drawn

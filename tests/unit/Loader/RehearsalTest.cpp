@@ -14,6 +14,9 @@
 #include "rvStop.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -253,6 +256,61 @@ TEST(Rehearsal, KeysTellLongTextsApartWithoutHoldingThem)
     EXPECT_EQ(rvRehearsal::CopyKey(a, texts), rvRehearsal::CopyKey(copy, texts));
     EXPECT_NE(rvRehearsal::CopyKey(a, texts), rvRehearsal::CopyKey(last, texts));
     EXPECT_LT(rvRehearsal::CopyKey(a, texts).size(), 1000u);
+}
+
+namespace
+{
+float FromBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// A key-frame driver on an attribute of fx, each number given by its bits: the range and phase
+// (min, max, period, phase), the two parameters, the keys (time, value).
+void DriveByBits(fxBase* fx, const char* pszAttrib, const std::array<uint32_t, 4>& range,
+                 const std::array<uint32_t, 2>& params,
+                 const std::vector<std::pair<uint32_t, uint32_t>>& keys)
+{
+    auto* driver = static_cast<KeyFrameDriver*>(
+        fx->SetDriver(fx->_pDescriptor->FindAttrib(pszAttrib), NoneDriver::DRIVER_KEYFRAME));
+    ASSERT_NE(driver, nullptr);
+    driver->_fMin = FromBits(range[0]);
+    driver->_fMax = FromBits(range[1]);
+    driver->_fPeriod = FromBits(range[2]);
+    driver->_fPhase = FromBits(range[3]);
+    driver->_fParams[0] = FromBits(params[0]);
+    driver->_fParams[1] = FromBits(params[1]);
+    for (const auto& [time, value] : keys)
+        driver->_aKeys.push_back({FromBits(time), FromBits(value), int32_t(driver->_aKeys.size())});
+}
+} // namespace
+
+// Every value in a key ends where its own bytes say, so that effects whose values differ never
+// share one. These two did when a key was each value's bytes one after the other (a driver's keys
+// without their count, a number's bytes beside the commas between the values): x's drivers on
+// "Size" and "FadeIn" hold one key and two, y's two and one, and their other numbers are those whose
+// bytes spell the commas, marks and string numbers where the other's stand. y was taken for a copy
+// of x and never rehearsed.
+TEST(Rehearsal, KeysTellEveryValueApart)
+{
+    RegisterTestClasses(); // fxBase's attributes: "FadeIn" to drive
+    Timeline tl;
+    fxProbe* x = AddOfKind(tl, "kindA", 60, 600, "x");
+    fxProbe* y = AddOfKind(tl, "kindA", 120, 600, "y");
+    const uint32_t q = 0x3f3f3f3f; // 0.747
+    DriveByBits(x, "Size", {q, q, q, q}, {q, 0x2c3f3f3f}, {{0, q}});
+    DriveByBits(x, "FadeIn", {0x31232c3f, 0x3f2c3222, 0x3f2c3f3f, 0x3f2c3f3f}, {q, q},
+                {{0x3f3f3f2c, 0x2c322c3f}, {q, q}});
+    DriveByBits(y, "Size", {q, q, q, q}, {0x2c31232c, 0x3f2c3222}, {{0, q}, {0x3f3f3f2c, q}});
+    DriveByBits(y, "FadeIn", {0x3f3f2c3f, 0x3f3f2c3f, 0x2c322c3f, q}, {q, q}, {{q, q}});
+    rvRehearsal::KeyTexts texts;
+    EXPECT_NE(rvRehearsal::CopyKey(x, texts), rvRehearsal::CopyKey(y, texts));
+    // One kind (the same switches and names): y is followed up.
+    const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq);
+    ExpectFrames(tl.seq, plan.aFirstUses, {{62.f, {0}}, {90.f, {0}}});
+    ExpectFrames(tl.seq, plan.aFollowUps, {{122.f, {1}}});
 }
 
 // Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.

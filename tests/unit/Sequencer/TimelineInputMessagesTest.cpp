@@ -439,17 +439,20 @@ TEST(TimelineInputMessages, ValuesThatAreNotFiniteLeaveTheAttributeAsItWas)
 }
 
 // Names and values that hold what a terminal obeys beyond ASCII (a C1 CSI, NEL, bidi overrides,
-// isolates and marks, line and paragraph separators, a byte order mark) are named on stderr with
-// each of them escaped, wherever the load names them: a class, an item's name, an attribute's key,
-// a value shown whole, a driver's attribute and formula, a nested timeline's file, a key written
-// twice.
+// isolates and marks, line and paragraph separators, a byte order mark) or what shows as nothing
+// (tag characters, the Mongolian vowel separator, annotation marks) are named on stderr with each of
+// them escaped, wherever the load names them: a class, an item's name, an attribute's key, a value
+// shown whole, a driver's attribute and formula, a nested timeline's file, a key written twice.
 TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
 {
     RegisterTestClasses();
     const char* const pszMarks = "\\u009b2J\\u0085\\u202e\\u2066\\u200f\\u061c\\u2028\\u2029\\ufeff";
     const std::string h(pszMarks);
+    // And in names, what shows nothing: tag characters, the Mongolian vowel separator, annotation
+    // marks (a value shown whole is cut after 40 bytes: it holds the first marks only).
+    const std::string m = h + "\\udb40\\udc01\\udb40\\udc7f\\u180e\\ufff9\\ufffb";
     const auto probe = [&](const std::string& properties) {
-        return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"n" + h + "\", " + properties +
+        return "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"n" + m + "\", " + properties +
                " } }";
     };
     const auto driver = [&](const std::string& members)
@@ -458,13 +461,13 @@ TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
     ASSERT_TRUE(rvTest::BuildArchive(
         dir,
         {{"Data/seq/names.seq",
-          SeqJson({"{ \"Class\" : \"fx" + h + "\" }", "{ \"Class\" : \"fx" + h + "\" }",
-                   probe("\"Fade" + h + "\" : 3"), probe("\"FadeIn\" : \"" + h + "\""),
+          SeqJson({"{ \"Class\" : \"fx" + m + "\" }", "{ \"Class\" : \"fx" + m + "\" }",
+                   probe("\"Fade" + m + "\" : 3"), probe("\"FadeIn\" : \"" + h + "\""),
                    probe("\"FadeIn\" : { \"k" + h + "\" : [ \"" + h + "\" ] }"),
-                   driver("\"_eType\" : 2, \"_attribName\" : \"A" + h + "\""),
-                   driver("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"" + h + "x\""),
-                   probe("\"FadeOut\" : 1, \"FadeOut" + h + "\" : 2, \"FadeOut" + h + "\" : 3"),
-                   NestedJson("s" + h, "Data/seq/" + h + ".seq", 0, 60), ProbeJson("good", 0, 60)})}}));
+                   driver("\"_eType\" : 2, \"_attribName\" : \"A" + m + "\""),
+                   driver("\"_eType\" : 5, \"_attribName\" : \"FadeIn\", \"_sExpression\" : \"" + m + "x\""),
+                   probe("\"FadeOut\" : 1, \"FadeOut" + m + "\" : 2, \"FadeOut" + m + "\" : 3"),
+                   NestedJson("s" + m, "Data/seq/" + m + ".seq", 0, 60), ProbeJson("good", 0, 60)})}}));
     testing::internal::CaptureStderr();
     {
         rvSequence seq(false);
@@ -473,13 +476,15 @@ TEST(TimelineInputMessages, NamesPutNothingATerminalObeysOnStderr)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_GE(Lines(err).size(), 9u) << err;
-    for (const char* pszRaw : {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F",
-                               "\xD8\x9C", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF", "\x1b"})
+    for (const char* pszRaw :
+         {"\xC2\x9B", "\xC2\x85", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F", "\xD8\x9C", "\xE2\x80\xA8",
+          "\xE2\x80\xA9", "\xEF\xBB\xBF", "\x1b", "\xF3\xA0\x80\x81", "\xF3\xA0\x81\xBF", "\xE1\xA0\x8E",
+          "\xEF\xBF\xB9", "\xEF\xBF\xBB"})
         EXPECT_EQ(err.find(pszRaw), std::string::npos) << testing::PrintToString(pszRaw) << " in:\n" << err;
     // Each part is named, escaped as the file writes it.
     for (const std::string& sNamed :
-         {"\"fx" + h + "\"", "\"n" + h + "\"", "\"Fade" + h + "\"", "\"" + h + "\"",
-          "{\"k" + h + "\":[\"" + h.substr(0, 6), "\"A" + h + "\"", "\"" + h + "x\"",
-          "\"FadeOut" + h.substr(0, 12), "\"Data/seq/" + h + ".seq\""})
+         {"\"fx" + m + "\"", "\"n" + m + "\"", "\"Fade" + m + "\"", "\"" + h + "\"",
+          "{\"k" + h + "\":[\"" + h.substr(0, 6), "\"A" + m + "\"", "\"" + m + "x\"",
+          "\"FadeOut" + m.substr(0, 12), "\"Data/seq/" + m + ".seq\""})
         EXPECT_NE(err.find(sNamed), std::string::npos) << sNamed << " not in:\n" << err;
 }

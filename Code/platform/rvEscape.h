@@ -1,0 +1,27 @@
+#pragma once
+// Names and texts read from files as a message shows them: whole, as JSON writes a string, and with
+// nothing in them that a terminal obeys or that shows as nothing.
+#include <cstddef>
+#include <string>
+
+// A name or value read from a file, as a message shows it: between double quotes, as JSON writes
+// a string, so that it reads whole and as the file holds it ("Ring\u0000x", not "Ring").
+// A quote and a backslash are escaped, control bytes are written \n, \r, \t or \u00xx, and each
+// byte that is not part of a UTF-8 character \xhh. So are, as JSON escapes them (\uxxxx, a
+// character past U+FFFF as its UTF-16 pair: U+E0001 \udb40\udc01), the characters beyond ASCII
+// that a terminal obeys or that show nothing: the C1 controls (U+0080 to U+009F), the line and
+// paragraph separators (U+2028, U+2029) and every format character (Unicode's general category Cf,
+// as of Unicode 18.0) but the joiners ZWNJ and ZWJ (U+200C, U+200D), which scripts and emoji join
+// with: U+00AD, U+0600 to U+0605, U+061C, U+06DD, U+070F, U+0890, U+0891, U+08E2, U+180E, U+200B,
+// U+200E, U+200F, U+202A to U+202E, U+2060 to U+2064, U+2066 to U+206F, U+FEFF, U+FFF9 to U+FFFB,
+// U+110BD, U+110CD, U+13430 to U+1343F, U+1BCA0 to U+1BCA3, U+1D173 to U+1D17A, U+E0001 and
+// U+E0020 to U+E007F (the soft hyphen, the bidi marks, embeddings, overrides and isolates, the
+// zero width space and no-break space, invisible operators, the annotation marks, the tags). Other
+// characters stay as they are. A longer name than kMaxQuotedBytes is cut after a character or
+// escape past that many bytes and ends in "..." without the closing quote.
+constexpr size_t kMaxQuotedBytes = 200;
+std::string rvQuoted(const std::string& s);
+// A text that repeats what a file holds without quotes of its own (a JSON value written whole, a
+// parser's reason naming a token) as a message shows it: escaped as rvQuoted escapes, except the
+// quote and the backslash (a JSON text's own escapes stay as they are); not cut.
+std::string rvEscaped(const std::string& text);
