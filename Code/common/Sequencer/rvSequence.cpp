@@ -515,10 +515,11 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
             if (rvStop::Requested()) break;
             fxBase* fx = _apEffects[i];
             fx->SetState(State_DemoStarted);
-            // A timeline it plays has read now (what its load said said first): a window that
-            // shows none of it is named, unless the load was stopped meanwhile.
-            const std::string sWhy = rvStop::Requested() ? std::string() : fx->WhyShowsNoneOfItsTimeline();
-            if (!sWhy.empty())
+            // A timeline it plays has now read, and what its load found has been said: a window
+            // that shows none of it is named after that, unless the load was stopped meanwhile
+            // (and left it part read).
+            const std::string sWhy = fx->WhyShowsNoneOfItsTimeline();
+            if (!sWhy.empty() && i < made.anItems.size() && !rvStop::Requested())
                 rvReport(rvMessageKind::Warning, "%s: %s\n",
                          fx->LoadLabel(ItemPlace(_sFile, made.anItems[i])).c_str(), sWhy.c_str());
         }
