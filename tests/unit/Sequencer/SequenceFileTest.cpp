@@ -240,33 +240,30 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
           "frames)"}},
         {"driven",
          "1 read: 1 whose window never plays",
-         {"item 0 (\"driven\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays, "
-          "nor "
-          "does its driver on \"End\"\n"}},
+         {"item 0 (\"driven\", fxProbe): starts after it ends (Start 900, End 10 frames); it never "
+          "plays, nor does its driver on \"End\"\n"}},
         {"beforezero",
          "1 read: 1 whose window shows none of its nested timeline",
          {"timeline \"Data/seq/beforezero.seq\": item 0 (\"a\", fxSequence): its window (Start 0, End 60 "
-          "frames, "
-          "TimeScale 1) shows timeline \"Data/seq/early.seq\" only at 0 s, its end, where none of its items "
-          "plays (they play from -1.66667 s to 0 s); it plays nothing\n"}},
+          "frames, TimeScale 1) shows timeline \"Data/seq/early.seq\" only at 0 s, its end, where none of "
+          "its items plays (they play from -1.66667 s to 0 s); it plays nothing\n"}},
         {"short",
          "3 read: 3 whose windows show none of their nested timelines",
          {"item 0 (\"a\", fxSequence): its window (Start 0, End 10 frames, TimeScale 1) shows timeline "
-          "\"Data/seq/late.seq\" from 0 s to 0.166667 s, where none of its items plays (they play from 10 s "
-          "to "
-          "15 s); it plays nothing\n",
+          "\"Data/seq/late.seq\" from 0 s to 0.166667 s, where none of its items plays (they play from "
+          "10 s to 15 s); it plays nothing\n",
           "2 more like it in the load"}},
         {"fast",
          "2 read: 2 whose windows show none of their nested timelines",
          {"item 0 (\"a\", fxSequence): its window (Start 0, End 10 frames, TimeScale -2) shows timeline "
-          "\"Data/seq/late.seq\" at 0.5 s and before, where none of its items plays (they play from 10 s to "
-          "15 s)",
+          "\"Data/seq/late.seq\" at 0.5 s and before, where none of its items plays (they play from "
+          "10 s to 15 s)",
           "item 1 (\"b\", fxSequence)"}},
         {"seekpast",
          "1 read: 1 whose window shows none of its nested timeline",
-         {"its window (Start 0, End 600 frames, TimeScale 1) shows timeline \"Data/seq/second.seq\" only at "
-          "1 s, "
-          "its end, where none of its items plays (they play from 0 s to 1 s); it plays nothing\n"}},
+         {"its window (Start 0, End 600 frames, TimeScale 1) shows timeline \"Data/seq/second.seq\" "
+          "only at 1 s, its end, where none of its items plays (they play from 0 s to 1 s); it plays "
+          "nothing\n"}},
         {"nestedshort",
          "1 read: 1 nested timeline that plays nothing",
          {"timeline \"Data/seq/short.seq\": item 0 (\"a\", fxSequence): its window"}},
@@ -277,9 +274,9 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         {"drivenseek", nullptr, {}},
         {"partly",
          nullptr,
-         {"morvane: warning: timeline \"Data/seq/partly.seq\": item 0 (\"a\", fxSequence): its window (Start "
-          "0, "
-          "End 10 frames, TimeScale 1) shows timeline \"Data/seq/late.seq\" from 0 s to 0.166667 s"}},
+         {"morvane: warning: timeline \"Data/seq/partly.seq\": item 0 (\"a\", fxSequence): its window "
+          "(Start 0, End 10 frames, TimeScale 1) shows timeline \"Data/seq/late.seq\" from 0 s to "
+          "0.166667 s"}},
     };
     for (const auto& c : cases)
     {
