@@ -22,9 +22,11 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         repository; a copy of it far from any archive says so in one line
   unreadable_demo       a missing or cut archive, or a demo timeline that does not parse, has no
                         list of effects, only items that cannot be made or none that can ever play
-                        (windows reversed or before 0, nested timelines that play nothing), ends it
-                        at once with a message on stderr saying why and exit code 1, its frame log
-                        written empty
+                        (windows reversed or before 0, also with a driver on their End, nested
+                        timelines that play nothing, nested windows that show none of their
+                        timeline's items), ends it at once with a message on stderr saying why and
+                        exit code 1, its frame log written empty; beside an item that plays, each
+                        of those windows is named once and the demo plays to its end
   broken_parts_play_on  a nested timeline that does not parse and an item of an unknown class
                         are each named once on stderr; the rest plays to the end and exits 0;
                         names holding what a terminal obeys (C1 controls, bidi overrides and
@@ -469,6 +471,28 @@ def unreadable_demo(morvane):
          ("ends at or before 0, where its timeline starts (Start -100, End -10 frames); it never plays",
           "999 more like it", "no item can ever play (1000 read: 1000 whose window never plays" + nothing)),
     ]
+    # Windows that play nothing however they are driven or whatever they nest, each said (and
+    # refused when it is all there is): what its file holds, the demo's item, what is said.
+    shows_none = "no item can ever play (1 read: 1 whose window shows none of its nested timeline" + nothing
+    empty_plays = [
+        ("a nested timeline whose items end at or before 0",
+         timeline(effect("fxCircle", -100, -10), effect("fxCircle", -60, 0)), nested,
+         'shows timeline "Data/seq/part.seq" only at 0 s, its end, where none of its items plays'),
+        ("a 10-frame nested window over items from frame 600", timeline(effect("fxCircle", 600, 900)),
+         effect("fxSequence", 0, 10, **{"Sequence File": part}),
+         'shows timeline "Data/seq/part.seq" from 0 s to 0.166667 s, where none of its items plays'),
+        ("a Time Seek 100 s into a 1 s nested timeline", timeline(effect("fxCircle", 0, 60)),
+         effect("fxSequence", 0, 600, **{"Sequence File": part, "Time Seek": 100}),
+         'shows timeline "Data/seq/part.seq" only at 1 s, its end, where none of its items plays'),
+        ("a reversed window whose End a driver writes", timeline(),
+         effect("fxCircle", 900, 10, _apAttribDrivers=[
+             {"_eType": 5, "_attribName": "End", "_sExpression": "0/0", "nVarCount": 0}]),
+         'starts after it ends (Start 900, End 10 frames); it never plays, nor does its driver on "End"'),
+    ]
+    for what, nested_file, item, said in empty_plays:
+        refused = "no item can ever play (1 read: 1 whose window never plays" + nothing \
+            if item["Class"] == "fxCircle" else shows_none
+        runs.append((what, {DEMO: timeline(item), part: nested_file}, None, False, (said, refused)))
     for what, files, prepare, copy, named in runs:
         with FrameLogAsked() as log:
             run = Run(morvane, files, prepare=prepare, copy=copy)
@@ -479,6 +503,29 @@ def unreadable_demo(morvane):
         for said in (named,) if isinstance(named, str) else named:
             assert "morvane: error: " in run.err and said in run.err, "%s: no message naming %s" % (what, said)
         assert run.elapsed < 30, "%s: ended after %.1f s" % (what, run.elapsed)
+    # Beside an item that plays, each is named once (the nested ones with their own files), in full
+    # or in the count of its kind, and the demo plays on to its end.
+    files = demo_lasting(1.0)
+    demo = json.loads(files[DEMO])
+    for i, (what, nested_file, item, said) in enumerate(empty_plays):
+        item = json.loads(json.dumps(item))
+        if "Sequence File" in item["Properties"]:
+            item["Properties"]["Sequence File"] = "Data/seq/empty%d.seq" % i
+        files["Data/seq/empty%d.seq" % i] = nested_file
+        demo["Items"].append(item)
+    files[DEMO] = json.dumps(demo)
+    run = Run(morvane, files)
+    rc = run.finish(timeout=60)
+    assert rc == 0, "beside an item that plays: exit code %d" % rc
+    lines = run.err.splitlines()
+    for i, (what, nested_file, item, said) in enumerate(empty_plays):
+        said = said.replace("Data/seq/part.seq", "Data/seq/empty%d.seq" % i)
+        file = "Data/seq/empty%d.seq" % i
+        in_full = [line for line in lines if said in line and " more like it in the load" not in line]
+        counted = [line for line in lines if " more like it in the load" in line and '"%s"' % file in
+                   line.split("; the first: ")[0]]
+        assert len(in_full) + len(counted) == 1, \
+            "beside an item that plays: %s said %d times, counted %d" % (what, len(in_full), len(counted))
 
 
 def broken_parts_play_on(morvane):

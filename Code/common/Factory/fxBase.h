@@ -75,6 +75,9 @@ public:
     // time at this effect's local time 0; null (the default) for an effect that plays none. Followed
     // by what walks every effect of a timeline, such as the loading pass's rehearsal.
     virtual const rvSequence* NestedTimeline(float* /*pfTimeAtStart*/) const { return nullptr; }
+    // True when a driver writes what the nested timeline's time at this effect's start comes from
+    // (fxSequence's "Time Seek"): the timeline may then start anywhere. False by default.
+    virtual bool NestedStartDriven() const { return false; }
     // Keeps what frames leave in this effect beyond what a stop takes back (a held pose, a buffer's
     // camera and picture) and returns what puts it back; an empty function (the default) for an
     // effect that keeps nothing across frames but its attribute values.
@@ -118,9 +121,23 @@ public:
     VectorScene* EvaluateAt(float fTime);
     // Why the window (Start, End) as it stands never holds a time of its timeline: it starts after
     // it ends or where it ends, or (bFromZero: a timeline whose time never goes below 0, as a
-    // top-level one) it ends at or before 0. Empty when it may play, and when a driver writes Start
-    // or End: a driver may move it (as another effect takes this one's scene, EvaluateAt).
+    // top-level one) it ends at or before 0. Empty when it may play. A driver on Start or End keeps
+    // the last one playable (it may move the window as another effect takes this one's scene,
+    // EvaluateAt), never a reversed or empty window: such a window runs no driver.
     std::string WhyNeverPlays(bool bFromZero) const;
+    // Why the window never shows a time of the timeline the effect plays (NestedTimeline, once read)
+    // at which an item of that timeline may play: the times it shows follow from the window, the
+    // nested timeline's time at the start and TimeScale, and no item's window that may play
+    // (WhyNeverPlays) meets them. Empty when one may, when the effect plays no timeline or has read
+    // none, when its window never plays (WhyNeverPlays names it), when no item of the nested timeline
+    // may play at any time (each was named), and when a driver writes what those times follow from
+    // (Start, End, TimeScale, NestedStartDriven) or an item's Start or End: they may move.
+    std::string WhyShowsNoneOfItsTimeline() const;
+    // Whether the effect may ever play: its window may (WhyNeverPlays), and the timeline it plays, if
+    // it has read one, holds an item that may play at a time the window shows.
+    bool MayPlay(bool bFromZero) const;
+    // True when a driver writes the value (a member of this effect).
+    bool Drives(const void* pValue) const;
     // Local end: (End - Start) / 60 seconds.
     float GetDuration() const { return float((double(_nEnd) - double(_nStart)) / 60.0); }
     // The window (_nStart, _nEnd) and the name (_sName) are what the effect's timeline indexes:

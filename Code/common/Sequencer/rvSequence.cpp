@@ -33,28 +33,21 @@ std::string ArchiveName(std::string path)
     return path;
 }
 
-// Whether the effect may ever play: its window may hold a time of its timeline (bFromZero: one
-// whose time never goes below 0), and the timeline it plays, if it plays one that has been read
-// (its effect has started), holds an effect that may play. A nested timeline's time may run below
-// 0 (a negative TimeScale runs it backwards), so only its reversed and empty windows count there.
-bool MayPlay(const fxBase* fx, bool bFromZero)
-{
-    if (!fx->WhyNeverPlays(bFromZero).empty()) return false;
-    const rvSequence* nested = fx->NestedTimeline(nullptr);
-    if (!nested || fx->_eState == State_DemoStoped) return true;
-    return std::any_of(nested->_apEffects.begin(), nested->_apEffects.end(),
-                       [](const fxBase* inner) { return MayPlay(inner, false); });
-}
-
 // Why no effect of a top-level timeline (nRead items read, effects made from them) can ever
-// play, for its refusal: "3 read: 1 not made, 2 whose window never plays"; empty when one may.
+// play (fxBase::MayPlay), for its refusal: "3 read: 1 not made, 2 whose window never plays";
+// empty when one may.
 std::string WhyNothingPlays(const std::vector<fxBase*>& effects, int nRead)
 {
-    int nWindows = 0, nNested = 0;
+    int nWindows = 0, nShowNone = 0, nNested = 0;
     for (const fxBase* fx : effects)
     {
-        if (MayPlay(fx, true)) return std::string();
-        ++(fx->WhyNeverPlays(true).empty() ? nNested : nWindows);
+        if (fx->MayPlay(true)) return std::string();
+        if (!fx->WhyNeverPlays(true).empty())
+            ++nWindows;
+        else if (!fx->WhyShowsNoneOfItsTimeline().empty())
+            ++nShowNone;
+        else
+            ++nNested;
     }
     std::string sWhy = std::to_string(nRead) + " read";
     const char* pszLead = ": ";
@@ -66,8 +59,16 @@ std::string WhyNothingPlays(const std::vector<fxBase*>& effects, int nRead)
     };
     add(nRead - int(effects.size()), "not made");
     add(nWindows, "whose window never plays");
+    add(nShowNone, nShowNone == 1 ? "whose window shows none of its nested timeline"
+                                  : "whose windows show none of their nested timelines");
     add(nNested, nNested == 1 ? "nested timeline that plays nothing" : "nested timelines that play nothing");
     return sWhy;
+}
+
+// Where an item of a timeline file is, for what its load says: "timeline "a.seq": item 3".
+std::string ItemPlace(const std::string& file, int nItem)
+{
+    return "timeline " + rvQuoted(file) + ": item " + std::to_string(nItem);
 }
 
 // The local time an Update with this pending delta arrives at (fxBase::Update's step).
@@ -435,10 +436,11 @@ rvSequence::MadeItems::~MadeItems()
 
 void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& file)
 {
-    const std::string sWhere = "timeline " + rvQuoted(file) + ": item " + std::to_string(nCount++);
+    const std::string sWhere = ItemPlace(file, nCount++);
     if (fxBase* fx = Factory::EffectFromJson(item, sWhere))
     {
         apEffects.push_back(fx);
+        anItems.push_back(nCount - 1);
         // Made, but kept out of play by its window: named after what its reading said.
         const std::string sWhy = fx->WhyNeverPlays(bFromZero);
         if (!sWhy.empty())
@@ -457,6 +459,7 @@ void rvSequence::MadeItems::Forget()
     for (auto fx = apEffects.rbegin(); fx != apEffects.rend(); ++fx)
         delete *fx;
     apEffects.clear();
+    anItems.clear();
     nCount = 0;
 }
 
@@ -497,6 +500,7 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
     rvTallyScope tally;
     Clear();
     _NestedLoad = NestedLoad();
+    rvAssert(made.anItems.size() == made.apEffects.size());
     _apList.reserve(made.apEffects.size());
     for (fxBase* fx : made.apEffects)
         AddEffect(fx);
@@ -506,13 +510,22 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
         // A stop asked for during the load (a signal; a window close or Escape while the loading
         // pass runs) is seen between two items made and between two Inits: the effects not yet
         // initialised stay stopped.
-        for (fxBase* fx : _apEffects)
+        for (size_t i = 0; i < _apEffects.size(); ++i)
         {
             if (rvStop::Requested()) break;
+            fxBase* fx = _apEffects[i];
             fx->SetState(State_DemoStarted);
+            // A timeline it plays has now read, and what its load found has been said: a window
+            // that shows none of it is named after that, unless the load was stopped meanwhile
+            // (and left it part read).
+            const std::string sWhy = fx->WhyShowsNoneOfItsTimeline();
+            if (!sWhy.empty() && i < made.anItems.size() && !rvStop::Requested())
+                rvReport(rvMessageKind::Warning, "%s: %s\n",
+                         fx->LoadLabel(ItemPlace(_sFile, made.anItems[i])).c_str(), sWhy.c_str());
         }
         _fTime = 0.f;
     }
+    made.anItems.clear();
 }
 
 bool rvSequence::SaveSequence(const std::string& path)

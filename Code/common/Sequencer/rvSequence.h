@@ -49,10 +49,11 @@ public:
     // items are parsed. With itemsRequired (the timeline a run plays) a timeline that makes no
     // effect (no items, or none that could be made) is refused with an error; otherwise one with
     // no items loads, named by a warning. With itemsRequired and reset, a timeline none of whose
-    // effects can ever play (each window never holds a time, fxBase::WhyNeverPlays, or holds only a
-    // nested timeline that plays nothing) is refused with an error too, once its effects have
-    // started (a nested timeline is read as its effect starts): the timeline is then left empty,
-    // its file name untouched.
+    // effects can ever play (each window never holds a time, fxBase::WhyNeverPlays, shows none of
+    // the nested timeline it plays, fxBase::WhyShowsNoneOfItsTimeline, or shows only items of it that
+    // never play) is refused with an error too, once its effects have started (a nested timeline is
+    // read as its effect starts, and a window that shows none of it is named then): the timeline is
+    // then left empty, its file name untouched.
     bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
     // Makes the effects of root's "Items". Each item's JSON is freed as soon as its effect is
     // made: a timeline of many items never holds both its whole JSON and all its effects (pass
@@ -215,6 +216,7 @@ private:
         void MakeAll(Json::Value& items, const std::string& file);
         void Forget();
         std::vector<fxBase*> apEffects;
+        std::vector<int> anItems; // the item each effect was made from, by its number
         int nCount = 0;
         // The items are a top-level timeline's, whose time never goes below 0: a window that ends
         // at or before 0 never plays, and is named as one that starts after it ends is.

@@ -23,6 +23,8 @@ public:
     void Render() override;
     // The nested timeline; at local time 0 it is at its start time (StartTime).
     const rvSequence* NestedTimeline(float* pfTimeAtStart) const override;
+    // A driver on "Time Seek".
+    bool NestedStartDriven() const override { return Drives(&_fTimeSeek); }
     // The nested timeline's time when this effect starts: "Time Seek", within its length.
     float StartTime() const;
 

@@ -150,10 +150,12 @@ std::string DrivenProbeJson(int start, int end, const char* pszAttrib)
 
 // A timeline whose effects are all made but none of which can ever play: the one a run plays is
 // refused (the timeline left empty, its file name kept), the editor loads it. A window that never
-// holds a time of a top-level timeline (reversed, empty, or ending at or before 0) is named once
-// per item, counted as the load's other faults; a nested timeline plays nothing when none of its
-// effects can. One effect that may play, a window a driver writes, or a nested timeline whose time
-// may run below 0 keep the timeline.
+// holds a time of a top-level timeline (reversed or empty, whatever drives its Start or End, or
+// ending at or before 0) is named once per item, counted as the load's other faults; so is a
+// window of a nested timeline that shows none of the times its items play at (its Start and End,
+// Time Seek and TimeScale against their windows); a nested timeline plays nothing when none of
+// its effects can. One effect that may play, a window a driver may move, or a nested timeline
+// shown where an item plays (also run backwards, or started by a driven Time Seek) keep it.
 TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
 {
     RegisterTestClasses();
@@ -176,9 +178,36 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         {"Data/seq/one.seq",
          SeqJson({ProbeJson("r", 900, 10), ProbeJson("z", -60, 0), ProbeJson("f", 0, 1)})},
         {"Data/seq/driven.seq", SeqJson({DrivenProbeJson(900, 10, "End")})},
+        // Nested windows that show none of their timelines: over items that end at or before the
+        // times shown, that start after them (also run backwards, and at a faster scale: the local
+        // time stops at the window's length), from a Time Seek past the nested end, and one level
+        // further down.
+        {"Data/seq/early.seq", SeqJson({ProbeJson("e1", -100, -10), ProbeJson("e2", -60, 0)})},
+        {"Data/seq/second.seq", SeqJson({ProbeJson("s1", 0, 60), ProbeJson("s2", 30, 60)})},
+        {"Data/seq/late.seq", SeqJson({ProbeJson("l1", 600, 900), ProbeJson("l2", 30, 30)})},
+        {"Data/seq/beforezero.seq", SeqJson({NestedJson("a", "Data/seq/early.seq", 0, 60)})},
+        {"Data/seq/short.seq",
+         SeqJson({NestedJson("a", "Data/seq/late.seq", 0, 10), NestedJson("b", "Data/seq/late.seq", 20, 30),
+                  NestedJson("c", "Data/seq/late.seq", 300, 310)})},
+        {"Data/seq/fast.seq",
+         SeqJson({NestedJson("a", "Data/seq/late.seq", 0, 10, ", \"Time Seek\" : 0.5, \"TimeScale\" : -2"),
+                  NestedJson("b", "Data/seq/late.seq", 0, 60, ", \"TimeScale\" : 100")})},
+        {"Data/seq/seekpast.seq",
+         SeqJson({NestedJson("a", "Data/seq/second.seq", 0, 600, ", \"Time Seek\" : 100")})},
+        {"Data/seq/nestedshort.seq", SeqJson({NestedJson("a", "Data/seq/short.seq", 0, 600)})},
+        // Kept.
         {"Data/seq/drivenstart.seq", SeqJson({DrivenProbeJson(-100, -10, "Start")})},
-        {"Data/seq/backwards.seq", SeqJson({NestedJson("a", "Data/seq/early.seq", 0, 60)})},
-        {"Data/seq/early.seq", Probes(1, -100, -10)},
+        {"Data/seq/backwards.seq",
+         SeqJson({NestedJson("a", "Data/seq/early.seq", 0, 60, ", \"TimeScale\" : -1")})},
+        {"Data/seq/seekinside.seq",
+         SeqJson({NestedJson("a", "Data/seq/second.seq", 0, 6, ", \"Time Seek\" : 0.95")})},
+        {"Data/seq/drivenseek.seq",
+         SeqJson(
+             {NestedJson("a", "Data/seq/second.seq", 0, 600,
+                         ", \"Time Seek\" : 100, \"_apAttribDrivers\" : [ { \"_eType\" : 1, "
+                         "\"_attribName\" : \"Time Seek\", \"_aKeys\" : [ { \"x\" : 0, \"y\" : 0 } ] } ]")})},
+        {"Data/seq/partly.seq",
+         SeqJson({NestedJson("a", "Data/seq/late.seq", 0, 10), ProbeJson("p", 0, 10)})},
     };
     ASSERT_TRUE(rvTest::BuildArchive(dir, files));
     const struct
@@ -209,10 +238,45 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
          {"item 2 (\"e\", fxProbe): ends where it starts (Start 30, End 30 frames); it never plays",
           "item 3 (\"z\", fxProbe): ends at or before 0, where its timeline starts (Start -5, End 0 "
           "frames)"}},
+        {"driven",
+         "1 read: 1 whose window never plays",
+         {"item 0 (\"driven\", fxProbe): starts after it ends (Start 900, End 10 frames); it never "
+          "plays, nor does its driver on \"End\"\n"}},
+        {"beforezero",
+         "1 read: 1 whose window shows none of its nested timeline",
+         {"timeline \"Data/seq/beforezero.seq\": item 0 (\"a\", fxSequence): its window (Start 0, End 60 "
+          "frames, TimeScale 1) shows timeline \"Data/seq/early.seq\" only at 0 s, its end, where none of "
+          "its items plays (they play from -1.66667 s to 0 s); it plays nothing\n"}},
+        {"short",
+         "3 read: 3 whose windows show none of their nested timelines",
+         {"item 0 (\"a\", fxSequence): its window (Start 0, End 10 frames, TimeScale 1) shows timeline "
+          "\"Data/seq/late.seq\" from 0 s to 0.166667 s, where none of its items plays (they play from "
+          "10 s to 15 s); it plays nothing\n",
+          "2 more like it in the load"}},
+        {"fast",
+         "2 read: 2 whose windows show none of their nested timelines",
+         {"item 0 (\"a\", fxSequence): its window (Start 0, End 10 frames, TimeScale -2) shows timeline "
+          "\"Data/seq/late.seq\" at 0.5 s and before, where none of its items plays (they play from "
+          "10 s to 15 s)",
+          "item 1 (\"b\", fxSequence)"}},
+        {"seekpast",
+         "1 read: 1 whose window shows none of its nested timeline",
+         {"its window (Start 0, End 600 frames, TimeScale 1) shows timeline \"Data/seq/second.seq\" "
+          "only at 1 s, its end, where none of its items plays (they play from 0 s to 1 s); it plays "
+          "nothing\n"}},
+        {"nestedshort",
+         "1 read: 1 nested timeline that plays nothing",
+         {"timeline \"Data/seq/short.seq\": item 0 (\"a\", fxSequence): its window"}},
         {"one", nullptr, {"item 1 (\"z\", fxProbe): ends at or before 0"}},
-        {"driven", nullptr, {}},
         {"drivenstart", nullptr, {}},
         {"backwards", nullptr, {}},
+        {"seekinside", nullptr, {}},
+        {"drivenseek", nullptr, {}},
+        {"partly",
+         nullptr,
+         {"morvane: warning: timeline \"Data/seq/partly.seq\": item 0 (\"a\", fxSequence): its window "
+          "(Start 0, End 10 frames, TimeScale 1) shows timeline \"Data/seq/late.seq\" from 0 s to "
+          "0.166667 s"}},
     };
     for (const auto& c : cases)
     {

@@ -20,11 +20,13 @@ inline std::string ProbeJson(const std::string& name, int start, int end)
            "\", \"Start\" : " + std::to_string(start) + ", \"End\" : " + std::to_string(end) + " } }";
 }
 
-inline std::string NestedJson(const std::string& name, const std::string& file, int start, int end)
+// sMore: further properties, each with its comma before it (", \"TimeScale\" : 2").
+inline std::string NestedJson(const std::string& name, const std::string& file, int start, int end,
+                              const std::string& sMore = "")
 {
     return "{ \"Class\" : \"fxSequence\", \"Properties\" : { \"Name\" : \"" + name +
            "\", \"Sequence File\" : \"" + file + "\", \"Start\" : " + std::to_string(start) +
-           ", \"End\" : " + std::to_string(end) + " } }";
+           ", \"End\" : " + std::to_string(end) + sMore + " } }";
 }
 
 inline std::string SeqJson(const std::vector<std::string>& items, const char* eol = "\n")
