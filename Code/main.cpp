@@ -583,7 +583,8 @@ static void RunFrames(rvSequence& timeline, double previous)
 // Every GL object is released while the context exists; no GL call follows glfwTerminate.
 // The effects go first (the timeline's, the tester's, the test window's): their Kill releases
 // what they hold of the scene display. What class-wide storage holds (an effect class's images)
-// goes last, before the context ends (rvSharedGL::EndContext), not with the statics after it.
+// goes last, before the context ends (rvMain::EndGL, as the tests end it), not with the statics
+// after it.
 // The Factory and its descriptors live for the process.
 //
 // A run asked to stop (rvStop: Escape, a close, a signal) drives its effects down (music closed,
@@ -604,10 +605,8 @@ static void Shutdown(rvSequence& timeline)
     delete pEffectTester;
     pEffectTester = nullptr;
     TestWindow.Destroy();
-    rvSceneDisplay::Shutdown();
-    rvLoader::Release();
     ShutdownImGui();
-    rvSharedGL::EndContext(); // the class-wide holders let go, then glfwTerminate
+    rvMain::EndGL(); // the scene display, the loading bar, the class-wide holders, then glfwTerminate
     pWindow = nullptr;
 }
 

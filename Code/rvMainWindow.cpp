@@ -1,6 +1,9 @@
 #include "rvMainWindow.h"
 
+#include "Loader/rvLoader.h"
 #include "rvMessage.h"
+#include "rvSceneDisplay.h"
+#include "rvSharedGL.h"
 
 #include <GLFW/glfw3.h>
 
@@ -19,6 +22,13 @@ void ApplyWindowHints()
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_STENCIL_BITS, 8);
     glfwWindowHint(GLFW_REFRESH_RATE, 60);
+}
+
+void EndGL()
+{
+    rvSceneDisplay::Shutdown();
+    rvLoader::Release();
+    rvSharedGL::EndContext();
 }
 } // namespace rvMain
 

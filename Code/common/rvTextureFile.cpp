@@ -34,11 +34,17 @@ bool rvTexColorProgram2D::LoadImageNamed(const char* path, bool mipmaps, const c
 {
     std::string why;
     if (LoadImage(path, mipmaps, &why) == rvImageLoad::Loaded && IsImageLoaded()) return true;
+    NameImage(path, why, FirstToNameImage(), pszWho, pszWithout);
+    return false;
+}
+
+void rvTexColorProgram2D::NameImage(const char* path, const std::string& sWhy, bool bFirstToName,
+                                    const char* pszWho, const char* pszWithout)
+{
     const std::string sPath = path ? path : "";
     const std::string sWho = pszWho ? std::string(pszWho) + ": " : std::string();
     // Said once for the process too: an effect started again loads its picture again.
-    if (FirstToNameImage() && rvFirstTime(sWho + "\nimage\n" + sPath))
-        rvReport(rvMessageKind::Warning, "%simage %s %s; %s", sWho.c_str(), rvQuoted(sPath).c_str(), why.c_str(),
-                 pszWithout);
-    return false;
+    if (bFirstToName && rvFirstTime(sWho + "\nimage\n" + sPath))
+        rvReport(rvMessageKind::Warning, "%simage %s %s; %s", sWho.c_str(), rvQuoted(sPath).c_str(),
+                 sWhy.c_str(), pszWithout);
 }

@@ -3,6 +3,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 
+#include "Display/rvBufferDisplay.h"
 #include "rvStop.h"
 #include "vector_display/vector_display.h"
 #include "vector_display/vector_display_shaders.h"
@@ -185,7 +186,8 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
     EXPECT_EQ(_vd->resize_count, 0);
 
     // A geometry shader that does not compile: reported, and set-up returns -1. The programs are
-    // built by the first display set up, so this one goes first.
+    // built by the first display set up, so this one goes first. A render buffer whose display
+    // fails so names itself, its size and why, once, and is counted.
     vector_display_destroy(_vd);
     _vd = nullptr;
     for (const char** source : {&g_vector_display_shaders.line_gs, &g_vector_display_shaders.blur_fs})
@@ -196,6 +198,19 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
         vector_display_create(&broken, W, H);
         EXPECT_EQ(vector_display_setup(broken, _inner->Framebuffer(), _inner->ColorTexture()), -1);
         vector_display_destroy(broken);
+
+        const int failed = rvBufferDisplay::FailedDisplays();
+        rvBufferDisplay buffer;
+        testing::internal::CaptureStderr();
+        buffer.Create("Broken", 40, 30, BUFFER_COLOR | BUFFER_VECTOR);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rvTest::CountOf(err,
+                                  "morvane: error: render buffer \"Broken\" of 40x30: its vector display "
+                                  "cannot be set up: its programs do not build\n"),
+                  1u)
+            << err;
+        EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
+        buffer.Release(true);
         *source = good;
     }
 }

@@ -43,7 +43,17 @@ namespace
 {
 double s_fHeldPixels = 0.;
 int s_nFailedDisplays = 0;
+
+// A vector display that cannot be made, set up or resized (pszStep) for the buffer of that name
+// and size: named with the buffer, its size and the display's reason (sWhy, may be empty), and
+// counted.
+void ReportFailedDisplay(const std::string& sName, int w, int h, const char* pszStep, const std::string& sWhy)
+{
+    rvReport(rvMessageKind::Error, "render buffer %s of %dx%d: its vector display cannot be %s%s%s\n",
+             rvQuoted(sName).c_str(), w, h, pszStep, sWhy.empty() ? "" : ": ", sWhy.c_str());
+    ++s_nFailedDisplays;
 }
+} // namespace
 
 double rvBufferDisplay::HeldPixels()
 {
@@ -156,8 +166,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
                                            _pVectorBuffer->_glColorTexture);
             if (rc != 0)
             {
-                rvReport(rvMessageKind::Error, "Failed to setup vector display: rc=%d\n", rc);
-                ++s_nFailedDisplays;
+                ReportFailedDisplay(_sName, w, h, "resized", _pVectorDisplay->setup_error);
                 return;
             }
         }
@@ -166,16 +175,14 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
             int rc = vector_display_create(&_pVectorDisplay, w, h);
             if (rc != 0)
             {
-                rvReport(rvMessageKind::Error, "Failed to create vector display: rc=%d\n", rc);
-                ++s_nFailedDisplays;
+                ReportFailedDisplay(_sName, w, h, "made", std::string());
                 return;
             }
             rc = vector_display_setup(_pVectorDisplay, _pVectorBuffer->_glFrameBuffer,
                                       _pVectorBuffer->_glColorTexture);
             if (rc != 0)
             {
-                rvReport(rvMessageKind::Error, "Failed to setup vector display: rc=%d\n", rc);
-                ++s_nFailedDisplays;
+                ReportFailedDisplay(_sName, w, h, "set up", _pVectorDisplay->setup_error);
                 return;
             }
         }

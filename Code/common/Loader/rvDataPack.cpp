@@ -372,10 +372,10 @@ const rvDataPack::LocalForm rvDataPack::kLocalForms[] = {
     {"as the directory (tools/pack-data, zip to a file)", false, LocalForm::Directory, LocalForm::Directory,
      LocalForm::Directory, false},
     {"zeros (sizes after the data)", true, LocalForm::Zero, LocalForm::Zero, LocalForm::Zero, false},
-    {"a CRC of 0 and the sizes (bsdtar)", true, LocalForm::Zero, LocalForm::Directory, LocalForm::Directory,
-     false},
-    {"a CRC of 0 and the size (Info-ZIP to a pipe, not encrypted)", true, LocalForm::Zero, LocalForm::Zero,
+    {"a CRC of 0 and the sizes (bsdtar, stored)", true, LocalForm::Zero, LocalForm::Directory,
      LocalForm::Directory, false},
+    {"a CRC of 0 and the size (bsdtar, deflated; Info-ZIP to a pipe, not encrypted)", true, LocalForm::Zero,
+     LocalForm::Zero, LocalForm::Directory, false},
     {"zip's value and the size (Info-ZIP to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,
      LocalForm::Directory, false},
     {"zip's value and zeros (Info-ZIP from a pipe to a pipe)", true, LocalForm::ZipsValue, LocalForm::Zero,
@@ -458,8 +458,11 @@ std::string rvDataPack::CheckEntry(ReadAtFn readAt, void* source, const ZipDirec
     const LocalForm* form = LocalFormOf(e, local);
     if (!form)
     {
-        // Named for the field that no form explains: the CRC, when a form holds the sizes.
-        if (FormOf(e, local, false)) return "its local header's checksum differs from the directory's";
+        // Named for the field that no form explains: the CRC, when a form holds the sizes and the CRC
+        // is not the directory's. A local header that holds the directory's CRC was written by one
+        // who knew it, and so the sizes: those are what differ (a stored size of 0 beside it).
+        if (local.nCrc != e.nCrc && FormOf(e, local, false))
+            return "its local header's checksum differs from the directory's";
         return "its sizes differ between its local header, " + std::to_string(nSize) + " bytes and " +
                std::to_string(nStored) + " stored, and the directory, " + std::to_string(e.nSize) + " and " +
                std::to_string(e.nStored);

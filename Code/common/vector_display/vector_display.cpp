@@ -661,7 +661,12 @@ int vector_display_setup(vector_display* self, unsigned framebuffer, unsigned te
 
     if (!self->composite_program)
     {
-        if (!AcquireSharedPrograms()) return -1;
+        if (!AcquireSharedPrograms())
+        {
+            // The compiler's or linker's log was said as it failed.
+            self->setup_error = "its programs do not build";
+            return -1;
+        }
         self->composite_program = g_programs.composite;
         self->blur_program = g_programs.blur;
         self->composite_glow_program = g_programs.composite_glow;
@@ -739,6 +744,7 @@ int vector_display_setup(vector_display* self, unsigned framebuffer, unsigned te
 int vector_display_set_target(vector_display* self, unsigned framebuffer, unsigned texture)
 {
     if (!self->setup_done) return 0;
+    self->setup_error.clear();
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     self->target_framebuffer = framebuffer;
@@ -772,7 +778,8 @@ int vector_display_set_target(vector_display* self, unsigned framebuffer, unsign
         CheckGL("glFramebufferTexture2D");
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         {
-            vector_display_log("glow framebuffer %d incomplete (%dx%d)", i, gw, gh);
+            self->setup_error = "its glow framebuffer " + std::to_string(i) + " of " + std::to_string(gw) +
+                                "x" + std::to_string(gh) + " is incomplete";
             glBindTexture(GL_TEXTURE_2D, 0);
             glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
             return -1;
@@ -785,7 +792,9 @@ int vector_display_set_target(vector_display* self, unsigned framebuffer, unsign
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (framebuffer == 0 || status != GL_FRAMEBUFFER_COMPLETE)
     {
-        vector_display_log("target framebuffer %u incomplete", framebuffer);
+        self->setup_error = framebuffer == 0
+                                ? std::string("it has no target framebuffer")
+                                : "its target framebuffer " + std::to_string(framebuffer) + " is incomplete";
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         return -1;
     }

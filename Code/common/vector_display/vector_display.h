@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 class rvTransform;
@@ -177,6 +178,9 @@ struct vector_display
     int glow_passes;
     int setup_done;
     int resize_count;
+    // Why the last set-up or change of target failed, for the owner's message ("its glow framebuffer
+    // 0 of 20x15 is incomplete", ...); empty after one that succeeded.
+    std::string setup_error;
     vector_display_settings settings;
 
     int points_capacity, npoints, npoints_strip;
@@ -228,7 +232,7 @@ extern const int g_cube_faces[6][4];
 int vector_display_create(vector_display** out, int width, int height);
 // Makes the GL objects (programs, mapped-quad buffer, dot sprite, glow targets)
 // and sets the target; -1 when a shader does not compile, a program does not link or a
-// framebuffer is incomplete.
+// framebuffer is incomplete, setup_error saying which (set_target and resize alike).
 int vector_display_setup(vector_display* self, unsigned framebuffer, unsigned texture);
 int vector_display_set_target(vector_display* self, unsigned framebuffer, unsigned texture);
 // Deletes the GL objects (only those of a display that was set up) and frees the record.

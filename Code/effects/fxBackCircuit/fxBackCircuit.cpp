@@ -289,9 +289,9 @@ void fxBackCircuit::Init()
     _imgHeight = _pPath ? _pPath->nHeight : 0;
     if (!_pPath)
     {
-        if (pPath->FirstToName() && rvFirstTime(std::string("fxBackCircuit\nimage\n") + s_pszPathImage))
-            rvReport(rvMessageKind::Warning, "fxBackCircuit: image \"%s\" %s; no electrons are drawn", s_pszPathImage,
-                     pPath->sWhy.c_str());
+        // Named as the board is: the path is read as pixels only, never made a texture.
+        rvTexColorProgram2D::NameImage(s_pszPathImage, pPath->sWhy, pPath->FirstToName(), "fxBackCircuit",
+                                       "no electrons are drawn");
         _bReported = true;
     }
     if (!_shImgBack.LoadImageNamed(s_pszBackImage, false, "fxBackCircuit", "the board is not drawn"))

@@ -1223,7 +1223,7 @@ TEST(DataPackForms, EachWritersFormOfLocalHeaderIsTakenWhereItWritesIt)
         {"as the directory, without flag bit 3", noDescriptor, {0xDE3ED6AFu, 59, 47, 0x8A26}, form("tools/pack-data")},
         {"zeros", deflated, {0, 0, 0, 0x8A26}, form("zeros")},
         {"zeros, without flag bit 3", noDescriptor, {0, 0, 0, 0x8A26}, none},
-        {"bsdtar", stored, {0, 59, 47, 0x8A26}, form("bsdtar")},
+        {"bsdtar, stored", stored, {0, 59, 47, 0x8A26}, form("bsdtar, stored")},
         {"bsdtar, without flag bit 3", noDescriptor, {0, 59, 47, 0x8A26}, none},
         {"Info-ZIP to a pipe", deflated, {zips, 0, 47, 0x8A26}, form("and the size (Info-ZIP to a pipe)")},
         {"Info-ZIP to a pipe, without flag bit 3", noDescriptor, {zips, 0, 47, 0x8A26}, none},
@@ -1237,7 +1237,10 @@ TEST(DataPackForms, EachWritersFormOfLocalHeaderIsTakenWhereItWritesIt)
         {"zip's value with low bits", deflated, {zips | 1, 0, 47, 0x8A26}, none},
         {"another CRC", deflated, {0xDE3ED6AEu, 59, 47, 0x8A26}, none},
         {"another stored size", deflated, {0xDE3ED6AFu, 58, 47, 0x8A26}, none},
-        {"Info-ZIP to a pipe, not encrypted", deflated, {0, 0, 47, 0x8A26}, form("not encrypted")},
+        {"bsdtar, deflated (Info-ZIP to a pipe, not encrypted)",
+         deflated,
+         {0, 0, 47, 0x8A26},
+         form("bsdtar, deflated")},
         {"a CRC of 0 with the size for the stored size", stored, {0, 47, 47, 0x8A26}, none},
         {"zip's value with the sizes", deflated, {zips, 59, 47, 0x8A26}, none},
     };
@@ -1313,6 +1316,14 @@ TEST(DataPackForms, DamageIsNamedAsDamageWithTheRemedy)
          "its sizes differ"},
         {"local header's checksum, stored to a pipe", pipedStored, [&](std::string& z) { z[ps + 17] ^= 1; },
          "local header's checksum"},
+        // The directory's checksum with a stored size of 0: the checksum agrees, the stored size is
+        // what differs (a writer that knew the checksum knew the sizes).
+        {"local header's stored size 0, its checksum the directory's", zip,
+         [&](std::string& z) { Set32(z, t.local + 18, 0); },
+         "its sizes differ between its local header, 47 bytes and 0 stored"},
+        {"local header's checksum the directory's, to a pipe", piped,
+         [&](std::string& z) { Set32(z, p + 14, Get32(z, RecordOf(z, kTimeline, true) + 16)); },
+         "its sizes differ between its local header, 47 bytes and 0 stored"},
         {"directory's checksum", zip, [&](std::string& z) { z[t.central + 16] ^= 1; }, "local header's checksum"},
         {"directory's stored size", zip, [&](std::string& z) { z[t.central + 20] ^= 1; }, "its sizes differ"},
         {"directory's size", zip, [&](std::string& z) { z[t.central + 24] ^= 1; }, "its sizes differ"},
@@ -1411,30 +1422,47 @@ TEST(DataPackForms, EveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage)
         ExpectEveryFlippedHeaderBitReadsWholeOrIsNamedAsDamage(zip);
 }
 
-// bsdtar --format zip with ZipCrypto and no compression sets flag bit 3 and writes a CRC of 0 in
-// each local header, the sizes filled in (tests/data/zip/bsdtar-stored-zipcrypto.zip, made by
-// bsdtar 3.6.2: --options zip:encryption=zipcrypt,zip:compression=store). Each entry reads whole;
-// a flipped data byte is still named as damage.
-TEST(DataPackForms, ArchiveOfBsdtarReadsBack)
+// bsdtar --format zip with ZipCrypto sets flag bit 3 and writes a CRC of 0 in each local header;
+// an entry stored has its sizes filled in, one deflated only its size (the stored size 0: it is
+// not known before the data). The fixtures were made by bsdtar 3.6.2, --options
+// zip:encryption=zipcrypt,zip:compression=store (or deflate), of Data/a.txt and the timeline.
+// Each entry reads whole; a flipped data byte is still named as damage.
+TEST(DataPackForms, ArchivesOfBsdtarReadBack)
 {
-    const std::string zip = rvTest::ReadFixture("tests/data/zip/bsdtar-stored-zipcrypto.zip");
-    ASSERT_FALSE(zip.empty());
-    const EntryParts t = PartsOf(zip, kTimeline);
-    ASSERT_EQ(Get32(zip, t.local + 14), 0u); // the form read: a CRC of 0 before the data
-    ASSERT_EQ(Get32(zip, t.local + 18), Get32(zip, t.central + 20));
-    for (const auto& [path, text] : {std::pair<std::string, std::string>{kTimeline, kTimelineText},
-                                     std::pair<std::string, std::string>{"Data/a.txt", "the first entry"}})
+    const struct
     {
-        const ReadOutcome out = ReadFromArchive(zip, path);
-        EXPECT_TRUE(out.read) << out.why << out.mountError;
-        EXPECT_EQ(out.bytes, text);
+        const char* file;
+        bool bStoredSizeKnown; // the local header holds the stored size, or 0
+    } cases[] = {
+        {"tests/data/zip/bsdtar-stored-zipcrypto.zip", true},
+        {"tests/data/zip/bsdtar-deflated-zipcrypto.zip", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string zip = rvTest::ReadFixture(c.file);
+        ASSERT_FALSE(zip.empty());
+        const EntryParts t = PartsOf(zip, kTimeline);
+        // The form read: a CRC of 0 before the data, the size, and the stored size if known.
+        ASSERT_EQ(Get32(zip, t.local + 14), 0u);
+        ASSERT_EQ(Get32(zip, t.local + 18), c.bStoredSizeKnown ? Get32(zip, t.central + 20) : 0u);
+        ASSERT_EQ(Get32(zip, t.local + 22), Get32(zip, t.central + 24));
+        ASSERT_EQ(zip[t.central + 10], c.bStoredSizeKnown ? 0 : 8); // the method
+        for (const auto& [path, text] :
+             {std::pair<std::string, std::string>{kTimeline, kTimelineText},
+              std::pair<std::string, std::string>{"Data/a.txt", "the first entry"}})
+        {
+            const ReadOutcome out = ReadFromArchive(zip, path);
+            EXPECT_TRUE(out.read) << out.why << out.mountError;
+            EXPECT_EQ(out.bytes, text);
+        }
+        std::string damaged = zip;
+        damaged[t.data + 20] ^= 1;
+        const ReadOutcome out = ReadFromArchive(damaged, kTimeline);
+        EXPECT_FALSE(out.read);
+        EXPECT_NE(out.why.find("its checksum does not match"), std::string::npos) << out.why;
+        ExpectNamedAsDamage(out.why);
     }
-    std::string damaged = zip;
-    damaged[t.data + 20] ^= 1;
-    const ReadOutcome out = ReadFromArchive(damaged, kTimeline);
-    EXPECT_FALSE(out.read);
-    EXPECT_NE(out.why.find("its checksum does not match"), std::string::npos) << out.why;
-    ExpectNamedAsDamage(out.why);
 }
 
 // Bytes before an archive that its offsets do not count (a self-extracting program, the offsets

@@ -16,7 +16,11 @@
 #include "effects/fxOcean/fxOcean.h"
 #include "effects/fxPostVHS/fxPostVHS.h"
 #include "effects/fxPostVHS/shPostVHS.h"
+#include "rvMainWindow.h"
 #include "rvSharedGL.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -73,6 +77,39 @@ TEST_F(ContextEndTest, ClassWideHoldersLetGoOfTheirTexturesBeforeTheContextEnds)
         EXPECT_EQ(glIsTexture(textures[i]), GL_FALSE) << i;
     }
     EXPECT_EQ(rvSharedGL::DeletedWithoutContext(), faults);
+}
+
+// The context ended as the player ends it (rvMain::EndGL), with "Default" made and the class-wide
+// holders holding their images: every holder lets go while the context still exists, so nothing is
+// let go with no context, and no shared texture is held after. The context's end cannot be undone,
+// so it ends in a process of its own (a death test, the binary run again), whose exit status says
+// whether it went so.
+TEST_F(ContextEndTest, ThePlayersEndLetsEveryHolderGoBeforeTheContext)
+{
+    if (!_window) GTEST_SKIP();
+    const auto endAsThePlayer = []
+    {
+        const rvTest::EnterFolder root(rvTest::SourcePath(""));
+        {
+            auto ocean = rvTest::NewEffect<fxOcean>();
+            auto vhs = rvTest::NewEffect<fxPostVHS>();
+            for (fxBase* fx : {static_cast<fxBase*>(ocean.get()), static_cast<fxBase*>(vhs.get())})
+            {
+                fx->SetState(State_DemoStarted);
+                fx->SetState(State_DemoStoped);
+            }
+        }
+        const bool bHeld = shOcean::Image().IsImageLoaded() && shPostVHS::_imgNoise.IsImageLoaded();
+        const int faults = rvSharedGL::DeletedWithoutContext();
+        rvMain::EndGL();
+        const int nLetGoLate = rvSharedGL::DeletedWithoutContext() - faults;
+        const size_t nStillHeld = rvSharedAssets::Held<rvSharedTexture>();
+        std::fprintf(stderr, "held before: %d, let go with no context: %d, textures still held: %zu\n",
+                     int(bHeld), nLetGoLate, nStillHeld);
+        std::exit(bHeld && nLetGoLate == 0 && nStillHeld == 0 ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endAsThePlayer(), ::testing::ExitedWithCode(0), "held before: 1, let go with no context: 0");
 }
 
 // Each kind of shared GL object let go with no context current: named once on stderr and counted;
