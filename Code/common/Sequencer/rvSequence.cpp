@@ -26,13 +26,6 @@ bool rvSequence::_bLocalKeys = true;
 
 namespace
 {
-// A path as the archive resolves it: "./Data\\a.seq", "/Data/a.seq" and "Data/a.seq" are one file.
-std::string ArchiveName(std::string path)
-{
-    rvDataPack::NormalizePath(path);
-    return path;
-}
-
 // Whether the effect may ever play: its window may hold a time of its timeline (bFromZero: one
 // whose time never goes below 0), and the timeline it plays, if it plays one that has been read
 // (its effect has started), holds an effect that may play. A nested timeline's time may run below
@@ -578,10 +571,12 @@ int rvSequence::NextBoundary(int frame)
 
 bool rvSequence::IncludesFile(const std::string& path) const
 {
-    const std::string name = ArchiveName(path);
+    // "./Data\\a.seq" and "Data/a.seq" are one file; a refused name is no file, read by none.
+    const rvDataPath name(path);
+    if (!name.IsUsable()) return false;
     for (const rvSequence* seq = this; seq;)
     {
-        if (ArchiveName(seq->_sFile) == name) return true;
+        if (rvDataPath(seq->_sFile).ArchiveKey() == name.ArchiveKey()) return true;
         seq = seq->_pParentEffect ? seq->_pParentEffect->_pSequence : nullptr;
     }
     return false;
