@@ -244,7 +244,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"\"Data\" file \"Data/loop.data\" is a loop of symbolic links; nothing is drawn"}},
         {"gltf a link loop",
          gltf("Data/gl/loop.gltf"),
-         {"fxGLTFLoader \"Model\": \"GLTF\" file \"Data/gl/loop.gltf\" is a loop of symbolic links; nothing is "
+         {"\"Model\": \"GLTF\" file \"Data/gl/loop.gltf\" is a loop of symbolic links; nothing is "
           "drawn"}},
         // Files named outside Data/: read by no one, though they are there.
         {"gltf named from the disk's root",
@@ -252,7 +252,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"/Data/gl/good.gltf\" is an absolute path: a data file is named inside \"Data/\"; nothing is drawn"}},
         {"gltf beside Data",
          gltf("Data/../gl/good.gltf"),
-         {"fxGLTFLoader \"Model\": \"GLTF\" file \"Data/../gl/good.gltf\" lies outside the data folder "
+         {"\"Model\": \"GLTF\" file \"Data/../gl/good.gltf\" lies outside the data folder "
           "\"Data/\"; nothing is drawn"}},
         {"extruder file from the disk's root",
          extruder("/etc/passwd"),
@@ -302,7 +302,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
           "without it"}},
         {"gltf buffer view out of range",
          gltf("Data/gl/view.gltf"),
-         {"fxGLTFLoader \"Model\": \"GLTF\" file \"Data/gl/view.gltf\" is not a glTF model: accessor[1] invalid "
+         {"\"Model\": \"GLTF\" file \"Data/gl/view.gltf\" is not a glTF model: accessor[1] invalid "
           "bufferView; nothing is drawn"}},
         {"gltf scene out of range",
          gltf("Data/gl/scene.gltf"),
