@@ -4,7 +4,6 @@
 #include "rvMessage.h"
 #include "rvSharedGL.h"
 
-
 rvImageLoad rvTexColorProgram2D::LoadImage(const rvDataPath& path, bool mipmaps, std::string* psWhy)
 {
     // A failed load also drops the image loaded before; the effect that asked names the image

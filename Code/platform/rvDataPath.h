@@ -49,9 +49,9 @@ private:
 };
 
 // The reasons of a refused name, for a message "<file> <why>".
-extern const char* const kNoFilePathWhy;        // "" (and a null name)
-extern const char* const kZeroBytePathWhy;      // "Data/a\0b.png"
-extern const char* const kAbsolutePathWhy;      // "/etc/passwd"
-extern const char* const kClimbingPathWhy;      // "../x", "Data/../../x"
-extern const char* const kOutsideDataPathWhy;   // "Data/../o.mp3", "x.png", "data/x.png"
-extern const char* const kFolderPathWhy;        // "Data/x/", "Data/x/.", "Data"
+extern const char* const kNoFilePathWhy;      // "" (and a null name)
+extern const char* const kZeroBytePathWhy;    // "Data/a\0b.png"
+extern const char* const kAbsolutePathWhy;    // "/etc/passwd"
+extern const char* const kClimbingPathWhy;    // "../x", "Data/../../x"
+extern const char* const kOutsideDataPathWhy; // "Data/../o.mp3", "x.png", "data/x.png"
+extern const char* const kFolderPathWhy;      // "Data/x/", "Data/x/.", "Data"

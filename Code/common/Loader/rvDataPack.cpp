@@ -814,8 +814,8 @@ bool rvDataPack::ReadArchive(const std::string& key, Vec& bytes, size_t nMaxByte
     {
         // Not an entry of the archive: a folder (zip names folders only in its entries' names), or
         // nothing.
-        const bool folder = IsMounted() && PHYSFS_stat(name.c_str(), &stat) &&
-                            stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+        const bool folder =
+            IsMounted() && PHYSFS_stat(name.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
         why = folder ? "is a folder" : "is missing";
         return false;
     }
@@ -967,7 +967,8 @@ uint8_t* rvDataPack::ReadAll(const rvDataPath& path, int& size, bool forceOS, st
     return out;
 }
 
-bool rvDataPack::ReadInto(const rvDataPath& path, std::vector<uint8_t>& data, bool forceOS, std::string* psWhy)
+bool rvDataPack::ReadInto(const rvDataPath& path, std::vector<uint8_t>& data, bool forceOS,
+                          std::string* psWhy)
 {
     std::string local;
     bool ok = Read(path, data, forceOS, SIZE_MAX, Why(psWhy, local));

@@ -91,8 +91,7 @@ void DecodeImage(const uint8_t* pBytes, size_t nSize, bool bFlipRows, int nMaxSi
     out.sWhy.clear();
 }
 
-Ptr<rvSharedImage> Image(const rvDataPath& path, bool bDisk, bool bFlipRows, int nMaxSide,
-                         int64_t nMaxPixels)
+Ptr<rvSharedImage> Image(const rvDataPath& path, bool bDisk, bool bFlipRows, int nMaxSide, int64_t nMaxPixels)
 {
     const std::string sShape = std::string(bFlipRows ? "flipped " : "upright ") + std::to_string(nMaxSide) +
                                " " + std::to_string(nMaxPixels);

@@ -1,6 +1,5 @@
 #include "Loader/rvSharedYield.h"
 
-
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -174,18 +174,19 @@ void fxExtruder::Init()
         return;
     }
     // One read and one parse per file for all the extruders that show it.
-    _pCloud = rvSharedAssets::Get<Cloud>("point cloud", path, true, "",
-                                         [&]
-                           {
-                               rvDataPack* pack = rvDataPack::GetInstance();
-                               std::vector<uint8_t> data;
-                               std::string why;
-                               if (pack->ReadInto(path, data, true, &why) && !data.empty())
-                                   return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
-                               auto failed = std::make_shared<Cloud>();
-                               failed->sReadWhy = why;
-                               return std::shared_ptr<const Cloud>(failed);
-                           });
+    _pCloud =
+        rvSharedAssets::Get<Cloud>("point cloud", path, true, "",
+                                   [&]
+                                   {
+                                       rvDataPack* pack = rvDataPack::GetInstance();
+                                       std::vector<uint8_t> data;
+                                       std::string why;
+                                       if (pack->ReadInto(path, data, true, &why) && !data.empty())
+                                           return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
+                                       auto failed = std::make_shared<Cloud>();
+                                       failed->sReadWhy = why;
+                                       return std::shared_ptr<const Cloud>(failed);
+                                   });
     const Cloud& cloud = *_pCloud;
     if (!cloud.sReadWhy.empty())
     {

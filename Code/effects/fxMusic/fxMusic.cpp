@@ -62,11 +62,12 @@ void fxMusic::Open()
     const rvDataPath path(_sFile);
     _pShared = rvSharedAssets::Get<SharedStream>("music stream", path, true, sLayer,
                                                  [&]
-                             {
-                                 auto shared = std::make_shared<SharedStream>();
-                                 shared->h = audio.StreamCreateDataFile(path, rvAudio::Flag_Loop, &shared->sWhy);
-                                 return std::shared_ptr<const SharedStream>(shared);
-                             });
+                                                 {
+                                                     auto shared = std::make_shared<SharedStream>();
+                                                     shared->h = audio.StreamCreateDataFile(
+                                                         path, rvAudio::Flag_Loop, &shared->sWhy);
+                                                     return std::shared_ptr<const SharedStream>(shared);
+                                                 });
     _hStream = _pShared->h;
     if (!_hStream)
     {

@@ -114,7 +114,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
     dir.WriteFile("Data/gl/count.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "4"));
     dir.WriteFile("Data/gl/view.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "3", "7"));
     dir.WriteFile("Data/gl/scene.gltf", Gltf("\"scene\":3"));
-    dir.WriteFile("Data/gl/cycle.gltf", Gltf("\"scene\":0", "[{\"mesh\":0,\"children\":[1]},{\"children\":[0]}]"));
+    dir.WriteFile("Data/gl/cycle.gltf",
+                  Gltf("\"scene\":0", "[{\"mesh\":0,\"children\":[1]},{\"children\":[0]}]"));
     dir.WriteFile("Data/gl/anim.gltf",
                   Gltf("\"scene\":0", "[{\"mesh\":0}]", "3", "1",
                        "[{\"samplers\":[],\"channels\":[{\"sampler\":5,\"target\":{\"node\":0,\"path\":"
@@ -166,8 +167,7 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         return [file](rvSequence& seq, NamedInputsTest& t)
         { t.Add<fxGLTFLoader>(seq, "Model")->_sFile = file; };
     };
-    const auto picture = [](std::string file)
-    {
+    const auto picture = [](std::string file) {
         return [file](rvSequence& seq, NamedInputsTest& t)
         { t.Add<fxImage>(seq, "Picture")->_sPngFile = file; };
     };
@@ -249,7 +249,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
         // Files named outside Data/: read by no one, though they are there.
         {"gltf named from the disk's root",
          gltf(dir.Path() + "/Data/gl/good.gltf"),
-         {"/Data/gl/good.gltf\" is an absolute path: a data file is named inside \"Data/\"; nothing is drawn"}},
+         {"/Data/gl/good.gltf\" is an absolute path: a data file is named inside \"Data/\"; nothing is "
+          "drawn"}},
         {"gltf beside Data",
          gltf("Data/../gl/good.gltf"),
          {"\"Model\": \"GLTF\" file \"Data/../gl/good.gltf\" lies outside the data folder "
@@ -263,7 +264,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"\"Data\" file \"Data/../x.data\" lies outside the data folder \"Data/\"; nothing is drawn"}},
         {"image name with a zero byte",
          picture(std::string("Data/svg/good.svg\0.png", 22)),
-         {"image \"Data/svg/good.svg\\u0000.png\" has a zero byte in its name; the effect is drawn without it"}},
+         {"image \"Data/svg/good.svg\\u0000.png\" has a zero byte in its name; the effect is drawn without "
+          "it"}},
         {"extruder file a folder",
          extruder("Data/dir.data"),
          {"\"Data\" file \"Data/dir.data\" is a folder; nothing is drawn"}},
@@ -297,7 +299,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"material library \"Data/obj/none.mtl\" is missing; its materials are not used"}},
         {"gltf accessor count past its buffer",
          gltf("Data/gl/count.gltf"),
-         {"glTF \"Data/gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or buffer; "
+         {"glTF \"Data/gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or "
+          "buffer; "
           "drawn "
           "without it"}},
         {"gltf buffer view out of range",

@@ -202,7 +202,8 @@ TEST(Silhouette, ModelsWithoutEnoughAnimationsKeepPlayingSafely)
     EXPECT_EQ(a->_fAnimTime, 0.0f);
 
     // Two animations: the sequence names animation 3 after 0, which is not there; 0 follows.
-    std::unique_ptr<fxAnimation> b = WithModel(rvTest::SourceInData("tests/data/gltf/skinned.glb", "Data/skinned.glb"));
+    std::unique_ptr<fxAnimation> b =
+        WithModel(rvTest::SourceInData("tests/data/gltf/skinned.glb", "Data/skinned.glb"));
     ASSERT_EQ(b->_Model._aAnimations.size(), 2u);
     for (int i = 0; i < 600; ++i)
         b->AdvanceAnimation(1.0f / 60.0f);

@@ -258,8 +258,8 @@ TEST_F(MusicEffect, EverySpellingOfAFileOpensThatFile)
         pC->SetState(State_DemoStarted);
         const std::string sErr = testing::internal::GetCapturedStderr();
         EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)"));
-        EXPECT_EQ(rvTest::CountOf(sErr, "fxMusic \"Refused\": \"MP3 File\" file " + rvQuoted(r.file) + " " + r.why +
-                                            "; nothing is heard"),
+        EXPECT_EQ(rvTest::CountOf(sErr, "fxMusic \"Refused\": \"MP3 File\" file " + rvQuoted(r.file) + " " +
+                                            r.why + "; nothing is heard"),
                   1u)
             << sErr;
         EXPECT_EQ(pC->_hStream, 0u);
