@@ -224,6 +224,18 @@ TEST_F(EditorFixture, FileRowTakesTheChosenPathAndIgnoresCancel)
     ASSERT_EQ(p->_apChanged.size(), 1u);
     EXPECT_EQ(p->_apChanged[0], pShape);
     EXPECT_TRUE(p->_bReInit);
+
+    // From an empty row the browser lists the working folder by its path from the disk's root; the
+    // file picked is named from the working folder, as a timeline names its data files.
+    p->_sShape.clear();
+    ui.Click(button, row);
+    ASSERT_NE(pShape->_pFileBrowser, nullptr);
+    ui.Frame(row);
+    rvTest::EditorUI::Type("c");
+    ui.Frame(row);
+    ui.Press(257, row);
+    EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    EXPECT_EQ(p->_sShape, "c.svg");
 }
 
 // The rows write their values in place: one that changes the window or the name tells the
