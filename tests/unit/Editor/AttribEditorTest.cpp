@@ -213,13 +213,18 @@ TEST_F(EditorFixture, FileRowTakesTheChosenPathAndIgnoresCancel)
     EXPECT_TRUE(p->_apChanged.empty());
     EXPECT_FALSE(p->_bReInit);
 
-    ui.Click(button, row);
-    ASSERT_NE(pShape->_pFileBrowser, nullptr);
-    ui.Frame(row);
-    rvTest::EditorUI::Type("b");
-    ui.Frame(row);
-    ui.Press(257, row);
-    EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    // Opens the browser from the button, types a name and accepts it.
+    const auto pick = [&](const char* pszTyped)
+    {
+        ui.Click(button, row);
+        ASSERT_NE(pShape->_pFileBrowser, nullptr);
+        ui.Frame(row);
+        rvTest::EditorUI::Type(pszTyped);
+        ui.Frame(row);
+        ui.Press(257, row);
+        EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    };
+    pick("b");
     EXPECT_EQ(p->_sShape, "Data/svg/b.svg");
     ASSERT_EQ(p->_apChanged.size(), 1u);
     EXPECT_EQ(p->_apChanged[0], pShape);
@@ -228,13 +233,7 @@ TEST_F(EditorFixture, FileRowTakesTheChosenPathAndIgnoresCancel)
     // From an empty row the browser lists the working folder by its path from the disk's root; the
     // file picked is named from the working folder, as a timeline names its data files.
     p->_sShape.clear();
-    ui.Click(button, row);
-    ASSERT_NE(pShape->_pFileBrowser, nullptr);
-    ui.Frame(row);
-    rvTest::EditorUI::Type("c");
-    ui.Frame(row);
-    ui.Press(257, row);
-    EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    pick("c");
     EXPECT_EQ(p->_sShape, "c.svg");
 }
 
