@@ -14,6 +14,8 @@ PACKAGES=(
   libkissfft-dev libgtest-dev libgmock-dev libbenchmark-dev
   # OpenGL without a GPU, and a virtual display
   libgl1-mesa-dri mesa-utils xvfb xauth xdotool
+  # the player's e2e case that traces which files it opens
+  strace
   # data tools: archive, fonts, music, images
   zip unzip hershey-fonts-data fonts-dejavu-core sox lame imagemagick
 )

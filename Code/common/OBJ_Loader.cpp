@@ -73,7 +73,7 @@ bool ReadFloats(const std::vector<std::string>& pieces, size_t count, float* out
 }
 
 // A whole file read from the archive as text; false (and why, when asked) when it cannot be read.
-bool ReadText(const std::string& path, std::string& text, std::string* psWhy = nullptr)
+bool ReadText(const rvDataPath& path, std::string& text, std::string* psWhy = nullptr)
 {
     int size = 0;
     std::unique_ptr<uint8_t[]> data(rvDataPack::GetInstance()->ReadAll(path, size, false, psWhy));

@@ -12,6 +12,8 @@
 //  +- rvProgram2D      screen-aligned quads, "iResolution", "iTime", "vMulColor", "vAddColor"
 //  |   +- rvFillColorProgram2D, rvTexColorProgram2D, rvTexAlphaProgram2D, rvTexDepthProgram2D
 //  +- rvProgram3D      "MVP" from the current render buffer, depth test while in use
+#include "rvDataPath.h"
+
 #include <epoxy/gl.h>
 
 #include <glm/glm.hpp>
@@ -252,7 +254,7 @@ struct rvTexColorProgram2D : rvProgram2D
     // loads the same file alike (rvSharedGL::ImageTexture: read, decoded and made once, deleted
     // with its last holder). *psWhy (when given) is set to its read's reason when it could not be
     // read (rvDataPack::ReadAll), to the cause LoadImageFromMemory would find when it is unusable.
-    rvImageLoad LoadImage(const char* path, bool mipmaps, std::string* psWhy = nullptr);
+    rvImageLoad LoadImage(const rvDataPath& path, bool mipmaps, std::string* psWhy = nullptr);
     // Whether the image LoadImage last asked for is to be named now (it could not be used): true
     // for the first program of those that share it, and for an image not shared.
     bool FirstToNameImage() const;
@@ -261,11 +263,11 @@ struct rvTexColorProgram2D : rvProgram2D
     // (no "<pszWho>: " when pszWho is null), why as LoadImage gives it (the read's reason, a damaged
     // archive's with its remedy, or the decoder's) and pszWithout what is then not drawn. True when
     // the image can be used.
-    bool LoadImageNamed(const char* path, bool mipmaps, const char* pszWho, const char* pszWithout);
+    bool LoadImageNamed(const rvDataPath& path, bool mipmaps, const char* pszWho, const char* pszWithout);
     // How LoadImageNamed names a picture that cannot be used, for one an effect reads as pixels and
     // never draws (fxBackCircuit's path): said when bFirstToName (the first holder of the shared
     // asset that could not be used) and the first time in the process.
-    static void NameImage(const char* path, const std::string& sWhy, bool bFirstToName, const char* pszWho,
+    static void NameImage(const rvDataPath& path, const std::string& sWhy, bool bFirstToName, const char* pszWho,
                           const char* pszWithout);
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make

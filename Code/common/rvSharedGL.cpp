@@ -69,14 +69,14 @@ GLuint MakeImageTexture(const uint8_t* pPixels, int nWidth, int nHeight, bool bM
     return 0;
 }
 
-rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const std::string& sPath, bool bMipmaps)
+rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const rvDataPath& path, bool bMipmaps)
 {
     return rvSharedAssets::Get<rvSharedTexture>(
-        "image texture", sPath, false, bMipmaps ? "mipmaps" : "one level",
+        "image texture", path, false, bMipmaps ? "mipmaps" : "one level",
         [&]
         {
             auto p = std::make_shared<rvSharedTexture>();
-            rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(sPath, false);
+            rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(path, false);
             p->bRead = file.bUsable && !file.aBytes.empty();
             if (!p->bRead)
             {
@@ -105,26 +105,26 @@ rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const std::string& sPath, bool
         });
 }
 
-rvSharedAssets::Ptr<rvSharedModel> Model(const std::string& sPath, int nPositionLocation)
+rvSharedAssets::Ptr<rvSharedModel> Model(const rvDataPath& path, int nPositionLocation)
 {
-    return rvSharedAssets::Get<rvSharedModel>("glTF model", sPath, true,
+    return rvSharedAssets::Get<rvSharedModel>("glTF model", path, true,
                                               "positions at " + std::to_string(nPositionLocation),
                                               [&]
                                               {
                                                   auto p = std::make_shared<rvSharedModel>();
                                                   p->pModel->_nPositionLocation = nPositionLocation;
-                                                  p->bUsable = p->pModel->Load(sPath.c_str());
+                                                  p->bUsable = p->pModel->Load(path);
                                                   p->sWhy = p->pModel->_sError;
                                                   return p;
                                               });
 }
-rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const std::string& sFontPath)
+rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const rvDataPath& fontPath)
 {
-    return rvSharedAssets::Get<rvSharedTextStash>("text stash", sFontPath, false, "",
+    return rvSharedAssets::Get<rvSharedTextStash>("text stash", fontPath, false, "",
                                                   [&]
                                                   {
                                                       auto p = std::make_shared<rvSharedTextStash>();
-                                                      p->bUsable = p->stash.LoadFont(sFontPath.c_str());
+                                                      p->bUsable = p->stash.LoadFont(fontPath);
                                                       return p;
                                                   });
 }

@@ -61,7 +61,7 @@ namespace rvSharedGL
 // The texture of an image file of the archive: RGBA8, row 0 at the bottom, repeated, linear, with
 // mipmaps when asked. Unusable (sWhy as rvTexColorProgram2D::LoadImageFromMemory says it) when the
 // file cannot be read, decoded or made into a texture.
-rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const std::string& sPath, bool bMipmaps);
+rvSharedAssets::Ptr<rvSharedTexture> ImageTexture(const rvDataPath& path, bool bMipmaps);
 
 // Makes a texture of decoded pixels (RGBA8 rows packed, row 0 first) as ImageTexture does; 0, with
 // *psWhy, when the driver cannot make it. The texture bound to GL_TEXTURE_2D is 0 after.
@@ -69,11 +69,11 @@ GLuint MakeImageTexture(const uint8_t* pPixels, int nWidth, int nHeight, bool bM
 
 // The glTF model of sPath read from the disk, its positions at attribute nPositionLocation.
 // Unusable (sWhy "is missing", the parser's words, ...) when it cannot be read.
-rvSharedAssets::Ptr<rvSharedModel> Model(const std::string& sPath, int nPositionLocation);
+rvSharedAssets::Ptr<rvSharedModel> Model(const rvDataPath& path, int nPositionLocation);
 
 // The text stash of a font of the archive (unusable when the font cannot be read or parsed: named
 // once, by shTextStash::LoadFont).
-rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const std::string& sFontPath);
+rvSharedAssets::Ptr<rvSharedTextStash> TextStash(const rvDataPath& fontPath);
 
 // The end of the GL context. No GL call may follow it, and what class-wide (static) storage holds
 // would otherwise go with the statics, after it: each such holder registers how it lets go of its

@@ -4,17 +4,11 @@
 #include "rvMessage.h"
 #include "rvSharedGL.h"
 
-
-rvImageLoad rvTexColorProgram2D::LoadImage(const char* path, bool mipmaps, std::string* psWhy)
+rvImageLoad rvTexColorProgram2D::LoadImage(const rvDataPath& path, bool mipmaps, std::string* psWhy)
 {
     // A failed load also drops the image loaded before; the effect that asked names the image
-    // once, as missing or as unusable with its cause.
+    // once, as missing (a refused path too: it is read by no one) or as unusable with its cause.
     DeleteOwnTexture();
-    if (!path)
-    {
-        if (psWhy) *psWhy = "is missing";
-        return rvImageLoad::Missing;
-    }
     // A texture that cannot be used is held too, so that the programs that share it name it once.
     _pSharedTexture = rvSharedGL::ImageTexture(path, mipmaps);
     if (psWhy) *psWhy = _pSharedTexture->sWhy;
@@ -30,7 +24,8 @@ bool rvTexColorProgram2D::FirstToNameImage() const
     return !_pSharedTexture || _pSharedTexture->FirstToName();
 }
 
-bool rvTexColorProgram2D::LoadImageNamed(const char* path, bool mipmaps, const char* pszWho, const char* pszWithout)
+bool rvTexColorProgram2D::LoadImageNamed(const rvDataPath& path, bool mipmaps, const char* pszWho,
+                                         const char* pszWithout)
 {
     std::string why;
     if (LoadImage(path, mipmaps, &why) == rvImageLoad::Loaded && IsImageLoaded()) return true;
@@ -38,10 +33,10 @@ bool rvTexColorProgram2D::LoadImageNamed(const char* path, bool mipmaps, const c
     return false;
 }
 
-void rvTexColorProgram2D::NameImage(const char* path, const std::string& sWhy, bool bFirstToName,
+void rvTexColorProgram2D::NameImage(const rvDataPath& path, const std::string& sWhy, bool bFirstToName,
                                     const char* pszWho, const char* pszWithout)
 {
-    const std::string sPath = path ? path : "";
+    const std::string& sPath = path.Named();
     const std::string sWho = pszWho ? std::string(pszWho) + ": " : std::string();
     // Said once for the process too: an effect started again loads its picture again.
     if (bFirstToName && rvFirstTime(sWho + "\nimage\n" + sPath))

@@ -48,18 +48,17 @@ void shTextStash::Create()
     rvAssert(_fs);
 }
 
-bool shTextStash::LoadFont(const char* path)
+bool shTextStash::LoadFont(const rvDataPath& path)
 {
     if (!_fs) Create();
     rvAssert(_fs);
     _nFontIndex = -1;
-    if (!path) return false;
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<unsigned char> bytes;
     std::string why;
     if (!pack->ReadInto(path, bytes, false, &why) || bytes.empty())
     {
-        rvReport(rvMessageKind::Warning, "font %s %s; its text is not drawn", rvQuoted(path).c_str(),
+        rvReport(rvMessageKind::Warning, "font %s %s; its text is not drawn", rvQuoted(path.Named()).c_str(),
                  why.c_str());
         return false;
     }
@@ -67,11 +66,11 @@ bool shTextStash::LoadFont(const char* path)
     unsigned char* data = static_cast<unsigned char*>(std::malloc(bytes.size()));
     if (!data) return false;
     std::memcpy(data, bytes.data(), bytes.size());
-    _nFontIndex = TextStashAddFontMem(_fs, path, data, int(bytes.size()));
+    _nFontIndex = TextStashAddFontMem(_fs, path.Named().c_str(), data, int(bytes.size()));
     if (_nFontIndex == -1)
         rvReport(rvMessageKind::Warning,
                  "font %s is not a usable TrueType font (cut short or corrupt); its text is not drawn",
-                 rvQuoted(path).c_str());
+                 rvQuoted(path.Named()).c_str());
     return _nFontIndex != -1;
 }
 

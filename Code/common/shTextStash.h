@@ -11,6 +11,7 @@
 // Begin enables blending (src alpha, one minus src alpha) and disables depth testing; neither Begin
 // nor End restores them. The colour's alpha does not reach the pixels: the atlas coverage does.
 #include "TextStash.h"
+#include "rvDataPath.h"
 
 struct shTextStash
 {
@@ -21,7 +22,7 @@ struct shTextStash
 
     void Create();
     // False when the font cannot be opened, read or parsed; the font index is then -1.
-    bool LoadFont(const char* path);
+    bool LoadFont(const rvDataPath& path);
     void Begin();
     void SetSize(float size);
     void SetColor(float r, float g, float b, float a);

@@ -120,9 +120,9 @@ GLuint shEffectProgram::CopyOfCurrentBuffer()
     return rvSceneDisplay::_pCurrentBuffer->Copy();
 }
 
-bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const char* pszPath)
+bool shEffectProgram::LoadDataImage(rvTexColorProgram2D& holder, const rvDataPath& path)
 {
-    return holder.LoadImageNamed(pszPath, false, nullptr, "the effect is drawn without it");
+    return holder.LoadImageNamed(path, false, nullptr, "the effect is drawn without it");
 }
 
 // The neutral noise texture, one for every effect; it goes before the context ends.

@@ -73,7 +73,7 @@ public:
 
     // Loads an image of the data archive into a texture holder (no mipmaps). An image that cannot
     // be read or decoded is named once per process as a warning; the caller draws without it.
-    static bool LoadDataImage(rvTexColorProgram2D& holder, const char* pszPath);
+    static bool LoadDataImage(rvTexColorProgram2D& holder, const rvDataPath& path);
     // A 1x1 mid-grey texture (0.5 in every channel) that stands in for a missing noise picture;
     // made on first use, kept for the life of the process.
     static GLuint NeutralNoiseTexture();

@@ -19,6 +19,13 @@ void rvAudio::Set(rvAudio* pAudio)
     g_pInstalled = pAudio;
 }
 
+rvAudio::Handle rvAudio::StreamCreateDataFile(const rvDataPath& path, uint32_t nFlags, std::string* psWhy)
+{
+    if (path.IsUsable()) return StreamCreateFile(path.DiskPath().c_str(), nFlags, psWhy);
+    if (psWhy) *psWhy = path.Why();
+    return 0;
+}
+
 std::string rvAudio::WhyOfError(int nError)
 {
     switch (nError)

@@ -10,6 +10,8 @@
 // LastError() and writes a message on stderr; nothing ever blocks on a dialog. A file that cannot
 // be opened as a stream is the exception: StreamCreateFile returns why with the failure, and its
 // caller names the file with that reason.
+#include "rvDataPath.h"
+
 #include <cstdint>
 #include <string>
 
@@ -65,6 +67,9 @@ public:
     // (...)"... as the open found it, or WhyOfError of the failure's code; on success *psWhy is
     // left as it was.
     virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) = 0;
+    // Same, for a data file a timeline names: a path outside Data/ (rvDataPath) is opened by no one,
+    // and *psWhy is its refusal.
+    Handle StreamCreateDataFile(const rvDataPath& path, uint32_t nFlags, std::string* psWhy);
     // The reason an error code gives in such a message, where nothing more precise is known
     // ("cannot be opened", "cannot be played: the audio output is not open"...; "" for Error_None).
     static std::string WhyOfError(int nError);

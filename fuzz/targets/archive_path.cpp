@@ -1,6 +1,7 @@
 // Paths into the data archive: any name asked of the file reader (effects take them from timeline
-// and preset files) is normalised, looked up and read from a small mounted archive, whole, as a
-// FILE and as text; nothing is read from the disk.
+// and preset files) is parsed into a data path, looked up and read from a small mounted archive,
+// whole, as a FILE and as text; nothing is read from the disk. A path taken lies inside Data/ in
+// its one spelling (it aborts where not), a refused one has its reason and no key.
 #include "FuzzTarget.h"
 
 #include "Loader/rvDataPack.h"
@@ -55,6 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::fclose(f);
     }
-    rvDataPack::NormalizePath(path);
+    const rvDataPath parsed(path);
+    const std::string& key = parsed.ArchiveKey();
+    if (!parsed.IsUsable())
+    {
+        if (!key.empty() || !*parsed.Why()) std::abort();
+        return 0;
+    }
+    // "Data/" and parts that are neither empty, "." nor "..", with no backslash or zero byte; read
+    // again, the key is itself.
+    if (key.compare(0, 5, "Data/") != 0 || key.size() == 5 || key.find('\0') != std::string::npos ||
+        key.find('\\') != std::string::npos || *parsed.Why() || rvDataPath(key).ArchiveKey() != key)
+        std::abort();
+    for (size_t at = 0; at <= key.size();)
+    {
+        size_t end = key.find('/', at);
+        if (end == std::string::npos) end = key.size();
+        const std::string part = key.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") std::abort();
+        at = end + 1;
+    }
     return 0;
 }

@@ -41,6 +41,10 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         results), each met once behind the loading bar or while playing: at most
                         50 lines and 64 kB on stderr in all, the kinds past those said one by one
                         folded into a line of kinds and faults, none lost
+  outside_data_named    items naming music, a glTF model and a point cloud from the disk's root or
+                        beside Data/ ("Data/../x"), and an image whose name holds a zero byte: each is
+                        named once with its reason, none of those files is opened (traced by strace,
+                        where it is installed), and the rest plays to the end with exit code 0
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -616,6 +620,63 @@ def many_kinds_counted(morvane):
     assert faults_accounted(err, "not a finite number") == 3000, err
 
 
+def outside_data_named(morvane):
+    outside = tempfile.mkdtemp(prefix="morvane-e2e-outside-")
+    try:
+        # Real files, so that a reader that opened one would find it: from the disk's root, and
+        # beside the run's Data/ (put there before the program starts).
+        write_music(os.path.join(outside, "outside-music.mp3"), seconds=1)
+        for name, content in (("outside-model.glb", "glTF"), ("outside-cloud.data", "\0" * 64)):
+            with open(os.path.join(outside, name), "w") as f:
+                f.write(content)
+
+        def beside_data(archive):
+            for name in ("outside-music.mp3", "outside-model.glb", "outside-cloud.data"):
+                shutil.copy(os.path.join(outside, name), os.path.dirname(os.path.dirname(archive)))
+
+        absolute = "is an absolute path: a data file is named inside \"Data/\""
+        beside = "lies outside the data folder \"Data/\""
+        items = []
+        for cls, attrib, name in (("fxMusic", "MP3 File", "outside-music.mp3"), ("fxGLTFLoader", "GLTF", "outside-model.glb"),
+                                  ("fxExtruder", "Data", "outside-cloud.data")):
+            items += [(cls, attrib, os.path.join(outside, name), absolute), (cls, attrib, "Data/../" + name, beside)]
+        files = demo_lasting(2.0)
+        demo = json.loads(files[DEMO])
+        for i, (cls, attrib, path, _) in enumerate(items):
+            demo["Items"].append(effect(cls, 0, 60, Name="outside %d" % i, **{attrib: path}))
+        zero = "Data/img/circ\u0000uitBack.png"
+        demo["Items"].append(effect("fxImage", 0, 60, Name="zero", **{"PNG File": zero}))
+        files[DEMO] = json.dumps(demo)
+        trace = os.path.join(outside, "trace")
+        strace = shutil.which("strace")
+        if strace:
+            # LeakSanitizer cannot look for leaks in a process that is traced: a sanitized build
+            # plays this case without its leak check (the other cases keep it).
+            asan = os.environ.get("ASAN_OPTIONS")
+            env = {"ASAN_OPTIONS": asan + ":detect_leaks=0"} if asan else None
+            run = Run(strace, files, env=env, args=("-f", "-qq", "-o", trace, "-e",
+                                           "trace=open,openat,openat2,creat,stat,lstat,newfstatat,statx,access,"
+                                           "faccessat,faccessat2,readlink,readlinkat,execve",
+                                           morvane, "720p"), prepare=beside_data)
+        else:
+            sys.stderr.write("outside_data_named: no strace; the opens are not traced\n")
+            run = Run(morvane, files, prepare=beside_data)
+        rc = run.finish(timeout=170)
+        assert rc == 0, "exit code %d" % rc
+        assert run.elapsed >= 2.0, "ended after %.2f s" % run.elapsed
+        for i, (cls, attrib, path, why) in enumerate(items):
+            said = '%s "outside %d": "%s" file %s %s; ' % (cls, i, attrib, json.dumps(path), why)
+            assert run.err.count(said) == 1, "%r not said once on stderr" % said
+        said = 'image "%s" has a zero byte in its name' % zero.replace("\0", "\\u0000")
+        assert run.err.count(said) == 1, "%r not said once on stderr" % said
+        if strace:
+            with open(trace) as f:
+                opened = [line.strip() for line in f if "outside-" in line or "circ\\0" in line or '"Data/img/circ"' in line]
+            assert not opened, "files outside Data/ were opened: %r" % opened[:5]
+    finally:
+        shutil.rmtree(outside, ignore_errors=True)
+
+
 def faults_in_play_counted(morvane):
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
@@ -727,8 +788,8 @@ def another_folder(morvane):
 
 CASES = {f.__name__: f for f in (plays_to_end, escape_ends_early, close_during_loading, signal_ends_cleanly,
                                   unreadable_demo, broken_parts_play_on, faults_in_play_counted,
-                                  faults_before_play_counted, many_kinds_counted, music_keeps_step, quiet_good_run,
-                                  another_folder)}
+                                  faults_before_play_counted, many_kinds_counted, outside_data_named, music_keeps_step,
+                                  quiet_good_run, another_folder)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:

@@ -138,6 +138,16 @@ std::string ReadFileBytes(const std::string& path)
 
 std::string ReadFixture(const std::string& rel) { return ReadFileBytes(SourcePath(rel)); }
 
+std::string SourceInData(const std::string& rel, const std::string& dataPath)
+{
+    std::error_code ec;
+    const std::filesystem::path to(dataPath);
+    if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), ec);
+    std::filesystem::remove(to, ec);
+    std::filesystem::create_symlink(SourcePath(rel), to, ec);
+    return dataPath;
+}
+
 size_t CountOf(const std::string& text, const std::string& part)
 {
     size_t n = 0;

@@ -89,6 +89,9 @@ std::string SourcePath(const std::string& rel);
 std::string ReadFileBytes(const std::string& path);
 // A committed fixture's bytes (ReadFileBytes(SourcePath(rel))).
 std::string ReadFixture(const std::string& rel);
+// Links a file of the source tree (rel) into the working folder as dataPath ("Data/..."), and
+// returns dataPath: effects read data files from inside Data/ only.
+std::string SourceInData(const std::string& rel, const std::string& dataPath);
 // How many times part occurs in text (overlaps counted): a message said once is found once.
 size_t CountOf(const std::string& text, const std::string& part);
 // Path in the build directory (where tests leave screenshots and reports).

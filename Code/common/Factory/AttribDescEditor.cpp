@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -122,6 +123,14 @@ void AttribDesc::DrawLeaf(fxBase* pEffect)
                 _pFileBrowser = nullptr;
                 if (!sChosen.empty())
                 {
+                    // A data file is named from the working folder ("Data/..."), as a timeline names
+                    // it: one picked from a list of the disk's root would be refused as absolute.
+                    std::error_code ec;
+                    const std::filesystem::path from = std::filesystem::current_path(ec);
+                    const std::filesystem::path rel = std::filesystem::path(sChosen).lexically_relative(from);
+                    if (!ec && std::filesystem::path(sChosen).is_absolute() && !rel.empty() &&
+                        *rel.begin() != "..")
+                        sChosen = rel.string();
                     SetString(pEffect, sChosen);
                     bChanged = true;
                     pEffect->_bReInit = true; // Kill and Init read the new file

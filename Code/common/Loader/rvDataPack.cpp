@@ -798,23 +798,11 @@ const char* rvDataPack::ArchivePath()
     return kArchivePath;
 }
 
-bool rvDataPack::NormalizePath(std::string& path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::string normal;
-    const bool bInside = rvNormalDataPath(path, normal);
-    normal.erase(0, normal.find_first_not_of('/'));
-    path.swap(normal);
-    return bInside;
-}
-
 template <class Vec>
-bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why,
+bool rvDataPack::ReadArchive(const std::string& key, Vec& bytes, size_t nMaxBytes, std::string& why,
                              bool (*pfnStop)(), bool* pbStopped)
 {
-    std::string name = path;
-    const bool bInside = NormalizePath(name);
-    const std::string key = name;
+    std::string name = key;
     const auto entry = _directory.entries.find(key);
     PHYSFS_Stat stat;
     if (!IsMounted() && !_sMountError.empty() && _bArchiveRefused)
@@ -825,17 +813,12 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
         why = _bArchiveDamaged ? archive + "cannot be opened; " + _sMountError + kRepackHint : archive + _sMountError;
         return false;
     }
-    if (!bInside)
-    {
-        why = kClimbingPathWhy;
-        return false;
-    }
-    if (entry == _directory.entries.end() || key.empty())
+    if (entry == _directory.entries.end())
     {
         // Not an entry of the archive: a folder (zip names folders only in its entries' names), or
         // nothing.
-        const bool folder = IsMounted() && !name.empty() && PHYSFS_stat(name.c_str(), &stat) &&
-                            stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+        const bool folder =
+            IsMounted() && PHYSFS_stat(name.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
         why = folder ? "is a folder" : "is missing";
         return false;
     }
@@ -937,32 +920,26 @@ bool rvDataPack::ReadArchive(const std::string& path, Vec& bytes, size_t nMaxByt
 template <class Vec>
 bool rvDataPack::ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why)
 {
-    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on. The
-    // path is spelled as for the archive, but for its separators: a backslash is part of a name here.
-    std::string normal;
-    if (!rvNormalDataPath(path, normal))
-    {
-        why = kClimbingPathWhy;
-        return false;
-    }
+    // Regular files only, of at most kMaxDiskFileBytes: a FIFO or a device is not waited on.
     const uint64_t nBound = std::min<uint64_t>(std::min<uint64_t>(kMaxDiskFileBytes, INT_MAX), nMaxBytes);
-    return rvReadRegularFile(normal, nBound, bytes, &why);
+    return rvReadRegularFile(path, nBound, bytes, &why);
 }
 
 template <class Vec>
-bool rvDataPack::Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
+bool rvDataPack::Read(const rvDataPath& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
                       bool (*pfnStop)(), bool* pbStopped)
 {
     why.clear();
     MountIfNeeded(); // a pack held across an Unmount mounts again at its next read
-    // A name with a zero byte would be opened cut short, as another file.
-    if (path.find('\0') != std::string::npos)
+    // A name outside Data/ (or with a zero byte, which would be opened cut short) is opened by
+    // neither the archive nor the disk: both refuse it alike.
+    if (!path.IsUsable())
     {
-        why = "has a zero byte in its name";
+        why = path.Why();
         return false;
     }
-    const bool ok = forceOS ? ReadDisk(path, bytes, nMaxBytes, why)
-                            : ReadArchive(path, bytes, nMaxBytes, why, pfnStop, pbStopped);
+    const bool ok = forceOS ? ReadDisk(path.DiskPath(), bytes, nMaxBytes, why)
+                            : ReadArchive(path.ArchiveKey(), bytes, nMaxBytes, why, pfnStop, pbStopped);
     if (ok) why = bytes.empty() ? "is empty" : "";
     return ok;
 }
@@ -976,56 +953,57 @@ std::string& Why(std::string* psWhy, std::string& local)
 }
 } // namespace
 
-uint8_t* rvDataPack::ReadAll(const std::string& path, int& size, bool forceOS, std::string* psWhy)
+uint8_t* rvDataPack::ReadAll(const rvDataPath& path, int& size, bool forceOS, std::string* psWhy)
 {
     size = 0;
     std::vector<uint8_t> bytes;
     std::string local;
     if (!Read(path, bytes, forceOS, SIZE_MAX, Why(psWhy, local)))
     {
-        Report(path, forceOS, 0);
+        Report(path.Named(), forceOS, 0);
         return nullptr;
     }
     uint8_t* out = new uint8_t[bytes.size()];
     if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), out);
     size = static_cast<int>(bytes.size());
-    Report(path, forceOS, size);
+    Report(path.Named(), forceOS, size);
     return out;
 }
 
-bool rvDataPack::ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS, std::string* psWhy)
+bool rvDataPack::ReadInto(const rvDataPath& path, std::vector<uint8_t>& data, bool forceOS,
+                          std::string* psWhy)
 {
     std::string local;
     bool ok = Read(path, data, forceOS, SIZE_MAX, Why(psWhy, local));
-    Report(path, forceOS, ok ? static_cast<int>(data.size()) : 0);
+    Report(path.Named(), forceOS, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }
 
-bool rvDataPack::ReadInto(const std::string& path, std::vector<char>& data, bool forceOS, std::string* psWhy)
+bool rvDataPack::ReadInto(const rvDataPath& path, std::vector<char>& data, bool forceOS, std::string* psWhy)
 {
     return ReadBounded(path, data, SIZE_MAX, forceOS, psWhy);
 }
 
-bool rvDataPack::ReadStoppable(const std::string& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
+bool rvDataPack::ReadStoppable(const rvDataPath& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
                                std::string* psWhy)
 {
     *pbStopped = false;
     std::string local;
     const bool ok = Read(path, text, false, SIZE_MAX, Why(psWhy, local), pfnStop, pbStopped);
-    Report(path, false, ok ? static_cast<int>(text.size()) : 0);
+    Report(path.Named(), false, ok ? static_cast<int>(text.size()) : 0);
     return ok;
 }
 
-bool rvDataPack::ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS,
+bool rvDataPack::ReadBounded(const rvDataPath& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS,
                              std::string* psWhy)
 {
     std::string local;
     bool ok = Read(path, data, forceOS, nMaxBytes, Why(psWhy, local));
-    Report(path, forceOS, ok ? static_cast<int>(data.size()) : 0);
+    Report(path.Named(), forceOS, ok ? static_cast<int>(data.size()) : 0);
     return ok;
 }
 
-FILE* rvDataPack::OpenAsFILE(const std::string& path, std::string* psWhy)
+FILE* rvDataPack::OpenAsFILE(const rvDataPath& path, std::string* psWhy)
 {
     std::vector<uint8_t> bytes;
     std::string local;
@@ -1045,6 +1023,6 @@ FILE* rvDataPack::OpenAsFILE(const std::string& path, std::string* psWhy)
         else
             why = std::string("cannot be copied to a temporary file: ") + std::strerror(errno);
     }
-    Report(path, false, out ? static_cast<int>(bytes.size()) : 0);
+    Report(path.Named(), false, out ? static_cast<int>(bytes.size()) : 0);
     return out;
 }

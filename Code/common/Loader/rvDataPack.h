@@ -5,6 +5,8 @@
 // password-protected archive "Data/Morvane-ZQ4.sts" (mounted on first use)
 // or, on request, from the disk. Each read is reported through _pfnReport (set by the
 // loading bar while it counts a loading pass); the reader itself knows nothing of GL.
+#include "rvDataPath.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
@@ -28,48 +30,43 @@ public:
 
     // Reads a whole file into a new array (the caller frees it with delete[]).
     // size is set to 0 first and to the file's length on success. Returns null when
-    // the file is missing, cannot be read whole, or the path is empty. forceOS reads
-    // the path exactly as given from the disk (a regular file of at most
-    // kMaxDiskFileBytes only: a FIFO or a device is never waited on); otherwise from the
-    // archive only.
+    // the file is missing, cannot be read whole, or the path is refused (rvDataPath: empty,
+    // outside Data/, with a zero byte, spelled as a folder). forceOS reads the path's disk
+    // file (a regular file of at most kMaxDiskFileBytes only: a FIFO or a device is never
+    // waited on); otherwise its archive entry only. A refused path is opened by neither.
     //
     // Every read sets *psWhy (when given) to why it gave nothing to use, as the read itself found
-    // it, for a message "<file> <why>": after a failed read "is missing", "has a zero byte in its
-    // name", "is a folder", "is not a regular file", "is a loop of symbolic links", "is larger than
+    // it, for a message "<file> <why>": after a failed read the path's refusal (rvDataPath::Why),
+    // "is missing", "is a folder", "is not a regular file", "is a loop of symbolic links", "is larger than
     // N bytes", "cannot be opened: <the system's reason>", "is damaged in the archive
     // \"Data/Morvane-ZQ4.sts\" (<how>); make it again with tools/pack-data", or the other phrases
     // of an entry the reader cannot take (not encrypted, encrypted with AES, too large); "is empty"
     // after a read of an empty file; empty after a read that gave bytes. The reason belongs to the
     // read: reads on other threads do not touch it.
-    uint8_t* ReadAll(const std::string& path, int& size, bool forceOS = false, std::string* psWhy = nullptr);
+    uint8_t* ReadAll(const rvDataPath& path, int& size, bool forceOS = false, std::string* psWhy = nullptr);
 
     // Same, into the caller's vector (resized to the file's length). When nothing
     // could be read the vector is left as it was and false is returned.
-    bool ReadInto(const std::string& path, std::vector<uint8_t>& data, bool forceOS = false,
+    bool ReadInto(const rvDataPath& path, std::vector<uint8_t>& data, bool forceOS = false,
                   std::string* psWhy = nullptr);
-    bool ReadInto(const std::string& path, std::vector<char>& data, bool forceOS = false,
+    bool ReadInto(const rvDataPath& path, std::vector<char>& data, bool forceOS = false,
                   std::string* psWhy = nullptr);
 
     // Same as ReadInto, for a file of at most nMaxBytes: a longer one is refused (false, the
     // vector left as it was, *psWhy says so) before any of its bytes is read.
-    bool ReadBounded(const std::string& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false,
+    bool ReadBounded(const rvDataPath& path, std::vector<char>& data, size_t nMaxBytes, bool forceOS = false,
                      std::string* psWhy = nullptr);
 
     // Same as ReadInto, into a text (a timeline's, parsed where it was read: no copy of a long one
     // is made), with pfnStop asked between the chunks of an archive entry read (a megabyte each):
     // once it says stop, the read ends (false, the text left as it was, *pbStopped set), so a long
     // file read hears a stop within it.
-    bool ReadStoppable(const std::string& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
+    bool ReadStoppable(const rvDataPath& path, std::string& text, bool (*pfnStop)(), bool* pbStopped,
                        std::string* psWhy = nullptr);
 
     // An archive file copied into a temporary stream positioned at its start, or null (*psWhy
     // says why, as for ReadAll). The caller closes it.
-    FILE* OpenAsFILE(const std::string& path, std::string* psWhy = nullptr);
-
-    // Prepares a path for the archive in place: every backslash becomes '/', and the path is
-    // spelled as rvNormalDataPath spells it, without a leading '/' (the archive's root is the
-    // working folder's). False (the path left empty) when it climbs above its start with "..".
-    static bool NormalizePath(std::string& path);
+    FILE* OpenAsFILE(const rvDataPath& path, std::string* psWhy = nullptr);
 
     // True when the archive was mounted by GetInstance.
     bool IsMounted() const { return !_sPassword.empty(); }
@@ -188,10 +185,10 @@ private:
     // untouched, why set) on any failure. pfnStop, when given, is asked before each chunk of an
     // archive entry: once it says stop the read ends, *pbStopped set.
     template <class Vec>
-    bool ReadArchive(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why,
+    bool ReadArchive(const std::string& key, Vec& bytes, size_t nMaxBytes, std::string& why,
                      bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
     template <class Vec> bool ReadDisk(const std::string& path, Vec& bytes, size_t nMaxBytes, std::string& why);
     template <class Vec>
-    bool Read(const std::string& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
+    bool Read(const rvDataPath& path, Vec& bytes, bool forceOS, size_t nMaxBytes, std::string& why,
               bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
 };

@@ -9,10 +9,10 @@
 
 namespace rvSharedAssets
 {
-FileBytes ReadFile(const std::string& sPath, bool bDisk)
+FileBytes ReadFile(const rvDataPath& path, bool bDisk)
 {
     FileBytes file;
-    file.bUsable = rvDataPack::GetInstance()->ReadInto(sPath, file.aBytes, bDisk, &file.sWhy);
+    file.bUsable = rvDataPack::GetInstance()->ReadInto(path, file.aBytes, bDisk, &file.sWhy);
     return file;
 }
 
@@ -91,16 +91,15 @@ void DecodeImage(const uint8_t* pBytes, size_t nSize, bool bFlipRows, int nMaxSi
     out.sWhy.clear();
 }
 
-Ptr<rvSharedImage> Image(const std::string& sPath, bool bDisk, bool bFlipRows, int nMaxSide,
-                         int64_t nMaxPixels)
+Ptr<rvSharedImage> Image(const rvDataPath& path, bool bDisk, bool bFlipRows, int nMaxSide, int64_t nMaxPixels)
 {
     const std::string sShape = std::string(bFlipRows ? "flipped " : "upright ") + std::to_string(nMaxSide) +
                                " " + std::to_string(nMaxPixels);
-    return Get<rvSharedImage>("image", sPath, bDisk, sShape,
+    return Get<rvSharedImage>("image", path, bDisk, sShape,
                               [&]
                               {
                                   auto p = std::make_shared<rvSharedImage>();
-                                  FileBytes file = ReadFile(sPath, bDisk);
+                                  FileBytes file = ReadFile(path, bDisk);
                                   if (!file.bUsable)
                                       p->sWhy = file.sWhy;
                                   else

@@ -60,14 +60,14 @@ template <class T> rvSharedYields<T>& Cache()
     return *s_pCache;
 }
 
-// The asset of `pszKind` made from sPath (read from the disk when bDisk, else from the archive) in
+// The asset of `pszKind` made from path (read from the disk when bDisk, else from the archive) in
 // the shape sShape (whatever else than the file decides what is made: a flag, a bound), made by
 // make() (returning a std::shared_ptr<T> or a Ptr<T>, never null) when no holder has it. make()
 // runs under the cache's lock: it must not ask for an asset of the same type.
 template <class T, class Make>
-Ptr<T> Get(const char* pszKind, const std::string& sPath, bool bDisk, const std::string& sShape, Make make)
+Ptr<T> Get(const char* pszKind, const rvDataPath& path, bool bDisk, const std::string& sShape, Make make)
 {
-    return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + rvFileYieldKey(sPath, bDisk),
+    return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + rvFileYieldKey(path, bDisk),
                           [&]() -> Ptr<T> { return make(); });
 }
 
@@ -84,12 +84,12 @@ struct FileBytes
     std::vector<uint8_t> aBytes;
     std::string sWhy;
 };
-FileBytes ReadFile(const std::string& sPath, bool bDisk);
+FileBytes ReadFile(const rvDataPath& path, bool bDisk);
 
 // The pixels of an image file decoded to RGBA8 (row 0 at the top, or at the bottom when
 // bFlipRows), shared by every request of the same file and shape. Unusable, with the reason, when
 // the file cannot be read, is not an image, or is larger than nMaxSide a side or than nMaxPixels.
-Ptr<rvSharedImage> Image(const std::string& sPath, bool bDisk, bool bFlipRows, int nMaxSide,
+Ptr<rvSharedImage> Image(const rvDataPath& path, bool bDisk, bool bFlipRows, int nMaxSide,
                          int64_t nMaxPixels = int64_t(4096) * 4096);
 
 // Decodes image bytes as Image does, the size read from the header before any pixel. Its reasons:

@@ -7,6 +7,8 @@
 // The key names the file as rvFileYieldKey makes it (disk or archive, and what tells a changed
 // disk file apart), followed by whatever else shapes the yield (a colour baked into a model).
 // Safe from any thread; make() runs under the cache's lock and must not ask the same cache.
+#include "rvDataPath.h"
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -59,5 +61,6 @@ private:
 
 // The key of a file read by rvDataPack: "disk:<absolute path>:<size>:<modification time>" for a
 // disk file (a file changed on the disk is another file; a missing one has neither), else
-// "archive:<the working folder>:<entry>" (the archive mounted from that folder's Data/).
-std::string rvFileYieldKey(const std::string& sPath, bool bDisk);
+// "archive:<the working folder>:<entry>" (the archive mounted from that folder's Data/); a refused
+// path is "refused:<the name as written>".
+std::string rvFileYieldKey(const rvDataPath& path, bool bDisk);

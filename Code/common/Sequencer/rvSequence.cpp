@@ -26,13 +26,6 @@ bool rvSequence::_bLocalKeys = true;
 
 namespace
 {
-// A path as the archive resolves it: "./Data\\a.seq", "/Data/a.seq" and "Data/a.seq" are one file.
-std::string ArchiveName(std::string path)
-{
-    rvDataPack::NormalizePath(path);
-    return path;
-}
-
 // Why no effect of a top-level timeline (nRead items read, effects made from them) can ever
 // play (fxBase::MayPlay), for its refusal: "3 read: 1 not made, 2 whose window never plays";
 // empty when one may.
@@ -591,10 +584,12 @@ int rvSequence::NextBoundary(int frame)
 
 bool rvSequence::IncludesFile(const std::string& path) const
 {
-    const std::string name = ArchiveName(path);
+    // "./Data\\a.seq" and "Data/a.seq" are one file; a refused name is no file, read by none.
+    const rvDataPath name(path);
+    if (!name.IsUsable()) return false;
     for (const rvSequence* seq = this; seq;)
     {
-        if (ArchiveName(seq->_sFile) == name) return true;
+        if (rvDataPath(seq->_sFile).ArchiveKey() == name.ArchiveKey()) return true;
         seq = seq->_pParentEffect ? seq->_pParentEffect->_pSequence : nullptr;
     }
     return false;

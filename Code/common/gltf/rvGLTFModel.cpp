@@ -23,30 +23,28 @@ namespace
 {
 // A model file or external buffer is read from the disk when it is a regular file of at most
 // kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
-// waited on for ever); otherwise nothing is read, and *psWhy says why.
-// The path is spelled as every data path is (rvNormalDataPath): one that climbs above its start is
-// refused.
-bool ReadDiskFile(const std::string& path, std::vector<unsigned char>& out, std::string* psWhy = nullptr)
+// waited on for ever) and its path lies inside Data/ (rvDataPath); otherwise nothing is read, and
+// *psWhy says why.
+bool ReadDiskFile(const rvDataPath& path, std::vector<unsigned char>& out, std::string* psWhy = nullptr)
 {
     out.clear();
-    std::string normal;
-    if (!rvNormalDataPath(path, normal))
+    if (!path.IsUsable())
     {
-        if (psWhy) *psWhy = kClimbingPathWhy;
+        if (psWhy) *psWhy = path.Why();
         return false;
     }
-    return rvReadRegularFile(normal, kMaxDiskFileBytes, out, psWhy);
+    return rvReadRegularFile(path.DiskPath(), kMaxDiskFileBytes, out, psWhy);
 }
 
 // External buffers are read only from inside the model's folder (user data: that folder, made
-// canonical, with a trailing separator): a URI such as "../../etc/passwd" or "/dev/zero" is
-// refused. The URI is spelled as every data path is first ("./a.bin", "nodir/../a.bin").
-bool InsideModelFolder(const std::string& path, void* folder)
+// canonical, with a trailing separator) and, as every data file, from inside Data/: a URI such as
+// "../../etc/passwd" or "/dev/zero" is refused. The URI is spelled as every data path is first
+// ("./a.bin", "nodir/../a.bin").
+bool InsideModelFolder(const rvDataPath& path, void* folder)
 {
     std::error_code ec;
-    std::string normal;
-    if (!rvNormalDataPath(path, normal)) return false;
-    const std::string real = std::filesystem::canonical(normal, ec).string();
+    if (!path.IsUsable()) return false;
+    const std::string real = std::filesystem::canonical(path.DiskPath(), ec).string();
     const std::string& root = *static_cast<const std::string*>(folder);
     return !ec && !root.empty() && real.compare(0, root.size(), root) == 0;
 }
@@ -55,9 +53,8 @@ bool InsideModelFolder(const std::string& path, void* folder)
 bool FsFileExists(const std::string& path, void* folder)
 {
     std::error_code ec;
-    std::string normal;
-    return InsideModelFolder(path, folder) && rvNormalDataPath(path, normal) &&
-           std::filesystem::is_regular_file(normal, ec);
+    const rvDataPath data(path);
+    return InsideModelFolder(data, folder) && std::filesystem::is_regular_file(data.DiskPath(), ec);
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
@@ -65,7 +62,8 @@ std::string FsExpandFilePath(const std::string& path, void*)
 }
 bool FsReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* folder)
 {
-    if (InsideModelFolder(path, folder) && ReadDiskFile(path, *out)) return true;
+    const rvDataPath data(path);
+    if (InsideModelFolder(data, folder) && ReadDiskFile(data, *out)) return true;
     if (err) *err += "cannot read " + path + "\n";
     return false;
 }
@@ -331,26 +329,24 @@ void rvGLTFModel::Unusable(const char* pszWhat, int nIndex, const char* pszWhy)
         _sFirstUnusable = std::string(pszWhat) + " " + std::to_string(nIndex) + " " + pszWhy;
 }
 
-bool rvGLTFModel::Load(const char* path)
+bool rvGLTFModel::Load(const rvDataPath& path)
 {
     Release();
     _sError.clear();
     _nUnusable = 0;
     _sFirstUnusable.clear();
-    const std::string sPath = path ? path : "";
-    _sPath = sPath;
+    _path = path;
     std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
-        "glTF file", sPath, true, "",
+        "glTF file", path, true, "",
         [&]
         {
             auto p = std::make_shared<Parsed>();
             std::vector<unsigned char> bytes;
             std::string sWhy;
-            const bool bRead = ReadDiskFile(sPath, bytes, &sWhy);
+            const bool bRead = ReadDiskFile(path, bytes, &sWhy);
             rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
             // Its folder as the path spells it once its "." and ".." parts are taken out.
-            std::string normal;
-            rvNormalDataPath(sPath, normal);
+            const std::string& normal = path.DiskPath();
             const size_t slash = normal.find_last_of('/');
             const std::string dir = slash == std::string::npos ? std::string() : normal.substr(0, slash);
             std::string err;
@@ -395,7 +391,7 @@ bool rvGLTFModel::Load(const char* path)
     SampleAnimation(0, 1.0f);
     UpdatePose();
     if (_nUnusable > 0)
-        rvReport(rvMessageKind::Warning, "glTF %s: %s%s; drawn without it", rvQuoted(sPath).c_str(),
+        rvReport(rvMessageKind::Warning, "glTF %s: %s%s; drawn without it", rvQuoted(path.Named()).c_str(),
                  _sFirstUnusable.c_str(),
                  _nUnusable > 1 ? (" (and " + std::to_string(_nUnusable - 1) + " more)").c_str() : "");
     return true;
@@ -479,7 +475,7 @@ std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex
                                std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) + " " +
                                std::to_string(_nTexCoordLocation) + " " + std::to_string(_nJointsLocation) + " " +
                                std::to_string(_nWeightsLocation);
-    return rvSharedAssets::Get<Upload>("glTF mesh", _sPath, true, sShape,
+    return rvSharedAssets::Get<Upload>("glTF mesh", _path, true, sShape,
                                        [&]
                                        {
                                            auto p = std::make_shared<Upload>();
@@ -603,7 +599,7 @@ void rvGLTFModel::LoadAnimations()
     // The keys are read once for every model of the file; what they cannot use is noted by the
     // model that reads them.
     const std::shared_ptr<const Keys> keys = rvSharedAssets::Get<Keys>(
-        "glTF keys", _sPath, true, "",
+        "glTF keys", _path, true, "",
         [&]
         {
             auto p = std::make_shared<Keys>();

@@ -6,6 +6,8 @@
 // what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
 // (for the same attribute locations) and the animations' keys; each keeps its own pose.
 
+#include "rvDataPath.h"
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -132,7 +134,7 @@ public:
     rvGLTFModel(const rvGLTFModel&) = delete;
     rvGLTFModel& operator=(const rvGLTFModel&) = delete;
 
-    bool Load(const char* path);
+    bool Load(const rvDataPath& path);
     void Draw();
     bool SampleAnimation(unsigned index, float time);
     bool SampleBlendedAnimation(unsigned from, unsigned to, float time, float blendDuration);
@@ -175,7 +177,7 @@ private:
     void BuildNode(int index, Node* parent, std::vector<bool>& built);
     void BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& prim);
     std::shared_ptr<const Upload> UploadMesh(int meshIndex);
-    std::string _sPath; // of the model loaded
+    rvDataPath _path; // of the model loaded
     void LoadAnimations();
     void LoadSkins();
     bool SampleChannel(const Animation& anim, const Channel& channel, float time, glm::vec4& value) const;

@@ -2352,15 +2352,15 @@ SvgImage* SvgParseFile(const char* sPath, float fDpi)
 {
     if (!sPath) return nullptr;
     std::string why;
-    return SvgParseFile(std::string(sPath), fDpi, why);
+    return SvgParseFile(rvDataPath(sPath), fDpi, why);
 }
 
-SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy)
+SvgImage* SvgParseFile(const rvDataPath& path, float fDpi, std::string& sWhy)
 {
     sWhy.clear();
     rvDataPack* pack = rvDataPack::GetInstance();
     std::vector<char> data;
-    const bool read = pack->ReadInto(sPath, data, false, &sWhy); // "is empty" for an empty file
+    const bool read = pack->ReadInto(path, data, false, &sWhy); // "is empty" for an empty file
     if (!read) return nullptr;
     const bool whole =
         std::search(data.begin(), data.end(), kSvgEnd, kSvgEnd + std::strlen(kSvgEnd)) != data.end();

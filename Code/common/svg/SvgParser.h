@@ -1,4 +1,6 @@
 #pragma once
+#include "rvDataPath.h"
+
 #include <string>
 // The SVG reader: turns a drawing into a flat, ordered list of shapes whose outlines are chains
 // of cubic Bezier segments in image pixels. It reads a fixed subset of SVG 1.1: basic shapes,
@@ -127,7 +129,7 @@ SvgImage* SvgParseFile(const char* sPath, float fDpi);
 // reason for a file that cannot be read ("is missing", or the other reasons rvDataPack's read
 // returns with it), "is empty", "is cut short (no closing </svg>)" or "has no path", or cleared
 // when the drawing is whole and holds a path.
-SvgImage* SvgParseFile(const std::string& sPath, float fDpi, std::string& sWhy);
+SvgImage* SvgParseFile(const rvDataPath& path, float fDpi, std::string& sWhy);
 
 // Parses a zero-terminated text, which is cut in place (pass a private copy). Null only when
 // memory runs out.

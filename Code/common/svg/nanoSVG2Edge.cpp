@@ -39,9 +39,9 @@ template <class Visit> void ForEachFlattenedPoint(const SvgPath* path, float tol
 }
 } // namespace
 
-int nanoSVG2Edge::Load(const char* sPath)
+int nanoSVG2Edge::Load(const rvDataPath& path)
 {
-    if (nanoSVGBase::Load(sPath) == -1) return -1;
+    if (nanoSVGBase::Load(path) == -1) return -1;
     BuildFromImage();
     return 0;
 }

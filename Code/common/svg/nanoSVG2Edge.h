@@ -27,7 +27,7 @@ public:
     ~nanoSVG2Edge() { Release(); }
 
     // -1 when the drawing cannot be loaded, otherwise 0 with a complete graph.
-    int Load(const char* sPath) override;
+    int Load(const rvDataPath& path) override;
     void Release() override;
     // Every edge as a 2-point strip through _mFitMatrix, in the display's current colour.
     void Draw(const glm::vec4& color = glm::vec4(1.f)) override;

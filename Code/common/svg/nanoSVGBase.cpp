@@ -145,22 +145,21 @@ float nanoSVGBase::ComputeFitFactor(float hw, float hh, float w, float h)
     return (right - top) / w;
 }
 
-int nanoSVGBase::Load(const char* sPath)
+int nanoSVGBase::Load(const rvDataPath& path)
 {
-    if (!sPath) return -1;
     // Callers release first; a forgotten Release must not leak the previous drawing.
     if (_pImage) Release();
     std::string why;
-    _pImage = SvgParseFile(std::string(sPath), 96.f, why);
+    _pImage = SvgParseFile(path, 96.f, why);
     // Named as every reader names a file it cannot use: what, which, why, and what follows.
     if (!_pImage)
     {
-        rvReport(rvMessageKind::Warning, "SVG image %s %s; nothing is drawn", rvQuoted(sPath).c_str(),
+        rvReport(rvMessageKind::Warning, "SVG image %s %s; nothing is drawn", rvQuoted(path.Named()).c_str(),
                  why.c_str());
         return -1;
     }
     if (!why.empty())
-        rvReport(rvMessageKind::Warning, "SVG image %s %s; %s", rvQuoted(sPath).c_str(), why.c_str(),
+        rvReport(rvMessageKind::Warning, "SVG image %s %s; %s", rvQuoted(path.Named()).c_str(), why.c_str(),
                  _pImage->_pShapes ? "what it holds is drawn" : "nothing is drawn");
     rvBufferDisplay* buffer = rvSceneDisplay::BindedBuffer();
     PrepareImage(float(buffer->_nWidth), float(buffer->_nHeight), true);

@@ -29,7 +29,7 @@ public:
     // 1 on success, -1 on failure. A drawing that cannot be read, or not whole, is named once on
     // stderr ("SVG image \"<path>\" is missing; nothing is drawn"). Expects a released object;
     // needs a GL context and a current render buffer.
-    virtual int Load(const char* sPath);
+    virtual int Load(const rvDataPath& path);
     // The preparation of the parsed drawing in _pImage for a buffer of w x h pixels: fit factor,
     // pivot, objects and parts, and the occluder meshes (on the GPU only with bUpload).
     void PrepareImage(float w, float h, bool bUpload);

@@ -126,16 +126,15 @@ int morphEdgeSequence::LimitEdges(nanoSVG2Edge& shape, const char* sName, float 
     return nKept;
 }
 
-bool morphEdgeSequence::LoadShape(bool bSource, const char* sFile, const glm::vec2& vPosition,
+bool morphEdgeSequence::LoadShape(bool bSource, const rvDataPath& file, const glm::vec2& vPosition,
                                   const glm::vec2& vSize)
 {
-    if (!sFile) return false;
     nanoSVG2Edge& shape = bSource ? _SVGSource : _SVGDest;
     DropPairs();
     shape.Release();
-    if (shape.Load(sFile) == -1) return false;
+    if (shape.Load(file) == -1) return false;
     // The pieces of a path are a gap apart (a little more where the path turns).
-    LimitEdges(shape, sFile, 2.f * nanoSVG2Edge::PIECE_GAP);
+    LimitEdges(shape, file.Named().c_str(), 2.f * nanoSVG2Edge::PIECE_GAP);
     shape.Translate(-shape.GetCentroid());
     const glm::vec2 scale(0.1f * vSize.x, -0.1f * vSize.y);
     for (nanoSVG2Edge::Node& node : shape._aNodes)

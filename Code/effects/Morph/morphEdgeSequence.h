@@ -32,7 +32,7 @@ public:
     // Loads an SVG file into the chosen shape, centred on its centroid, scaled by
     // (0.1 * size x, -0.1 * size y) and moved to position. False for a null name or a failed load.
     // The pairs are dropped (pair again with Init).
-    bool LoadShape(bool bSource, const char* sFile, const glm::vec2& vPosition, const glm::vec2& vSize);
+    bool LoadShape(bool bSource, const rvDataPath& file, const glm::vec2& vPosition, const glm::vec2& vSize);
     // Appends a scene subtree (children first, then the node's own lines, points mapped by the
     // node's effective transform) as nodes and edges; consecutive edges of a line share nodes.
     // False for a null node or when the shape ends up with no edges. Bounded by LimitEdges (sName

@@ -52,7 +52,7 @@ void fxBBC::Init()
     _Morph._paSourceNodes = &_aMorphNodes;
     _Morph._paSourceEdges = &_aMorphEdges;
     _Morph._SVGDest.Release();
-    _Morph._SVGDest.Load(_sFile.c_str());
+    _Morph._SVGDest.Load(_sFile);
     // The logo is bounded as every morphed shape is (a drawing of 400,000 segments took gigabytes).
     morphEdgeSequence::LimitEdges(_Morph._SVGDest, _sFile.c_str(), 2.f * nanoSVG2Edge::PIECE_GAP);
     _fStartAngle = _fAngle;

@@ -166,24 +166,27 @@ const std::vector<fxExtruder::Frame>& fxExtruder::Frames() const
 void fxExtruder::Init()
 {
     _pCloud.reset(); // the last holder of a file lets it go before it is read again
-    if (!EndsWith(_sFile, ".data"))
+    // Where the file lies is said before what it holds: "/etc/passwd" is refused as outside Data/.
+    const rvDataPath path(_sFile);
+    if (path.IsUsable() && !EndsWith(_sFile, ".data"))
     {
         ReportUnusableFile("Data", _sFile, "is not a \".data\" file", "nothing is drawn");
         return;
     }
     // One read and one parse per file for all the extruders that show it.
-    _pCloud = rvSharedAssets::Get<Cloud>("point cloud", _sFile, true, "",
-                                         [this]
-                           {
-                               rvDataPack* pack = rvDataPack::GetInstance();
-                               std::vector<uint8_t> data;
-                               std::string why;
-                               if (pack->ReadInto(_sFile, data, true, &why) && !data.empty())
-                                   return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
-                               auto failed = std::make_shared<Cloud>();
-                               failed->sReadWhy = why;
-                               return std::shared_ptr<const Cloud>(failed);
-                           });
+    _pCloud =
+        rvSharedAssets::Get<Cloud>("point cloud", path, true, "",
+                                   [&]
+                                   {
+                                       rvDataPack* pack = rvDataPack::GetInstance();
+                                       std::vector<uint8_t> data;
+                                       std::string why;
+                                       if (pack->ReadInto(path, data, true, &why) && !data.empty())
+                                           return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
+                                       auto failed = std::make_shared<Cloud>();
+                                       failed->sReadWhy = why;
+                                       return std::shared_ptr<const Cloud>(failed);
+                                   });
     const Cloud& cloud = *_pCloud;
     if (!cloud.sReadWhy.empty())
     {

@@ -1,9 +1,6 @@
 #include "effects/fxGLTFLoader/fxGLTFLoader.h"
 
 #include "Factory/fxDescriptor.h"
-#include "rvMessage.h"
-
-#include <cstdio>
 
 fxGLTFLoader::fxGLTFLoader(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _sFile("./Data/meshes/RunningMan.glb")
@@ -19,8 +16,7 @@ void fxGLTFLoader::Init()
     _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
     _pModel = rvSharedGL::Model(_sFile, 0); // positions: the wire program's only input
     if (!_pModel->bUsable && _pModel->FirstToName())
-        rvReport(rvMessageKind::Warning, "fxGLTFLoader: %s %s; nothing is drawn", rvQuoted(_sFile).c_str(),
-                 _pModel->sWhy.c_str());
+        ReportUnusableFile("GLTF", _sFile, _pModel->sWhy.c_str(), "nothing is drawn");
 }
 
 void fxGLTFLoader::Render()

@@ -51,7 +51,7 @@ void fxImage::Init()
         return; // a named buffer: no image file is tried
     }
     if (_sPngFile == s_pszNoFile) return;
-    _bValidImg = shEffectProgram::LoadDataImage(_program, _sPngFile.c_str()); // a missing one is named once
+    _bValidImg = shEffectProgram::LoadDataImage(_program, _sPngFile); // a missing one is named once
 }
 
 void fxImage::Kill()

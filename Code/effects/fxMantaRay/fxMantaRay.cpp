@@ -60,7 +60,7 @@ void fxMantaRay::FindSpineDrivers()
 void fxMantaRay::Init()
 {
     _SVG.Release();
-    _SVG.Load(_sFile.c_str());
+    _SVG.Load(_sFile);
     BuildOutline();
     _aSpine.assign(SPINE_SAMPLES, SpineSample());
     FindSpineDrivers();

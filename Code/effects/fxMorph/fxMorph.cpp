@@ -34,7 +34,7 @@ bool fxMorph::TakeShape(bool bSource, const std::string& sFX, const std::string&
     // A shape loaded at size 0 would be re-placed by dividing by 0: it is loaded at size 1 and
     // the size of the moment (0) shrinks it onto its position when drawn.
     const float fLoadSize = std::fabs(fSize) > 1e-6f ? fSize : 1.f;
-    return _Morph.LoadShape(bSource, sSVG.c_str(), vPos, glm::vec2(fLoadSize));
+    return _Morph.LoadShape(bSource, sSVG, vPos, glm::vec2(fLoadSize));
 }
 
 void fxMorph::Init()

@@ -6,7 +6,6 @@
 #include "Loader/rvSharedAssets.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAudio.h"
-#include "rvDataPath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,19 +58,16 @@ void fxMusic::Open()
     // open, decode and hold what one does.
     char sLayer[32];
     std::snprintf(sLayer, sizeof(sLayer), "%p", static_cast<void*>(&audio));
-    _pShared = rvSharedAssets::Get<SharedStream>("music stream", _sFile, true, sLayer,
+    // The file the key names: every spelling of it opens the same file, and one outside Data/ none.
+    const rvDataPath path(_sFile);
+    _pShared = rvSharedAssets::Get<SharedStream>("music stream", path, true, sLayer,
                                                  [&]
-                             {
-                                 auto shared = std::make_shared<SharedStream>();
-                                 // The file the key names: every spelling of it opens the same file.
-                                 std::string sPath;
-                                 if (!rvNormalDataPath(_sFile, sPath))
-                                     shared->sWhy = kClimbingPathWhy;
-                                 else
-                                     shared->h = audio.StreamCreateFile(sPath.c_str(), rvAudio::Flag_Loop,
-                                                                        &shared->sWhy);
-                                 return std::shared_ptr<const SharedStream>(shared);
-                             });
+                                                 {
+                                                     auto shared = std::make_shared<SharedStream>();
+                                                     shared->h = audio.StreamCreateDataFile(
+                                                         path, rvAudio::Flag_Loop, &shared->sWhy);
+                                                     return std::shared_ptr<const SharedStream>(shared);
+                                                 });
     _hStream = _pShared->h;
     if (!_hStream)
     {

@@ -24,7 +24,7 @@ void nanoSVGScene::Init()
 {
     _OccludingShader.Prepare(); // compiled in the loading pass, not by the first frame
     _SVG.Release();
-    _SVG.Load(_sFile.c_str());
+    _SVG.Load(_sFile);
     _bGearOverflowReported = false;
     _Transform._vScale.x = 0.06f;
     _Transform._vScale.y = 0.06f;

@@ -4,6 +4,7 @@
 #include "Loader/rvDataPack.h"
 #include "Loader/rvSharedYield.h"
 #include "rvDataPath.h"
+#include "rvMessage.h"
 
 #include <physfs.h>
 #include <sys/resource.h>
@@ -98,94 +99,146 @@ constexpr uint32_t kLyingSize = 1580000000u;
 } // namespace
 
 // One spelling of a data path: "." and empty parts dropped, ".." taken back over the part before it
-// (whether or not that folder exists), a climb above the start refused; the archive's spelling turns
-// backslashes and has no leading '/'.
+// (whether or not that folder exists), a backslash read as "/"; refused, with its reason, when it
+// does not name a file inside Data/.
 TEST(DataPack, EveryPathIsSpelledOneWay)
 {
     const struct
     {
-        const char* in;
-        const char* disk;    // rvNormalDataPath, or null: refused
-        const char* archive; // rvDataPack::NormalizePath, or null: refused
+        std::string in;
+        const char* key; // the archive key and disk path, or null: refused
+        const char* why; // when refused
     } cases[] = {
-        {"Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"./Data/img/x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"Data/img/./x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"Data//img//x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"Data/img/nodir/../x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"Data/img/a/b/../../x.png", "Data/img/x.png", "Data/img/x.png"},
-        {"Data/img/", "Data/img", "Data/img"},
-        {".\\Data\\img\\x.png", ".\\Data\\img\\x.png", "Data/img/x.png"},
-        {"/tmp/./a//b.glb", "/tmp/a/b.glb", "tmp/a/b.glb"},
-        {"/Data/seq/a.seq", "/Data/seq/a.seq", "Data/seq/a.seq"},
-        {"..x/a", "..x/a", "..x/a"}, // a name that begins with dots
-        {"", "", ""},
-        {".", "", ""},
-        {"Data/..", "", ""},
-        {"../x", nullptr, nullptr},
-        {"Data/../../x", nullptr, nullptr},
-        {"./..", nullptr, nullptr},
-        {"..\\x", "..\\x", nullptr},
-        {"/../x", nullptr, nullptr},
+        {"Data/img/x.png", "Data/img/x.png", nullptr},
+        {"./Data/img/x.png", "Data/img/x.png", nullptr},
+        {"Data/img/./x.png", "Data/img/x.png", nullptr},
+        {"Data//img//x.png", "Data/img/x.png", nullptr},
+        {"Data/img/nodir/../x.png", "Data/img/x.png", nullptr},
+        {"Data/img/a/b/../../x.png", "Data/img/x.png", nullptr},
+        {".\\Data\\img\\x.png", "Data/img/x.png", nullptr},
+        {"Data/..x/a", "Data/..x/a", nullptr}, // a name that begins with dots
+        {"Data/...", "Data/...", nullptr},
+        {"Data/a:b c", "Data/a:b c", nullptr},
+        {"", nullptr, kNoFilePathWhy},
+        {std::string("Data/img/x.png\0.txt", 19), nullptr, kZeroBytePathWhy},
+        {std::string("\0", 1), nullptr, kZeroBytePathWhy},
+        {"/Data/seq/a.seq", nullptr, kAbsolutePathWhy},
+        {"/tmp/./a//b.glb", nullptr, kAbsolutePathWhy},
+        {"//server/Data/x", nullptr, kAbsolutePathWhy},
+        {"\\etc\\passwd", nullptr, kAbsolutePathWhy},
+        {"/../x", nullptr, kAbsolutePathWhy},
+        {"../x", nullptr, kClimbingPathWhy},
+        {"Data/../../x", nullptr, kClimbingPathWhy},
+        {"./..", nullptr, kClimbingPathWhy},
+        {"..\\x", nullptr, kClimbingPathWhy},
+        {"Data/../o.mp3", nullptr, kOutsideDataPathWhy},
+        {"Data/img/../../o.mp3", nullptr, kOutsideDataPathWhy},
+        {"o.mp3", nullptr, kOutsideDataPathWhy},
+        {"data/img/x.png", nullptr, kOutsideDataPathWhy}, // the folder is "Data", case and all
+        {"DATA/img/x.png", nullptr, kOutsideDataPathWhy},
+        {" Data/img/x.png", nullptr, kOutsideDataPathWhy},
+        {"~/Data/x", nullptr, kOutsideDataPathWhy},
+        {"C:/Data/x", nullptr, kOutsideDataPathWhy},
+        {".", nullptr, kOutsideDataPathWhy},
+        {"Data/..", nullptr, kOutsideDataPathWhy},
+        {"Data/img/", nullptr, kFolderPathWhy},
+        {"Data/img/x.png/", nullptr, kFolderPathWhy},
+        {"Data/img/x.png/.", nullptr, kFolderPathWhy},
+        {"Data/img/x.png/..", nullptr, kFolderPathWhy},
+        {"Data/img\\", nullptr, kFolderPathWhy},
+        {"Data", nullptr, kFolderPathWhy},
+        {"./Data/", nullptr, kFolderPathWhy},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.in);
-        std::string disk = "left over", archive = c.in;
-        EXPECT_EQ(rvNormalDataPath(c.in, disk), c.disk != nullptr);
-        EXPECT_EQ(disk, c.disk ? c.disk : "");
-        EXPECT_EQ(rvDataPack::NormalizePath(archive), c.archive != nullptr);
-        EXPECT_EQ(archive, c.archive ? c.archive : "");
+        SCOPED_TRACE(rvQuoted(c.in));
+        const rvDataPath path(c.in);
+        EXPECT_EQ(path.IsUsable(), c.key != nullptr);
+        EXPECT_EQ(path.Named(), c.in);
+        EXPECT_EQ(path.ArchiveKey(), c.key ? c.key : "");
+        EXPECT_EQ(path.DiskPath(), c.key ? c.key : "");
+        EXPECT_STREQ(path.Why(), c.key ? "" : c.why);
+        // The key is its own spelling: read again, it names the same file.
+        if (c.key)
+        {
+            EXPECT_EQ(rvDataPath(path.ArchiveKey()).ArchiveKey(), c.key);
+        }
     }
+    EXPECT_STREQ(rvDataPath(static_cast<const char*>(nullptr)).Why(), kNoFilePathWhy);
+    EXPECT_STREQ(rvDataPath().Why(), kNoFilePathWhy);
 }
 
-// The spellings of one file read it from the archive and from the disk alike, and key one shared
-// asset; a path that climbs above its start reads nothing from either, and says so.
+// The archive and the disk read a name alike: each spelling reads the same file from both (the
+// archive's bytes from the archive, the disk's from the disk) and keys one shared asset, or is
+// refused by both with the same reason. A name outside Data/ is opened by neither, even where a
+// file lies there; a link a user put inside Data/ is followed.
 TEST(DataPackMount, SpellingsOfAPathReadTheSameFile)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/img/x.png", "archive bytes"}}));
-    dir.WriteFile("Data/img/x.png", "disk bytes");
+    const std::map<std::string, std::string> files = {
+        {"Data/img/x.png", "x"}, {"Data/link/y.txt", "y"}, {"o.mp3", "beside Data"}, {"data/img/x.png", "x"}};
+    std::map<std::string, std::string> archive;
+    for (const auto& [name, content] : files)
+        archive[name] = "archive " + content;
+    ASSERT_TRUE(rvTest::BuildArchive(dir, archive));
+    for (const auto& [name, content] : files)
+        if (name != "Data/link/y.txt") dir.WriteFile(name, "disk " + content);
+    dir.WriteFile("elsewhere/y.txt", "disk y");
+    ASSERT_EQ(symlink("../elsewhere", (dir.Path() + "/Data/link").c_str()), 0);
     rvDataPack* pack = rvDataPack::GetInstance();
     ASSERT_TRUE(pack->IsMounted());
-    EXPECT_EQ(pack, rvDataPack::GetInstance());
-    for (const bool disk : {false, true})
+
+    const std::string absolute = dir.Path() + "/Data/img/x.png"; // there, but not named inside Data/
+    const struct
     {
-        SCOPED_TRACE(disk ? "disk" : "archive");
-        const std::string key = rvFileYieldKey("Data/img/x.png", disk);
-        std::vector<const char*> spellings = {"Data/img/x.png", "./Data/img/x.png", "Data/img/./x.png",
-                                              "Data//img//x.png", "Data/img/nodir/../x.png"};
-        if (!disk) spellings.insert(spellings.end(), {"Data\\img\\x.png", ".\\Data\\img\\x.png", "/Data/img/x.png"});
-        for (const char* path : spellings)
+        std::string path;
+        const char* file; // the file read, or null
+        const char* why;  // when nothing is read
+    } cases[] = {
+        {"Data/img/x.png", "Data/img/x.png", nullptr},
+        {"./Data/img/x.png", "Data/img/x.png", nullptr},
+        {"Data/img/./x.png", "Data/img/x.png", nullptr},
+        {"Data//img//x.png", "Data/img/x.png", nullptr},
+        {"Data/img/nodir/../x.png", "Data/img/x.png", nullptr},
+        {"Data\\img\\x.png", "Data/img/x.png", nullptr},
+        {".\\Data\\img\\x.png", "Data/img/x.png", nullptr},
+        {"Data/link/y.txt", "Data/link/y.txt", nullptr},
+        {"", nullptr, kNoFilePathWhy},
+        {"Data/img/y.png", nullptr, "is missing"},
+        {"Data/img", nullptr, "is a folder"},
+        {"Data/img/x.png/", nullptr, kFolderPathWhy},
+        {"Data/img/x.png/..", nullptr, kFolderPathWhy},
+        {std::string("Data/img/x.png\0.txt", 19), nullptr, kZeroBytePathWhy},
+        {absolute, nullptr, kAbsolutePathWhy},
+        {"/Data/img/x.png", nullptr, kAbsolutePathWhy},
+        {"Data/../o.mp3", nullptr, kOutsideDataPathWhy},
+        {"o.mp3", nullptr, kOutsideDataPathWhy},
+        {"data/img/x.png", nullptr, kOutsideDataPathWhy},
+        {"../Data/img/x.png", nullptr, kClimbingPathWhy},
+        {"Data/../../Data/img/x.png", nullptr, kClimbingPathWhy},
+    };
+    for (const bool disk : {false, true})
+        for (const auto& c : cases)
         {
+            SCOPED_TRACE(std::string(disk ? "disk: " : "archive: ") + rvQuoted(c.path));
             int size = -1;
-            std::string why;
-            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size, disk, &why));
-            ASSERT_TRUE(bytes) << path << " " << why;
-            EXPECT_EQ(AsString(bytes.get(), size), disk ? "disk bytes" : "archive bytes") << path;
-            EXPECT_EQ(rvFileYieldKey(path, disk), key) << path;
+            std::string why = "left over";
+            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(c.path, size, disk, &why));
+            if (c.file)
+            {
+                ASSERT_TRUE(bytes) << why;
+                EXPECT_EQ(AsString(bytes.get(), size), (disk ? "disk " : "archive ") + files.at(c.file));
+                EXPECT_EQ(why, "");
+                EXPECT_EQ(rvFileYieldKey(c.path, disk), rvFileYieldKey(c.file, disk));
+            }
+            else
+            {
+                EXPECT_FALSE(bytes);
+                EXPECT_EQ(size, 0);
+                EXPECT_EQ(why, c.why);
+                EXPECT_NE(rvFileYieldKey(c.path, disk), rvFileYieldKey("Data/img/x.png", disk));
+            }
         }
-        const struct
-        {
-            const char* path;
-            const char* why;
-        } refused[] = {{"", "is missing"},
-                       {".", "is missing"},
-                       {"Data/img/x.png/..", "is a folder"},
-                       {"../Data/img/x.png", kClimbingPathWhy},
-                       {"Data/../../Data/img/x.png", kClimbingPathWhy},
-                       {"Data/img/y.png", "is missing"}};
-        for (const auto& r : refused)
-        {
-            int size = -1;
-            std::string why;
-            std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(r.path, size, disk, &why));
-            EXPECT_FALSE(bytes) << r.path;
-            EXPECT_EQ(size, 0) << r.path;
-            EXPECT_EQ(why, r.why) << r.path;
-        }
-        EXPECT_NE(rvFileYieldKey("../Data/img/x.png", disk), rvFileYieldKey("", disk));
-    }
 }
 
 TEST(DataPackMount, EncryptedEntriesNeedThePasswordSuffix)
@@ -263,10 +316,6 @@ TEST(DataPackMount, ForceOSReadsTheDiskAndNeverFallsBack)
     ASSERT_TRUE(bytes);
     EXPECT_EQ(AsString(bytes.get(), size), "disk bytes");
 
-    // The disk path is used exactly as given: no normalisation.
-    bytes.reset(pack->ReadAll(".\\Data\\x.data", size, true));
-    EXPECT_FALSE(bytes);
-    EXPECT_EQ(size, 0);
     // A disk file is never found through the archive, an archive entry never on the disk.
     bytes.reset(pack->ReadAll("Data/x.data", size, false));
     EXPECT_FALSE(bytes);
@@ -290,6 +339,7 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
     dir.WriteFile("Data/big.data", "");
     ASSERT_EQ(truncate("Data/big.data", off_t(256 << 20) + 1), 0); // sparse: no block written
     ASSERT_EQ(symlink("loop.data", "Data/loop.data"), 0);
+    ASSERT_EQ(symlink("/dev/zero", "Data/zero.data"), 0); // a link inside Data/ is followed
     rvDataPack* pack = rvDataPack::GetInstance();
     struct Case
     {
@@ -298,7 +348,7 @@ TEST(DataPackMount, DiskReadsTakeBoundedRegularFilesOnly)
     };
     const Case cases[] = {
         {"Data/fifo.data", "is not a regular file"},
-        {"/dev/zero", "is not a regular file"},
+        {"Data/zero.data", "is not a regular file"},
         {"Data/folder.data", "is a folder"},
         {"Data/big.data", "is larger than 268435456 bytes"},
         {"Data/loop.data", "is a loop of symbolic links"},

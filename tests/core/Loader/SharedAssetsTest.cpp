@@ -52,20 +52,20 @@ std::string Png(int w, int h)
 TEST(SharedAssets, OneFileIsReadOnceForAllItsHoldersAndAgainOnceChanged)
 {
     rvTest::TempWorkDir dir;
-    dir.WriteFile("a.txt", "first");
+    dir.WriteFile("Data/a.txt", "first");
     int nReads = 0;
-    auto a = TextOf("a.txt", "", nReads);
-    auto b = TextOf("./a.txt", "", nReads); // the same file named otherwise
+    auto a = TextOf("Data/a.txt", "", nReads);
+    auto b = TextOf("./Data/a.txt", "", nReads); // the same file named otherwise
     EXPECT_EQ(a, b);
     EXPECT_EQ(nReads, 1);
     EXPECT_EQ(a->sText, "first");
-    auto shaped = TextOf("a.txt", "another shape", nReads); // made otherwise: another asset
+    auto shaped = TextOf("Data/a.txt", "another shape", nReads); // made otherwise: another asset
     EXPECT_NE(shaped, a);
     EXPECT_EQ(nReads, 2);
 
     // A file changed on the disk is another file; its former holders keep what they had.
-    dir.WriteFile("a.txt", "second, longer");
-    auto c = TextOf("a.txt", "", nReads);
+    dir.WriteFile("Data/a.txt", "second, longer");
+    auto c = TextOf("Data/a.txt", "", nReads);
     EXPECT_NE(c, a);
     EXPECT_EQ(c->sText, "second, longer");
     EXPECT_EQ(a->sText, "first");
@@ -77,7 +77,7 @@ TEST(SharedAssets, OneFileIsReadOnceForAllItsHoldersAndAgainOnceChanged)
     c.reset();
     shaped.reset();
     EXPECT_EQ(rvSharedAssets::Held<Text>(), 0u);
-    auto d = TextOf("a.txt", "", nReads);
+    auto d = TextOf("Data/a.txt", "", nReads);
     EXPECT_EQ(nReads, 4);
     EXPECT_EQ(rvSharedAssets::Held<Text>(), 1u);
 }
@@ -86,8 +86,8 @@ TEST(SharedAssets, AFailedReadIsSharedAndNamedOnce)
 {
     rvTest::TempWorkDir dir;
     int nReads = 0;
-    auto a = TextOf("missing.txt", "", nReads);
-    auto b = TextOf("missing.txt", "", nReads);
+    auto a = TextOf("Data/missing.txt", "", nReads);
+    auto b = TextOf("Data/missing.txt", "", nReads);
     EXPECT_EQ(a, b);
     EXPECT_EQ(nReads, 1);
     EXPECT_FALSE(a->bUsable);

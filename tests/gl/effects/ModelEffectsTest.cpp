@@ -32,7 +32,12 @@ using rvTest::RGBA;
 namespace
 {
 const int kW = 320, kH = 240;
-const std::string kRunner = rvTest::SourcePath("Data/meshes/RunningMan.glb");
+// The runner of the source tree, linked into the working folder's Data/ (models are read from inside
+// Data/ only).
+std::string Runner()
+{
+    return rvTest::SourceInData("Data/meshes/RunningMan.glb", "Data/meshes/RunningMan.glb");
+}
 
 class ModelEffectsTest : public rvTest::EffectGLTest<kW, kH>
 {
@@ -129,7 +134,7 @@ void RunnerCamera()
 TEST_F(ModelEffectsTest, RunnerIsTracedAndItsOutlineMovesBetweenTwoTimes)
 {
     fxAnimation* anim = Add<fxAnimation>("fxAnimation");
-    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", kRunner.c_str());
+    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", Runner().c_str());
     anim->SetState(State_DemoStarted);
     ASSERT_TRUE(anim->_Model._bLoaded);
     anim->_Camera._fYaw = 1.5707964f; // seen from the side, head up
@@ -202,7 +207,7 @@ TEST_F(ModelEffectsTest, RunnerIsTracedAndItsOutlineMovesBetweenTwoTimes)
 TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
 {
     fxAnimation* anim = Add<fxAnimation>("fxAnimation");
-    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", kRunner.c_str());
+    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", Runner().c_str());
     anim->SetState(State_DemoStarted);
     ASSERT_TRUE(anim->_Model._bLoaded);
     anim->_bLOD = true;
@@ -219,7 +224,7 @@ TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
 TEST_F(ModelEffectsTest, RunnerTraceFollowsTheBufferSizeAndRefusesHugeBuffers)
 {
     fxAnimation* anim = Add<fxAnimation>("fxAnimation");
-    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", kRunner.c_str());
+    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", Runner().c_str());
     anim->SetState(State_DemoStarted);
     anim->_Camera._fYaw = 1.5707964f;
     Frame(0.0f);
@@ -269,7 +274,7 @@ TEST_F(ModelEffectsTest, WireModelIsDrawnInItsStoredShape)
 {
     fxGLTFLoader* wire = Add<fxGLTFLoader>("fxGLTFLoader");
     EXPECT_EQ(wire->_sFile, "./Data/meshes/RunningMan.glb");
-    wire->_sFile = kRunner;
+    wire->_sFile = Runner();
     wire->SetState(State_DemoStarted);
     ASSERT_TRUE(wire->_pModel->bUsable);
     // The effect draws straight into the buffer: one frame, read before anything else draws.
@@ -307,7 +312,7 @@ TEST_F(ModelEffectsTest, StencilBandShowsOnlyOutsideTheUnscaledFigure)
 {
     fxStencilTest* st = Add<fxStencilTest>("fxStencilTest");
     st->SetState(State_DemoStarted); // reads "./Data/meshes/RunningMan.glb" from the build directory
-    st->_pModel = rvSharedGL::Model(kRunner, 0);
+    st->_pModel = rvSharedGL::Model(Runner(), 0);
     ASSERT_TRUE(st->_pModel->bUsable);
     EXPECT_EQ(st->_fScale, 1.0f);
     EXPECT_EQ(st->_vColor, glm::vec3(1.0f, 0.0f, 1.0f));
@@ -634,7 +639,7 @@ TEST_F(ModelEffectsTest, SkinsBeyondTheJointBlockAreLeftOut)
     } cases[] = {{4, 3, true}, {70, 69, false}};
     for (const auto& c : cases)
     {
-        const std::string name = "skin" + std::to_string(c.joints) + ".gltf";
+        const std::string name = "Data/skin" + std::to_string(c.joints) + ".gltf";
         dir.WriteFile(name, SkinnedTriangle(c.joints, c.joint));
         fxAnimation* anim = Add<fxAnimation>("fxAnimation");
         std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", name.c_str());

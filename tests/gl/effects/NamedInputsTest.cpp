@@ -110,19 +110,21 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"Data/obj/nan.obj", "v 0 0 0\nv nan 1 0\nv 1 inf 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\nf 1 4 5\n"},
          {"Data/obj/zero.obj", "mtllib /dev/zero\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
          {"Data/obj/nomtl.obj", "mtllib none.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}}));
-    dir.WriteFile("gl/good.gltf", Gltf());
-    dir.WriteFile("gl/count.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "4"));
-    dir.WriteFile("gl/view.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "3", "7"));
-    dir.WriteFile("gl/scene.gltf", Gltf("\"scene\":3"));
-    dir.WriteFile("gl/cycle.gltf", Gltf("\"scene\":0", "[{\"mesh\":0,\"children\":[1]},{\"children\":[0]}]"));
-    dir.WriteFile("gl/anim.gltf",
+    dir.WriteFile("Data/gl/good.gltf", Gltf());
+    dir.WriteFile("Data/gl/count.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "4"));
+    dir.WriteFile("Data/gl/view.gltf", Gltf("\"scene\":0", "[{\"mesh\":0}]", "3", "7"));
+    dir.WriteFile("Data/gl/scene.gltf", Gltf("\"scene\":3"));
+    dir.WriteFile("Data/gl/cycle.gltf",
+                  Gltf("\"scene\":0", "[{\"mesh\":0,\"children\":[1]},{\"children\":[0]}]"));
+    dir.WriteFile("Data/gl/anim.gltf",
                   Gltf("\"scene\":0", "[{\"mesh\":0}]", "3", "1",
                        "[{\"samplers\":[],\"channels\":[{\"sampler\":5,\"target\":{\"node\":0,\"path\":"
                        "\"translation\"}}]}]"));
     dir.WriteFile("Data/dir.data/.keep", "");
     dir.WriteFile("Data/cut.data", "not frames");
     ASSERT_EQ(symlink("loop.data", "Data/loop.data"), 0); // a link to itself
-    ASSERT_EQ(symlink("loop.gltf", "gl/loop.gltf"), 0);
+    ASSERT_EQ(symlink("loop.gltf", "Data/gl/loop.gltf"), 0);
+    dir.WriteFile("gl/good.gltf", Gltf()); // beside Data/: read by no one
 
     const auto svg = [](const char* file)
     { return [file](rvSequence& seq, NamedInputsTest& t) { t.Add<fxSVG>(seq, "Logo")->_sFile = file; }; };
@@ -161,9 +163,13 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
             EXPECT_FALSE(loader._aMeshes.empty()) << file; // what is whole is kept
         };
     };
-    const auto gltf = [](const char* file) {
+    const auto gltf = [](std::string file) {
         return [file](rvSequence& seq, NamedInputsTest& t)
         { t.Add<fxGLTFLoader>(seq, "Model")->_sFile = file; };
+    };
+    const auto picture = [](std::string file) {
+        return [file](rvSequence& seq, NamedInputsTest& t)
+        { t.Add<fxImage>(seq, "Picture")->_sPngFile = file; };
     };
     const auto image = [](const char* buffer)
     {
@@ -237,8 +243,29 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          extruder("Data/loop.data"),
          {"\"Data\" file \"Data/loop.data\" is a loop of symbolic links; nothing is drawn"}},
         {"gltf a link loop",
-         gltf("gl/loop.gltf"),
-         {"fxGLTFLoader: \"gl/loop.gltf\" is a loop of symbolic links"}},
+         gltf("Data/gl/loop.gltf"),
+         {"\"Model\": \"GLTF\" file \"Data/gl/loop.gltf\" is a loop of symbolic links; nothing is "
+          "drawn"}},
+        // Files named outside Data/: read by no one, though they are there.
+        {"gltf named from the disk's root",
+         gltf(dir.Path() + "/Data/gl/good.gltf"),
+         {"/Data/gl/good.gltf\" is an absolute path: a data file is named inside \"Data/\"; nothing is "
+          "drawn"}},
+        {"gltf beside Data",
+         gltf("Data/../gl/good.gltf"),
+         {"\"Model\": \"GLTF\" file \"Data/../gl/good.gltf\" lies outside the data folder "
+          "\"Data/\"; nothing is drawn"}},
+        {"extruder file from the disk's root",
+         extruder("/etc/passwd"),
+         {"fxExtruder \"Extruder\": \"Data\" file \"/etc/passwd\" is an absolute path: a data file is named "
+          "inside \"Data/\"; nothing is drawn"}},
+        {"extruder file beside Data",
+         extruder("Data/../x.data"),
+         {"\"Data\" file \"Data/../x.data\" lies outside the data folder \"Data/\"; nothing is drawn"}},
+        {"image name with a zero byte",
+         picture(std::string("Data/svg/good.svg\0.png", 22)),
+         {"image \"Data/svg/good.svg\\u0000.png\" has a zero byte in its name; the effect is drawn without "
+          "it"}},
         {"extruder file a folder",
          extruder("Data/dir.data"),
          {"\"Data\" file \"Data/dir.data\" is a folder; nothing is drawn"}},
@@ -271,24 +298,25 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          obj("Data/obj/nomtl.obj"),
          {"material library \"Data/obj/none.mtl\" is missing; its materials are not used"}},
         {"gltf accessor count past its buffer",
-         gltf("gl/count.gltf"),
-         {"glTF \"gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or buffer; "
+         gltf("Data/gl/count.gltf"),
+         {"glTF \"Data/gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or "
+          "buffer; "
           "drawn "
           "without it"}},
         {"gltf buffer view out of range",
-         gltf("gl/view.gltf"),
-         {"fxGLTFLoader: \"gl/view.gltf\" is not a glTF model: accessor[1] invalid bufferView; nothing is "
-          "drawn"}},
+         gltf("Data/gl/view.gltf"),
+         {"\"Model\": \"GLTF\" file \"Data/gl/view.gltf\" is not a glTF model: accessor[1] invalid "
+          "bufferView; nothing is drawn"}},
         {"gltf scene out of range",
-         gltf("gl/scene.gltf"),
-         {"glTF \"gl/scene.gltf\": scene 3 is out of range"}},
+         gltf("Data/gl/scene.gltf"),
+         {"glTF \"Data/gl/scene.gltf\": scene 3 is out of range"}},
         {"gltf animation sampler out of range",
-         gltf("gl/anim.gltf"),
-         {"glTF \"gl/anim.gltf\": animation sampler 5 is out of range"}},
+         gltf("Data/gl/anim.gltf"),
+         {"glTF \"Data/gl/anim.gltf\": animation sampler 5 is out of range"}},
         {"gltf node cycle",
-         gltf("gl/cycle.gltf"),
-         {"glTF \"gl/cycle.gltf\": node 0 is reached twice (a cycle, or a child of two parents)"}},
-        {"gltf usable", gltf("gl/good.gltf"), {}},
+         gltf("Data/gl/cycle.gltf"),
+         {"glTF \"Data/gl/cycle.gltf\": node 0 is reached twice (a cycle, or a child of two parents)"}},
+        {"gltf usable", gltf("Data/gl/good.gltf"), {}},
         // References to other effects.
         {"image buffer missing",
          image("Nowhere"),

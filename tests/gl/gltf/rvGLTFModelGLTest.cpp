@@ -72,7 +72,7 @@ TEST_F(GLTFModelGL, UploadsPrimitivesAndDrawsTheSkinnedMesh)
         model._nJointsLocation = 1;
         model._nWeightsLocation = 2;
         model._nTexCoordLocation = 3;
-        ASSERT_TRUE(model.Load(rvTest::SourcePath("tests/data/gltf/skinned.glb").c_str()));
+        ASSERT_TRUE(model.Load(rvTest::SourceInData("tests/data/gltf/skinned.glb", "Data/skinned.glb")));
         const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
         ASSERT_NE(prim->_nVertexArray, 0u);
 

@@ -213,17 +213,28 @@ TEST_F(EditorFixture, FileRowTakesTheChosenPathAndIgnoresCancel)
     EXPECT_TRUE(p->_apChanged.empty());
     EXPECT_FALSE(p->_bReInit);
 
-    ui.Click(button, row);
-    ASSERT_NE(pShape->_pFileBrowser, nullptr);
-    ui.Frame(row);
-    rvTest::EditorUI::Type("b");
-    ui.Frame(row);
-    ui.Press(257, row);
-    EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    // Opens the browser from the button, types a name and accepts it.
+    const auto pick = [&](const char* pszTyped)
+    {
+        ui.Click(button, row);
+        ASSERT_NE(pShape->_pFileBrowser, nullptr);
+        ui.Frame(row);
+        rvTest::EditorUI::Type(pszTyped);
+        ui.Frame(row);
+        ui.Press(257, row);
+        EXPECT_EQ(pShape->_pFileBrowser, nullptr);
+    };
+    pick("b");
     EXPECT_EQ(p->_sShape, "Data/svg/b.svg");
     ASSERT_EQ(p->_apChanged.size(), 1u);
     EXPECT_EQ(p->_apChanged[0], pShape);
     EXPECT_TRUE(p->_bReInit);
+
+    // From an empty row the browser lists the working folder by its path from the disk's root; the
+    // file picked is named from the working folder, as a timeline names its data files.
+    p->_sShape.clear();
+    pick("c");
+    EXPECT_EQ(p->_sShape, "c.svg");
 }
 
 // The rows write their values in place: one that changes the window or the name tells the

@@ -22,7 +22,7 @@
 
 namespace
 {
-const std::string kRunner = rvTest::SourcePath("Data/meshes/RunningMan.glb");
+const char* const kRunner = "Data/meshes/RunningMan.glb"; // linked from the source tree by WithModel
 
 std::unique_ptr<fxAnimation> NewAnimation()
 {
@@ -36,7 +36,8 @@ std::unique_ptr<fxAnimation> WithModel(const std::string& path)
 {
     std::unique_ptr<fxAnimation> a = NewAnimation();
     a->_Model._bUpload = false;
-    EXPECT_TRUE(a->_Model.Load(path.c_str())) << path;
+    if (path == kRunner) rvTest::SourceInData(kRunner, kRunner);
+    EXPECT_TRUE(a->_Model.Load(path)) << path;
     return a;
 }
 
@@ -192,16 +193,17 @@ TEST(Silhouette, ModelsWithoutEnoughAnimationsKeepPlayingSafely)
 {
     // No animation at all: nothing moves, the index stays 0.
     rvTest::TempWorkDir dir;
-    dir.WriteFile("still.gltf", R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    dir.WriteFile("Data/still.gltf", R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
                                     "nodes": [{"name": "Alone"}]})");
-    std::unique_ptr<fxAnimation> a = WithModel(dir.Path() + "/still.gltf");
+    std::unique_ptr<fxAnimation> a = WithModel("Data/still.gltf");
     a->_nAnimation = 3;
     a->AdvanceAnimation(0.5f);
     EXPECT_EQ(a->_nAnimation, 3);
     EXPECT_EQ(a->_fAnimTime, 0.0f);
 
     // Two animations: the sequence names animation 3 after 0, which is not there; 0 follows.
-    std::unique_ptr<fxAnimation> b = WithModel(rvTest::SourcePath("tests/data/gltf/skinned.glb"));
+    std::unique_ptr<fxAnimation> b =
+        WithModel(rvTest::SourceInData("tests/data/gltf/skinned.glb", "Data/skinned.glb"));
     ASSERT_EQ(b->_Model._aAnimations.size(), 2u);
     for (int i = 0; i < 600; ++i)
         b->AdvanceAnimation(1.0f / 60.0f);

@@ -8,6 +8,7 @@
 #include "Sequencer/rvSequence.h"
 #include "TestSupport.h"
 #include "rvAudio.h"
+#include "rvMessage.h"
 
 #include <chrono>
 #include <cmath>
@@ -234,14 +235,36 @@ TEST_F(MusicEffect, EverySpellingOfAFileOpensThatFile)
     pB->SetState(State_DemoStoped);
     _audio.Take();
 
-    fxMusic* pC = Make();
-    pC->_sFile = "../Morvane.mp3";
-    testing::internal::CaptureStderr();
-    pC->SetState(State_DemoStarted);
-    const std::string sErr = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)"));
-    EXPECT_NE(sErr.find("\"../Morvane.mp3\" climbs above"), std::string::npos) << sErr;
-    EXPECT_EQ(pC->_hStream, 0u);
+    // A file not named inside Data/ is opened by no one: the item names it with the reason.
+    const struct
+    {
+        std::string file;
+        const char* why;
+    } refused[] = {
+        {"../Morvane.mp3", kClimbingPathWhy},
+        {"/tmp/x.mp3", kAbsolutePathWhy},
+        {"/etc/passwd", kAbsolutePathWhy},
+        {"Data/../o.mp3", kOutsideDataPathWhy},
+        {"Data/Audio/Morvane.mp3/", kFolderPathWhy},
+        {std::string("Data/Audio/Morvane.mp3\0.wav", 27), kZeroBytePathWhy},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.file);
+        fxMusic* pC = Make();
+        pC->_sName = "Refused";
+        pC->_sFile = r.file;
+        testing::internal::CaptureStderr();
+        pC->SetState(State_DemoStarted);
+        const std::string sErr = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(_audio.Take(), ElementsAre("Init(-1,44100)"));
+        EXPECT_EQ(rvTest::CountOf(sErr, "fxMusic \"Refused\": \"MP3 File\" file " + rvQuoted(r.file) + " " +
+                                            r.why + "; nothing is heard"),
+                  1u)
+            << sErr;
+        EXPECT_EQ(pC->_hStream, 0u);
+        pC->SetState(State_DemoStoped);
+    }
 }
 
 TEST_F(MusicEffect, SharedChannelIsClearedOnlyWhenItsOwnStreamIsReleased)
@@ -367,7 +390,7 @@ TEST(MusicEffectOnTheAudioLayer, PlaysFollowsSeeksAndPublishesItsLevel)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fxMusic::RegisterAttributes();
     fxMusic* p = static_cast<fxMusic*>(fxMusic::Create(fxMusic::GetDescriptor()));
-    p->_sFile = rvTest::SourcePath("tests/data/tone440.mp3");
+    p->_sFile = rvTest::SourceInData("tests/data/tone440.mp3", "Data/Audio/tone440.mp3");
     p->_nEnd = 600;
     p->SetState(State_EffectStarted);
     ASSERT_NE(p->_hStream, 0u);
@@ -421,7 +444,7 @@ TEST(MusicEffectOnTheAudioLayer, AFixedStepSpanHearsWhatThePlayerHearsAtTheSameT
     };
     rvSequence timeline(false);
     fxMusic* p = static_cast<fxMusic*>(fxMusic::Create(fxMusic::GetDescriptor()));
-    p->_sFile = rvTest::SourcePath("tests/data/sweep22k.mp3");
+    p->_sFile = rvTest::SourceInData("tests/data/sweep22k.mp3", "Data/Audio/sweep22k.mp3");
     p->_nEnd = 8 * 60;
     timeline.AddEffect(p);
     const float fAt = 5.0f;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -29,11 +32,20 @@ std::string Fixture(const std::string& name)
     return rvTest::SourcePath("tests/data/gltf/" + name);
 }
 
-// Loads a fixture without touching the GPU.
+// Loads a model without touching the GPU. A fixture of the source tree is copied into the
+// working folder's "Data/gltf/" first, with the buffer the text fixtures name beside it: models are
+// read from inside Data/ only.
 bool LoadModel(rvGLTFModel& model, const std::string& path)
 {
     model._bUpload = false;
-    return model.Load(path.c_str());
+    const std::string fixtures = rvTest::SourcePath("tests/data/gltf/");
+    if (path.compare(0, fixtures.size(), fixtures) != 0) return model.Load(path);
+    std::error_code ec;
+    std::filesystem::create_directories("Data/gltf", ec);
+    for (const std::string& name : {path.substr(fixtures.size()), std::string("skinned.bin")})
+        std::filesystem::copy_file(fixtures + name, "Data/gltf/" + name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    return model.Load("Data/gltf/" + path.substr(fixtures.size()));
 }
 
 void ExpectVec(const glm::vec3& got, const glm::vec3& want)
@@ -201,11 +213,11 @@ TEST(GLTFModel, JointOutsideTheSceneKeepsItsPlace)
     Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), root);
     root["skins"][0]["joints"][0] = kStray;
     rvTest::TempWorkDir dir;
-    dir.WriteFile("skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin"))); // buffers stay beside the model
-    dir.WriteFile("stray.gltf", Json::FastWriter().write(root));
+    dir.WriteFile("Data/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin"))); // beside the model
+    dir.WriteFile("Data/stray.gltf", Json::FastWriter().write(root));
 
     rvGLTFModel model;
-    ASSERT_TRUE(LoadModel(model, "stray.gltf"));
+    ASSERT_TRUE(LoadModel(model, "Data/stray.gltf"));
     const rvGLTFModel::Skin& skin = model._aSkins[0];
     ASSERT_EQ(skin._apJoints.size(), 2u);
     EXPECT_EQ(skin._apJoints[0], nullptr);
@@ -256,20 +268,22 @@ TEST(GLTFModel, BadFilesFailCleanlyAndLeaveTheModelEmpty)
     rvTest::TempWorkDir dir;
     const std::string gltf = rvTest::ReadFileBytes(Fixture("skinned.gltf"));
     const std::string glb = rvTest::ReadFileBytes(Fixture("skinned.glb"));
-    dir.WriteFile("nobin.gltf", gltf); // its "skinned.bin" is not beside it
-    dir.WriteFile("empty.gltf", "");
-    dir.WriteFile("broken.gltf", gltf.substr(0, gltf.size() / 2));
-    dir.WriteFile("garbage.glb", "glTF\x02\0\0\0garbage");
-    dir.WriteFile("short.glb", glb.substr(0, 20));
-    dir.WriteFile("bigjson.glb", glb.substr(0, 12) + std::string("\xff\xff\xff\x7f", 4) + glb.substr(16));
-    const std::string files[] = {"missing.glb", "empty.gltf", "broken.gltf", "nobin.gltf",
-                                 "garbage.glb", "short.glb",  "bigjson.glb", Fixture("truncated.glb")};
+    dir.WriteFile("Data/nobin.gltf", gltf); // its "skinned.bin" is not beside it
+    dir.WriteFile("Data/empty.gltf", "");
+    dir.WriteFile("Data/broken.gltf", gltf.substr(0, gltf.size() / 2));
+    dir.WriteFile("Data/garbage.glb", "glTF\x02\0\0\0garbage");
+    dir.WriteFile("Data/short.glb", glb.substr(0, 20));
+    dir.WriteFile("Data/bigjson.glb",
+                  glb.substr(0, 12) + std::string("\xff\xff\xff\x7f", 4) + glb.substr(16));
+    const std::string files[] = {"Data/missing.glb", "Data/empty.gltf",       "Data/broken.gltf",
+                                 "Data/nobin.gltf",  "Data/garbage.glb",      "Data/short.glb",
+                                 "Data/bigjson.glb", Fixture("truncated.glb")};
     for (const std::string& file : files)
     {
         SCOPED_TRACE(file);
         rvGLTFModel model;
         ASSERT_TRUE(LoadModel(model, Fixture("skinned.glb"))); // a failed load also drops the last model
-        EXPECT_FALSE(model.Load(file.c_str()));
+        EXPECT_FALSE(LoadModel(model, file));
         EXPECT_EQ(model._pData, nullptr);
         EXPECT_FALSE(model._bLoaded);
         EXPECT_TRUE(model._apNodes.empty() && model._apRoots.empty() && model._apMeshes.empty());
@@ -281,23 +295,24 @@ TEST(GLTFModel, BadFilesFailCleanlyAndLeaveTheModelEmpty)
 
 TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
 {
-    // The model lies in "m/"; a buffer URI may name a file there, and nothing else: not a file
+    // The model lies in "Data/m/"; a buffer URI may name a file there, and nothing else: not a file
     // above it, not an absolute path, not a device that never ends.
     Json::Value root;
     Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), root);
     rvTest::TempWorkDir dir;
     const std::string bin = rvTest::ReadFileBytes(Fixture("skinned.bin"));
-    dir.WriteFile("m/skinned.bin", bin);
-    dir.WriteFile("outside.bin", bin);
+    dir.WriteFile("Data/m/skinned.bin", bin);
+    dir.WriteFile("Data/outside.bin", bin);
     const struct
     {
-        const char* uri;
+        std::string uri;
         bool loads;
     } cases[] = {
         {"skinned.bin", true},
         {"../outside.bin", false},
         {"../m/skinned.bin", true},
         {"/dev/zero", false},
+        {Fixture("skinned.bin"), false}, // a file outside the folder, from the disk's root
         {"../../../../../../../../dev/zero", false},
         {"", false},
         // Spellings of the file in the folder name it, whether or not the folders they pass exist.
@@ -310,33 +325,60 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
     for (const auto& c : cases)
     {
         root["buffers"][0]["uri"] = c.uri;
-        dir.WriteFile("m/model.gltf", Json::FastWriter().write(root));
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
         rvGLTFModel model;
-        EXPECT_EQ(LoadModel(model, "m/model.gltf"), c.loads) << c.uri;
+        EXPECT_EQ(LoadModel(model, "Data/m/model.gltf"), c.loads) << c.uri;
     }
-    // So do the spellings of the model's own path; one that climbs above its start names nothing.
+}
+
+// A model is named as every data file is: its spellings inside Data/ read it (through a link a user
+// put there too), and a path from the disk's root, one that leaves Data/ or climbs above its start
+// reads nothing, though the file is there, and says why.
+TEST(GLTFModel, ModelsAreReadFromInsideDataOnly)
+{
+    Json::Value root;
+    Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), root);
     root["buffers"][0]["uri"] = "skinned.bin";
-    dir.WriteFile("m/model.gltf", Json::FastWriter().write(root));
-    for (const char* path : {"./m/model.gltf", "m//model.gltf", "m/./model.gltf", "m/nodir/../model.gltf"})
+    rvTest::TempWorkDir dir;
+    const std::string bin = rvTest::ReadFileBytes(Fixture("skinned.bin"));
+    for (const char* folder : {"Data/m/", "m/", "elsewhere/"})
+    {
+        dir.WriteFile(std::string(folder) + "skinned.bin", bin);
+        dir.WriteFile(std::string(folder) + "model.gltf", Json::FastWriter().write(root));
+    }
+    ASSERT_EQ(symlink("../elsewhere", (dir.Path() + "/Data/link").c_str()), 0);
+    for (const char* path : {"Data/m/model.gltf", "./Data/m/model.gltf", "Data//m//model.gltf",
+                             "Data/m/./model.gltf", "Data/m/nodir/../model.gltf", "Data/link/model.gltf"})
     {
         rvGLTFModel model;
         EXPECT_TRUE(LoadModel(model, path)) << path << ": " << model._sError;
     }
-    rvGLTFModel climbing;
-    EXPECT_FALSE(LoadModel(climbing, "m/../../m/model.gltf"));
-    EXPECT_EQ(climbing._sError, kClimbingPathWhy);
-    // An absolute path to a file outside the folder is refused as well.
-    root["buffers"][0]["uri"] = Fixture("skinned.bin");
-    dir.WriteFile("m/model.gltf", Json::FastWriter().write(root));
-    rvGLTFModel model;
-    EXPECT_FALSE(LoadModel(model, "m/model.gltf"));
+    const struct
+    {
+        std::string path;
+        const char* why;
+    } refused[] = {
+        {dir.Path() + "/Data/m/model.gltf", kAbsolutePathWhy},
+        {dir.Path() + "/m/model.gltf", kAbsolutePathWhy},
+        {"Data/../m/model.gltf", kOutsideDataPathWhy},
+        {"m/model.gltf", kOutsideDataPathWhy},
+        {"../Data/m/model.gltf", kClimbingPathWhy},
+        {"Data/m/model.gltf/", kFolderPathWhy},
+        {std::string("Data/m/model.gltf\0.txt", 22), kZeroBytePathWhy},
+    };
+    for (const auto& r : refused)
+    {
+        rvGLTFModel model;
+        EXPECT_FALSE(LoadModel(model, r.path)) << r.path;
+        EXPECT_EQ(model._sError, r.why) << r.path;
+    }
 }
 
 TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
 {
     // Parses, but points past its arrays, loops its children and overruns its buffer.
     rvTest::TempWorkDir dir;
-    dir.WriteFile("odd.gltf", R"({"asset":{"version":"2.0"},"scene":7,
+    dir.WriteFile("Data/odd.gltf", R"({"asset":{"version":"2.0"},"scene":7,
         "scenes":[{"nodes":[0,0,9]}],
         "nodes":[{"children":[1]},{"children":[0],"mesh":0,"skin":3}],
         "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
@@ -346,7 +388,7 @@ TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
         "buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
         "animations":[{"samplers":[{"input":0,"output":0}],"channels":[{"sampler":4,"target":{"node":1,"path":"translation"}}]}]})");
     rvGLTFModel model;
-    ASSERT_TRUE(LoadModel(model, "odd.gltf"));
+    ASSERT_TRUE(LoadModel(model, "Data/odd.gltf"));
     ASSERT_EQ(model._apNodes.size(), 2u);
     const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
     EXPECT_EQ(prim->_nIndexCount, 0);
@@ -406,10 +448,10 @@ TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
     anim["channels"][0]["target"]["path"] = "translation";
 
     rvTest::TempWorkDir dir;
-    dir.WriteFile("large.bin", std::string(reinterpret_cast<const char*>(bin.data()), bin.size() * 4));
-    dir.WriteFile("large.gltf", Json::FastWriter().write(root));
+    dir.WriteFile("Data/large.bin", std::string(reinterpret_cast<const char*>(bin.data()), bin.size() * 4));
+    dir.WriteFile("Data/large.gltf", Json::FastWriter().write(root));
     rvGLTFModel model;
-    ASSERT_TRUE(LoadModel(model, "large.gltf"));
+    ASSERT_TRUE(LoadModel(model, "Data/large.gltf"));
     EXPECT_EQ(model._aSkins.at(0)._apJoints.size(), 130u);
     EXPECT_EQ(model._apMeshes.at(0)->_nJoints, int(rvGLTFModel::MAX_JOINTS));
     ExpectVec(model.FindNode(1)->_vTranslation, {2, 4, 6});
