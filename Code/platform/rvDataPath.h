@@ -19,6 +19,7 @@
 //
 // Files a user picks in the editor (presets, settings) are not data a timeline names: they keep
 // their paths as given and do not come through here.
+#include <cstring>
 #include <string>
 
 class rvDataPath
@@ -28,8 +29,15 @@ public:
     rvDataPath();
     // The path named by a timeline or data file, as written.
     rvDataPath(const std::string& sNamed);
-    // A name of the program's own (a constant). Null names no file.
-    rvDataPath(const char* pszNamed);
+    // A name of the program's own, written in its code ("Data/img/x.png").
+    template <size_t N>
+    rvDataPath(const char (&aszNamed)[N]) : rvDataPath(std::string(aszNamed, strnlen(aszNamed, N)))
+    {
+    }
+    // A name the program holds as a C string (a constant of its own). Null names no file. Explicit:
+    // a name read from a file is a std::string, and its c_str() would end at a zero byte it holds,
+    // naming another file, so no reader takes one unasked.
+    explicit rvDataPath(const char* pszNamed);
 
     // True when the name lies inside Data/ and may be read.
     bool IsUsable() const { return _pszWhy == nullptr; }

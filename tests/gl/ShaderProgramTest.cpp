@@ -506,7 +506,7 @@ TEST_F(GLTest, ImagesDecodeBottomRowFirstAndFailedLoadsLeaveNothing)
     EXPECT_EQ(p._imageWidth, 0);
     EXPECT_EQ(p._imageHeight, 0);
 
-    p.LoadImage(nullptr, false); // does nothing
+    p.LoadImage(rvDataPath(), false); // does nothing
     EXPECT_FALSE(p.IsImageLoaded());
     p.Release();
 }

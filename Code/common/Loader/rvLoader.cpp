@@ -88,7 +88,7 @@ void rvLoader::Begin(GLFWwindow* window)
     rvAssert(!_window);
     rvDataPack::_pfnReport = &Report;
     s_bReadDrawn = false;
-    FILE* table = rvDataPack::GetInstance()->OpenAsFILE(kProgressTable);
+    FILE* table = rvDataPack::GetInstance()->OpenAsFILE(rvDataPath(kProgressTable));
     if (!table)
     {
         // A recording run arms the bar without a table: it is there to measure the pass.

@@ -86,7 +86,7 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nTexCoordLocation = program._nLocVTexCoord;
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
-    if (!_Model.Load(pszMeshFile))
+    if (!_Model.Load(rvDataPath(pszMeshFile)))
         rvReport(rvMessageKind::Warning, "fxAnimation: \"%s\" %s; nothing is drawn", pszMeshFile,
                  _Model._sError.c_str());
     // The joint block holds 65 poses: a skin with more joints is not drawn (its vertices would

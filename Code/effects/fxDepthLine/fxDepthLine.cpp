@@ -113,7 +113,7 @@ GLuint fxDepthLine::LoadDepthTexture(uint16_t& min, uint16_t& max)
     std::vector<uint8_t> bytes;
     rvDataPack* pack = rvDataPack::GetInstance();
     std::string why;
-    if (!pack->ReadInto(DepthFile, bytes, false, &why))
+    if (!pack->ReadInto(rvDataPath(DepthFile), bytes, false, &why))
     {
         rvReport(rvMessageKind::Warning, "fxDepthLine: %s %s; nothing is drawn", rvQuoted(DepthFile).c_str(), why.c_str());
         return 0;
@@ -140,7 +140,7 @@ void fxDepthLine::Init()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
 
-    _pDepth = rvSharedAssets::Get<DepthTexture>("depth map", DepthFile, false, "",
+    _pDepth = rvSharedAssets::Get<DepthTexture>("depth map", rvDataPath(DepthFile), false, "",
                                                [&]
                                                {
                                                    auto p = std::make_shared<DepthTexture>();

@@ -93,7 +93,7 @@ fxECG::fxECG(fxDescriptor* pDescriptor)
     int nSize = 0;
     rvDataPack* pack = rvDataPack::GetInstance();
     std::string why;
-    uint8_t* pData = pack->ReadAll(pszFigure, nSize, false, &why);
+    uint8_t* pData = pack->ReadAll(rvDataPath(pszFigure), nSize, false, &why);
     const char* pCursor = reinterpret_cast<const char*>(pData);
     // The scene loads whole or not at all.
     if (!pData)

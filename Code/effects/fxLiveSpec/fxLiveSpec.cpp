@@ -134,7 +134,7 @@ void fxLiveSpec::PlayFile()
         _hFile = 0;
     }
     std::string sWhy;
-    _hFile = audio.StreamCreateDataFile(PLAY_FILE, rvAudio::Flag_Loop, &sWhy);
+    _hFile = audio.StreamCreateDataFile(rvDataPath(PLAY_FILE), rvAudio::Flag_Loop, &sWhy);
     if (!_hFile)
     {
         char szMessage[256];

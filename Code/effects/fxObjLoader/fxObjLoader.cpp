@@ -57,7 +57,7 @@ void fxObjLoader::Init()
             }
             _aaPoints.push_back(std::move(points));
         }
-    if (!_Model.Load(CameraFile))
+    if (!_Model.Load(rvDataPath(CameraFile)))
         rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);
 }
 

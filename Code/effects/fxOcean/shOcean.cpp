@@ -224,7 +224,7 @@ rvTexColorProgram2D& shOcean::Image()
 bool shOcean::Build()
 {
     // A holder whose image failed to load is tried again at the next build.
-    if (!Image().IsImageLoaded()) shEffectProgram::LoadDataImage(Image(), ImagePath);
+    if (!Image().IsImageLoaded()) shEffectProgram::LoadDataImage(Image(), rvDataPath(ImagePath));
     _aWarmTextures = {{0, Image()._glTextureBuffer}};
     return shEffectProgram::BuildFullScreen(*this, FragmentSource);
 }

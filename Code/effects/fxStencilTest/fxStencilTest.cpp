@@ -25,7 +25,7 @@ fxStencilTest::~fxStencilTest() = default;
 
 void fxStencilTest::Init()
 {
-    _pModel = rvSharedGL::Model(MeshFile, 0);
+    _pModel = rvSharedGL::Model(rvDataPath(MeshFile), 0);
     if (!_pModel->bUsable && _pModel->FirstToName())
         rvReport(rvMessageKind::Warning, "fxStencilTest: cannot read \"%s\"", MeshFile);
 }

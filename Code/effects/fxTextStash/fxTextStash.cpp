@@ -26,7 +26,7 @@ fxTextStash::~fxTextStash() = default; // the last holder of the text stash rele
 void fxTextStash::Init()
 {
     // A font that cannot be read leaves the text empty (said once by the stash).
-    if (!_pTextStash) _pTextStash = rvSharedGL::TextStash(FONT_FILE);
+    if (!_pTextStash) _pTextStash = rvSharedGL::TextStash(rvDataPath(FONT_FILE));
 }
 
 void fxTextStash::Render()

@@ -38,7 +38,7 @@ void rvEyesUniverse::LoadLayer(int i)
 {
     rvEyesUniverseLayer& layer = _aLayers[i];
     layer._bLoaded = true; // a drawing that cannot be read is tried once
-    layer._SVG.Load(LayerFiles[i]);
+    layer._SVG.Load(rvDataPath(LayerFiles[i]));
     layer._Transform._vPivot = glm::vec3(layer._SVG._vPivot.x, layer._SVG._vPivot.y, 0.f);
 }
 

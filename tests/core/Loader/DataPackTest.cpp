@@ -85,13 +85,13 @@ void ExpectLyingEntryFailsCheaply(const char* path)
     ASSERT_EQ(PHYSFS_exists(path), 1);
     const int64_t before = PeakBytes();
     int size = -1;
-    std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(path, size));
+    std::unique_ptr<uint8_t[]> bytes(pack->ReadAll(rvDataPath(path), size));
     EXPECT_FALSE(bytes);
     EXPECT_EQ(size, 0);
     std::vector<char> v = {'x'};
-    EXPECT_FALSE(pack->ReadInto(path, v));
+    EXPECT_FALSE(pack->ReadInto(rvDataPath(path), v));
     EXPECT_EQ(v, std::vector<char>{'x'});
-    EXPECT_EQ(pack->OpenAsFILE(path), nullptr);
+    EXPECT_EQ(pack->OpenAsFILE(rvDataPath(path)), nullptr);
     EXPECT_LT(PeakBytes() - before, int64_t(64) << 20);
 }
 
@@ -229,7 +229,7 @@ TEST(DataPackMount, SpellingsOfAPathReadTheSameFile)
                 ASSERT_TRUE(bytes) << why;
                 EXPECT_EQ(AsString(bytes.get(), size), (disk ? "disk " : "archive ") + files.at(c.file));
                 EXPECT_EQ(why, "");
-                EXPECT_EQ(rvFileYieldKey(c.path, disk), rvFileYieldKey(c.file, disk));
+                EXPECT_EQ(rvFileYieldKey(rvDataPath(c.path), disk), rvFileYieldKey(rvDataPath(c.file), disk));
             }
             else
             {

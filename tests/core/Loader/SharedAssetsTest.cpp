@@ -134,7 +134,7 @@ TEST(SharedAssets, ImagesAreDecodedOnceUprightOrTurnedAndBounded)
     };
     for (const auto& c : cases)
     {
-        const auto image = rvSharedAssets::Image(c.pszPath, false, false, c.nMaxSide, c.nMaxPixels);
+        const auto image = rvSharedAssets::Image(rvDataPath(c.pszPath), false, false, c.nMaxSide, c.nMaxPixels);
         EXPECT_FALSE(image->bUsable) << c.pszPath;
         EXPECT_TRUE(image->aPixels.empty()) << c.pszPath;
         EXPECT_EQ(image->sWhy, c.pszWhy);

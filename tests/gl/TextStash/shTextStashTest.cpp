@@ -54,7 +54,7 @@ TEST_F(GLTest, TextStashDrawsFontFromTheArchive)
         EXPECT_EQ(text._nFontIndex, -1);
         EXPECT_FALSE(text.LoadFont("Data/Font/broken.ttf"));
         EXPECT_EQ(text._nFontIndex, -1);
-        ASSERT_TRUE(text.LoadFont(kFont));
+        ASSERT_TRUE(text.LoadFont(rvDataPath(kFont)));
         EXPECT_GE(text._nFontIndex, 0);
 
         text.Begin();

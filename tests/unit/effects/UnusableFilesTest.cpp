@@ -46,7 +46,7 @@ void StartGame(const char* pszRecord)
 bool LoadImage(const char* pszPath)
 {
     rvTexColorProgram2D holder;
-    return shEffectProgram::LoadDataImage(holder, pszPath);
+    return shEffectProgram::LoadDataImage(holder, rvDataPath(pszPath));
 }
 
 // A new effect of class T named pszName, added to the timeline.

@@ -216,7 +216,7 @@ TEST(nanoSVGBase, ReleaseOnAnEmptyObjectAndNullPath)
 {
     nanoSVGBase empty;
     empty.Release();
-    EXPECT_EQ(empty.Load(nullptr), -1);
+    EXPECT_EQ(empty.Load(rvDataPath()), -1);
     EXPECT_EQ(empty._pImage, nullptr);
     EXPECT_EQ(empty._vPivot, glm::vec3(0.f));
     EXPECT_EQ(empty._mFitMatrix, glm::mat4(1.f));

@@ -262,7 +262,7 @@ TEST(morphEdgeSequence, ShapesWithoutEdgesAreNotPairedNorDrawn)
 TEST(morphEdgeSequence, ReloadingAShapeDropsPairsThatNamedItsOldNodes)
 {
     morphEdgeSequence m;
-    EXPECT_FALSE(m.LoadShape(true, nullptr, {0, 0}, {1, 1}));
+    EXPECT_FALSE(m.LoadShape(true, rvDataPath(), {0, 0}, {1, 1}));
     SetEdges(m._SVGSource, {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 2}, {1, 2}}});
     SetEdges(m._SVGDest, {{{0, 0}, {1, 0}}});
     ASSERT_TRUE(m.Init());
