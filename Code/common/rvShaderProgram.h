@@ -267,8 +267,8 @@ struct rvTexColorProgram2D : rvProgram2D
     // How LoadImageNamed names a picture that cannot be used, for one an effect reads as pixels and
     // never draws (fxBackCircuit's path): said when bFirstToName (the first holder of the shared
     // asset that could not be used) and the first time in the process.
-    static void NameImage(const rvDataPath& path, const std::string& sWhy, bool bFirstToName, const char* pszWho,
-                          const char* pszWithout);
+    static void NameImage(const rvDataPath& path, const std::string& sWhy, bool bFirstToName,
+                          const char* pszWho, const char* pszWithout);
     // The same from encoded image bytes (PNG, JPEG, ...). False when they cannot be decoded, when
     // their header gives a size that does not fit (ImageSizeFits) or when the driver cannot make
     // the texture; the previous texture and size are then gone, and *psWhy (when given) says which,

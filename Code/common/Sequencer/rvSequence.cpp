@@ -512,7 +512,7 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
             // that shows none of it is named after that, unless the load was stopped meanwhile
             // (and left it part read).
             const std::string sWhy = fx->WhyShowsNoneOfItsTimeline();
-            if (!sWhy.empty() && i < made.anItems.size() && !rvStop::Requested())
+            if (!sWhy.empty() && !rvStop::Requested())
                 rvReport(rvMessageKind::Warning, "%s: %s\n",
                          fx->LoadLabel(ItemPlace(_sFile, made.anItems[i])).c_str(), sWhy.c_str());
         }

@@ -274,27 +274,31 @@ void fxBackCircuit::Init()
     if (!_vElectrons.empty()) return;
     _bReported = false;
     // The path and the board are read once for every item; what cannot be used is named once.
-    std::shared_ptr<const PATH> pPath = rvSharedAssets::Get<PATH>(
-        "circuit path", rvDataPath(s_pszPathImage), false, std::to_string(MAX_IMAGE_SIDE),
-        [&]
-        {
-            const rvSharedAssets::FileBytes file = rvSharedAssets::ReadFile(rvDataPath(s_pszPathImage), false);
-            if (file.bUsable) return DecodePath(file.aBytes.data(), file.aBytes.size());
-            auto p = std::make_shared<PATH>();
-            p->sWhy = file.sWhy;
-            return p;
-        });
+    const rvDataPath pathImage(s_pszPathImage);
+    std::shared_ptr<const PATH> pPath =
+        rvSharedAssets::Get<PATH>("circuit path", pathImage, false, std::to_string(MAX_IMAGE_SIDE),
+                                  [&]
+                                  {
+                                      const rvSharedAssets::FileBytes file =
+                                          rvSharedAssets::ReadFile(pathImage, false);
+                                      if (file.bUsable)
+                                          return DecodePath(file.aBytes.data(), file.aBytes.size());
+                                      auto p = std::make_shared<PATH>();
+                                      p->sWhy = file.sWhy;
+                                      return p;
+                                  });
     _pPath = pPath->bUsable ? pPath : nullptr;
     _imgWidth = _pPath ? _pPath->nWidth : 0;
     _imgHeight = _pPath ? _pPath->nHeight : 0;
     if (!_pPath)
     {
         // Named as the board is: the path is read as pixels only, never made a texture.
-        rvTexColorProgram2D::NameImage(rvDataPath(s_pszPathImage), pPath->sWhy, pPath->FirstToName(), "fxBackCircuit",
+        rvTexColorProgram2D::NameImage(pathImage, pPath->sWhy, pPath->FirstToName(), "fxBackCircuit",
                                        "no electrons are drawn");
         _bReported = true;
     }
-    if (!_shImgBack.LoadImageNamed(rvDataPath(s_pszBackImage), false, "fxBackCircuit", "the board is not drawn"))
+    if (!_shImgBack.LoadImageNamed(rvDataPath(s_pszBackImage), false, "fxBackCircuit",
+                                   "the board is not drawn"))
         _bReported = true;
     else if (_pPath && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
     {

@@ -48,7 +48,8 @@ void fxBootSequence::Init()
         p->Prepare();
     // The pictures are shared by every item; one that cannot be used is named once.
     _shUnit.LoadImageNamed(rvDataPath(s_pszUnitImage), false, "fxBootSequence", "the console is not drawn");
-    _shUBut.LoadImageNamed(rvDataPath(s_pszButtonImage), false, "fxBootSequence", "the buttons are not drawn");
+    _shUBut.LoadImageNamed(rvDataPath(s_pszButtonImage), false, "fxBootSequence",
+                           "the buttons are not drawn");
     _pScreenFx = fxBufferDisplay::FindNamed(this, _sScreenFxBuffer);
     if (!_pScreenFx && !_sScreenFxBuffer.empty() && _pSequence)
         ReportNoEffectNamed("ScreenFxBuffer", _sScreenFxBuffer, "fxBufferDisplay");

@@ -141,13 +141,13 @@ void fxDepthLine::Init()
     glBindVertexArray(0);
 
     _pDepth = rvSharedAssets::Get<DepthTexture>("depth map", rvDataPath(DepthFile), false, "",
-                                               [&]
-                                               {
-                                                   auto p = std::make_shared<DepthTexture>();
-                                                   p->nTexture = LoadDepthTexture(p->nMin, p->nMax);
-                                                   p->bUsable = p->nTexture != 0;
-                                                   return p;
-                                               });
+                                                [&]
+                                                {
+                                                    auto p = std::make_shared<DepthTexture>();
+                                                    p->nTexture = LoadDepthTexture(p->nMin, p->nMax);
+                                                    p->bUsable = p->nTexture != 0;
+                                                    return p;
+                                                });
     _glDepthTexture = _pDepth->nTexture;
     if (_pDepth->bUsable)
     {

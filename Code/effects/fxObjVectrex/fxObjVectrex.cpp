@@ -106,7 +106,8 @@ void fxObjVectrex::Init()
 {
     rvTexColorProgram2D& picture = Picture();
     if (_bTextured && !picture.IsImageLoaded())
-        picture.LoadImageNamed(rvDataPath(s_pszUnitImage), true, "fxObjVectrex", "the console is drawn untextured");
+        picture.LoadImageNamed(rvDataPath(s_pszUnitImage), true, "fxObjVectrex",
+                               "the console is drawn untextured");
     BuildPoints(s_aUnitVertices, 30, _vColor, _fThickness, _aVertices, _aPoints);
     _uvScreen[0] = uint8_t(ToByte(_vScreenUVi.x));
     _uvScreen[1] = uint8_t(255 - ToByte(_vScreenUVi.y));

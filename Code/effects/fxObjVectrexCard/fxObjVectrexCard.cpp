@@ -42,7 +42,8 @@ fxObjVectrexCard::~fxObjVectrexCard()
 void fxObjVectrexCard::Init()
 {
     if (_bTextured) // shared by every item; named once when unusable
-        _imgCard.LoadImageNamed(rvDataPath(s_pszCardImage), true, "fxObjVectrexCard", "the card is drawn untextured");
+        _imgCard.LoadImageNamed(rvDataPath(s_pszCardImage), true, "fxObjVectrexCard",
+                                "the card is drawn untextured");
     fxObjVectrex::BuildPoints(s_aCardVertices, 16, _vColor, _fThickness, _aVertices, _aPoints);
 }
 
