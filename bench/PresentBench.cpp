@@ -16,7 +16,8 @@
 // llvmpipe draws on that thread, so it is the rendering work, steady on a loaded machine.
 // BM_DemoFrameDump (only with MORVANE_FRAME_DIR set): plays the committed demo timeline and writes
 // the window's picture at twelve times spread over the demo and three in its most involved
-// sections as binary PPM files "frame-NN.ppm", numbered in time order (MORVANE_FRAME_SIZE=WxH,
+// sections as binary PPM files "frame-NN.ppm", numbered in time order, with "frames.txt" that
+// lists each frame's name and time ("frame-03.ppm 39.375 s") (MORVANE_FRAME_SIZE=WxH,
 // default 1280x720, each side 1 to 4096, BenchFrameSize.h; MORVANE_FRAME_TIMES="t1,t2,..." in
 // seconds for frames at other times, e.g. around the cuts: all of them, the numbers wider past 100
 // frames). A size it refuses, a time that is not one of the demo, a frame not written, or a vector
@@ -361,7 +362,21 @@ void BM_DemoFrameDump(benchmark::State& state)
                            " could not be set up (named above): the frames miss what they draw");
         if (!lost.empty()) fail();
     }
-    if (lost.empty()) std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());
+    if (lost.empty())
+    {
+        // Which time each frame shows, for a comparison to say (tools/compare-frames.py).
+        std::string list;
+        for (size_t i = 0; i < times.size(); ++i)
+            list += FrameName(i, times.size()).substr(1) + " " + Seconds(times[i]) + "\n";
+        FILE* f = std::fopen((out + "/frames.txt").c_str(), "w");
+        const bool listed = f && std::fputs(list.c_str(), f) >= 0;
+        if ((f && std::fclose(f) != 0) || !listed)
+            std::fprintf(stderr,
+                         "morvane_bench: warning: %s/frames.txt could not be written: the frames' times are "
+                         "not listed\n",
+                         out.c_str());
+        std::printf("%d frames at %dx%d written to %s\n", written, w, h, out.c_str());
+    }
     state.counters["frames"] = double(written);
     seq.Clear();
     rvLoader::Release();

@@ -5,8 +5,9 @@ of any pixel may differ by more than the tolerance (default 2 of 255).
 
     tools/compare-frames.py BEFORE_DIR AFTER_DIR [--tolerance N]
 
-Prints one line per frame (largest difference, pixels over the tolerance) and exits with 1 when a
-frame is missing, differs in size or goes over the tolerance.
+Prints one line per frame (its time, where the dump listed it in "frames.txt", the largest
+difference, the pixels over the tolerance) and exits with 1 when a frame is missing, differs in
+size, shows another time in the two directories or goes over the tolerance.
 """
 import argparse
 import os
@@ -34,6 +35,17 @@ def read_ppm(path):
     if width <= 0 or height <= 0 or len(pixels) != width * height * 3:
         raise ValueError(f"{path}: size does not match its pixel data")
     return width, height, pixels
+
+
+def read_times(directory):
+    """The time each frame shows ({"frame-03.ppm": "39.375 s"}), from the dump's "frames.txt";
+    empty when there is none."""
+    try:
+        with open(os.path.join(directory, "frames.txt")) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return {}
+    return dict(line.split(" ", 1) for line in lines if " " in line)
 
 
 def compare(a, b, width, tolerance):
@@ -65,6 +77,7 @@ def main():
     if not names:
         print(f"no frames in {args.before}", file=sys.stderr)
         return 1
+    times_before, times_after = read_times(args.before), read_times(args.after)
     failed = False
     for name in names:
         other = os.path.join(args.after, name)
@@ -72,15 +85,21 @@ def main():
             print(f"{name}: missing in {args.after}")
             failed = True
             continue
+        when = times_before.get(name)
+        if when != times_after.get(name):
+            print(f"{name}: at {when or 'an unlisted time'} before, {times_after.get(name) or 'an unlisted time'} after")
+            failed = True
+            continue
+        label = f"{name} ({when})" if when else name
         wa, ha, pa = read_ppm(os.path.join(args.before, name))
         wb, hb, pb = read_ppm(other)
         if (wa, ha) != (wb, hb):
-            print(f"{name}: {wa}x{ha} against {wb}x{hb}")
+            print(f"{label}: {wa}x{ha} against {wb}x{hb}")
             failed = True
             continue
         largest, over = compare(pa, pb, wa, args.tolerance)
         verdict = "ok" if over == 0 else "OVER"
-        print(f"{name}: largest difference {largest}/255, {over} pixels over {args.tolerance}: {verdict}")
+        print(f"{label}: largest difference {largest}/255, {over} pixels over {args.tolerance}: {verdict}")
         failed = failed or over > 0
     print("frames match" if not failed else "frames differ")
     return 1 if failed else 0

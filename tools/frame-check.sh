@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Before/after check of the picture: renders the demo frames of the DemoFrameDump benchmark
 # (bench/PresentBench.cpp) with a base revision and with the current build, and compares them
-# within 2/255 per channel (tools/compare-frames.py).
+# within 2/255 per channel (tools/compare-frames.py). It says which two revisions it compares, at
+# which size, and each frame's time.
 #
 #   tools/frame-check.sh [BASE_REV]        (default: main)
 #
@@ -22,6 +23,15 @@ WORK="${MORVANE_CHECK_DIR:-/tmp/morvane-frame-check}"
 XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 [ -x "$BUILD_DIR/morvane_bench" ] || { echo "frame-check: build $BUILD_DIR/morvane_bench first" >&2; exit 2; }
+# What is compared with what: the base as the revision it names now, the current build as this
+# tree's revision (the build is taken as it is: built from the tree as it was at its last build).
+BASE_COMMIT="$(git rev-parse --short "$BASE^{commit}")"
+AFTER="$(git rev-parse --short HEAD)"
+git diff --quiet HEAD -- || AFTER="$AFTER with uncommitted changes"
+SIZE="${MORVANE_FRAME_SIZE:-1280x720}"
+WHAT="before: $BASE ($BASE_COMMIT); after: $AFTER, as built in $BUILD_DIR; frames at $SIZE"
+[ -n "${MORVANE_FRAME_TIMES:-}" ] && WHAT="$WHAT, at $MORVANE_FRAME_TIMES s"
+echo "frame-check: $WHAT"
 mkdir -p "$WORK"
 SRC="$WORK/src"
 rm -rf "$SRC" "$WORK/before" "$WORK/after"
@@ -43,4 +53,7 @@ dump() { # binary, output directory
 }
 dump "$WORK/build/morvane_bench" "$WORK/before"
 dump "$BUILD_DIR/morvane_bench" "$WORK/after"
-python3 tools/compare-frames.py "$WORK/before" "$WORK/after"
+status=0
+python3 tools/compare-frames.py "$WORK/before" "$WORK/after" || status=$?
+echo "frame-check: $WHAT"
+exit "$status"

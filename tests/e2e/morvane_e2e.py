@@ -43,8 +43,8 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         folded into a line of kinds and faults, none lost
   outside_data_named    items naming music, a glTF model and a point cloud from the disk's root or
                         beside Data/ ("Data/../x"), and an image whose name holds a zero byte: each is
-                        named once with its reason, none of those files is opened (traced by strace,
-                        where it is installed), and the rest plays to the end with exit code 0
+                        named once with its reason, none of those files is opened (traced by strace:
+                        the case fails without it), and the rest plays to the end with exit code 0
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -648,19 +648,18 @@ def outside_data_named(morvane):
         demo["Items"].append(effect("fxImage", 0, 60, Name="zero", **{"PNG File": zero}))
         files[DEMO] = json.dumps(demo)
         trace = os.path.join(outside, "trace")
+        # The trace is what shows that nothing outside Data/ is opened: without strace (which
+        # tools/install-deps.sh installs) the case fails rather than pass on the messages alone.
         strace = shutil.which("strace")
-        if strace:
-            # LeakSanitizer cannot look for leaks in a process that is traced: a sanitized build
-            # plays this case without its leak check (the other cases keep it).
-            asan = os.environ.get("ASAN_OPTIONS")
-            env = {"ASAN_OPTIONS": asan + ":detect_leaks=0"} if asan else None
-            run = Run(strace, files, env=env, args=("-f", "-qq", "-o", trace, "-e",
-                                           "trace=open,openat,openat2,creat,stat,lstat,newfstatat,statx,access,"
-                                           "faccessat,faccessat2,readlink,readlinkat,execve",
-                                           morvane, "720p"), prepare=beside_data)
-        else:
-            sys.stderr.write("outside_data_named: no strace; the opens are not traced\n")
-            run = Run(morvane, files, prepare=beside_data)
+        assert strace, "strace is not installed: the opens cannot be traced"
+        # LeakSanitizer cannot look for leaks in a process that is traced: a sanitized build
+        # plays this case without its leak check (the other cases keep it).
+        asan = os.environ.get("ASAN_OPTIONS")
+        env = {"ASAN_OPTIONS": asan + ":detect_leaks=0"} if asan else None
+        run = Run(strace, files, env=env, args=("-f", "-qq", "-o", trace, "-e",
+                                   "trace=open,openat,openat2,creat,stat,lstat,newfstatat,statx,access,"
+                                   "faccessat,faccessat2,readlink,readlinkat,execve",
+                                   morvane, "720p"), prepare=beside_data)
         rc = run.finish(timeout=170)
         assert rc == 0, "exit code %d" % rc
         assert run.elapsed >= 2.0, "ended after %.2f s" % run.elapsed
@@ -669,10 +668,9 @@ def outside_data_named(morvane):
             assert run.err.count(said) == 1, "%r not said once on stderr" % said
         said = 'image "%s" has a zero byte in its name' % zero.replace("\0", "\\u0000")
         assert run.err.count(said) == 1, "%r not said once on stderr" % said
-        if strace:
-            with open(trace) as f:
-                opened = [line.strip() for line in f if "outside-" in line or "circ\\0" in line or '"Data/img/circ"' in line]
-            assert not opened, "files outside Data/ were opened: %r" % opened[:5]
+        with open(trace) as f:
+            opened = [line.strip() for line in f if "outside-" in line or "circ\\0" in line or '"Data/img/circ"' in line]
+        assert not opened, "files outside Data/ were opened: %r" % opened[:5]
     finally:
         shutil.rmtree(outside, ignore_errors=True)
 
