@@ -24,6 +24,7 @@
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"
+#include "rvPlaySchedule.h"
 #include "rvSceneDisplay.h"
 #include "rvSharedGL.h"
 #include "rvStop.h"

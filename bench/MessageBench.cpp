@@ -11,6 +11,7 @@
 // account for (each first said, each count and fold added up): 100,000 when none is lost. The time is
 // what rvReport and rvPlayFrame cost, the writes to the file included.
 #include "rvMessage.h"
+#include "rvPlaySchedule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 #include "rvMessage.h"
 
+#include "rvPlaySchedule.h"
 #include "rvUtf8.h"
 
 #include <algorithm>
@@ -60,17 +61,20 @@ constexpr size_t kMaxValuesCounted = 1024;
 // How much of each other value the count's line shows.
 constexpr size_t kMaxValueShownBytes = 120;
 
-std::mutex g_tallyMutex;
-int g_nTallyScopes = 0;
-// The load's count (while g_nTallyScopes > 0), under g_tallyMutex. Never destroyed: a message may be
-// said while the process ends.
-rvMessageCounter& Load()
+struct LoadMessages
 {
-    static rvMessageCounter* s_pLoad = new rvMessageCounter();
+    int nScopes = 0; // a load runs while one lives
+    rvMessageBudget budget{kMaxKindsSaidALoad, std::numeric_limits<size_t>::max()};
+    rvMessageCounter kinds;
+};
+
+// The running load's count, under the lock. Never destroyed: a message may be said while the
+// process ends.
+LoadMessages& Load()
+{
+    static LoadMessages* s_pLoad = new LoadMessages();
     return *s_pLoad;
 }
-// The kinds of the running load said one by one.
-size_t g_nLoadKindsSaid = 0;
 // The kinds the last load said, which the play that follows it does not say again.
 rvMessageCounter& LastLoad()
 {
@@ -80,7 +84,7 @@ rvMessageCounter& LastLoad()
 
 void ForgetLastLoad()
 {
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
     LastLoad() = rvMessageCounter();
 }
 
@@ -277,13 +281,12 @@ rvMessageCounter::Kind* rvMessageCounter::Count(rvMessageKind kind, const std::s
 
 rvMessageCounter::Kind*
 rvMessageCounter::Tally(const std::string& sKey, rvMessageKind kind, const std::string& sName,
-                        const std::function<std::string(size_t, const std::string&)>& say, size_t nMaxTallies,
-                        bool* pbNew)
+                        const std::function<std::string(size_t, const std::string&)>& say, bool* pbNew)
 {
     // A tally's key cannot be a message's: those hold a \0 or a \1.
     const auto found = _mKindOfKey.find(sKey);
     *pbNew = found == _mKindOfKey.end();
-    if (*pbNew && _nTallies >= nMaxTallies) return nullptr;
+    if (*pbNew && _nTallies >= kMaxTallies) return nullptr;
     if (*pbNew)
     {
         ++_nTallies;
@@ -415,39 +418,29 @@ std::string rvNamedValues::Said(const std::string& sFirst) const
     return sSaid + ")";
 }
 
+void rvMessageBudget::Fold(rvMessageCounter::Kind& folded)
+{
+    ++_nFoldedKinds;
+    _nFoldedFaults += folded.nCount - folded.nCounted;
+    if (folded.kind == rvMessageKind::Error) _foldKind = rvMessageKind::Error;
+    folded.bSaid = true;
+    folded.sWhole = std::string();
+    folded.nCounted = folded.nCount;
+    if (!folded.say) folded.named.Start(folded.sFirst, folded.bOther);
+}
+
+void rvMessageBudget::FoldLine(const char* pszWhen, rvMessageLines* pLines)
+{
+    _bFolded = true;
+    if (_nFoldedKinds > 0)
+        pLines->emplace_back(_foldKind, "... and " + std::to_string(_nFoldedKinds) + " more kinds, " +
+                                            std::to_string(_nFoldedFaults) + " faults, " + pszWhen +
+                                            ", not said one by one");
+}
+
 namespace
 {
-using Lines = std::vector<std::pair<rvMessageKind, std::string>>;
 using Kind = rvMessageCounter::Kind;
-
-// The kinds a count could not say one by one, said in one line.
-struct Fold
-{
-    size_t nKinds = 0;
-    size_t nFaults = 0;
-    rvMessageKind kind = rvMessageKind::Warning; // an error when one of them is
-
-    // Takes a kind's unsaid messages into the fold: they are said from here on. Its last line stays
-    // when it was: a kind folded has its turn in the next second as much as the others.
-    void Add(Kind& folded)
-    {
-        ++nKinds;
-        nFaults += folded.nCount - folded.nCounted;
-        if (folded.kind == rvMessageKind::Error) kind = rvMessageKind::Error;
-        folded.bSaid = true;
-        folded.sWhole = std::string();
-        folded.nCounted = folded.nCount;
-        if (!folded.say) folded.named.Start(folded.sFirst, folded.bOther);
-    }
-    // The fold's line, when it holds any (pszWhen: "in the load", "while playing").
-    void AddLine(const char* pszWhen, Lines* pLines) const
-    {
-        if (nKinds > 0)
-            pLines->emplace_back(kind, "... and " + std::to_string(nKinds) + " more kinds, " +
-                                           std::to_string(nFaults) + " faults, " + pszWhen +
-                                           ", not said one by one");
-    }
-};
 
 // False when the message (standing for nCount of its kind, the others naming what named says) is
 // not to be said now in the running load: more of a kind already said, or of a kind past those a
@@ -455,11 +448,12 @@ struct Fold
 bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
                    const rvNamedValues* pNamed)
 {
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
-    if (g_nTallyScopes == 0) return true;
-    Kind* pNew = Load().Count(kind, format ? format : "", text, nCount, pNamed);
-    if (!pNew || g_nLoadKindsSaid >= kMaxKindsSaidALoad) return false;
-    ++g_nLoadKindsSaid;
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
+    LoadMessages& load = Load();
+    if (load.nScopes == 0) return true;
+    Kind* pNew = load.kinds.Count(kind, format ? format : "", text, nCount, pNamed);
+    if (!pNew || !load.budget.HasRoom()) return false;
+    load.budget.Said(0); // a load bounds the kinds it says, not their bytes
     pNew->bSaid = true;
     pNew->nCounted = 1;
     return true;
@@ -467,292 +461,46 @@ bool SayDuringLoad(rvMessageKind kind, const char* format, const std::string& te
 
 // The lines that end a load: the count of each kind said one by one (the messages' first, then the
 // tallies'), and one line for the kinds past them.
-Lines EndOfLoad(rvMessageCounter& load)
+rvMessageLines EndOfLoad(LoadMessages& load)
 {
-    Lines lines;
-    Fold fold;
+    rvMessageLines lines;
     for (const bool bTallies : {false, true})
-        for (Kind& counted : load.Kinds())
+        for (Kind& counted : load.kinds.Kinds())
         {
             if (bool(counted.say) != bTallies) continue;
             if (!counted.bSaid)
-                fold.Add(counted);
+                load.budget.Fold(counted);
             else if (counted.nCount > counted.nCounted)
-                lines.emplace_back(counted.kind, load.TakeCountLine(counted, "in the load", 0.0));
+                lines.emplace_back(counted.kind, load.kinds.TakeCountLine(counted, "in the load", 0.0));
         }
-    fold.AddLine("in the load", &lines);
+    load.budget.FoldLine("in the load", &lines);
     return lines;
 }
 
-// rvTally keys told apart while playing; the cases of further keys are said as messages, counted by
-// their kinds.
-constexpr size_t kMaxPlayTallies = 64;
-// How long a kind that keeps coming waits between two count lines (seconds).
-constexpr double kPlayCountInterval = 1.0;
-
-struct PlayMessages
-{
-    int nScopes = 0;
-    double fNow = 0.0;          // when the current frame began
-    size_t nFrameBytes = 0;     // written in the current frame
-    double fSecond = -1e300;    // when the current second of play began
-    size_t nSecondLines = 0;    // said one by one in it
-    size_t nSecondBytes = 0;    // and their bytes
-    bool bSecondFolded = false; // its fold said: nothing more till the next
-    size_t nWaiting = 0;        // kinds whose first waits for a frame
-    size_t nNextCount = 0;      // the kind whose count a frame looks at first, so that each has its turn
-    rvMessageCounter kinds;
-};
-
-// Under g_tallyMutex. Never destroyed: a message may be said while the process ends.
-PlayMessages& Play()
-{
-    static PlayMessages* s_pPlay = new PlayMessages();
-    return *s_pPlay;
-}
-
-// True while the frames play and no load runs (under g_tallyMutex).
-bool CountingPlay()
-{
-    return g_nTallyScopes == 0 && Play().nScopes > 0;
-}
-
-// The bytes a message takes on stderr.
-size_t LineBytes(rvMessageKind kind, const std::string& text)
-{
-    return std::char_traits<char>::length(rvMessagePrefix(kind)) + text.size() +
-           (!text.empty() && text.back() == '\n' ? 0 : 1);
-}
-
-// Room in the current second for one more line one by one.
-bool SecondHasRoom(const PlayMessages& play)
-{
-    return play.nSecondLines < kMaxPlayLinesASecond && play.nSecondBytes < kMaxPlayBytesASecond;
-}
-
-void NoteSaid(PlayMessages& play, rvMessageKind kind, const std::string& text)
-{
-    const size_t nBytes = LineBytes(kind, text);
-    play.nFrameBytes += nBytes;
-    ++play.nSecondLines;
-    play.nSecondBytes += nBytes;
-}
-
-// True when a kind has a line due (all of them at the end of play: bAll): its first, waiting, or its
-// others, a second after its last line.
-bool Due(const PlayMessages& play, const Kind& counted, bool bAll)
-{
-    if (!counted.bSaid) return true;
-    return counted.nCount > counted.nCounted && (bAll || play.fNow - counted.fLastSaid >= kPlayCountInterval);
-}
-
-// What is due (under g_tallyMutex): the firsts that wait, in the order they were met, then the
-// counts, from where the last frame stopped, each said while the frame's share and the second's
-// room last. Once the second has no room, all that is due is folded into one line, and the second
-// says nothing more. bAll: the end of play, a second of its own, where every count is due.
-Lines TakeDue(PlayMessages& play, bool bAll)
-{
-    Lines lines;
-    if (!bAll && play.bSecondFolded) return lines;
-    std::vector<Kind>& kinds = play.kinds.Kinds();
-    Fold fold;
-    bool bFolding = false;
-    // False when the frame's share is spent: the rest waits for the next frame.
-    auto take = [&](Kind& counted) -> bool
-    {
-        if (!Due(play, counted, bAll)) return true;
-        if (!bFolding && !bAll && play.nFrameBytes >= kMaxPlayBytesAFrame) return false;
-        bFolding = bFolding || !SecondHasRoom(play);
-        if (bFolding)
-        {
-            if (!counted.bSaid) --play.nWaiting;
-            fold.Add(counted);
-            return true;
-        }
-        if (!counted.bSaid)
-        {
-            counted.bSaid = true;
-            counted.nCounted = 1;
-            counted.fLastSaid = play.fNow;
-            --play.nWaiting;
-            lines.emplace_back(counted.kind, std::move(counted.sWhole));
-            counted.sWhole = std::string();
-        }
-        else
-            lines.emplace_back(counted.kind, play.kinds.TakeCountLine(counted, "while playing", play.fNow));
-        NoteSaid(play, lines.back().first, lines.back().second);
-        return true;
-    };
-    for (size_t i = 0; i < kinds.size() && play.nWaiting > 0; ++i)
-        if (!kinds[i].bSaid && !take(kinds[i])) return lines;
-    if (play.nWaiting > 0 && !bFolding) return lines;
-    // The kinds take turns; at the end of play the messages' counts come before the tallies'.
-    const size_t nAll = kinds.size(), nFirst = play.nNextCount;
-    for (const bool bTallies : {false, true})
-    {
-        for (size_t n = 0; n < nAll; ++n)
-        {
-            const size_t i = (nFirst + n) % nAll;
-            if (bAll && bool(kinds[i].say) != bTallies) continue;
-            const bool bOneByOne = !bFolding;
-            if (!take(kinds[i])) return lines;
-            if (bOneByOne && !bFolding) play.nNextCount = (i + 1) % nAll;
-        }
-        if (!bAll) break;
-    }
-    if (bFolding)
-    {
-        fold.AddLine("while playing", &lines);
-        play.bSecondFolded = true;
-    }
-    return lines;
-}
-
-enum class PlaySaid
-{
-    NotPlaying, // said as outside play
-    Now,        // the first of its kind: said now
-    Counted,    // counted, or waiting for a frame
-};
-
-// A message said while playing, standing for nCount of its kind (the others naming what pNamed
-// says): the first of its kind is said now while the frame and the second have room (the firsts
-// that wait were met when they had none), else it waits.
-PlaySaid SayDuringPlay(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
-                       const rvNamedValues* pNamed)
-{
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
-    if (!CountingPlay()) return PlaySaid::NotPlaying;
-    PlayMessages& play = Play();
-    Kind* pNew = play.kinds.Count(kind, format ? format : "", text, nCount, pNamed);
-    if (!pNew) return PlaySaid::Counted;
-    pNew->fLastSaid = play.fNow;
-    if (play.nWaiting == 0 && play.nFrameBytes < kMaxPlayBytesAFrame && !play.bSecondFolded &&
-        SecondHasRoom(play))
-    {
-        pNew->bSaid = true;
-        pNew->nCounted = 1;
-        NoteSaid(play, kind, text);
-        return PlaySaid::Now;
-    }
-    pNew->sWhole = text;
-    ++play.nWaiting;
-    return PlaySaid::Counted;
-}
-
-// A case of an rvTally key while playing: counted (bCount), or its first, said now, noted (its others'
-// line then waits a second). Nothing outside play; false when the case is to be said as a message
-// (past the keys play tells apart).
-bool TallyDuringPlay(const std::string& key, rvMessageKind kind, const std::string& sName,
-                     const std::function<std::string(size_t, const std::string&)>& say, bool bCount)
-{
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
-    if (!CountingPlay()) return true;
-    PlayMessages& play = Play();
-    bool bNew = false;
-    Kind* pCounted = play.kinds.Tally(key, kind, sName, say, kMaxPlayTallies, &bNew);
-    if (!pCounted) return !bCount;
-    if (bNew)
-    {
-        pCounted->bSaid = true;
-        // Its first said before play: the others' line is due at once.
-        pCounted->fLastSaid = bCount ? -std::numeric_limits<double>::infinity() : play.fNow;
-    }
-    // The case said now is none of the others.
-    if (!bCount) --pCounted->nCount;
-    return true;
-}
-
-void WriteLines(const Lines& lines);
-
-// The end of the outermost play (one scope left, which ends): what waits and every count, said.
-void EndPlay()
-{
-    Lines lines;
-    {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        PlayMessages& play = Play();
-        if (play.nScopes == 0) return;
-        if (--play.nScopes > 0) return;
-        play.nSecondLines = play.nSecondBytes = 0;
-        lines = TakeDue(play, true);
-        play = PlayMessages();
-    }
-    WriteLines(lines);
-}
-
-// A process that ends inside play (exit() from a library) says what is left.
-void EndPlayAtExit()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (Play().nScopes == 0) return;
-        Play().nScopes = 1;
-    }
-    EndPlay();
-}
-} // namespace
-
-rvPlayScope::rvPlayScope()
-{
-    static const bool s_bAtExit = std::atexit(&EndPlayAtExit) == 0;
-    (void)s_bAtExit;
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
-    if (Play().nScopes++ == 0) Play().kinds.TakeSaid(LastLoad());
-}
-
-rvPlayScope::~rvPlayScope()
-{
-    EndPlay();
-}
-
-void rvPlayFrame(double fNow)
-{
-    Lines lines;
-    {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        PlayMessages& play = Play();
-        if (play.nScopes == 0) return;
-        play.fNow = fNow;
-        play.nFrameBytes = 0;
-        if (fNow - play.fSecond >= 1.0)
-        {
-            play.fSecond = fNow;
-            play.nSecondLines = play.nSecondBytes = 0;
-            play.bSecondFolded = false;
-        }
-        lines = TakeDue(play, false);
-    }
-    WriteLines(lines);
-}
-
-namespace
-{
 // The end of the outermost load (one scope left, which ends): its counts, said.
 void EndLoad()
 {
-    Lines lines;
+    rvMessageLines lines;
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (g_nTallyScopes == 0 || --g_nTallyScopes > 0) return;
-        rvMessageCounter load;
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
+        if (Load().nScopes == 0 || --Load().nScopes > 0) return;
+        LoadMessages load;
         std::swap(load, Load());
-        g_nLoadKindsSaid = 0;
         // The kinds said one by one, before the end folds the others.
         LastLoad() = rvMessageCounter();
-        LastLoad().TakeSaid(load);
+        LastLoad().TakeSaid(load.kinds);
         lines = EndOfLoad(load);
     }
-    WriteLines(lines);
+    rvWriteMessageLines(lines);
 }
 
 // A process that ends inside a load (a recording run of the loading pass) says its counts.
 void EndLoadAtExit()
 {
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (g_nTallyScopes == 0) return;
-        g_nTallyScopes = 1;
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
+        if (Load().nScopes == 0) return;
+        Load().nScopes = 1;
     }
     EndLoad();
 }
@@ -762,8 +510,8 @@ rvTallyScope::rvTallyScope()
 {
     static const bool s_bAtExit = std::atexit(&EndLoadAtExit) == 0;
     (void)s_bAtExit;
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
-    ++g_nTallyScopes;
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
+    ++Load().nScopes;
 }
 
 rvTallyScope::~rvTallyScope()
@@ -779,28 +527,54 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::function<std
 void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
              const std::function<std::string(size_t nCount, const std::string& sAlso)>& say)
 {
+    bool bPastKept = false;
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (g_nTallyScopes > 0)
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
+        LoadMessages& load = Load();
+        if (load.nScopes > 0)
         {
             bool bNew = false;
-            Kind* pCounted = Load().Tally(key, kind, sName, say, std::numeric_limits<size_t>::max(), &bNew);
+            Kind* pCounted = load.kinds.Tally(key, kind, sName, say, &bNew);
             // A key is one of the kinds a load says one by one, or is folded.
-            if (bNew && g_nLoadKindsSaid < kMaxKindsSaidALoad)
+            if (pCounted && bNew && load.budget.HasRoom())
             {
-                ++g_nLoadKindsSaid;
+                load.budget.Said(0);
                 pCounted->bSaid = true;
             }
-            return;
+            bPastKept = !pCounted;
+            if (!bPastKept) return;
         }
     }
-    if (rvFirstTime("tally\n" + key))
+    if (!bPastKept && rvFirstTime("tally\n" + key))
     {
         rvReport(kind, "%s", say(1, std::string()).c_str());
-        TallyDuringPlay(key, kind, sName, say, false);
+        rvTallyDuringPlay(key, kind, sName, say, false);
     }
-    else if (!TallyDuringPlay(key, kind, sName, say, true))
-        rvReport(kind, "%s", say(1, std::string()).c_str()); // past the tallies play tells apart
+    else if (bPastKept || !rvTallyDuringPlay(key, kind, sName, say, true))
+        rvReport(kind, "%s", say(1, std::string()).c_str()); // past the keys kept: counted by its kind
+}
+
+size_t rvLoadKindsKept()
+{
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
+    return Load().kinds.Kinds().size();
+}
+
+std::mutex& rvMessageMutex()
+{
+    // Never destroyed: a message may be said while the process ends.
+    static std::mutex* s_pMutex = new std::mutex();
+    return *s_pMutex;
+}
+
+bool rvLoadRuns()
+{
+    return Load().nScopes > 0;
+}
+
+const rvMessageCounter& rvLastLoadSaid()
+{
+    return LastLoad();
 }
 
 const char* rvMessagePrefix(rvMessageKind kind)
@@ -821,12 +595,6 @@ void WriteLine(rvMessageKind kind, const std::string& text)
     std::fflush(stderr);
 }
 
-void WriteLines(const Lines& lines)
-{
-    for (const auto& line : lines)
-        WriteLine(line.first, line.second);
-}
-
 // A message said, standing for nCount of its kind (the others naming what pNamed says): counted by
 // the running load's kinds, and written unless one of its kind was. Outside a load the others are
 // said as a count.
@@ -834,19 +602,25 @@ void SayText(rvMessageKind kind, const char* format, const std::string& text, si
              const rvNamedValues* pNamed = nullptr)
 {
     if (!SayDuringLoad(kind, format, text, nCount, pNamed)) return;
-    const PlaySaid play = SayDuringPlay(kind, format, text, nCount, pNamed);
-    if (play == PlaySaid::Counted) return;
+    const rvPlaySaid play = rvSayDuringPlay(kind, format, text, nCount, pNamed);
+    if (play == rvPlaySaid::Counted) return;
     WriteLine(kind, text);
-    if (nCount == 1 || play == PlaySaid::Now) return;
+    if (nCount == 1 || play == rvPlaySaid::Now) return;
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
-        if (g_nTallyScopes > 0) return; // the load counted them
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
+        if (Load().nScopes > 0) return; // the load counted them
     }
     const std::string sFirst = FirstLineShown(text);
     WriteLine(kind, std::to_string(nCount - 1) + " more like it, not said one by one" +
                         (pNamed ? pNamed->Said(sFirst) : std::string()) + "; the first: " + sFirst);
 }
 } // namespace
+
+void rvWriteMessageLines(const rvMessageLines& lines)
+{
+    for (const auto& line : lines)
+        WriteLine(line.first, line.second);
+}
 
 void rvReportV(rvMessageKind kind, const char* format, va_list args)
 {
@@ -866,7 +640,7 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
         }
     }
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
         if (g_pHolder)
         {
             Kind* pNew = g_pHolder->_held.Count(kind, format ? format : "", text, 1, nullptr);
@@ -879,7 +653,7 @@ void rvReportV(rvMessageKind kind, const char* format, va_list args)
 
 rvHeldMessages::rvHeldMessages()
 {
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
     _pOuter = g_pHolder;
     g_pHolder = this;
 }
@@ -891,7 +665,7 @@ rvHeldMessages::~rvHeldMessages()
 
 void rvHeldMessages::StopHolding()
 {
-    std::lock_guard<std::mutex> lock(g_tallyMutex);
+    std::lock_guard<std::mutex> lock(rvMessageMutex());
     if (!_bHolding) return;
     _bHolding = false;
     // Holders live in scopes: the one that stops holding is the innermost.
@@ -909,7 +683,7 @@ void rvHeldMessages::Release()
     StopHolding();
     rvMessageCounter held;
     {
-        std::lock_guard<std::mutex> lock(g_tallyMutex);
+        std::lock_guard<std::mutex> lock(rvMessageMutex());
         std::swap(held, _held);
         // An outer holder takes them, to say them in turn.
         if (g_pHolder)

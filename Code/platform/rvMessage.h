@@ -32,9 +32,10 @@
 // each of them named by its line. Of each kind 1024 distinct values are told apart at most (past
 // them: "at least N more").
 //
-// While the frames play (an rvPlayScope lives, outside a load), each kind of message is said once in
-// the same way, the first of a kind in full and the others counted; a kind that keeps coming gives
-// one count line at most once a second (rvPlayFrame), and the end of play says what is left:
+// While the frames play (an rvPlayScope lives, outside a load: rvPlaySchedule.h), each kind of
+// message is said once in the same way, the first of a kind in full and the others counted; a kind
+// that keeps coming gives one count line at most once a second (rvPlayFrame), and the end of play
+// says what is left:
 //
 //   morvane: warning: 99999 more like it while playing, not said one by one (also "b", "c" and
 //   1 more); the first: fxCircle "a": driver on "FadeIn": expression "0/0" gives NaN at x = 0, ...
@@ -53,6 +54,11 @@
 //
 //   morvane: warning: ... and 988 more kinds, 4940 faults, while playing, not said one by one
 //
+// The load and each second and frame of play keep these bounds in one type (rvMessageBudget). A load
+// and play each keep the counts of rvMessageCounter::kMaxTallies rvTally keys; the cases of further
+// keys are said as messages (in their words for a count of 1), counted by their kinds, so that a load
+// of ever new keys holds a bounded few.
+//
 // The play that follows a load counts the kinds the load said one by one as said (the player's
 // loading pass and its frames: a fault said while loading is not said again, its others in play
 // counted). So a load writes at most 2 * 12 + 1 lines of its messages, and play at most 7 lines and
@@ -65,6 +71,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "rvEscape.h" // rvQuoted, rvEscaped: what a message names, as it shows it
@@ -96,7 +103,8 @@ void rvForgetFirstTimes();
 // text from the first case's say, called with the count (a key is one of the kinds the load says
 // one by one, or is folded with those past them). Outside a load a case is said at once,
 // with a count of 1, the first time its key is met in the process (rvFirstTime); while the frames
-// play the others are counted and said with their count (rvPlayScope).
+// play the others are counted and said with their count (rvPlayScope). Past the keys a load or play
+// keeps (rvMessageCounter::kMaxTallies), a case is said as a message of its words for a count of 1.
 class rvTallyScope
 {
 public:
@@ -113,29 +121,12 @@ void rvTally(const std::string& key, rvMessageKind kind,
 void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
              const std::function<std::string(size_t nCount, const std::string& sAlso)>& say);
 
-// The frames of a run play while one lives (scopes nest): what is said meanwhile outside a load is
-// counted by kinds, as above, and the end of the outermost one says every count left (also from
-// exit(), when the process ends while one lives). rvTally's cases are counted too: the first said,
-// the others said with their count as a kind's are, in the tally's own words.
-class rvPlayScope
-{
-public:
-    rvPlayScope();
-    ~rvPlayScope();
-    rvPlayScope(const rvPlayScope&) = delete;
-    rvPlayScope& operator=(const rvPlayScope&) = delete;
-};
-// A frame begins at fNow (seconds, of any clock that only goes forward): its writing starts again
-// from nothing, the first of each kind that waited is said, then each kind's count that has been
-// said nothing of for a second, while the frame's share and the second's room last; once the
-// second has no room, what is due is folded into one line. Nothing outside play.
-void rvPlayFrame(double fNow);
-// What one frame of play writes at most of its messages.
-constexpr size_t kMaxPlayBytesAFrame = 4096;
-// The kinds a load says one by one; what play says one by one a second (firsts and counts).
+// The kinds a load says one by one (rvMessageBudget).
 constexpr size_t kMaxKindsSaidALoad = 12;
-constexpr size_t kMaxPlayLinesASecond = 6;
-constexpr size_t kMaxPlayBytesASecond = 12288;
+
+// The kinds the running load keeps (its messages' and its tallies'), 0 outside a load: bounded
+// however many kinds and keys it meets (the tests look).
+size_t rvLoadKindsKept();
 
 // What the other messages of a kind name besides the first (their values, as a load's kinds take
 // them out), told apart up to a bound: the first several kept to be named, the others counted.
@@ -186,11 +177,12 @@ public:
     // its kind when one was met (null returned), else in a new kind, returned.
     Kind* Count(rvMessageKind kind, const std::string& sFormat, const std::string& sText, size_t nCount,
                 const rvNamedValues* pNamed);
+    // The rvTally keys one count keeps: the cases of further keys are said as messages.
+    static constexpr size_t kMaxTallies = 64;
     // Counts a case of an rvTally key, naming sName, in its kind (*pbNew set when new); null past
-    // nMaxTallies keys (the case not counted).
+    // kMaxTallies keys (the case not counted).
     Kind* Tally(const std::string& sKey, rvMessageKind kind, const std::string& sName,
-                const std::function<std::string(size_t, const std::string&)>& say, size_t nMaxTallies,
-                bool* pbNew);
+                const std::function<std::string(size_t, const std::string&)>& say, bool* pbNew);
     // The line that says a kind's others since its last line (pszWhen: "in the load", "while
     // playing"), and notes them said.
     std::string TakeCountLine(Kind& counted, const char* pszWhen, double fNow);
@@ -205,6 +197,48 @@ private:
     std::unordered_map<std::string, size_t> _mKindOfKey; // kind's key -> index in _aKinds
     std::unordered_map<std::string, int> _mKindsOfForm;  // kinds told apart per form
     size_t _nTallies = 0;
+};
+
+// Lines of messages to write, each with its kind.
+using rvMessageLines = std::vector<std::pair<rvMessageKind, std::string>>;
+
+// What a phase of the messages may say one by one, and what it folds: a load the firsts of
+// kMaxKindsSaidALoad kinds, a second of play kMaxPlayLinesASecond lines and kMaxPlayBytesASecond
+// bytes, a frame of play kMaxPlayBytesAFrame bytes. A line begun while there is room goes out whole
+// (the bound is looked at before a line, not within it). Once there is none, the kinds that have a
+// line due are folded (Fold) into one line of how many kinds and faults (FoldLine), and the phase
+// says nothing more one by one till it starts again (Start).
+class rvMessageBudget
+{
+public:
+    constexpr rvMessageBudget(size_t nMaxLines, size_t nMaxBytes)
+        : _nMaxLines(nMaxLines), _nMaxBytes(nMaxBytes)
+    {
+    }
+    // Room for one more line one by one.
+    bool HasRoom() const { return !_bFolded && _nLines < _nMaxLines && _nBytes < _nMaxBytes; }
+    // A line of nBytes said one by one.
+    void Said(size_t nBytes)
+    {
+        ++_nLines;
+        _nBytes += nBytes;
+    }
+    // Takes a kind's unsaid messages into the fold: they are said from here on. Its last line stays
+    // when it was: a kind folded has its turn in the next second as much as the others.
+    void Fold(rvMessageCounter::Kind& folded);
+    // The fold's line, when it holds any (pszWhen: "in the load", "while playing"); the phase says
+    // nothing more one by one.
+    void FoldLine(const char* pszWhen, rvMessageLines* pLines);
+    bool Folded() const { return _bFolded; }
+    // Starts again from nothing.
+    void Start() { *this = rvMessageBudget(_nMaxLines, _nMaxBytes); }
+
+private:
+    size_t _nMaxLines, _nMaxBytes;
+    size_t _nLines = 0, _nBytes = 0; // said one by one
+    size_t _nFoldedKinds = 0, _nFoldedFaults = 0;
+    rvMessageKind _foldKind = rvMessageKind::Warning; // an error when one folded is
+    bool _bFolded = false;
 };
 
 // While one lives, what rvReport is asked to say is kept instead: a load that makes its effects

@@ -1,5 +1,6 @@
 // Names read from files as messages show them, and cases counted over a load and said once.
 #include "rvMessage.h"
+#include "rvPlaySchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -851,4 +853,163 @@ TEST(Message, WhilePlayingTheKindsTakeTurnsWhenAFramesShareIsSpent)
     testing::internal::GetCapturedStderr();
     const std::vector<std::vector<int>> aaExpected = {{0, 1}, {2, 0}, {1, 2}};
     EXPECT_EQ(aaCounted, aaExpected);
+}
+
+// A load keeps the counts of as many rvTally keys as play does, however many it meets (200,000 keys
+// held 122 MB): the cases of the keys past them are counted by the kinds their words make, as
+// messages are, and the load's fold still counts every one of them.
+TEST(Message, ALoadKeepsABoundedFewTallyKeysAndFoldsTheCasesOfTheOthers)
+{
+    const size_t nKeys = 200000;
+    auto tally = [](size_t n)
+    {
+        rvTally("key " + std::to_string(n), rvMessageKind::Warning,
+                [n](size_t nCount)
+                { return "key " + std::to_string(n) + " met " + std::to_string(nCount) + "x"; });
+    };
+    std::string sDuring;
+    size_t nKept = 0;
+    testing::internal::CaptureStderr();
+    {
+        rvTallyScope load;
+        for (int nPass = 0; nPass < 2; ++nPass)
+            for (size_t n = 0; n < nKeys; ++n)
+                tally(n);
+        nKept = rvLoadKindsKept();
+        sDuring = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    const std::vector<std::string> asEnd = Lines(testing::internal::GetCapturedStderr());
+    // The keys kept, and the one kind the words of the others make ("key # met #x").
+    EXPECT_EQ(nKept, rvMessageCounter::kMaxTallies + 1);
+    EXPECT_EQ(rvLoadKindsKept(), 0u);
+    EXPECT_EQ(sDuring, "");
+    // The first twelve keys said with their count, the other kept keys and the others' kind folded:
+    // every case counted once.
+    std::vector<std::string> asExpected;
+    for (size_t n = 0; n < kMaxKindsSaidALoad; ++n)
+        asExpected.push_back("morvane: warning: key " + std::to_string(n) + " met 2x");
+    const size_t nFoldedKeys = rvMessageCounter::kMaxTallies - kMaxKindsSaidALoad;
+    asExpected.push_back("morvane: warning: ... and " + std::to_string(nFoldedKeys + 1) + " more kinds, " +
+                         std::to_string(2 * (nKeys - kMaxKindsSaidALoad)) +
+                         " faults, in the load, not said one by one");
+    EXPECT_EQ(asEnd, asExpected);
+}
+
+namespace
+{
+// The lines play writes (their ends left out), by seconds of play: frames every 1 / nFramesASecond of
+// a second, `say` run after each frame's start; the end of play is one more second.
+std::vector<std::vector<std::string>> PlayedBySeconds(int nSeconds, int nFramesASecond,
+                                                      const std::function<void(int nFrame)>& say)
+{
+    std::vector<std::vector<std::string>> aasSecond(size_t(nSeconds) + 1);
+    auto take = [&aasSecond](size_t nSecond)
+    {
+        std::istringstream out(testing::internal::GetCapturedStderr());
+        for (std::string sLine; std::getline(out, sLine);)
+            aasSecond[nSecond].push_back(sLine);
+    };
+    {
+        rvPlayScope play;
+        for (int f = 0; f < nSeconds * nFramesASecond; ++f)
+        {
+            testing::internal::CaptureStderr();
+            rvPlayFrame(double(f) / nFramesASecond);
+            say(f);
+            take(size_t(f / nFramesASecond));
+        }
+        testing::internal::CaptureStderr();
+    }
+    take(size_t(nSeconds));
+    return aasSecond;
+}
+} // namespace
+
+// Lines long enough that a second's bytes bound it before its lines do: each second ten new kinds
+// whose firsts are 3 to 4 kB, met in every frame of it, their others naming other values. A second
+// of play writes its lines one by one while fewer than kMaxPlayBytesASecond bytes are written (the
+// last begun within goes out whole), then at most its fold line; the end of play as much.
+TEST(Message, WhilePlayingASecondWritesAtMostItsBytesAndOneLineBegunWithin)
+{
+    const int nSeconds = 6, nFramesASecond = 10, nKindsASecond = 10;
+    std::vector<std::string> asFormats;
+    for (int k = 0; k < nSeconds * nKindsASecond; ++k)
+        asFormats.push_back("fxLong" + std::to_string(k) + " \"%s\" is too long");
+    const std::vector<std::vector<std::string>> aasSecond = PlayedBySeconds(
+        nSeconds, nFramesASecond,
+        [&](int nFrame)
+        {
+            const int nFirst = nFrame / nFramesASecond * nKindsASecond;
+            for (int k = nFirst; k < nFirst + nKindsASecond; ++k)
+                rvReport(
+                    rvMessageKind::Warning, asFormats[size_t(k)].c_str(),
+                    std::string(size_t(3000 + 100 * (k % nKindsASecond)), char('a' + nFrame % 26)).c_str());
+        });
+    size_t nReached = 0; // seconds that wrote their bytes' bound
+    for (size_t n = 0; n < aasSecond.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        size_t nBytes = 0, nBytesBeforeLast = 0, nOneByOne = 0;
+        for (const std::string& sLine : aasSecond[n])
+        {
+            if (sLine.find(" more kinds, ") != std::string::npos)
+            {
+                EXPECT_EQ(&sLine, &aasSecond[n].back()) << "the fold ends its second";
+                continue;
+            }
+            nBytesBeforeLast = nBytes;
+            nBytes += sLine.size() + 1;
+            ++nOneByOne;
+        }
+        EXPECT_LT(nBytesBeforeLast, kMaxPlayBytesASecond) << nBytes << " bytes in " << nOneByOne << " lines";
+        nReached += nBytes >= kMaxPlayBytesASecond;
+    }
+    EXPECT_EQ(nReached, size_t(nSeconds));
+}
+
+// A frame's share (kMaxPlayBytesAFrame): a first begun while the frame has written fewer bytes goes
+// out whole, also past the share; once the frame has written as many, the next first waits for a
+// later frame (said at its start, under the same bound). Each frame begins a second of its own, so
+// that only the frame's share holds them back.
+TEST(Message, WhilePlayingAFrameBeginsALineOnlyBelowItsShare)
+{
+    const std::string sPrefix = "morvane: warning: ";
+    // A message whose line is nBytes long, end included.
+    auto text = [&sPrefix](size_t nBytes, char c) { return std::string(nBytes - sPrefix.size() - 1, c); };
+    const struct
+    {
+        size_t nBytes;                     // of a, b and c
+        std::vector<std::string> asFrames; // the lines each frame writes: a, b, c, then "d"
+    } cases[] = {
+        {kMaxPlayBytesAFrame - 1, {"ab", "cd", "", ""}},
+        {kMaxPlayBytesAFrame, {"a", "b", "c", "d"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nBytes);
+        std::vector<std::string> asFrames;
+        {
+            rvPlayScope play;
+            for (int f = 0; f < 4; ++f)
+            {
+                testing::internal::CaptureStderr();
+                rvPlayFrame(double(f));
+                if (f == 0)
+                    for (const std::string& sText :
+                         {text(c.nBytes, 'a'), text(c.nBytes, 'b'), text(c.nBytes, 'c'), std::string("d")})
+                        rvReport(rvMessageKind::Warning, "%s", sText.c_str());
+                std::istringstream out(testing::internal::GetCapturedStderr());
+                asFrames.emplace_back();
+                for (std::string sLine; std::getline(out, sLine);)
+                {
+                    ASSERT_EQ(sLine.compare(0, sPrefix.size(), sPrefix), 0) << sLine;
+                    EXPECT_TRUE(sLine.size() == sPrefix.size() + 1 || sLine.size() + 1 == c.nBytes)
+                        << sLine.size();
+                    asFrames.back() += sLine[sPrefix.size()];
+                }
+            }
+        }
+        EXPECT_EQ(asFrames, c.asFrames);
+    }
 }

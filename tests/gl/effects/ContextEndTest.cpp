@@ -7,6 +7,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "effects/fxOcean/fxOcean.h"
 #include "effects/fxPostVHS/fxPostVHS.h"
 #include "effects/fxPostVHS/shPostVHS.h"
+#include "Loader/rvLoader.h"
 #include "rvMainWindow.h"
 #include "rvSharedGL.h"
 
@@ -110,6 +112,34 @@ TEST_F(ContextEndTest, ThePlayersEndLetsEveryHolderGoBeforeTheContext)
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(endAsThePlayer(), ::testing::ExitedWithCode(0), "held before: 1, let go with no context: 0");
+}
+
+// The player's end lets go of the loading bar's program too (rvLoader::Release), while the context
+// exists: after it the bar holds no GL program. In a process of its own, as above.
+TEST_F(ContextEndTest, ThePlayersEndLetsTheLoadingBarsProgramGo)
+{
+    if (!_window) GTEST_SKIP();
+    const auto endAsThePlayer = []
+    {
+        // The bar's program is the one its first draw builds.
+        std::vector<const rvProgram*> builtBefore;
+        for (const rvProgram* program : rvProgram::AllPrograms())
+            if (program->IsBuilt()) builtBefore.push_back(program);
+        rvLoader::DrawBar(0.5f);
+        std::vector<const rvProgram*> bar;
+        for (const rvProgram* program : rvProgram::AllPrograms())
+            if (program->IsBuilt() &&
+                std::find(builtBefore.begin(), builtBefore.end(), program) == builtBefore.end())
+                bar.push_back(program);
+        rvMain::EndGL();
+        const size_t nStillBuilt =
+            size_t(std::count_if(bar.begin(), bar.end(), [](const rvProgram* p) { return p->IsBuilt(); }));
+        std::fprintf(stderr, "bar programs: %zu, still built after the end: %zu\n", bar.size(), nStillBuilt);
+        std::exit(bar.size() == 1 && nStillBuilt == 0 ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endAsThePlayer(), ::testing::ExitedWithCode(0),
+                "bar programs: 1, still built after the end: 0");
 }
 
 // Each kind of shared GL object let go with no context current: named once on stderr and counted;
