@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -526,30 +525,6 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
         rvReport(rvMessageKind::Warning, "%s: %s\n", LoadLabel(sWhere).c_str(), sProblem.c_str());
 }
 
-std::string fxBase::WhyNeverPlays(bool bFromZero) const
-{
-    const bool bReversedOrEmpty = _nStart >= _nEnd;
-    const char* pszWhy = _nStart > _nEnd           ? "starts after it ends"
-                         : _nStart == _nEnd        ? "ends where it starts"
-                         : bFromZero && _nEnd <= 0 ? "ends at or before 0, where its timeline starts"
-                                                   : nullptr;
-    if (!pszWhy) return std::string();
-    // A window that holds no time runs its drivers neither in play (only while it holds the time)
-    // nor as another effect takes its scene (at its duration, which it lacks, or at the local time
-    // 0 where it stands): a driver on its Start or End never moves it. One that only ends before
-    // its timeline's first time is run at its duration by a taker, and may be moved so.
-    const bool bStartDriven = Drives(&_nStart), bEndDriven = Drives(&_nEnd);
-    if (!bReversedOrEmpty && (bStartDriven || bEndDriven)) return std::string();
-    std::string sWhy = std::string(pszWhy) + " (Start " + std::to_string(_nStart) + ", End " +
-                       std::to_string(_nEnd) + " frames); it never plays";
-    const char* pszDriven = bStartDriven && bEndDriven ? "\"Start\" and \"End\""
-                            : bStartDriven             ? "\"Start\""
-                            : bEndDriven               ? "\"End\""
-                                                       : nullptr;
-    if (pszDriven) sWhy += std::string(", nor does its driver on ") + pszDriven;
-    return sWhy;
-}
-
 bool fxBase::Drives(const void* pValue) const
 {
     return std::any_of(_apAttribDrivers.begin(), _apAttribDrivers.end(),
@@ -558,99 +533,6 @@ bool fxBase::Drives(const void* pValue) const
                            const AttribDesc* pAttrib = pDriver->_pAttribDesc;
                            return pAttrib && pAttrib->ValuePtr(this) == pValue;
                        });
-}
-
-namespace
-{
-// The times of the timeline an effect plays (NestedTimeline) that its window may show, within
-// [fFrom, fTo]; bKnown false when they may move (a driver writes what they follow from).
-struct ShownTimes
-{
-    const rvSequence* pNested = nullptr;
-    bool bKnown = false;
-    float fAtStart = 0.f, fFrom = 0.f, fTo = 0.f;
-};
-
-// The nested timeline starts at its time fAtStart as the window starts and then moves by the
-// effect's steps: its time is fAtStart + the local time, which runs TimeScale times as fast as
-// the outer timeline's and stays within [0, duration] (a faster scale reaches the duration
-// sooner, not further). A scale of 0 holds it at its start. A negative one holds the local time
-// at 0 and so the nested timeline at its start too, but a step of it is meant to run the nested
-// time backwards: any time before the start is taken as shown. The nested timeline is never set to
-// loop, and stops past its length. A window that never plays has no times here (WhyNeverPlays
-// names it).
-ShownTimes ShownTimesOf(const fxBase* fx)
-{
-    ShownTimes shown;
-    shown.pNested = fx->NestedTimeline(&shown.fAtStart);
-    if (!shown.pNested || fx->_eState == State_DemoStoped || fx->_nStart >= fx->_nEnd) return shown;
-    if (fx->Drives(&fx->_nStart) || fx->Drives(&fx->_nEnd) || fx->Drives(&fx->_fTimeScale) ||
-        fx->NestedStartDriven())
-        return shown;
-    const float fScale = rvTimeScale(fx);
-    shown.bKnown = true;
-    shown.fFrom = fScale < 0.f ? -INFINITY : shown.fAtStart;
-    shown.fTo = fScale > 0.f ? shown.fAtStart + fx->GetDuration() * std::min(fScale, 1.f) : shown.fAtStart;
-    return shown;
-}
-
-// Whether the window of an item of a timeline whose shown times are `shown` may hold one of them:
-// a window a driver writes may; one that never plays does not. The nested time is a sum of steps,
-// each rounded: a frame's time is let past the last time shown. Its first time is set, not summed.
-bool MayMeet(const ShownTimes& shown, const fxBase* inner)
-{
-    if (!inner->WhyNeverPlays(false).empty()) return false;
-    if (!shown.bKnown || inner->Drives(&inner->_nStart) || inner->Drives(&inner->_nEnd)) return true;
-    const float fStart = inner->_nStart / 60.0f, fEnd = inner->_nEnd / 60.0f;
-    return fStart <= shown.fTo + 1.f / 60.f && fEnd > shown.fFrom;
-}
-
-// A time for a message: "0.5 s" (no "-0 s").
-std::string Seconds(float f)
-{
-    char sz[32];
-    std::snprintf(sz, sizeof sz, "%g s", double(f + 0.f));
-    return sz;
-}
-} // namespace
-
-std::string fxBase::WhyShowsNoneOfItsTimeline() const
-{
-    const ShownTimes shown = ShownTimesOf(this);
-    if (!shown.bKnown) return std::string();
-    // Where the items that may play do, for the message: the first start, the last end.
-    float fFirst = INFINITY, fLast = -INFINITY;
-    for (const fxBase* pInner : shown.pNested->_apEffects)
-    {
-        if (MayMeet(shown, pInner)) return std::string();
-        if (!pInner->WhyNeverPlays(false).empty()) continue;
-        fFirst = std::min(fFirst, pInner->_nStart / 60.0f);
-        fLast = std::max(fLast, pInner->_nEnd / 60.0f);
-    }
-    if (!(fFirst <= fLast)) return std::string();
-    // Past its length the nested timeline stops: the times shown end there.
-    const float fLength = shown.pNested->_nFrameMax / 60.0f;
-    const float fTo = std::max(std::min(shown.fTo, fLength), shown.fFrom);
-    const std::string sTimes = shown.fFrom == -INFINITY ? "at " + Seconds(fTo) + " and before"
-                               : shown.fFrom == fTo
-                                   ? "only at " + Seconds(fTo) + (fTo >= fLength ? ", its end" : "")
-                                   : "from " + Seconds(shown.fFrom) + " to " + Seconds(fTo);
-    char szScale[32];
-    std::snprintf(szScale, sizeof szScale, "%g", double(rvTimeScale(this)));
-    return "its window (Start " + std::to_string(_nStart) + ", End " + std::to_string(_nEnd) +
-           " frames, TimeScale " + szScale + ") shows timeline " + rvQuoted(shown.pNested->_sFile) + " " +
-           sTimes + ", where none of its items plays (they play from " + Seconds(fFirst) + " to " +
-           Seconds(fLast) + "); it plays nothing";
-}
-
-bool fxBase::MayPlay(bool bFromZero) const
-{
-    if (!WhyNeverPlays(bFromZero).empty()) return false;
-    const ShownTimes shown = ShownTimesOf(this);
-    if (!shown.pNested || _eState == State_DemoStoped) return true;
-    return std::any_of(shown.pNested->_apEffects.begin(), shown.pNested->_apEffects.end(),
-                       [&](const fxBase* pInner)
-                       { return MayMeet(shown, pInner) && pInner->MayPlay(false); });
 }
 
 void fxBase::LoadDrivers(const Json::Value& properties, const std::string& sWhere)

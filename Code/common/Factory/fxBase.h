@@ -119,23 +119,6 @@ public:
     // The vector scene with attribute values of local time t (t < 0: scene only), taken by another
     // effect (OnSceneTaken).
     VectorScene* EvaluateAt(float fTime);
-    // Why the window (Start, End) as it stands never holds a time of its timeline: it starts after
-    // it ends or where it ends, or (bFromZero: a timeline whose time never goes below 0, as a
-    // top-level one) it ends at or before 0. Empty when it may play. A driver on Start or End keeps
-    // the last one playable (it may move the window as another effect takes this one's scene,
-    // EvaluateAt), never a reversed or empty window: such a window runs no driver.
-    std::string WhyNeverPlays(bool bFromZero) const;
-    // Why the window never shows a time of the timeline the effect plays (NestedTimeline, once read)
-    // at which an item of that timeline may play: the times it shows follow from the window, the
-    // nested timeline's time at the start and TimeScale, and no item's window that may play
-    // (WhyNeverPlays) meets them. Empty when one may, when the effect plays no timeline or has read
-    // none, when its window never plays (WhyNeverPlays names it), when no item of the nested timeline
-    // may play at any time (each was named), and when a driver writes what those times follow from
-    // (Start, End, TimeScale, NestedStartDriven) or an item's Start or End: they may move.
-    std::string WhyShowsNoneOfItsTimeline() const;
-    // Whether the effect may ever play: its window may (WhyNeverPlays), and the timeline it plays, if
-    // it has read one, holds an item that may play at a time the window shows.
-    bool MayPlay(bool bFromZero) const;
     // True when a driver writes the value (a member of this effect).
     bool Drives(const void* pValue) const;
     // Local end: (End - Start) / 60 seconds.

@@ -88,11 +88,6 @@ private:
     std::map<float, int> _m;
 };
 
-// Every value a key holds ends where its own bytes say, so that two different lists of values never
-// make one key: a tag of its type first, then a switch's one byte, a number's four (its bits: two
-// numbers are one when they are the same float), or a count and that many: a string's number
-// among the plan's texts, a list's entries, a name's bytes.
-
 // A count in as few bytes as it takes: seven bits a byte, the high bit set on every byte but the last.
 void AddCount(std::string& key, size_t n)
 {
@@ -109,36 +104,17 @@ template <typename T> void AddFixed(std::string& key, char cTag, T value)
     key.append(bytes, sizeof bytes);
 }
 
-void AddNumber(std::string& key, float f)
-{
-    AddFixed(key, 'f', f);
-}
-
-void AddText(std::string& key, const std::string& s, rvRehearsal::KeyTexts& texts)
-{
-    key += '"';
-    AddCount(key, texts.Number(s));
-}
-
-// Bytes whole (a class's name, a key inside a key), their count first.
-void AddBytes(std::string& key, const std::string& s)
-{
-    key += 'k';
-    AddCount(key, s.size());
-    key += s;
-}
-
 // An attribute's value: numbers exactly, strings by their number among the plan's texts.
 void AddValue(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     if (attrib->IsBool())
-        AddFixed(key, 'b', attrib->GetBool(fx));
+        rvRehearsal::AddSwitch(key, attrib->GetBool(fx));
     else if (attrib->IsInt())
-        AddFixed(key, 'i', int32_t(attrib->GetInt(fx)));
+        rvRehearsal::AddInt(key, int32_t(attrib->GetInt(fx)));
     else if (attrib->IsFloat())
-        AddNumber(key, attrib->GetFloat(fx));
+        rvRehearsal::AddNumber(key, attrib->GetFloat(fx));
     else if (attrib->IsString())
-        AddText(key, attrib->GetString(fx), texts);
+        rvRehearsal::AddText(key, attrib->GetString(fx), texts);
 }
 
 // The switches and names of an attribute and its children (bools, enums, strings and files), and
@@ -164,71 +140,33 @@ std::string OwnKey(const fxBase* fx, rvRehearsal::KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
     std::string key;
-    AddBytes(key, fx->_pDescriptor->_sClassName);
+    rvRehearsal::AddBytes(key, fx->_pDescriptor->_sClassName);
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
             if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key, texts);
     return key;
 }
 
+// Where and when an effect plays, which a copy of it does elsewhere: its name, window and fades.
+bool PlaceOfACopy(const fxBase* fx, const AttribDesc* attrib)
+{
+    const void* value = attrib->ValuePtr(fx);
+    return value == &fx->_sName || value == &fx->_nStart || value == &fx->_nEnd || value == &fx->_fFadeIn ||
+           value == &fx->_fFadeOut;
+}
+
+// The values of an attribute and its children, as a save writes them, but where and when it plays.
 void AddLeaves(const fxBase* fx, const AttribDesc* attrib, std::string& key, rvRehearsal::KeyTexts& texts)
 {
     for (const AttribDesc* child : attrib->_apChildren)
         AddLeaves(fx, child, key, texts);
-    if (!attrib->_apChildren.empty()) return;
+    if (!attrib->_apChildren.empty() || PlaceOfACopy(fx, attrib)) return;
     // A driver with data stands for the value, as a save writes it: a mark in the value's place.
     NoneDriver* driver = fx->FindDriver(attrib);
     if (driver && driver->HasData())
         key += 'd';
     else
         AddValue(fx, attrib, key, texts);
-}
-
-void AddDriver(NoneDriver* driver, std::string& key, rvRehearsal::KeyTexts& texts)
-{
-    key += 'D';
-    for (const rvpersist::Member& m : driver->Members())
-    {
-        void* const address = driver->AddressOf(m);
-        const int count = std::max(m._nCount, 1);
-        switch (m._eKind)
-        {
-        case PERSIST_BOOL:
-            AddFixed(key, 'b', *static_cast<const bool*>(address));
-            break;
-        case PERSIST_INT:
-            AddFixed(key, 'i', int32_t(*static_cast<const int*>(address)));
-            break;
-        case PERSIST_FLOAT:
-        case PERSIST_VEC2:
-        case PERSIST_VEC3:
-        {
-            const int n = count * (m._eKind == PERSIST_VEC2 ? 2 : m._eKind == PERSIST_VEC3 ? 3 : 1);
-            for (int i = 0; i < n; ++i)
-                AddNumber(key, static_cast<const float*>(address)[i]);
-            break;
-        }
-        case PERSIST_STRING:
-            AddText(key, *static_cast<const std::string*>(address), texts);
-            break;
-        case PERSIST_VEC2_LIST:
-        case PERSIST_VEC3_LIST:
-        {
-            // Its count, then two floats a record; the third field of a three-field record is a
-            // key's id, which tells the keys of a list apart, not what they drive.
-            const size_t stride = m._eKind == PERSIST_VEC2_LIST ? 8 : 12;
-            const size_t n = m._pfnListSize(address);
-            const unsigned char* data = m._pfnListData(address);
-            key += 'l';
-            AddCount(key, n);
-            for (size_t i = 0; i < n; ++i)
-                key.append(reinterpret_cast<const char*>(data + i * stride), 8);
-            break;
-        }
-        default:
-            break;
-        }
-    }
 }
 
 // Every effect of a timeline and of the timelines nested in it.
@@ -291,6 +229,87 @@ size_t rvRehearsal::KeyTexts::Number(const std::string& s)
     return _mNumbers.emplace(std::string_view(s), _mNumbers.size()).first->second;
 }
 
+void rvRehearsal::AddSwitch(std::string& key, bool b)
+{
+    AddFixed(key, 'b', b);
+}
+
+void rvRehearsal::AddInt(std::string& key, int32_t n)
+{
+    AddFixed(key, 'i', n);
+}
+
+void rvRehearsal::AddNumber(std::string& key, float f)
+{
+    AddFixed(key, 'f', f);
+}
+
+void rvRehearsal::AddText(std::string& key, const std::string& s, KeyTexts& texts)
+{
+    key += '"';
+    AddCount(key, texts.Number(s));
+}
+
+void rvRehearsal::AddBytes(std::string& key, const std::string& s)
+{
+    key += 'k';
+    AddCount(key, s.size());
+    key += s;
+}
+
+void rvRehearsal::AddList(std::string& key, size_t nEntries)
+{
+    key += 'l';
+    AddCount(key, nEntries);
+}
+
+void rvRehearsal::AddMembers(const rvpersist& object, std::string& key, KeyTexts& texts)
+{
+    for (const rvpersist::Member& m : object.Members())
+    {
+        void* const address = object.AddressOf(m);
+        const int count = std::max(m._nCount, 1);
+        switch (m._eKind)
+        {
+        case PERSIST_BOOL:
+            for (int i = 0; i < count; ++i)
+                AddSwitch(key, static_cast<const bool*>(address)[i]);
+            break;
+        case PERSIST_INT:
+            for (int i = 0; i < count; ++i)
+                AddInt(key, int32_t(static_cast<const int*>(address)[i]));
+            break;
+        case PERSIST_FLOAT:
+        case PERSIST_VEC2:
+        case PERSIST_VEC3:
+        {
+            const int n = count * (m._eKind == PERSIST_VEC2 ? 2 : m._eKind == PERSIST_VEC3 ? 3 : 1);
+            for (int i = 0; i < n; ++i)
+                AddNumber(key, static_cast<const float*>(address)[i]);
+            break;
+        }
+        case PERSIST_STRING:
+            // A save writes a single string only.
+            if (m._nCount == 0) AddText(key, *static_cast<const std::string*>(address), texts);
+            break;
+        case PERSIST_VEC2_LIST:
+        case PERSIST_VEC3_LIST:
+        {
+            // Its count, then two floats a record (the third field of a three-field record left out).
+            const size_t stride = m._eKind == PERSIST_VEC2_LIST ? 8 : 12;
+            const size_t n = m._pfnListSize ? m._pfnListSize(address) : 0;
+            const unsigned char* data = n ? m._pfnListData(address) : nullptr;
+            AddList(key, n);
+            for (size_t i = 0; i < n; ++i)
+                key.append(reinterpret_cast<const char*>(data + i * stride), 8);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
 std::string rvRehearsal::CopyKey(const fxBase* fx, KeyTexts& texts)
 {
     if (!fx || !fx->_pDescriptor) return std::string();
@@ -298,9 +317,13 @@ std::string rvRehearsal::CopyKey(const fxBase* fx, KeyTexts& texts)
     AddBytes(key, fx->_pDescriptor->_sClassName);
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
-            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddLeaves(fx, attrib, key, texts);
-    for (NoneDriver* driver : fx->_apAttribDrivers)
-        AddDriver(driver, key, texts);
+            AddLeaves(fx, attrib, key, texts);
+    // Each driver by all it saves, a mark before it.
+    for (const NoneDriver* driver : fx->_apAttribDrivers)
+    {
+        key += 'D';
+        driver->AppendKey(key, texts);
+    }
     return key;
 }
 
@@ -371,7 +394,7 @@ rvRehearsal::Plan rvRehearsal::MakePlan(const rvSequence& timeline,
         const int target = targets.At(first);
         std::string key;
         AddBytes(key, OwnKey(fx, texts));
-        AddFixed(key, 'b', fx->_fFadeIn > 0.f);
+        AddSwitch(key, fx->_fFadeIn > 0.f);
         AddBytes(key, target < 0 ? std::string("Default") : stageKey(target));
         AddBytes(key, stageKey(looks.At(first)));
         planned.push_back({int(i), first, settled, std::move(key)});

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,20 +25,137 @@
 
 bool rvSequence::_bLocalKeys = true;
 
+std::string rvSequence::WhyNeverPlays(const fxBase& fx, bool bFromZero)
+{
+    const bool bReversedOrEmpty = fx._nStart >= fx._nEnd;
+    const char* pszWhy = fx._nStart > fx._nEnd        ? "starts after it ends"
+                         : fx._nStart == fx._nEnd     ? "ends where it starts"
+                         : bFromZero && fx._nEnd <= 0 ? "ends at or before 0, where its timeline starts"
+                                                      : nullptr;
+    if (!pszWhy) return std::string();
+    // A window that holds no time runs its drivers neither in play (only while it holds the time)
+    // nor as another effect takes its scene (at its duration, which it lacks, or at the local time
+    // 0 where it stands): a driver on its Start or End never moves it. One that only ends before
+    // its timeline's first time is run at its duration by a taker, and may be moved so.
+    const bool bStartDriven = fx.Drives(&fx._nStart), bEndDriven = fx.Drives(&fx._nEnd);
+    if (!bReversedOrEmpty && (bStartDriven || bEndDriven)) return std::string();
+    std::string sWhy = std::string(pszWhy) + " (Start " + std::to_string(fx._nStart) + ", End " +
+                       std::to_string(fx._nEnd) + " frames); it never plays";
+    const char* pszDriven = bStartDriven && bEndDriven ? "\"Start\" and \"End\""
+                            : bStartDriven             ? "\"Start\""
+                            : bEndDriven               ? "\"End\""
+                                                       : nullptr;
+    if (pszDriven) sWhy += std::string(", nor does its driver on ") + pszDriven;
+    return sWhy;
+}
+
+namespace
+{
+// The times of the timeline an effect plays (NestedTimeline) that its window may show, within
+// [fFrom, fTo]; bKnown false when they may move (a driver writes what they follow from).
+struct ShownTimes
+{
+    const rvSequence* pNested = nullptr;
+    bool bKnown = false;
+    float fAtStart = 0.f, fFrom = 0.f, fTo = 0.f;
+};
+
+// The nested timeline starts at its time fAtStart as the window starts and then moves by the
+// effect's steps: its time is fAtStart + the local time, which runs TimeScale times as fast as
+// the outer timeline's and stays within [0, duration] (a faster scale reaches the duration
+// sooner, not further). A scale of 0 holds it at its start. A negative one holds the local time
+// at 0 and so the nested timeline at its start too, but a step of it is meant to run the nested
+// time backwards: any time before the start is taken as shown. The nested timeline is never set to
+// loop, and stops past its length. A window that never plays has no times here (WhyNeverPlays
+// names it).
+ShownTimes ShownTimesOf(const fxBase* fx)
+{
+    ShownTimes shown;
+    shown.pNested = fx->NestedTimeline(&shown.fAtStart);
+    if (!shown.pNested || fx->_eState == State_DemoStoped || fx->_nStart >= fx->_nEnd) return shown;
+    if (fx->Drives(&fx->_nStart) || fx->Drives(&fx->_nEnd) || fx->Drives(&fx->_fTimeScale) ||
+        fx->NestedStartDriven())
+        return shown;
+    const float fScale = rvTimeScale(fx);
+    shown.bKnown = true;
+    shown.fFrom = fScale < 0.f ? -INFINITY : shown.fAtStart;
+    shown.fTo = fScale > 0.f ? shown.fAtStart + fx->GetDuration() * std::min(fScale, 1.f) : shown.fAtStart;
+    return shown;
+}
+
+// Whether the window of an item of a timeline whose shown times are `shown` may hold one of them:
+// a window a driver writes may; one that never plays does not. The nested time is a sum of steps,
+// each rounded: a frame's time is let past the last time shown. Its first time is set, not summed.
+bool MayMeet(const ShownTimes& shown, const fxBase* inner)
+{
+    if (!rvSequence::WhyNeverPlays(*inner, false).empty()) return false;
+    if (!shown.bKnown || inner->Drives(&inner->_nStart) || inner->Drives(&inner->_nEnd)) return true;
+    const float fStart = inner->_nStart / 60.0f, fEnd = inner->_nEnd / 60.0f;
+    return fStart <= shown.fTo + 1.f / 60.f && fEnd > shown.fFrom;
+}
+
+// A time for a message: "0.5 s" (no "-0 s").
+std::string Seconds(float f)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%g s", double(f + 0.f));
+    return sz;
+}
+} // namespace
+
+std::string rvSequence::WhyShowsNoneOfItsTimeline(const fxBase& fx)
+{
+    const ShownTimes shown = ShownTimesOf(&fx);
+    if (!shown.bKnown) return std::string();
+    // Where the items that may play do, for the message: the first start, the last end.
+    float fFirst = INFINITY, fLast = -INFINITY;
+    for (const fxBase* pInner : shown.pNested->_apEffects)
+    {
+        if (MayMeet(shown, pInner)) return std::string();
+        if (!WhyNeverPlays(*pInner, false).empty()) continue;
+        fFirst = std::min(fFirst, pInner->_nStart / 60.0f);
+        fLast = std::max(fLast, pInner->_nEnd / 60.0f);
+    }
+    if (!(fFirst <= fLast)) return std::string();
+    // Past its length the nested timeline stops: the times shown end there.
+    const float fLength = shown.pNested->_nFrameMax / 60.0f;
+    const float fTo = std::max(std::min(shown.fTo, fLength), shown.fFrom);
+    const std::string sTimes = shown.fFrom == -INFINITY ? "at " + Seconds(fTo) + " and before"
+                               : shown.fFrom == fTo
+                                   ? "only at " + Seconds(fTo) + (fTo >= fLength ? ", its end" : "")
+                                   : "from " + Seconds(shown.fFrom) + " to " + Seconds(fTo);
+    char szScale[32];
+    std::snprintf(szScale, sizeof szScale, "%g", double(rvTimeScale(&fx)));
+    return "its window (Start " + std::to_string(fx._nStart) + ", End " + std::to_string(fx._nEnd) +
+           " frames, TimeScale " + szScale + ") shows timeline " + rvQuoted(shown.pNested->_sFile) + " " +
+           sTimes + ", where none of its items plays (they play from " + Seconds(fFirst) + " to " +
+           Seconds(fLast) + "); it plays nothing";
+}
+
+bool rvSequence::MayPlay(const fxBase& fx, bool bFromZero)
+{
+    if (!WhyNeverPlays(fx, bFromZero).empty()) return false;
+    const ShownTimes shown = ShownTimesOf(&fx);
+    if (!shown.pNested || fx._eState == State_DemoStoped) return true;
+    return std::any_of(shown.pNested->_apEffects.begin(), shown.pNested->_apEffects.end(),
+                       [&](const fxBase* pInner)
+                       { return MayMeet(shown, pInner) && MayPlay(*pInner, false); });
+}
+
 namespace
 {
 // Why no effect of a top-level timeline (nRead items read, effects made from them) can ever
-// play (fxBase::MayPlay), for its refusal: "3 read: 1 not made, 2 whose window never plays";
+// play (MayPlay), for its refusal: "3 read: 1 not made, 2 whose window never plays";
 // empty when one may.
 std::string WhyNothingPlays(const std::vector<fxBase*>& effects, int nRead)
 {
     int nWindows = 0, nShowNone = 0, nNested = 0;
     for (const fxBase* fx : effects)
     {
-        if (fx->MayPlay(true)) return std::string();
-        if (!fx->WhyNeverPlays(true).empty())
+        if (rvSequence::MayPlay(*fx, true)) return std::string();
+        if (!rvSequence::WhyNeverPlays(*fx, true).empty())
             ++nWindows;
-        else if (!fx->WhyShowsNoneOfItsTimeline().empty())
+        else if (!rvSequence::WhyShowsNoneOfItsTimeline(*fx).empty())
             ++nShowNone;
         else
             ++nNested;
@@ -435,7 +553,7 @@ void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& fil
         apEffects.push_back(fx);
         anItems.push_back(nCount - 1);
         // Made, but kept out of play by its window: named after what its reading said.
-        const std::string sWhy = fx->WhyNeverPlays(bFromZero);
+        const std::string sWhy = WhyNeverPlays(*fx, bFromZero);
         if (!sWhy.empty())
             rvReport(rvMessageKind::Warning, "%s: %s\n", fx->LoadLabel(sWhere).c_str(), sWhy.c_str());
     }
@@ -511,7 +629,7 @@ void rvSequence::TakeItems(MadeItems& made, bool reset)
             // A timeline it plays has now read, and what its load found has been said: a window
             // that shows none of it is named after that, unless the load was stopped meanwhile
             // (and left it part read).
-            const std::string sWhy = fx->WhyShowsNoneOfItsTimeline();
+            const std::string sWhy = WhyShowsNoneOfItsTimeline(*fx);
             if (!sWhy.empty() && !rvStop::Requested())
                 rvReport(rvMessageKind::Warning, "%s: %s\n",
                          fx->LoadLabel(ItemPlace(_sFile, made.anItems[i])).c_str(), sWhy.c_str());

@@ -49,12 +49,32 @@ public:
     // items are parsed. With itemsRequired (the timeline a run plays) a timeline that makes no
     // effect (no items, or none that could be made) is refused with an error; otherwise one with
     // no items loads, named by a warning. With itemsRequired and reset, a timeline none of whose
-    // effects can ever play (each window never holds a time, fxBase::WhyNeverPlays, shows none of
-    // the nested timeline it plays, fxBase::WhyShowsNoneOfItsTimeline, or shows only items of it that
+    // effects can ever play (MayPlay: each window never holds a time, WhyNeverPlays, shows none of
+    // the nested timeline it plays, WhyShowsNoneOfItsTimeline, or shows only items of it that
     // never play) is refused with an error too, once its effects have started (a nested timeline is
     // read as its effect starts, and a window that shows none of it is named then): the timeline is
     // then left empty, its file name untouched.
     bool LoadSequence(const std::string& path, bool reset, bool itemsRequired = false);
+    // What may ever play: the rule by which a load names an item that never plays and refuses a
+    // timeline of nothing else.
+    // Why an effect's window (Start, End) as it stands never holds a time of its timeline: it starts
+    // after it ends or where it ends, or (bFromZero: a timeline whose time never goes below 0, as a
+    // top-level one) it ends at or before 0. Empty when it may play. A driver on Start or End keeps
+    // the last one playable (it may move the window as another effect takes this one's scene,
+    // fxBase::EvaluateAt), never a reversed or empty window: such a window runs no driver.
+    static std::string WhyNeverPlays(const fxBase& fx, bool bFromZero);
+    // Why an effect's window never shows a time of the timeline it plays (fxBase::NestedTimeline,
+    // once read) at which an item of that timeline may play: the times it shows follow from the
+    // window, the nested timeline's time at the start and TimeScale, and no item's window that may
+    // play (WhyNeverPlays) meets them. Empty when one may, when the effect plays no timeline or has
+    // read none, when its window never plays (WhyNeverPlays names it), when no item of the nested
+    // timeline may play at any time (each was named), and when a driver writes what those times
+    // follow from (Start, End, TimeScale, fxBase::NestedStartDriven) or an item's Start or End: they
+    // may move.
+    static std::string WhyShowsNoneOfItsTimeline(const fxBase& fx);
+    // Whether an effect may ever play: its window may (WhyNeverPlays), and the timeline it plays, if
+    // it has read one, holds an item that may play at a time the window shows.
+    static bool MayPlay(const fxBase& fx, bool bFromZero);
     // Makes the effects of root's "Items". Each item's JSON is freed as soon as its effect is
     // made: a timeline of many items never holds both its whole JSON and all its effects (pass
     // the root with std::move where the caller is done with it).

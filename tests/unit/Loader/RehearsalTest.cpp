@@ -3,6 +3,7 @@
 #include "ArchiveFixture.h"
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/KeyFrameDriver.h"
+#include "Factory/Factory.h"
 #include "Factory/Drivers/rvVariable.h"
 #include "Factory/rvJson.h"
 #include "Loader/rvRehearsal.h"
@@ -19,7 +20,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
+#include <type_traits>
 
 namespace
 {
@@ -260,6 +264,50 @@ TEST(Rehearsal, KeysTellLongTextsApartWithoutHoldingThem)
 
 namespace
 {
+// An effect of the copy-key test: a number, a count, a switch and a text of its own.
+class fxKeyed : public fxBase
+{
+public:
+    explicit fxKeyed(fxDescriptor* d) : fxBase(d) {}
+    static fxBase* Create(fxDescriptor* d) { return new fxKeyed(d); }
+    float _fSize = 0.f;
+    int _nCount = 0;
+    bool _bOn = false;
+    std::string _sText;
+};
+
+// Two classes of keyed effects: "kind", whose "Size" comes first, and one without "Size" whose
+// name is "kind" followed by a number's tag and the bytes of a "Size" value ("1234"): a class name
+// that did not end where its count says would run on into the values after it.
+const std::array<fxDescriptor*, 2>& KeyedClasses()
+{
+    // Held for the whole process, as the factory holds the registered classes' descriptors.
+    static const std::array<fxDescriptor*, 2> s_classes = []
+    {
+        std::array<fxDescriptor*, 2> classes{};
+        const char* const names[2] = {"kind", "kindf1234"};
+        for (int i = 0; i < 2; ++i)
+        {
+            fxDescriptor* d = new fxDescriptor(fxBase::GetDescriptor(), names[i], &fxKeyed::Create);
+            if (i == 0) d->Add(TYPE_FLOAT, "Size", rvOffsetOf<fxKeyed>(&fxKeyed::_fSize));
+            d->Add(TYPE_INT, "Count", rvOffsetOf<fxKeyed>(&fxKeyed::_nCount));
+            d->Add(TYPE_BOOL, "On", rvOffsetOf<fxKeyed>(&fxKeyed::_bOn));
+            d->Add(TYPE_STRING, "Text", rvOffsetOf<fxKeyed>(&fxKeyed::_sText));
+            classes[size_t(i)] = d;
+        }
+        return classes;
+    }();
+    return s_classes;
+}
+
+// The number whose four bytes are "1234", as the second class's name ends.
+float NumberSpelling1234()
+{
+    float f;
+    std::memcpy(&f, "1234", sizeof f);
+    return f;
+}
+
 float FromBits(uint32_t bits)
 {
     float f;
@@ -267,50 +315,207 @@ float FromBits(uint32_t bits)
     return f;
 }
 
-// A key-frame driver on an attribute of fx, each number given by its bits: the range and phase
-// (min, max, period, phase), the two parameters, the keys (time, value).
-void DriveByBits(fxBase* fx, const char* pszAttrib, const std::array<uint32_t, 4>& range,
-                 const std::array<uint32_t, 2>& params,
-                 const std::vector<std::pair<uint32_t, uint32_t>>& keys)
+// A key-frame driver's numbers whose bytes spell the marks of its key: one without keys and with
+// parameters (kParamSpelt, kParamSpelt2) writes the bytes one with the key (kTimeSpelt, kValueSpelt)
+// begins with, but for how many keys each has.
+const float kTimeSpelt = FromBits(0x3f800066), kValueSpelt = FromBits(0x3f806600);
+const float kParamSpelt = FromBits(0x003f8000), kParamSpelt2 = FromBits(0x00663f80);
+
+// A keyed effect loaded from properties drawn from small sets (so that equal effects are common):
+// its values, and up to two drivers of any type on its numbers, each with a few settings drawn.
+fxBase* RandomKeyed(std::mt19937& rng)
 {
-    auto* driver = static_cast<KeyFrameDriver*>(
-        fx->SetDriver(fx->_pDescriptor->FindAttrib(pszAttrib), NoneDriver::DRIVER_KEYFRAME));
-    ASSERT_NE(driver, nullptr);
-    driver->_fMin = FromBits(range[0]);
-    driver->_fMax = FromBits(range[1]);
-    driver->_fPeriod = FromBits(range[2]);
-    driver->_fPhase = FromBits(range[3]);
-    driver->_fParams[0] = FromBits(params[0]);
-    driver->_fParams[1] = FromBits(params[1]);
-    for (const auto& [time, value] : keys)
-        driver->_aKeys.push_back({FromBits(time), FromBits(value), int32_t(driver->_aKeys.size())});
+    const auto pick = [&rng](auto... values)
+    {
+        const std::array<std::common_type_t<decltype(values)...>, sizeof...(values)> all{values...};
+        return all[rng() % all.size()];
+    };
+    fxDescriptor* d = KeyedClasses()[rng() % 2];
+    const bool sized = d == KeyedClasses()[0];
+    Json::Value p(Json::objectValue);
+    // Where and when it plays: no part of what it is.
+    p["Name"] = "item " + std::to_string(rng() % 1000);
+    p["Start"] = int(rng() % 3);
+    p["End"] = int(600 + rng() % 3);
+    p["FadeIn"] = pick(0.0, 1.0, 2.0);
+    p["FadeOut"] = pick(0.0, 1.0, 2.0);
+    // What it is.
+    if (sized) p["Size"] = pick(0.5, 2.0, double(NumberSpelling1234()));
+    p["Count"] = pick(0, 3);
+    p["On"] = pick(false, true);
+    p["Text"] = pick("", "a");
+    p["TimeScale"] = pick(1.0, 2.0);
+    p["Debug"] = pick(false, true);
+    std::vector<std::string> drivable = {"Count", "On", "TimeScale", "FadeIn"};
+    if (sized) drivable.push_back("Size");
+    Json::Value& drivers = p["_apAttribDrivers"] = Json::Value(Json::arrayValue);
+    for (unsigned n = rng() % 3; n > 0; --n)
+    {
+        const size_t at = rng() % drivable.size();
+        Json::Value driver(Json::objectValue);
+        const int type = int(1 + rng() % 7);
+        driver["_eType"] = type;
+        driver["_attribName"] = drivable[at];
+        drivable.erase(drivable.begin() + std::ptrdiff_t(at));
+        driver["_fMin"] = pick(0.0, 1.0);
+        driver["_fPhase"] = pick(0.0, 0.25);
+        switch (type)
+        {
+        case NoneDriver::DRIVER_KEYFRAME:
+        {
+            driver["_eInterpolation"] = pick(1, 2);
+            Json::Value& keys = driver["_aKeys"] = Json::Value(Json::arrayValue);
+            for (unsigned k = rng() % 3; k > 0; --k)
+            {
+                Json::Value key(Json::objectValue);
+                key["x"] = double(keys.size()) + pick(0.0, 0.5, double(kTimeSpelt));
+                key["y"] = pick(0.0, 1.0, double(kValueSpelt));
+                keys.append(key);
+            }
+            driver["_fParams"][0] = pick(0.0, 1.0, double(kParamSpelt));
+            driver["_fParams"][1] = pick(0.0, double(kParamSpelt2));
+            break;
+        }
+        case NoneDriver::DRIVER_SINUS:
+            driver["_Count"] = pick(1, 2);
+            driver["_Period"][0] = pick(2.0, 3.0);
+            break;
+        case NoneDriver::DRIVER_TRIANGLE:
+            driver["_fSymmetry"] = pick(0.5, 1.0);
+            break;
+        case NoneDriver::DRIVER_NOISE:
+            driver["_nOctaves"] = pick(2, 4);
+            break;
+        case NoneDriver::DRIVER_EXPRESSION:
+        {
+            // "x*a" with a = 1 and a = 5 are two curves. A formula that does not compile keeps the
+            // variables stored with it, any number of them.
+            const std::string text = pick("x", "x*a", "x+a", "x*(");
+            driver["_sExpression"] = text;
+            const bool reads = text == "x" ? false : text == "x*(" ? rng() % 2 == 0 : true;
+            driver["nVarCount"] = reads ? 1 : 0;
+            driver["Vars"] = Json::Value(Json::arrayValue);
+            if (reads)
+            {
+                driver["Vars"][0]["name"] = "a";
+                driver["Vars"][0]["value"] = pick(1.0, 5.0);
+            }
+            break;
+        }
+        case NoneDriver::DRIVER_BASS:
+            driver["_bLeftChan"] = pick(false, true);
+            break;
+        case NoneDriver::DRIVER_VARIABLE:
+            driver["_sVarName"] = pick("level", "beat");
+            break;
+        default:
+            break;
+        }
+        drivers.append(driver);
+    }
+    fxBase* fx = d->_pfnCreate(d);
+    fx->LoadValues(p, "test");
+    fx->LoadDrivers(p, "test");
+    return fx;
+}
+
+// Effects drawn by RandomKeyed; what their loads say (a formula that does not compile is named)
+// is kept from the test's output.
+std::vector<std::unique_ptr<fxBase>> RandomKeyedEffects(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::unique_ptr<fxBase>> effects;
+    testing::internal::CaptureStderr();
+    for (size_t i = 0; i < n; ++i)
+        effects.emplace_back(RandomKeyed(rng));
+    testing::internal::GetCapturedStderr();
+    return effects;
+}
+
+// An effect as a save writes it, but for what its copies do elsewhere: its name, window and fades,
+// and its keys' ids.
+std::string SavedButWhereAndWhen(fxBase* fx)
+{
+    Json::Value json;
+    Factory::EffectToJson(fx, json);
+    Json::Value& p = json["Properties"];
+    for (const char* place : {"Name", "Start", "End", "FadeIn", "FadeOut"})
+        p.removeMember(place);
+    for (Json::Value& driver : p["_apAttribDrivers"])
+        for (Json::Value& key : driver["_aKeys"])
+            key.removeMember("z");
+    return Json::writeString(Json::StreamWriterBuilder(), json);
 }
 } // namespace
 
-// Every value in a key ends where its own bytes say, so that effects whose values differ never
-// share one. These two did when a key was each value's bytes one after the other (a driver's keys
-// without their count, a number's bytes beside the commas between the values): x's drivers on
-// "Size" and "FadeIn" hold one key and two, y's two and one, and their other numbers are those whose
-// bytes spell the commas, marks and string numbers where the other's stand. y was taken for a copy
-// of x and never rehearsed.
-TEST(Rehearsal, KeysTellEveryValueApart)
+// An effect's copy key holds all it saves but where and when it plays: effects share a key exactly
+// when their saves are the same but for their names, windows, fades and keys' ids. Thousands of
+// effects of values and drivers drawn from small sets, every two compared: their numbers (those of
+// two classes, one named as the other's name and a number run on), their switches, counts and
+// texts, their drivers' settings, keys (how many) and the variables of their formulas ("x*a" with
+// a = 1 and with a = 5 are two curves, and were one key).
+TEST(Rehearsal, CopyKeysAreEqualExactlyWhenTheSavesAre)
 {
-    RegisterTestClasses(); // fxBase's attributes: "FadeIn" to drive
-    Timeline tl;
-    fxProbe* x = AddOfKind(tl, "kindA", 60, 600, "x");
-    fxProbe* y = AddOfKind(tl, "kindA", 120, 600, "y");
-    const uint32_t q = 0x3f3f3f3f; // 0.747
-    DriveByBits(x, "Size", {q, q, q, q}, {q, 0x2c3f3f3f}, {{0, q}});
-    DriveByBits(x, "FadeIn", {0x31232c3f, 0x3f2c3222, 0x3f2c3f3f, 0x3f2c3f3f}, {q, q},
-                {{0x3f3f3f2c, 0x2c322c3f}, {q, q}});
-    DriveByBits(y, "Size", {q, q, q, q}, {0x2c31232c, 0x3f2c3222}, {{0, q}, {0x3f3f3f2c, q}});
-    DriveByBits(y, "FadeIn", {0x3f3f2c3f, 0x3f3f2c3f, 0x2c322c3f, q}, {q, q}, {{q, q}});
+    RegisterTestClasses(); // fxBase's attributes
+    const std::vector<std::unique_ptr<fxBase>> effects = RandomKeyedEffects(20000, 20261214u);
+    rvRehearsal::KeyTexts texts; // numbers the effects' strings: they live as long
+    std::map<std::string, size_t> bySave, byKey;
+    size_t same = 0, driven = 0, failures = 0;
+    for (size_t i = 0; i < effects.size() && failures < 5; ++i)
+    {
+        fxBase* fx = effects[i].get();
+        const std::string saved = SavedButWhereAndWhen(fx), key = rvRehearsal::CopyKey(fx, texts);
+        const auto [save, newSave] = bySave.emplace(saved, i);
+        const auto [copy, newKey] = byKey.emplace(key, i);
+        if (newSave != newKey)
+        {
+            ++failures;
+            const size_t other = newSave ? copy->second : save->second;
+            ADD_FAILURE() << (newSave ? "one key, two saves:\n" : "one save, two keys:\n")
+                          << SavedButWhereAndWhen(effects[other].get()) << saved;
+        }
+        if (!newSave)
+        {
+            ++same;
+            driven += !fx->_apAttribDrivers.empty();
+        }
+    }
+    // Equal effects came up often, driven ones too.
+    EXPECT_GT(same, 2000u);
+    EXPECT_GT(driven, 500u);
+}
+
+// A driver's key ends where its own bytes say (a list's where its count says): none is the start
+// of another's, whatever the bytes of the numbers after a list spell. Drivers drawn as above,
+// numbers whose bytes spell a key's marks among them, and formulas that do not compile, which keep
+// the variables stored with them, however many.
+TEST(Rehearsal, NoDriverKeyIsTheStartOfAnother)
+{
+    RegisterTestClasses();
+    const std::vector<std::unique_ptr<fxBase>> effects = RandomKeyedEffects(20000, 1214u);
     rvRehearsal::KeyTexts texts;
-    EXPECT_NE(rvRehearsal::CopyKey(x, texts), rvRehearsal::CopyKey(y, texts));
-    // One kind (the same switches and names): y is followed up.
-    const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq);
-    ExpectFrames(tl.seq, plan.aFirstUses, {{62.f, {0}}, {90.f, {0}}});
-    ExpectFrames(tl.seq, plan.aFollowUps, {{122.f, {1}}});
+    std::map<std::string, NoneDriver*> keys; // sorted: a key that starts others comes right before them
+    for (const std::unique_ptr<fxBase>& fx : effects)
+        for (NoneDriver* driver : fx->_apAttribDrivers)
+        {
+            std::string key;
+            driver->AppendKey(key, texts);
+            keys.emplace(key, driver);
+        }
+    EXPECT_GT(keys.size(), 1000u);
+    const auto saved = [](NoneDriver* driver)
+    {
+        Json::Value json;
+        driver->Save(json);
+        return Json::writeString(Json::StreamWriterBuilder(), json);
+    };
+    size_t failures = 0;
+    for (auto it = keys.begin(), next = std::next(it); next != keys.end() && failures < 5; it = next++)
+        if (next->first.compare(0, it->first.size(), it->first) == 0)
+        {
+            ++failures;
+            ADD_FAILURE() << "a driver's key starts another's:\n" << saved(it->second) << saved(next->second);
+        }
 }
 
 // Visits less than a frame apart share a frame; a frame and a half or more apart, each has its own.

@@ -5,6 +5,7 @@
 #include "Factory/rvEditorHook.h"
 
 #include "Factory/rvJson.h"
+#include "Loader/rvRehearsal.h"
 #include "Loader/rvSharedYield.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"
@@ -167,6 +168,17 @@ void ExpressionDriver::Save(Json::Value& json)
         aVars.append(var);
     }
     json["Vars"] = aVars;
+}
+
+void ExpressionDriver::AppendKey(std::string& key, rvRehearsal::KeyTexts& texts) const
+{
+    NoneDriver::AppendKey(key, texts);
+    rvRehearsal::AddList(key, _aUserVars.size());
+    for (const UserVar& v : _aUserVars)
+    {
+        rvRehearsal::AddText(key, v._sName, texts);
+        rvRehearsal::AddNumber(key, v._fValue);
+    }
 }
 
 void ExpressionDriver::Load(const Json::Value& json)

@@ -44,6 +44,8 @@ public:
     // variables has is put in _asLoadProblems.
     void Load(const Json::Value& json) override;
     void Save(Json::Value& json) override;
+    // Registered members, then the variables as Save writes them: their count, each name and value.
+    void AppendKey(std::string& key, rvRehearsal::KeyTexts& texts) const override;
     // The formula at x = fTime; compiled only when its text has changed. A formula that does
     // not compile, or a result that is not finite, gives no value (+infinity): the attribute
     // keeps its value. A result that is not finite is named, once per driver and formula.

@@ -3,6 +3,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxBase.h"
+#include "Loader/rvRehearsal.h"
 #include "rvAssert.h"
 
 #include <cfloat>
@@ -84,6 +85,11 @@ const char* NoneDriver::GetDriverLetter(int eDriverType)
 }
 
 void NoneDriver::DrawSettings() {}
+
+void NoneDriver::AppendKey(std::string& key, rvRehearsal::KeyTexts& texts) const
+{
+    rvRehearsal::AddMembers(*this, key, texts);
+}
 
 std::string NoneDriver::WindowTitle() const
 {

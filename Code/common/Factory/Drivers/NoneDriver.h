@@ -9,6 +9,10 @@
 
 class AttribDesc;
 class fxBase;
+namespace rvRehearsal
+{
+class KeyTexts;
+}
 
 class NoneDriver : public rvpersist
 {
@@ -41,6 +45,10 @@ public:
     virtual bool HasKeyAt(float fTime);
     // The driver's own controls inside the driver window.
     virtual void DrawSettings();
+    // What tells this driver from another (rvRehearsal::CopyKey): everything its save writes, each
+    // value ending where its own bytes say (rvRehearsal::AddNumber and the others), a key's id
+    // aside. Here its registered members; a driver that saves more adds that.
+    virtual void AppendKey(std::string& key, rvRehearsal::KeyTexts& texts) const;
 
     // Writes the value at the effect's local time into the attribute. A value that is not
     // finite writes nothing; int kinds are rounded half away from zero and clamped to the
