@@ -8,10 +8,12 @@
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
 #include "VectorScene/VectorScene.h"
+#include "rvDataPath.h"
 #include "rvMath.h"
 
 #include <glm/glm.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,9 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    // The loading pass's rehearsal steps the game and stops it: what it records is taken back and
+    // its stop saves nothing (loading writes nothing).
+    std::function<void()> KeepForRehearsal() override;
 
     void BuildShip();
     static void OnBuildShipButton(fxBase* pEffect);
@@ -89,10 +94,14 @@ public:
     float GetShipHeading() const { return _ShipTransform._fRotation; }
     const glm::vec2& GetShipPos() const { return _ShipTransform._vPosition; }
 
-    // Writes the recorded input bytes to the file (through a temporary file); false, with a
-    // message on stderr, when it cannot be written.
-    bool SaveInputs() const;
-    static bool WriteInputFile(const std::string& sPath, const std::vector<uint8_t>& aBytes);
+    // Writes the recorded input bytes to "RecordFile" (through a temporary file); false, with the
+    // item and the reason on stderr, when the name is refused (RecordFileRefusal) or the file
+    // cannot be written.
+    bool SaveInputs();
+    // Why a recording may not be written to the file a name gives, or null when it may: the name
+    // is a data path inside Data/ and names an ".input" file, so that a recording never replaces
+    // a timeline, a picture, the data archive or a file outside Data/.
+    static const char* RecordFileRefusal(const rvDataPath& path);
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
@@ -155,6 +164,16 @@ public:
     bool _bFirstStep = false;
 
 private:
+    // True when "RecordFile" may be written to; otherwise names it on stderr, once for each name
+    // the item is given.
+    bool RecordFileUsable();
+
+    // The rehearsal's frames play the item: its stop saves nothing.
+    bool _bRehearsing = false;
+    // The name whose refusal was said (_bRefusalSaid), so that it is said once, not at every stop.
+    std::string _sRefusalSaid;
+    bool _bRefusalSaid = false;
+
     void DestroyEmitter(fxParticleEmitter* pEmitter);
     // Emitters of _apEmitters that have faded out with no particle left are released.
     void ReleaseFinishedEmitters();
