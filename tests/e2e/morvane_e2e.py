@@ -720,7 +720,8 @@ def recordings_inside_data(morvane):
     for name, path, start, end in games:
         demo["Items"].append(effect("fxAsteroid", start, end, Name=name, RecordInputs=True, RecordFile=path))
     files[DEMO] = json.dumps(demo)
-    run = Run(morvane, files, prepare=prepare, hook="end=2")
+    # The loading bar's table: the loading pass rehearses the first frames behind the bar.
+    run = Run(morvane, with_progress_table(files), prepare=prepare, hook="end=2")
     try:
         rc = run.finish(timeout=150, keep=True)
         assert rc == 0, "exit code %d" % rc
