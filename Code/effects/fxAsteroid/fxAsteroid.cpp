@@ -8,6 +8,7 @@
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvAssert.h"
 #include "rvClipper.h"
+#include "rvDataPath.h"
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
@@ -60,6 +61,19 @@ void DeleteRock(fxAsteroid::Rock* pRock)
 {
     pRock->_VectorScene.Clear();
     delete pRock;
+}
+
+// Why a recording may not be written to the file a data path names, or null when it may: only an
+// ".input" file (the attribute's filter) inside Data/ takes one.
+const char* RecordFileRefusal(const rvDataPath& path)
+{
+    if (!path.IsUsable()) return path.Why();
+    static const std::string s_sExtension = ".input";
+    const std::string& disk = path.DiskPath();
+    if (disk.size() < s_sExtension.size() ||
+        disk.compare(disk.size() - s_sExtension.size(), s_sExtension.size(), s_sExtension) != 0)
+        return "is not an \".input\" file: a recording is written only to one";
+    return nullptr;
 }
 } // namespace
 
@@ -180,17 +194,6 @@ std::function<void()> fxAsteroid::KeepForRehearsal()
         _aInputs.swap(inputs);
         _bRehearsing = false;
     };
-}
-
-const char* fxAsteroid::RecordFileRefusal(const rvDataPath& path)
-{
-    if (!path.IsUsable()) return path.Why();
-    static const std::string s_sExtension = ".input"; // the attribute's filter
-    const std::string& disk = path.DiskPath();
-    if (disk.size() < s_sExtension.size() ||
-        disk.compare(disk.size() - s_sExtension.size(), s_sExtension.size(), s_sExtension) != 0)
-        return "is not an \".input\" file: a recording is written only to one";
-    return nullptr;
 }
 
 bool fxAsteroid::RecordFileUsable()

@@ -8,7 +8,6 @@
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
 #include "VectorScene/VectorScene.h"
-#include "rvDataPath.h"
 #include "rvMath.h"
 
 #include <glm/glm.hpp>
@@ -95,13 +94,10 @@ public:
     const glm::vec2& GetShipPos() const { return _ShipTransform._vPosition; }
 
     // Writes the recorded input bytes to "RecordFile" (through a temporary file); false, with the
-    // item and the reason on stderr, when the name is refused (RecordFileRefusal) or the file
-    // cannot be written.
+    // item and the reason on stderr, when the name is refused or the file cannot be written. A
+    // recording is written only to an ".input" file inside Data/ (the name parsed as a data path),
+    // so that it never replaces a timeline, a picture, the data archive or a file outside Data/.
     bool SaveInputs();
-    // Why a recording may not be written to the file a name gives, or null when it may: the name
-    // is a data path inside Data/ and names an ".input" file, so that a recording never replaces
-    // a timeline, a picture, the data archive or a file outside Data/.
-    static const char* RecordFileRefusal(const rvDataPath& path);
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
