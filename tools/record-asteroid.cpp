@@ -11,6 +11,7 @@
 #include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "Factory/fxDescriptor.h"
+#include "rvFile.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -102,7 +103,7 @@ std::vector<uint8_t> Record()
     vector_display_create(&pDisplay, 640, 360);
     rvSceneDisplay::_pCurrentDisplay = pDisplay;
     auto* game = static_cast<fxAsteroid*>(fxAsteroid::Create(fxAsteroid::GetDescriptor()));
-    game->_sRecordFile.clear(); // nothing to read: the pilot plays live
+    game->_sRecordFile = kPath; // what it reads is let go: the pilot plays live
     game->_nEnd = kSteps + 60;
     game->_bRecordInputs = true;
     game->SetState(State_DemoStarted);
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
             kPath);
         return 1;
     }
-    const bool bOk = fxAsteroid::WriteInputFile(kPath, bytes);
+    const bool bOk = rvSaveFile(kPath, std::string(bytes.begin(), bytes.end()));
     if (bOk) std::printf("Wrote %s.\n", kPath);
     return bOk ? 0 : 1;
 }

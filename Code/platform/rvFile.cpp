@@ -79,17 +79,22 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-bool Fail(const std::string& path, const char* cause)
+bool Fail(const std::string& path, const char* cause, std::string* psWhy)
 {
+    if (psWhy)
+    {
+        *psWhy = cause;
+        return false;
+    }
     rvReport(rvMessageKind::Error, "cannot save %s: %s\n", rvQuoted(path).c_str(), cause);
     return false;
 }
 } // namespace
 
-bool rvSaveFile(const std::string& path, const std::string& bytes)
+bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* psWhy)
 {
     std::string target = path;
-    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno));
+    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno), psWhy);
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
     // A read-only file is not replaced behind its owner's back (root's access() ignores the
@@ -97,14 +102,14 @@ bool rvSaveFile(const std::string& path, const std::string& bytes)
     // system (EROFS) is not a read-only file.
     if (exists && S_ISREG(st.st_mode))
     {
-        if ((st.st_mode & 0222) == 0) return Fail(path, "the file is read-only");
+        if ((st.st_mode & 0222) == 0) return Fail(path, "the file is read-only", psWhy);
         if (access(target.c_str(), W_OK) != 0)
-            return Fail(path, errno == EACCES ? "the file is read-only" : std::strerror(errno));
+            return Fail(path, errno == EACCES ? "the file is read-only" : std::strerror(errno), psWhy);
     }
 
     std::string temp;
     const int fd = CreateUniqueTemp(target, temp);
-    if (fd < 0) return Fail(path, std::strerror(errno));
+    if (fd < 0) return Fail(path, std::strerror(errno), psWhy);
     int error = 0;
     if (exists && S_ISREG(st.st_mode))
     {
@@ -122,5 +127,5 @@ bool rvSaveFile(const std::string& path, const std::string& bytes)
     if (!error && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
     if (!error) return true;
     unlink(temp.c_str());
-    return Fail(path, std::strerror(error ? error : EIO));
+    return Fail(path, std::strerror(error ? error : EIO), psWhy);
 }

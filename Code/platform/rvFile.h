@@ -4,8 +4,10 @@
 // write their own, and the last rename wins whole), every write and the close are checked, and
 // only then is the temporary file renamed over the target. The new file keeps the old one's
 // mode; a symbolic link at the path stays a link and the file it leads to is replaced (links
-// that lead round in a loop are refused); a read-only file is not replaced. On any failure the temporary file is removed, the target
-// keeps its old bytes, the cause is reported on stderr and false returned.
+// that lead round in a loop are refused); a read-only file is not replaced. On any failure the
+// temporary file is removed, the target keeps its old bytes and false is returned, the cause
+// reported on stderr or, with psWhy given, put there for a caller that names the file in words of
+// its own (nothing is said then).
 #include <string>
 
-bool rvSaveFile(const std::string& path, const std::string& bytes);
+bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* psWhy = nullptr);

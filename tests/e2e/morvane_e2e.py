@@ -45,6 +45,11 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         beside Data/ ("Data/../x"), and an image whose name holds a zero byte: each is
                         named once with its reason, none of those files is opened (traced by strace:
                         the case fails without it), and the rest plays to the end with exit code 0
+  recordings_inside_data  games that record their input to names beside Data/, above it, absolute,
+                        the archive and late in the timeline: each refused name is said once, nothing
+                        outside Data/ is written, the user's files and the archive keep their bytes,
+                        loading writes nothing; a recording inside Data/ is written when its window's
+                        play ends, and when the player ends while it plays
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -240,7 +245,9 @@ class Run:
                     raise AssertionError("the program ended (%r) before writing %r" % (self.proc.wait(), line))
                 seen += chunk
 
-    def finish(self, timeout):
+    def finish(self, timeout, keep=False):
+        """Waits for the end of the run; its folder is removed, or kept for the caller to look at
+        (and remove) with keep."""
         try:
             out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -248,7 +255,8 @@ class Run:
             out, err = self.proc.communicate()
             raise AssertionError("still running after %.0f s\n%s" % (timeout, err))
         self.elapsed = time.time() - self.start
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.dir, ignore_errors=True)
         sys.stderr.write(err)
         self.err = err
         assert "Sanitizer" not in err and "runtime error:" not in err, "a sanitizer reported an error"
@@ -675,6 +683,77 @@ def outside_data_named(morvane):
         shutil.rmtree(outside, ignore_errors=True)
 
 
+def recordings_inside_data(morvane):
+    """Games recording their input to names beside Data/, above it, absolute, the archive, and late
+    in the timeline: each refused name said (at load, late or not), nothing written but the
+    recordings inside Data/ whose play ended (its window's end, or the player's while it plays)."""
+    outside = tempfile.mkdtemp(prefix="morvane-e2e-outside-")
+    token = os.path.basename(outside)
+    above = os.path.join(os.path.dirname(outside), token + "-above.input")  # what "../" would make
+    beside = "lies outside the data folder \"Data/\""
+    refused = [("beside", "o.input", 0, beside), ("beside text", "o.txt", 0, beside),
+               ("above", "../%s-above.input" % token, 0, "climbs above the folder it starts from with \"..\""),
+               ("above Data", "Data/../%s.input" % token, 0, beside),
+               ("absolute", os.path.join(outside, "abs.input"), 0,
+                "is an absolute path: a data file is named inside \"Data/\""),
+               ("archive", "Data/Morvane-ZQ4.sts", 0, "is not an \".input\" file: a recording is written only to one"),
+               ("late beside", "late.input", 7200, beside)]
+    user = {"o.input": "a user's game", "o.txt": "a user's notes"}
+    kept = {}
+
+    def prepare(archive):
+        run_dir = os.path.dirname(os.path.dirname(archive))
+        for name, content in user.items():
+            with open(os.path.join(run_dir, name), "w") as f:
+                f.write(content)
+        os.makedirs(os.path.join(run_dir, "Data", "input"))
+        with open(archive, "rb") as f:
+            kept["archive"] = f.read()
+
+    files = demo_lasting(2.0)
+    demo = json.loads(files[DEMO])
+    games = [(name, path, start, start + 60) for name, path, start, _ in refused]
+    games += [("late", "Data/input/late.input", 7200, 7260), ("inside", "Data/input/rec.input", 0, 60),
+              ("to the end", "Data/input/end.input", 0, 7260)]
+    for name, path, start, end in games:
+        demo["Items"].append(effect("fxAsteroid", start, end, Name=name, RecordInputs=True, RecordFile=path))
+    files[DEMO] = json.dumps(demo)
+    # The loading bar's table: the loading pass rehearses the first frames behind the bar.
+    run = Run(morvane, with_progress_table(files), prepare=prepare, hook="end=2")
+    try:
+        rc = run.finish(timeout=150, keep=True)
+        assert rc == 0, "exit code %d" % rc
+        made = sorted(os.path.relpath(os.path.join(d, f), run.dir) for d, _, fs in os.walk(run.dir) for f in fs)
+        expected = sorted(["Data/Morvane-ZQ4.sts", MUSIC, "Data/input/rec.input", "Data/input/end.input"] + list(user))
+        assert made == expected, "the run's folder holds %r" % made
+        for name, content in user.items():
+            with open(os.path.join(run.dir, name)) as f:
+                assert f.read() == content, "the user's %s was replaced" % name
+        with open(os.path.join(run.dir, "Data", "Morvane-ZQ4.sts"), "rb") as f:
+            assert f.read() == kept["archive"], "the archive was replaced"
+        assert not os.path.exists(above), "%s was written" % above
+        assert not os.listdir(outside), "%r written outside" % os.listdir(outside)
+        # Written when the play ended: one byte per game step (no key held, each 0).
+        for path, least in (("Data/input/rec.input", 30), ("Data/input/end.input", 90)):
+            with open(os.path.join(run.dir, path), "rb") as f:
+                recorded = f.read()
+            assert len(recorded) >= least and recorded == bytes(len(recorded)), "%s: %r" % (path, recorded[:40])
+    finally:
+        shutil.rmtree(run.dir, ignore_errors=True)
+        shutil.rmtree(outside, ignore_errors=True)
+        if os.path.exists(above):
+            os.remove(above)
+    # Each refusal said once (those of one reason after the first counted, named by their values;
+    # a count line ends with the first's line again).
+    said = "\n".join(line.split("; the first: ")[0] for line in run.err.splitlines())
+    for name, path, _, why in refused:
+        assert said.count(json.dumps(path)) == 1, "%s not named once on stderr" % json.dumps(path)
+    first = 'fxAsteroid "beside": "RecordFile" file "o.input" %s; the recording is not saved' % beside
+    assert said.count(first) == 1, "%r not said once" % first
+    assert faults_accounted(run.err, '"RecordFile" file') == len(refused), run.err
+    assert "Data/input/" not in run.err, "a recording inside Data/ was named"
+
+
 def faults_in_play_counted(morvane):
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
@@ -787,7 +866,7 @@ def another_folder(morvane):
 CASES = {f.__name__: f for f in (plays_to_end, escape_ends_early, close_during_loading, signal_ends_cleanly,
                                   unreadable_demo, broken_parts_play_on, faults_in_play_counted,
                                   faults_before_play_counted, many_kinds_counted, outside_data_named, music_keeps_step,
-                                  quiet_good_run, another_folder)}
+                                  quiet_good_run, another_folder, recordings_inside_data)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:

@@ -8,6 +8,7 @@
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvAssert.h"
 #include "rvClipper.h"
+#include "rvDataPath.h"
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
@@ -60,6 +61,19 @@ void DeleteRock(fxAsteroid::Rock* pRock)
 {
     pRock->_VectorScene.Clear();
     delete pRock;
+}
+
+// Why a recording may not be written to the file a data path names, or null when it may: only an
+// ".input" file (the attribute's filter) inside Data/ takes one.
+const char* RecordFileRefusal(const rvDataPath& path)
+{
+    if (!path.IsUsable()) return path.Why();
+    static const std::string s_sExtension = ".input";
+    const std::string& disk = path.DiskPath();
+    if (disk.size() < s_sExtension.size() ||
+        disk.compare(disk.size() - s_sExtension.size(), s_sExtension.size(), s_sExtension) != 0)
+        return "is not an \".input\" file: a recording is written only to one";
+    return nullptr;
 }
 } // namespace
 
@@ -125,6 +139,9 @@ void fxAsteroid::Init()
         if (data.size() > kMaxInputBytes) data.resize(kMaxInputBytes);
         _aInputs.swap(data);
     }
+    // A name the recording may not be written to is said with the load, whether or not play
+    // reaches the item's window.
+    if (_bRecordInputs) RecordFileUsable();
 }
 
 void fxAsteroid::OnEffectStart()
@@ -152,7 +169,9 @@ void fxAsteroid::OnEffectStart()
 
 void fxAsteroid::OnEffectStop()
 {
-    if (_bRecordInputs) SaveInputs();
+    // Written when the window's play ends, or the player ends while it plays (its timeline drives
+    // the effects down); never by the loading pass's rehearsal.
+    if (_bRecordInputs && !_bRehearsing) SaveInputs();
     _pReactor->SetState(State_SequenceStarted);
     for (Rock* pRock : _apRocks)
         DeleteRock(pRock);
@@ -165,16 +184,41 @@ void fxAsteroid::OnEffectStop()
     _apEmitters.clear();
 }
 
-bool fxAsteroid::SaveInputs() const
+std::function<void()> fxAsteroid::KeepForRehearsal()
 {
-    return WriteInputFile(_sRecordFile, _aInputs);
+    _bRehearsing = true;
+    // The steps of the rehearsal's frames record what they read: play records and replays from
+    // the bytes the load read.
+    return [this, inputs = _aInputs]() mutable
+    {
+        _aInputs.swap(inputs);
+        _bRehearsing = false;
+    };
 }
 
-bool fxAsteroid::WriteInputFile(const std::string& sPath, const std::vector<uint8_t>& aBytes)
+bool fxAsteroid::RecordFileUsable()
 {
-    // Written beside the file and renamed over it: a failed save keeps the old recording and
-    // says why on stderr.
-    return rvSaveFile(sPath, std::string(aBytes.begin(), aBytes.end()));
+    const char* why = RecordFileRefusal(rvDataPath(_sRecordFile));
+    if (!why) return true;
+    if (!_bRefusalSaid || _sRefusalSaid != _sRecordFile)
+    {
+        ReportUnusableFile("RecordFile", _sRecordFile, why, "the recording is not saved");
+        _sRefusalSaid = _sRecordFile;
+        _bRefusalSaid = true;
+    }
+    return false;
+}
+
+bool fxAsteroid::SaveInputs()
+{
+    if (!RecordFileUsable()) return false;
+    // Written beside the file and renamed over it: a failed save keeps the old recording.
+    std::string why;
+    if (rvSaveFile(rvDataPath(_sRecordFile).DiskPath(), std::string(_aInputs.begin(), _aInputs.end()), &why))
+        return true;
+    ReportUnusableFile("RecordFile", _sRecordFile, ("cannot be written: " + why).c_str(),
+                       "the recording is not saved");
+    return false;
 }
 
 // ------------------------------------------------------------------------------- stepping

@@ -12,6 +12,7 @@
 
 #include <glm/glm.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    // The loading pass's rehearsal steps the game and stops it: what it records is taken back and
+    // its stop saves nothing (loading writes nothing).
+    std::function<void()> KeepForRehearsal() override;
 
     void BuildShip();
     static void OnBuildShipButton(fxBase* pEffect);
@@ -89,10 +93,11 @@ public:
     float GetShipHeading() const { return _ShipTransform._fRotation; }
     const glm::vec2& GetShipPos() const { return _ShipTransform._vPosition; }
 
-    // Writes the recorded input bytes to the file (through a temporary file); false, with a
-    // message on stderr, when it cannot be written.
-    bool SaveInputs() const;
-    static bool WriteInputFile(const std::string& sPath, const std::vector<uint8_t>& aBytes);
+    // Writes the recorded input bytes to "RecordFile" (through a temporary file); false, with the
+    // item and the reason on stderr, when the name is refused or the file cannot be written. A
+    // recording is written only to an ".input" file inside Data/ (the name parsed as a data path),
+    // so that it never replaces a timeline, a picture, the data archive or a file outside Data/.
+    bool SaveInputs();
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
@@ -155,6 +160,16 @@ public:
     bool _bFirstStep = false;
 
 private:
+    // True when "RecordFile" may be written to; otherwise names it on stderr, once for each name
+    // the item is given.
+    bool RecordFileUsable();
+
+    // The rehearsal's frames play the item: its stop saves nothing.
+    bool _bRehearsing = false;
+    // The name whose refusal was said (_bRefusalSaid), so that it is said once, not at every stop.
+    std::string _sRefusalSaid;
+    bool _bRefusalSaid = false;
+
     void DestroyEmitter(fxParticleEmitter* pEmitter);
     // Emitters of _apEmitters that have faded out with no particle left are released.
     void ReleaseFinishedEmitters();

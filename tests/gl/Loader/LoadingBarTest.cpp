@@ -2,6 +2,7 @@
 #include "DefaultBuffer.h"
 #include "Factory/Factory.h"
 #include "Factory/rvJson.h"
+#include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxBufferDisplay/fxBufferDisplay.h"
 #include "effects/fxCamera/fxCamera.h"
 #include "effects/fxSequence/fxSequence.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -482,6 +484,63 @@ TEST_F(GLTest, RehearsalPutsBackTheCamerasAndAKeptBuffer)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     EXPECT_EQ(std::count_if(px.begin(), px.end(), [](const rvTest::RGBA& p) { return p.r + p.g + p.b > 0; }), 0)
         << "the kept buffer's picture is empty again";
+
+    timeline.Clear();
+    rvLoader::Release();
+    rvSceneDisplay::Shutdown();
+}
+
+// Loading writes nothing: the rehearsal plays the games' first frames, which record their input,
+// and stops them, but no recording is saved and what each recorded is taken back (play records
+// and replays from the bytes the load read), also for a game whose window starts minutes later.
+// Once play stops a game, it saves.
+TEST_F(GLTest, RehearsalSavesNoRecordingAndKeepsTheRecordedInput)
+{
+    rvTest::TempWorkDir dir;
+    const std::string recorded(2, char(fxAsteroid::INPUT_LEFT));
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/csv/zq4out.csv", "a;100;x\n"}, {"Data/input/late.input", recorded}}));
+    dir.WriteFile("Data/input/.keep", "");
+    if (!Factory::_pInstance) new Factory();
+    Factory::_pInstance->RegisterAll();
+    rvSceneDisplay::ResizeDefaultBuffer(320, 180);
+    rvSceneDisplay::SetCurrentBuffer(nullptr, true);
+
+    std::istringstream text(R"({"Items": [
+        {"Class": "fxAsteroid", "Properties": {"Name": "Early", "Start": 0, "End": 120,
+            "RecordInputs": true, "RecordFile": "Data/input/early.input"}},
+        {"Class": "fxAsteroid", "Properties": {"Name": "Late", "Start": 7200, "End": 7500,
+            "RecordInputs": true, "RecordFile": "Data/input/late.input"}}]})");
+    Json::Value root;
+    ASSERT_TRUE(rvJson::Parse(text, &root, nullptr));
+    rvSequence timeline(false);
+    timeline.LoadItems(root, true);
+    ASSERT_EQ(timeline._apEffects.size(), 2u);
+    auto* early = static_cast<fxAsteroid*>(timeline._apEffects[0]);
+    auto* late = static_cast<fxAsteroid*>(timeline._apEffects[1]);
+    ASSERT_TRUE(early->_aInputs.empty());
+    ASSERT_EQ(late->_aInputs, std::vector<uint8_t>(recorded.begin(), recorded.end()));
+
+    testing::internal::CaptureStderr();
+    rvLoader::Begin(_window);
+    ASSERT_TRUE(rvLoader::IsArmed());
+    rvLoader::End(&timeline);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (fxAsteroid* game : {early, late})
+    {
+        SCOPED_TRACE(game->_sName);
+        EXPECT_GT(game->_nFrame, 0) << "the game's first frames were rehearsed";
+        EXPECT_EQ(game->_eState, State_DemoStarted);
+    }
+    EXPECT_TRUE(early->_aInputs.empty());
+    EXPECT_EQ(late->_aInputs, std::vector<uint8_t>(recorded.begin(), recorded.end()));
+    EXPECT_EQ(rvTest::CountOf(err, "RecordFile"), 0u) << err;
+    EXPECT_FALSE(std::filesystem::exists("Data/input/early.input"));
+    EXPECT_FALSE(std::filesystem::exists("Data/input/late.input"));
+
+    late->SetState(State_EffectStarted);
+    late->SetState(State_DemoStarted);
+    EXPECT_EQ(rvTest::ReadFileBytes("Data/input/late.input"), recorded) << "play's stop saves";
 
     timeline.Clear();
     rvLoader::Release();

@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "CollectingDisplayTest.h"
+#include "Sequencer/rvSequence.h"
 #include "TestSupport.h"
 #include "VectorScene/VectorSceneLine.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvClipper.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 
 namespace
@@ -272,21 +275,166 @@ TEST_F(AsteroidTest, LiveInputTakesOverForTheRestOfTheRunAndIsRecorded)
     EXPECT_EQ(g->_aInputs[20], fxAsteroid::INPUT_LEFT);
 
     // Stopping writes one byte per step, beside the file first.
-    const std::string path = rvTest::BinaryPath("asteroid_record_test.input");
+    std::filesystem::create_directories("Data/input");
+    const std::string path = "Data/input/asteroid_record_test.input";
     g->_sRecordFile = path;
     g->SetState(State_DemoStarted);
-    std::ifstream f(path, std::ios::binary);
-    const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(saved, g->_aInputs);
-    for (const auto& e : std::filesystem::directory_iterator(rvTest::BinaryPath(""))) // no temporary left
-        EXPECT_NE(e.path().filename().string().rfind("asteroid_record_test.input.", 0), 0u) << e.path();
-    std::remove(path.c_str());
+    const std::string saved = rvTest::ReadFileBytes(path);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), g->_aInputs);
+    for (const auto& e : std::filesystem::directory_iterator("Data/input")) // no temporary left
+        EXPECT_EQ(e.path().filename().string(), "asteroid_record_test.input") << e.path();
 
-    // A file that cannot be written is reported, not lost silently.
-    g->_sRecordFile = "/no/such/dir/x.input";
+    // A file that cannot be written is named with the item, not lost silently.
+    g->_sName = "game";
+    g->_sRecordFile = "Data/no/such/dir/x.input";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(g->SaveInputs());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("/no/such/dir/x.input"), std::string::npos);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rvTest::CountOf(
+                  err, "fxAsteroid \"game\": \"RecordFile\" file \"Data/no/such/dir/x.input\" cannot be "
+                       "written: No such file or directory; the recording is not saved"),
+              1u)
+        << err;
+}
+
+namespace
+{
+// Every file below a folder and what it holds ("/" for a folder).
+std::map<std::string, std::string> FilesBelow(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        files[e.path().string()] = e.is_directory() ? "/" : rvTest::ReadFileBytes(e.path().string());
+    return files;
+}
+} // namespace
+
+// A recording is written only to an ".input" file inside Data/: any other name is named once, at
+// load, with the item and its reason (however often the game stops after), and nothing is written
+// anywhere: the user's files beside Data/, the archive and a timeline's file keep their bytes and
+// no file is made above or beside Data/.
+TEST_F(AsteroidTest, ARecordingIsWrittenOnlyToAnInputFileInsideData)
+{
+    namespace fs = std::filesystem;
+    const std::string root = fs::current_path().string();
+    fs::create_directories("work/Data/input");
+    for (const auto& [file, bytes] :
+         std::map<std::string, std::string>{{"work/o.txt", "a user's notes"},
+                                            {"work/o.input", "a user's game"},
+                                            {"work/Data/Morvane-ZQ4.sts", "PK archive"},
+                                            {"work/Data/x.json", "{\"Items\": []}"}})
+        std::ofstream(file, std::ios::binary) << bytes;
+    const std::map<std::string, std::string> before = FilesBelow(root);
+    rvTest::EnterFolder work(root + "/work");
+    ASSERT_TRUE(work.Entered());
+
+    const char* const notInput = "is not an \".input\" file: a recording is written only to one";
+    const struct
+    {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {"o.txt", kOutsideDataPathWhy},
+        {"o.input", kOutsideDataPathWhy},
+        {"../x.input", kClimbingPathWhy},
+        {"Data/../x.input", kOutsideDataPathWhy},
+        {root + "/x.input", kAbsolutePathWhy},
+        {"Data/Morvane-ZQ4.sts", notInput},
+        {"Data/x.json", notInput},
+        {"Data/input", notInput}, // a folder
+        {"Data/input/x.input/", kFolderPathWhy},
+        {std::string("Data/input/a\0b.input", 20), kZeroBytePathWhy},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rvQuoted(c.name));
+        auto g = rvTest::NewStoppedOnDelete<fxAsteroid>();
+        g->_sName = "game";
+        g->_bRecordInputs = true;
+        g->_sRecordFile = c.name;
+        g->_nEnd = 600;
+        testing::internal::CaptureStderr();
+        g->SetState(State_DemoStarted);
+        const std::string atLoad = testing::internal::GetCapturedStderr();
+        const std::string said = "morvane: warning: fxAsteroid \"game\": \"RecordFile\" file " +
+                                 rvQuoted(c.name) + " " + c.why + "; the recording is not saved\n";
+        EXPECT_EQ(atLoad, said);
+
+        testing::internal::CaptureStderr();
+        for (int run = 0; run < 2; ++run)
+        {
+            g_nHeld = fxAsteroid::INPUT_FIRE;
+            for (int i = 0; i < 5; ++i)
+                Frame(*g, i ? 1.0f / 60.0f : 0.0f);
+            g->SetState(State_DemoStarted);
+        }
+        EXPECT_FALSE(g->SaveInputs());
+        g.reset();
+        const std::string later = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(later, "") << "the refusal is said once";
+        EXPECT_EQ(FilesBelow(root), before);
+    }
+}
+
+// Recording inside Data/: the file is written when the window's play ends, and when the player
+// ends while it plays (its timeline driven down), with the input of every step it played, and
+// under the one spelling of its name.
+TEST_F(AsteroidTest, ARecordingInsideDataIsWrittenWhenItsPlayEnds)
+{
+    std::filesystem::create_directories("Data/input");
+    const struct
+    {
+        const char* what;
+        const char* name;
+        const char* file;
+        bool cleared;
+    } cases[] = {
+        {"its window ends", "./Data//input/test-xyz.input", "Data/input/test-xyz.input", false},
+        {"the player ends while it plays", "Data/input/nodir/../end.input", "Data/input/end.input", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_nHeld = fxAsteroid::INPUT_LEFT; // every step's input
+        rvSequence seq(false);
+        auto* g = static_cast<fxAsteroid*>(fxAsteroid::Create(fxAsteroid::GetDescriptor()));
+        g->_sName = "game";
+        g->_nStart = 6;
+        g->_nEnd = 36;
+        g->_bRecordInputs = true;
+        g->_sRecordFile = c.name;
+        seq.AddEffect(fxBase::Create(fxBase::GetDescriptor())); // the timeline goes on past the game
+        seq._apEffects.back()->_nEnd = 120;
+        seq.AddEffect(g);
+        for (fxBase* fx : seq._apEffects)
+            fx->SetState(State_SequenceStarted);
+        seq._bPlaying = true;
+        seq._fTime = 0.0f;
+        for (int frame = 0; frame < 20; ++frame)
+            seq.Update(1.0f / 60.0f);
+        ASSERT_EQ(g->_eState, State_EffectStarted);
+        EXPECT_FALSE(std::filesystem::exists(c.file)) << "written while it plays";
+        std::vector<uint8_t> played;
+        if (c.cleared)
+        {
+            played = g->_aInputs;
+            seq.Clear();
+        }
+        else
+        {
+            for (int frame = 0; frame < 30; ++frame)
+                seq.Update(1.0f / 60.0f);
+            EXPECT_EQ(g->_eState, State_SequenceStarted);
+            played = g->_aInputs;
+        }
+        const std::string saved = rvTest::ReadFileBytes(c.file);
+        EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), played);
+        EXPECT_GE(played.size(), c.cleared ? 14u : 30u);
+        EXPECT_EQ(std::count(played.begin(), played.end(), fxAsteroid::INPUT_LEFT),
+                  std::ptrdiff_t(played.size()));
+        seq.Clear();
+        std::remove(c.file);
+    }
 }
 
 TEST_F(AsteroidTest, ABulletCracksARockIntoPiecesThatKeepItsArea)
