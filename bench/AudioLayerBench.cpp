@@ -1,6 +1,7 @@
 // Per-frame cost of the audio layer's readings (levels twice, a spectrum) while music plays,
 // and the one-off cost of decoding a stream. The silent driver runs the device.
 #include "rvAudioSDL.h"
+#include "FixtureStream.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -16,8 +17,8 @@ struct PlayingTone
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         audio.Init(-1, 44100);
-        h = audio.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(), rvAudio::Flag_Loop,
-                                   nullptr);
+        h = rvTest::OpenFixtureStream(audio, rvTest::SourcePath("tests/data/tone440.mp3"), rvAudio::Flag_Loop,
+                                      nullptr);
         audio.Play(h, true);
     }
     ~PlayingTone() { audio.Free(); }
@@ -64,7 +65,7 @@ static void BM_AudioOpenDemoMusicStream(benchmark::State& state)
     audio.Init(-1, 44100);
     for (auto _ : state)
     {
-        const rvAudio::Handle h = audio.StreamCreateFile(sPath.c_str(), rvAudio::Flag_Loop, nullptr);
+        const rvAudio::Handle h = rvTest::OpenFixtureStream(audio, sPath, rvAudio::Flag_Loop, nullptr);
         benchmark::DoNotOptimize(h);
         audio.StreamFree(h);
     }

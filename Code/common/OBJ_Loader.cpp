@@ -1,6 +1,7 @@
 #include "OBJ_Loader.h"
 
 #include "Loader/rvDataPack.h"
+#include "rvDataPath.h"
 #include "rvMessage.h"
 #include "rvStop.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <memory>
 
@@ -254,22 +256,32 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
     return true;
 }
 
-bool OBJ_Loader::ReadMaterialLibrary(const std::string& sPath)
+bool OBJ_Loader::ReadMaterialLibrary(const std::string& sObjPath, const std::string& sNamed)
 {
-    if (!EndsWith(sPath, ".mtl"))
-    {
-        rvReport(rvMessageKind::Warning, "material library %s is not a \".mtl\" file; not read",
-                 rvQuoted(sPath).c_str());
-        return false;
-    }
+    // Named as the .obj file writes it, beside that file; as every data file, inside Data/ first.
+    std::vector<std::string> pieces;
+    OBJ_SplitText(sObjPath, pieces, '/');
+    std::string sPath;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i)
+        sPath += pieces[i] + "/";
+    sPath += sNamed;
+    // A name from the disk's root names no file beside the .obj file, whatever it is joined to.
+    const rvDataPath path(std::strcmp(rvDataPath(sNamed).Why(), kAbsolutePathWhy) == 0 ? sNamed : sPath);
+    const char* pszWhy = !path.IsUsable()            ? path.Why()
+                         : !EndsWith(sNamed, ".mtl") ? "is not a \".mtl\" file"
+                                                     : nullptr;
     std::string text, why;
-    // A library that cannot be read adds nothing.
-    if (ReadText(sPath, text, &why))
+    if (pszWhy)
+        why = pszWhy;
+    else if (ReadText(path, text, &why))
+    {
         ReadMaterialText(text);
-    else
-        rvReport(rvMessageKind::Warning, "material library %s %s; its materials are not used",
-                 rvQuoted(sPath).c_str(), why.c_str());
-    return true;
+        return true;
+    }
+    // A library that cannot be read adds nothing.
+    rvReport(rvMessageKind::Warning, "OBJ %s: material library %s %s; its materials are not used",
+             rvQuoted(sObjPath).c_str(), rvQuoted(sNamed).c_str(), why.c_str());
+    return !pszWhy;
 }
 
 void OBJ_Loader::ReadMaterialText(const std::string& sText)
@@ -333,16 +345,18 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText)
 bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
                              std::string* psWhy)
 {
-    if (!EndsWith(sPath, ".obj"))
+    // Where the file lies first, then what it is called: "/etc/passwd" is refused as a path.
+    const rvDataPath path(sPath);
+    if (!path.IsUsable() || !EndsWith(sPath, ".obj"))
     {
         _vColor = vColor;
         _fThickness = fThickness;
-        if (psWhy) *psWhy = "is not an \".obj\" file";
+        if (psWhy) *psWhy = !path.IsUsable() ? path.Why() : "is not an \".obj\" file";
         return false;
     }
     std::string text;
     std::string why;
-    const bool bRead = ReadText(sPath, text, &why); // a missing file reads as no line: every list emptied
+    const bool bRead = ReadText(path, text, &why); // a missing file reads as no line: every list emptied
     const bool bModel = ReadObjText(text, sPath, vColor, fThickness);
     if (psWhy && !bModel) *psWhy = bRead ? "holds no face, line or point" : why;
     return bModel;
@@ -467,12 +481,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     }
                     else if (key == "mtllib")
                     {
-                        std::vector<std::string> pieces;
-                        OBJ_SplitText(sPath, pieces, '/');
-                        std::string mtlPath;
-                        for (size_t i = 0; i + 1 < pieces.size(); ++i)
-                            mtlPath += pieces[i] + "/";
-                        ReadMaterialLibrary(mtlPath + OBJ_TextAfterKeyword(line));
+                        ReadMaterialLibrary(sPath, OBJ_TextAfterKeyword(line));
                     }
                 });
     if (hasFaces()) complete(name);

@@ -71,7 +71,8 @@ public:
     static constexpr size_t kMaxModelCorners = size_t(1) << 16;
 
     // Replaces the previous result with the meshes of an ".obj" file and the materials of the
-    // libraries it names. False (and nothing changed) for a path not ending in ".obj"; false with
+    // libraries it names. False (and nothing changed) for a path a data file may not have, or not
+    // ending in ".obj"; false with
     // every list emptied when the file is missing or holds nothing. A stop request (rvStop) seen
     // during a long text ends the reading there. When false, *psWhy says why ("is missing", ...).
     bool ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
@@ -81,8 +82,10 @@ public:
     bool ReadObjText(const std::string& sText, const std::string& sPath, const glm::vec3& vColor,
                      float fThickness);
 
-    // Appends the materials of an ".mtl" file; false for a path not ending in ".mtl".
-    bool ReadMaterialLibrary(const std::string& sPath);
+    // Appends the materials of an ".mtl" file named sNamed in the ".obj" file sObjPath, beside it.
+    // False for a name that leads out of Data/ or does not end in ".mtl" (said, with the name as
+    // the ".obj" file writes it); one that cannot be read is said and adds nothing.
+    bool ReadMaterialLibrary(const std::string& sObjPath, const std::string& sNamed);
     // Appends the materials of an ".mtl" text.
     void ReadMaterialText(const std::string& sText);
 

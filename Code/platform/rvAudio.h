@@ -8,8 +8,8 @@
 //
 // Handles are 32-bit, 0 = none. A failing call returns false, 0 or -1, keeps the reason for
 // LastError() and writes a message on stderr; nothing ever blocks on a dialog. A file that cannot
-// be opened as a stream is the exception: StreamCreateFile returns why with the failure, and its
-// caller names the file with that reason.
+// be opened as a stream is the exception: StreamCreateDataFile returns why with the failure, and
+// its caller names the file with that reason.
 #include "rvDataPath.h"
 
 #include <cstdint>
@@ -61,14 +61,11 @@ public:
     virtual bool Init(int nDevice, int nFrequency) = 0;
     virtual bool Free() = 0;
 
-    // Opens an MP3 file from the disk as a stream (flags: Flag_Loop). The stream starts stopped at
-    // position 0. Returns 0 on failure, and sets *psWhy (when given) to why, for a message
-    // "file \"<path>\" <why>": "is missing", "is a folder", "is not an MP3 file", "is damaged
-    // (...)"... as the open found it, or WhyOfError of the failure's code; on success *psWhy is
-    // left as it was.
-    virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) = 0;
-    // Same, for a data file a timeline names: a path outside Data/ (rvDataPath) is opened by no one,
-    // and *psWhy is its refusal.
+    // Opens the MP3 data file a timeline names as a stream (flags: Flag_Loop). The stream starts
+    // stopped at position 0. Returns 0 on failure, and sets *psWhy (when given) to why, for a
+    // message "file \"<path>\" <why>": the path's refusal (one outside Data/, rvDataPath, is opened
+    // by no one), "is missing", "is a folder", "is not an MP3 file", "is damaged (...)"... as the
+    // open found it, or WhyOfError of the failure's code; on success *psWhy is left as it was.
     Handle StreamCreateDataFile(const rvDataPath& path, uint32_t nFlags, std::string* psWhy);
     // The reason an error code gives in such a message, where nothing more precise is known
     // ("cannot be opened", "cannot be played: the audio output is not open"...; "" for Error_None).
@@ -123,4 +120,9 @@ public:
     static rvAudio& Get();
     // Installs a replacement (tests); null restores the SDL layer. Not owned.
     static void Set(rvAudio* pAudio);
+
+protected:
+    // The open of StreamCreateDataFile, given the file's path on the disk once the path has been
+    // found usable: no caller outside the layer opens a path that has not passed that rule.
+    virtual Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) = 0;
 };

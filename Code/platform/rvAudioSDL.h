@@ -42,7 +42,6 @@ public:
 
     bool Init(int nDevice, int nFrequency) override;
     bool Free() override;
-    Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) override;
     bool StreamFree(Handle h) override;
     bool Play(Handle h, bool bRestart) override;
     bool Pause(Handle h) override;
@@ -81,6 +80,9 @@ public:
     // first if need be; after the end, the start again when it loops, else zeros).
     int64_t DecodedFrames(Handle h);
     bool PeekFrames(Handle h, int64_t nFrames, std::vector<float>& aOut);
+
+protected:
+    Handle StreamCreateFile(const char* sPath, uint32_t nFlags, std::string* psWhy) override;
 
 private:
     enum ChannelState

@@ -19,7 +19,7 @@
 //
 // Files a user picks in the editor (presets, settings) are not data a timeline names: they keep
 // their paths as given and do not come through here.
-#include <cstring>
+#include <cstddef>
 #include <string>
 
 class rvDataPath
@@ -29,11 +29,14 @@ public:
     rvDataPath();
     // The path named by a timeline or data file, as written.
     rvDataPath(const std::string& sNamed);
-    // A name of the program's own, written in its code ("Data/img/x.png").
-    template <size_t N>
-    rvDataPath(const char (&aszNamed)[N]) : rvDataPath(std::string(aszNamed, strnlen(aszNamed, N)))
-    {
-    }
+    // A name of the program's own, written in its code as a literal ("Data/img/x.png"): all of it
+    // but the closing zero, so that a zero byte inside it is part of the name and refuses it
+    // ("Data/a\0b.png" names no file, not "Data/a").
+    template <size_t N> rvDataPath(const char (&aszNamed)[N]) : rvDataPath(std::string(aszNamed, N - 1)) {}
+    // A char buffer filled at run time (read from a file, printed into) is not a literal: its
+    // length is not its size, and it does not become a data path unasked. A std::string of it
+    // does.
+    template <size_t N> rvDataPath(char (&aszNamed)[N]) = delete;
     // A name the program holds as a C string (a constant of its own). Null names no file. Explicit:
     // a name read from a file is a std::string, and its c_str() would end at a zero byte it holds,
     // naming another file, so no reader takes one unasked.

@@ -123,8 +123,10 @@ std::string rvQuoted(const std::string& s)
 std::string rvEscaped(const std::string& text)
 {
     std::string out;
-    out.reserve(text.size());
     for (size_t i = 0; i < text.size();)
+    {
+        if (out.size() >= kMaxEscapedBytes) return out + "...";
         i += AppendShown(out, text, i, false);
+    }
     return out;
 }

@@ -23,5 +23,9 @@ constexpr size_t kMaxQuotedBytes = 200;
 std::string rvQuoted(const std::string& s);
 // A text that repeats what a file holds without quotes of its own (a JSON value written whole, a
 // parser's reason naming a token) as a message shows it: escaped as rvQuoted escapes, except the
-// quote and the backslash (a JSON text's own escapes stay as they are); not cut.
+// quote and the backslash (a JSON text's own escapes stay as they are). One that shows longer
+// than kMaxEscapedBytes is cut as a quoted name is, after the character or escape that reaches
+// that many bytes, and ends in "...": a parser's reason that repeats a whole data URI keeps its
+// line short.
+constexpr size_t kMaxEscapedBytes = 400;
 std::string rvEscaped(const std::string& text);

@@ -1,6 +1,7 @@
 // Names as messages show them: any bytes through rvQuoted and rvEscaped. What they give is whole
-// UTF-8 with nothing left to escape (escaping it again changes nothing), a quoted name opens with a
-// quote and closes with one or, cut, with "..." a little past the bound.
+// UTF-8 with nothing left to escape (escaping it again changes nothing before a cut), a quoted
+// name opens with a quote and closes with one or, cut, with "..." a little past the bound, and an
+// escaped text longer than its bound ends in "..." a little past it.
 #include "FuzzTarget.h"
 
 #include "rvEscape.h"
@@ -27,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text = rvFuzz::Text(data, size);
     const std::string escaped = rvEscaped(text);
-    if (!WholeUtf8(escaped) || rvEscaped(escaped) != escaped) std::abort();
+    if (!WholeUtf8(escaped)) std::abort();
+    // A text shown shorter than the bound is left as it is when escaped again; a longer one ends a
+    // little past the bound (cut, in "..."), and escaping it again changes nothing before the bound.
+    if (escaped.size() > kMaxEscapedBytes + 12 + 3) std::abort();
+    if (escaped.size() < kMaxEscapedBytes && rvEscaped(escaped) != escaped) std::abort();
+    if (rvEscaped(escaped).compare(0, kMaxEscapedBytes, escaped, 0, kMaxEscapedBytes) != 0) std::abort();
     const std::string quoted = rvQuoted(text);
     if (!WholeUtf8(quoted) || rvEscaped(quoted) != quoted || quoted.empty() || quoted[0] != '"') std::abort();
     // The longest piece appended past the bound: a character past U+FFFF as two \u escapes.

@@ -72,9 +72,26 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
     for (const auto& c : cases)
         EXPECT_EQ(rvQuoted(c.sName), c.sShown);
     // A text that holds its own quotes (a JSON value written whole) is escaped the same, its quotes,
-    // backslashes and escapes left as they are, and not cut.
+    // backslashes and escapes left as they are.
     EXPECT_EQ(rvEscaped("{\"k\xE2\x80\xAE\":\"a\\\"\\u0041\xC2\x9B\"}\n\x1b\xFF" + std::string(300, 'b')),
               "{\"k\\u202e\":\"a\\\"\\u0041\\u009b\"}\\n\\u001b\\xff" + std::string(300, 'b'));
+    // A long one (a parser's reason repeating a whole data URI) is cut as a name is: after the
+    // character or escape that reaches the bound, never inside one, and ends in "...".
+    const std::string b400(kMaxEscapedBytes, 'b');
+    const struct
+    {
+        std::string sText, sShown;
+    } texts[] = {
+        {b400, b400},
+        {b400 + "c", b400 + "..."},
+        {std::string(300000, 'b'), b400 + "..."},
+        {b400.substr(1) + "\x1b\x1b", b400.substr(1) + "\\u001b..."},
+        {b400.substr(1) + "\xE2\x80\xAE\xE2\x80\xAE", b400.substr(1) + "\\u202e..."},
+        {b400.substr(2) + "\xC3\xA9\xC3\xA9", b400.substr(2) + "\xC3\xA9..."},
+        {b400.substr(1) + "\xF3\xA0\x80\x81", b400.substr(1) + "\\udb40\\udc01"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(rvEscaped(t.sText), t.sShown) << t.sText.size() << " bytes";
 }
 
 TEST(Message, TalliesAreSaidOnceAtTheEndOfTheOutermostLoad)

@@ -1,5 +1,6 @@
 #include "OBJ_Loader.h"
 #include "TestSupport.h"
+#include "rvDataPath.h"
 #include "rvStop.h"
 
 #include "ArchiveFixture.h" // tests/unit/Loader
@@ -152,10 +153,10 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     EXPECT_TRUE(loader._aMeshes.empty()); // its face names positions that were never read
 
     // A library without "newmtl" gives one unnamed material.
-    EXPECT_TRUE(loader.ReadMaterialLibrary("Data/meshes/plain.mtl"));
+    EXPECT_TRUE(loader.ReadMaterialLibrary("Data/meshes/x.obj", "plain.mtl"));
     ASSERT_EQ(loader._aMaterials.size(), 1u);
     EXPECT_EQ(loader._aMaterials[0]._vDiffuse, glm::vec3(1, 2, 3));
-    EXPECT_FALSE(loader.ReadMaterialLibrary("Data/meshes/plain.txt"));
+    EXPECT_FALSE(loader.ReadMaterialLibrary("Data/meshes/x.obj", "plain.txt"));
 
     // A wrong extension changes nothing; a missing file empties everything.
     ASSERT_TRUE(loader.ReadObjFile("Data/meshes/bad.obj", kColor, 1.f));
@@ -164,6 +165,65 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     EXPECT_FALSE(loader.ReadObjFile("Data/meshes/missing.obj", kColor, 1.f));
     EXPECT_TRUE(loader._aMeshes.empty());
     EXPECT_TRUE(loader._aVertices.empty());
+}
+
+// Where a file lies is asked first, then what it is called: a path a data file may not have is
+// refused as such, whatever its extension. A material library is named as its .obj file writes
+// it, with that file, and with the cause it is not read.
+TEST(OBJ_Loader, RefusalsNameTheirCause)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(
+        rvTest::BuildArchive(dir, {{"Data/x.mtl", "Kd 1 1 1\n"}, {"Data/meshes/notes.txt", "Kd 1 1 1\n"}}));
+    dir.WriteFile("outside.mtl", "Kd 1 1 1\n");
+    const struct
+    {
+        const char* path;
+        const char* why;
+    } files[] = {
+        {"/etc/passwd", kAbsolutePathWhy},      {"/tmp/x.obj", kAbsolutePathWhy},
+        {"../x.obj", kClimbingPathWhy},         {"Data/../etc/passwd", kOutsideDataPathWhy},
+        {"Data/meshes/", kFolderPathWhy},       {"Data/meshes/x.OBJ", "is not an \".obj\" file"},
+        {"Data/meshes/none.obj", "is missing"},
+    };
+    for (const auto& f : files)
+    {
+        OBJ_Loader loader;
+        std::string why;
+        EXPECT_FALSE(loader.ReadObjFile(f.path, kColor, 1.f, &why));
+        EXPECT_EQ(why, f.why) << f.path;
+    }
+
+    const struct
+    {
+        const char* named;
+        std::string said; // after "OBJ \"Data/meshes/m.obj\": material library "
+    } libraries[] = {
+        {"../../../etc/passwd", std::string("\"../../../etc/passwd\" ") + kClimbingPathWhy},
+        {"../../outside.mtl", std::string("\"../../outside.mtl\" ") + kOutsideDataPathWhy},
+        {"/etc/x.mtl", std::string("\"/etc/x.mtl\" ") + kAbsolutePathWhy},
+        {"notes.txt", "\"notes.txt\" is not a \".mtl\" file"},
+        {"none.mtl", "\"none.mtl\" is missing"},
+        {"../x.mtl", ""},
+    };
+    for (const auto& l : libraries)
+    {
+        OBJ_Loader loader;
+        testing::internal::CaptureStderr();
+        loader.ReadObjText(std::string("mtllib ") + l.named + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+                           "Data/meshes/m.obj", kColor, 1.f);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (l.said.empty())
+        {
+            EXPECT_EQ(err, "") << l.named;
+            EXPECT_EQ(loader._aMaterials.size(), 1u) << l.named;
+        }
+        else
+            EXPECT_EQ(rvTest::CountOf(err, "OBJ \"Data/meshes/m.obj\": material library " + l.said +
+                                               "; its materials are not used\n"),
+                      1u)
+                << err;
+    }
 }
 
 TEST(OBJ_Loader, ObjectLinesNameMeshes)

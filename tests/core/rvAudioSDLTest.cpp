@@ -25,6 +25,7 @@
 // Real-time checks are short and tolerant: they show that time moves, never how fast code runs.
 #include "rvAudioSDL.h"
 #include "rvMp3Source.h"
+#include "FixtureStream.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,7 +210,7 @@ TEST_F(AudioLayer, AFileThatChangesItsSampleRateIsRefusedByName)
     EXPECT_EQ(rvAudioSDL::DecodeFile(path.c_str(), RATE, aSamples), rvAudio::Error_Format);
     testing::internal::CaptureStderr();
     std::string why;
-    EXPECT_EQ(_audio.StreamCreateFile(path.c_str(), 0, &why), 0u);
+    EXPECT_EQ(rvTest::OpenFixtureStream(_audio, path, 0, &why), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller names the file";
     EXPECT_EQ(why, "changes its sample rate from 22050 to 32000 Hz inside");
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
@@ -223,7 +226,7 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
     const int64_t nMostHeld = int64_t((rvAudioSDL::LEAD_SECONDS + rvAudioSDL::RING_SECONDS) * RATE);
     ASSERT_GT(nFrames, 2 * nMostHeld) << "the fixture is longer than what a stream holds";
 
-    rvAudio::Handle h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, SweepPath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     // In the lead-in, across its end into the ring, far ahead, back, and across the end of a
     // looping stream into its start.
@@ -262,7 +265,8 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
 
 TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
 {
-    EXPECT_EQ(_audio.StreamCreateFile("Data/Audio/no-such-file.mp3", rvAudio::Flag_Loop, nullptr), 0u);
+    EXPECT_EQ(rvTest::OpenFixtureStream(_audio, "Data/Audio/no-such-file.mp3", rvAudio::Flag_Loop, nullptr),
+              0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
 
     rvTest::TempWorkDir dir;
@@ -279,15 +283,15 @@ TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
     {
         testing::internal::CaptureStderr();
         std::string sWhy;
-        EXPECT_EQ(_audio.StreamCreateFile(path, 0, &sWhy), 0u);
+        EXPECT_EQ(rvTest::OpenFixtureStream(_audio, path, 0, &sWhy), 0u);
         EXPECT_EQ(_audio.LastError(), error) << path;
         EXPECT_EQ(sWhy, why);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     // 9 KB of free-format frame headers decode to minutes of music: more than any MP3 of that
     // size holds, refused at opening.
-    EXPECT_EQ(_audio.StreamCreateFile(
-                  rvTest::SourcePath("fuzz/regressions/mp3/free-format-frames-claim-minutes.mp3").c_str(), 0,
+    EXPECT_EQ(rvTest::OpenFixtureStream(
+                  _audio, rvTest::SourcePath("fuzz/regressions/mp3/free-format-frames-claim-minutes.mp3"), 0,
                   nullptr),
               0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Format);
@@ -307,20 +311,56 @@ TEST_F(AudioLayer, InitTwiceFailsAndFreeReleasesEveryStream)
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_Already);
     // A file that opens leaves the reason as it was; without an output the reason is the error's.
     std::string why = "untouched";
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), 0, &why);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), 0, &why);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(why, "untouched");
     EXPECT_TRUE(_audio.Free());
     EXPECT_FALSE(_audio.Play(h, true));
-    EXPECT_EQ(_audio.StreamCreateFile(TonePath().c_str(), 0, &why), 0u);
+    EXPECT_EQ(rvTest::OpenFixtureStream(_audio, TonePath(), 0, &why), 0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_NotInit);
     EXPECT_EQ(why, "cannot be played: the audio output is not open");
     EXPECT_TRUE(_audio.Init(-1, RATE));
 }
 
+// A member that opens a raw disk path, whether callers may reach it.
+template <class T, class = void> struct OpensARawPath : std::false_type
+{
+};
+template <class T>
+struct OpensARawPath<T, decltype(void(std::declval<T&>().StreamCreateFile("x.mp3", 0u, nullptr)))>
+    : std::true_type
+{
+};
+
+// Music is read from a file only as a data file: a path inside Data/ plays, one outside it is
+// opened by no one and says why, though the file is there; nothing outside the layer opens a raw
+// path.
+TEST_F(AudioLayer, MusicIsReadFromDataFilesOnly)
+{
+    EXPECT_FALSE(OpensARawPath<rvAudio>::value);
+    EXPECT_FALSE(OpensARawPath<rvAudioSDL>::value);
+    rvTest::TempWorkDir dir;
+    const std::string tone = rvTest::ReadFileBytes(TonePath());
+    dir.WriteFile("Data/Audio/tone.mp3", tone);
+    dir.WriteFile("tone.mp3", tone);
+    std::string why = "untouched";
+    const rvAudio::Handle h = _audio.StreamCreateDataFile(rvDataPath("./Data/Audio/tone.mp3"), 0, &why);
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(why, "untouched");
+    EXPECT_TRUE(_audio.StreamFree(h));
+    for (const auto& [path, pszWhy] : {std::pair<std::string, const char*>{"tone.mp3", kOutsideDataPathWhy},
+                                       {"Data/../tone.mp3", kOutsideDataPathWhy},
+                                       {dir.Path() + "/Data/Audio/tone.mp3", kAbsolutePathWhy},
+                                       {"Data/Audio/none.mp3", "is missing"}})
+    {
+        EXPECT_EQ(_audio.StreamCreateDataFile(rvDataPath(path), 0, &why), 0u) << path;
+        EXPECT_EQ(why, pszWhy) << path;
+    }
+}
+
 TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(_audio.GetPosition(h), 0);
     SleepMs(60);
@@ -367,7 +407,7 @@ TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
 
 TEST_F(AudioLayer, PlayClockTellsWhetherAStreamPlaysAndWhere)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     bool bPlaying = true;
     double fSeconds = -1.0;
@@ -428,8 +468,8 @@ TEST(AudioHeardFrame, MovesThroughTheLastMixedBlockAndStopsAtItsEnd)
 
 TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
 {
-    rvAudio::Handle hLoop = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
-    rvAudio::Handle hOnce = _audio.StreamCreateFile(TonePath().c_str(), 0, nullptr);
+    rvAudio::Handle hLoop = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle hOnce = rvTest::OpenFixtureStream(_audio, TonePath(), 0, nullptr);
     ASSERT_NE(hLoop, 0u);
     ASSERT_NE(hOnce, 0u);
     ASSERT_NE(hLoop, hOnce);
@@ -451,7 +491,7 @@ TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
 
 TEST_F(AudioLayer, SeekLandsOnTheSample)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(_audio.SecondsToBytes(h, 0.5), ONSET_FRAME * 4);
     EXPECT_EQ(_audio.SecondsToBytes(h, -1.0), 0);
@@ -475,7 +515,7 @@ TEST_F(AudioLayer, SeekLandsOnTheSample)
 
 TEST_F(AudioLayer, LevelFollowsTheToneWhilePlayingAndIsZeroWhilePaused)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(_audio.SetPosition(h, _audio.SecondsToBytes(h, 0.7)));
     EXPECT_EQ(_audio.GetLevel(h), 0u) << "not playing yet";
@@ -500,7 +540,7 @@ TEST_F(AudioLayer, LevelFollowsTheToneWhilePlayingAndIsZeroWhilePaused)
 
 TEST_F(AudioLayer, SpectrumPeakOfA440HzToneIsInBin10)
 {
-    rvAudio::Handle h = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     float aSpectrum[rvAudio::SPECTRUM_FLOATS];
     EXPECT_EQ(_audio.GetSpectrum(h, aSpectrum), -1) << "stopped";
@@ -541,7 +581,7 @@ TEST(AudioLayerOutput, FallsBackToTheDummyDriverWithoutADevice)
     rvAudioSDL audio;
     ASSERT_TRUE(audio.Init(-1, RATE));
     EXPECT_STRNE(audio.OutputDriver(), "");
-    rvAudio::Handle h = audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle h = rvTest::OpenFixtureStream(audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(h, 0u);
     audio.SetAttribute(h, rvAudio::Attrib_ChannelVolume, 0.f); // silent on a real device
     ASSERT_TRUE(audio.Play(h, true));
@@ -561,7 +601,7 @@ TEST_F(AudioLayer, StreamsStayExactWhileWorkedFromTheMainThread)
     ASSERT_EQ(rvAudioSDL::DecodeFile(SweepPath().c_str(), RATE, aWhole), rvAudio::Error_None);
     const int64_t nFrames = int64_t(aWhole.size() / 2);
     // A second stream plays beside the worked one all along: the threads always have work.
-    rvAudio::Handle hOther = _audio.StreamCreateFile(TonePath().c_str(), rvAudio::Flag_Loop, nullptr);
+    rvAudio::Handle hOther = rvTest::OpenFixtureStream(_audio, TonePath(), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(hOther, 0u);
     ASSERT_TRUE(_audio.Play(hOther, true));
 
@@ -585,7 +625,7 @@ TEST_F(AudioLayer, StreamsStayExactWhileWorkedFromTheMainThread)
             {
                 ASSERT_TRUE(_audio.StreamFree(h));
             }
-            h = _audio.StreamCreateFile(SweepPath().c_str(), rvAudio::Flag_Loop, nullptr);
+            h = rvTest::OpenFixtureStream(_audio, SweepPath(), rvAudio::Flag_Loop, nullptr);
             ASSERT_NE(h, 0u);
             ASSERT_TRUE(_audio.Play(h, false));
         }

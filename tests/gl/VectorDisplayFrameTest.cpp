@@ -210,9 +210,56 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
                   1u)
             << err;
         EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
-        buffer.Release(true);
+        EXPECT_EQ(buffer._sWhyNotMade, "its vector display: its programs do not build");
+        // Once the shader compiles, the buffer made again (at another size) sets its display up,
+        // and the reason goes: it is no longer true.
         *source = good;
+        buffer.Create("Broken", 48, 36, BUFFER_COLOR | BUFFER_VECTOR);
+        EXPECT_TRUE(buffer.IsValid());
+        EXPECT_EQ(buffer._sWhyNotMade, "");
+        ASSERT_NE(buffer._pVectorDisplay, nullptr);
+        EXPECT_NE(buffer._pVectorDisplay->line_program, 0u);
+        EXPECT_EQ(buffer._pVectorDisplay->setup_error, "");
+        EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
+        buffer.Release(true);
     }
+}
+
+// A buffer the driver does not make whole names itself, its size and why, and is left invalid;
+// made again with what it needs, it is valid and the reason goes. A display set up again after a
+// failed set-up keeps no stale reason either.
+TEST_F(VectorDisplayFrame, ABufferNotMadeSaysWhyUntilItIsMade)
+{
+    rvBufferDisplay buffer;
+    testing::internal::CaptureStderr();
+    buffer.Create("Bare", 40, 30, 0); // no attachment at all
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string why = "its framebuffer is incomplete (GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT)";
+    EXPECT_EQ(err, "morvane: error: render buffer \"Bare\" of 40x30 cannot be made: " + why + "\n");
+    EXPECT_FALSE(buffer.IsValid());
+    EXPECT_EQ(buffer._sWhyNotMade, why);
+    EXPECT_EQ(buffer._glFrameBuffer, 0u);
+    testing::internal::CaptureStderr();
+    buffer.Create("Bare", 40, 30, BUFFER_COLOR | BUFFER_DEPTH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(buffer.IsValid());
+    EXPECT_EQ(buffer._sWhyNotMade, "");
+    buffer.Release(true);
+
+    vector_display_destroy(_vd); // the programs are built again by the next display set up
+    _vd = nullptr;
+    const char* good = g_vector_display_shaders.blur_fs;
+    g_vector_display_shaders.blur_fs = "#version 150 core\nvoid main() { this does not compile; }\n";
+    vector_display* vd = nullptr;
+    vector_display_create(&vd, W, H);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vector_display_setup(vd, _inner->Framebuffer(), _inner->ColorTexture()), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(vd->setup_error, "its programs do not build");
+    g_vector_display_shaders.blur_fs = good;
+    EXPECT_EQ(vector_display_setup(vd, _inner->Framebuffer(), _inner->ColorTexture()), 0);
+    EXPECT_EQ(vd->setup_error, "");
+    vector_display_destroy(vd);
 }
 
 // A display works at any size a buffer takes: below 3 pixels a side its glow targets are one pixel,

@@ -44,14 +44,50 @@ namespace
 double s_fHeldPixels = 0.;
 int s_nFailedDisplays = 0;
 
-// A vector display that cannot be made, set up or resized (pszStep) for the buffer of that name
-// and size: named with the buffer, its size and the display's reason (sWhy, may be empty), and
-// counted.
+// A vector display that cannot be set up or resized (pszStep) for the buffer of that name and size:
+// named with the buffer, its size and the display's reason, and counted.
 void ReportFailedDisplay(const std::string& sName, int w, int h, const char* pszStep, const std::string& sWhy)
 {
-    rvReport(rvMessageKind::Error, "render buffer %s of %dx%d: its vector display cannot be %s%s%s\n",
-             rvQuoted(sName).c_str(), w, h, pszStep, sWhy.empty() ? "" : ": ", sWhy.c_str());
+    rvReport(rvMessageKind::Error, "render buffer %s of %dx%d: its vector display cannot be %s: %s\n",
+             rvQuoted(sName).c_str(), w, h, pszStep, sWhy.c_str());
     ++s_nFailedDisplays;
+}
+
+const char* FramebufferStatusName(GLenum status)
+{
+    switch (status)
+    {
+    case GL_FRAMEBUFFER_UNDEFINED:
+        return "GL_FRAMEBUFFER_UNDEFINED";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS:
+        return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
+    default:
+        return "an unknown status";
+    }
+}
+
+// Why the texture bound to GL_TEXTURE_2D, just given its w x h image, is not there; empty when it
+// is. A driver short of memory, or refusing the size, leaves it without one.
+std::string WhyNoTextureImage(const char* pszWhat, int w, int h)
+{
+    GLint nWidth = 0, nHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &nHeight);
+    if (nWidth == w && nHeight == h) return std::string();
+    return std::string("the driver did not make its ") + pszWhat + " texture of " + std::to_string(w) + "x" +
+           std::to_string(h);
 }
 } // namespace
 
@@ -110,6 +146,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
     } restoreBindings;
 
     _sName = name ? name : "";
+    _sWhyNotMade.clear();
     _nWidth = w;
     _nHeight = h;
     _nFlags = flags;
@@ -117,6 +154,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
 
     glGenFramebuffers(1, &_glFrameBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, _glFrameBuffer);
+    std::string why; // the first thing the driver did not make
 
     if (flags & BUFFER_COLOR)
     {
@@ -125,6 +163,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
         glGenTextures(1, &_glColorTexture);
         glBindTexture(GL_TEXTURE_2D, _glColorTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        why = WhyNoTextureImage("colour", w, h);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -142,6 +181,7 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
         else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                          nullptr);
+        if (why.empty()) why = WhyNoTextureImage(stencil ? "depth-stencil" : "depth", w, h);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -151,38 +191,59 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) rvAssert(false);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (why.empty() && status != GL_FRAMEBUFFER_COMPLETE)
+        why = std::string("its framebuffer is incomplete (") + FramebufferStatusName(status) + ")";
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    if (flags & BUFFER_VECTOR)
+    if (why.empty() && (flags & BUFFER_VECTOR))
     {
         rvAssert(!_pVectorBuffer);
         _pVectorBuffer = new rvBufferDisplay();
         _pVectorBuffer->Create("Vector", w, h, BUFFER_COLOR | BUFFER_DEPTH | BUFFER_DEPTH_STENCIL);
+        if (!_pVectorBuffer->_sWhyNotMade.empty()) why = "its vector buffer: " + _pVectorBuffer->_sWhyNotMade;
+    }
+    // A buffer the driver did not make whole is named with the reason, and let go: it is not
+    // valid, and a later Create tries again.
+    if (!why.empty())
+    {
+        rvReport(rvMessageKind::Error, "render buffer %s of %dx%d cannot be made: %s\n",
+                 rvQuoted(_sName).c_str(), w, h, why.c_str());
+        Release(false);
+        _sWhyNotMade = why;
+        return;
+    }
+
+    if (flags & BUFFER_VECTOR)
+    {
         if (_pVectorDisplay)
         {
             // A resize: new size and glow targets, history dropped at the next flush, nothing pending.
+            // A display whose set-up failed before it had its programs is set up now.
+            const bool bSetUp = _pVectorDisplay->composite_program != 0;
             int rc = vector_display_resize(_pVectorDisplay, w, h, _pVectorBuffer->_glFrameBuffer,
                                            _pVectorBuffer->_glColorTexture);
+            if (rc == 0 && !bSetUp)
+                rc = vector_display_setup(_pVectorDisplay, _pVectorBuffer->_glFrameBuffer,
+                                          _pVectorBuffer->_glColorTexture);
             if (rc != 0)
             {
-                ReportFailedDisplay(_sName, w, h, "resized", _pVectorDisplay->setup_error);
+                ReportFailedDisplay(_sName, w, h, bSetUp ? "resized" : "set up",
+                                    _pVectorDisplay->setup_error);
+                _sWhyNotMade = "its vector display: " + _pVectorDisplay->setup_error;
                 return;
             }
         }
         else
         {
-            int rc = vector_display_create(&_pVectorDisplay, w, h);
-            if (rc != 0)
-            {
-                ReportFailedDisplay(_sName, w, h, "made", std::string());
-                return;
-            }
-            rc = vector_display_setup(_pVectorDisplay, _pVectorBuffer->_glFrameBuffer,
-                                      _pVectorBuffer->_glColorTexture);
+            // Making the record cannot fail; its GL objects are made by the set-up.
+            vector_display_create(&_pVectorDisplay, w, h);
+            const int rc = vector_display_setup(_pVectorDisplay, _pVectorBuffer->_glFrameBuffer,
+                                                _pVectorBuffer->_glColorTexture);
             if (rc != 0)
             {
                 ReportFailedDisplay(_sName, w, h, "set up", _pVectorDisplay->setup_error);
+                _sWhyNotMade = "its vector display: " + _pVectorDisplay->setup_error;
                 return;
             }
         }

@@ -55,7 +55,10 @@ public:
     rvBufferDisplay& operator=(const rvBufferDisplay&) = delete;
 
     // (Re)creates the GL objects; a no-op when size and flags are unchanged (the name is kept then).
-    // Each side is limited to MaxSide().
+    // Each side is limited to MaxSide(). A buffer the driver does not make whole (a texture of its
+    // size refused, an incomplete framebuffer) is named on stderr with why, released and left
+    // invalid; one whose vector display cannot be set up too is named so. _sWhyNotMade keeps why
+    // until a Create that makes the buffer.
     void Create(const char* name, int w, int h, int flags);
     // The largest side the driver can make a texture and a viewport of.
     static int MaxSide();
@@ -87,6 +90,7 @@ public:
 
     bool _bCreated = false;
     std::string _sName;
+    std::string _sWhyNotMade; // why the last Create made no usable buffer; empty when it made one
     int _nWidth = 0, _nHeight = 0;
     int _nFlags = 0;
     glm::vec3 _vBackColor{0.f, 0.f, 0.f};

@@ -978,17 +978,19 @@ bool ReadWhole(const std::string& text, size_t nBase, const Lexed& lexed, Json::
         }
         else
         {
-            // The reader's first message reads "* Line L, Column C\n  <reason>\n".
+            // The reader's first message reads "* Line L, Column C\n  <reason>\n". Its words are
+            // shown as a file's words are: escaped, and cut when long.
             int nLine = 0, nColumn = 0, nUsed = 0;
             if (std::sscanf(errors.c_str(), "* Line %d, Column %d%n", &nLine, &nColumn, &nUsed) == 2)
             {
                 const size_t nStart = errors.find_first_not_of(" \n", size_t(nUsed));
                 const size_t nEnd = errors.find('\n', nStart);
                 reason = "line " + std::to_string(nLine) + ", column " + std::to_string(nColumn) + ": " +
-                         (nStart == std::string::npos ? std::string() : errors.substr(nStart, nEnd - nStart));
+                         (nStart == std::string::npos ? std::string()
+                                                      : rvEscaped(errors.substr(nStart, nEnd - nStart)));
             }
             else
-                reason = errors.empty() ? std::string("unknown error") : errors;
+                reason = errors.empty() ? std::string("unknown error") : rvEscaped(errors);
         }
     }
     catch (const std::exception&)

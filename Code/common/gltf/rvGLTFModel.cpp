@@ -12,10 +12,12 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -36,34 +38,84 @@ bool ReadDiskFile(const rvDataPath& path, std::vector<unsigned char>& out, std::
     return rvReadRegularFile(path.DiskPath(), kMaxDiskFileBytes, out, psWhy);
 }
 
-// External buffers are read only from inside the model's folder (user data: that folder, made
-// canonical, with a trailing separator) and, as every data file, from inside Data/: a URI such as
-// "../../etc/passwd" or "/dev/zero" is refused. The URI is spelled as every data path is first
-// ("./a.bin", "nodir/../a.bin").
-bool InsideModelFolder(const rvDataPath& path, void* folder)
+// External buffers and images are read only from inside the model's folder and, as every data
+// file, from inside Data/: a URI such as "../../etc/passwd" or "/dev/zero" is refused. The parser
+// looks a URI up joined to the model's folder ("Data/m/a.bin"; spelled as every data path is,
+// "./a.bin" and "nodir/../a.bin" name the same file), then joined to the working folder. What the
+// first look-up found wrong with a URI is kept for the message: the parser's own words would say
+// "File not found" of a file that is there.
+struct ModelFolder
 {
-    std::error_code ec;
-    if (!path.IsUsable()) return false;
-    const std::string real = std::filesystem::canonical(path.DiskPath(), ec).string();
-    const std::string& root = *static_cast<const std::string*>(folder);
-    return !ec && !root.empty() && real.compare(0, root.size(), root) == 0;
+    std::string sBase;                          // the model's folder as its path spells it ("Data/m")
+    std::string sRoot;                          // that folder made canonical, with a trailing separator
+    std::map<std::string, std::string> refused; // URI (as looked up) -> why it is not read
+    std::string sLastRefused;                   // the URI refused last
+};
+
+// The URI a look-up of the parser's is for, and whether the path is its first look-up (joined to the
+// model's folder).
+std::string UriOf(const std::string& path, const ModelFolder& folder, bool* pbFirst)
+{
+    *pbFirst = path.size() > folder.sBase.size() && path.compare(0, folder.sBase.size(), folder.sBase) == 0 &&
+               path[folder.sBase.size()] == '/';
+    if (*pbFirst) return path.substr(folder.sBase.size() + 1);
+    return path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
 }
 
-// File access for the glTF parser (external buffers): plain stdio, nothing expanded.
-bool FsFileExists(const std::string& path, void* folder)
+// Why the file a URI names, looked up at path, is not read; empty when it may be read.
+std::string WhyNotInsideModelFolder(const std::string& uri, const std::string& path,
+                                    const ModelFolder& folder)
 {
-    std::error_code ec;
+    // Named from the disk's root, a URI leaves the model's folder, whatever the parser joins it to.
+    const rvDataPath named(uri);
+    if (std::strcmp(named.Why(), kAbsolutePathWhy) == 0) return kAbsolutePathWhy;
     const rvDataPath data(path);
-    return InsideModelFolder(data, folder) && std::filesystem::is_regular_file(data.DiskPath(), ec);
+    if (!data.IsUsable()) return data.Why();
+    std::error_code ec;
+    const std::string real = std::filesystem::canonical(data.DiskPath(), ec).string();
+    if (ec) return rvWhyNotOpened(ec.value());
+    if (folder.sRoot.empty() || real.compare(0, folder.sRoot.size(), folder.sRoot) != 0)
+        return "lies outside the model's folder";
+    if (std::filesystem::is_directory(real, ec)) return rvWhyNotOpened(EISDIR);
+    if (!std::filesystem::is_regular_file(real, ec)) return rvWhyNotOpened(ENODEV);
+    return std::string();
+}
+
+// The reason of a URI refused at a look-up: the first look-up's, unless a later one reads it.
+void NoteLookUp(const std::string& path, const std::string& sWhy, ModelFolder& folder)
+{
+    bool bFirst = false;
+    const std::string uri = UriOf(path, folder, &bFirst);
+    if (sWhy.empty())
+        folder.refused.erase(uri);
+    else if (bFirst || !folder.refused.count(uri))
+    {
+        folder.refused[uri] = sWhy;
+        folder.sLastRefused = uri;
+    }
+}
+
+// File access for the glTF parser (external buffers and images): plain stdio, nothing expanded.
+bool FsFileExists(const std::string& path, void* user)
+{
+    ModelFolder& folder = *static_cast<ModelFolder*>(user);
+    bool bFirst = false;
+    const std::string why = WhyNotInsideModelFolder(UriOf(path, folder, &bFirst), path, folder);
+    NoteLookUp(path, why, folder);
+    return why.empty();
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
     return path;
 }
-bool FsReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* folder)
+bool FsReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user)
 {
-    const rvDataPath data(path);
-    if (InsideModelFolder(data, folder) && ReadDiskFile(data, *out)) return true;
+    ModelFolder& folder = *static_cast<ModelFolder*>(user);
+    bool bFirst = false;
+    std::string why = WhyNotInsideModelFolder(UriOf(path, folder, &bFirst), path, folder);
+    if (why.empty() && !ReadDiskFile(rvDataPath(path), *out, &why) && why.empty()) why = "cannot be read";
+    NoteLookUp(path, why, folder);
+    if (why.empty()) return true;
     if (err) *err += "cannot read " + path + "\n";
     return false;
 }
@@ -78,9 +130,10 @@ bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
-// Parses a model; false with the parser's reason in err.
+// Parses a model; false with the parser's reason in err. What the look-ups of its external files
+// found wrong is left in folder.
 bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const std::string& dir,
-                std::string& err)
+                ModelFolder& folder, std::string& err)
 {
     if (bytes.size() > 0x7fffffffu) return false;
     try
@@ -88,9 +141,10 @@ bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(SkipImage, nullptr);
         std::error_code ec;
-        std::string folder = std::filesystem::canonical(dir.empty() ? "." : dir, ec).string();
-        if (ec) folder.clear();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
+        folder.sBase = dir;
+        folder.sRoot = std::filesystem::canonical(dir.empty() ? "." : dir, ec).string();
+        if (ec) folder.sRoot.clear();
+        if (!folder.sRoot.empty() && folder.sRoot.back() != '/') folder.sRoot += '/';
         loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &folder});
         std::string warn;
         const unsigned int size = static_cast<unsigned int>(bytes.size());
@@ -104,6 +158,37 @@ bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
         err = "the parser gave up";
         return false;
     }
+}
+
+// A URI as the parser looks it up: its "%xx" escapes and its "+" decoded (a bad digit reads as 0).
+std::string UrlDecoded(const std::string& uri)
+{
+    auto digit = [](char c)
+    {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+    };
+    std::string out;
+    for (size_t i = 0; i < uri.size(); ++i)
+        if (uri[i] == '+')
+            out += ' ';
+        else if (uri[i] == '%' && i + 2 < uri.size())
+        {
+            out += char(digit(uri[i + 1]) << 4 | digit(uri[i + 2]));
+            i += 2;
+        }
+        else
+            out += uri[i];
+    return out;
+}
+
+// The parser's last words on a model it could not read, when they are about an external file
+// ("File not found : ../x.bin", "File read error : ...").
+bool EndsOnExternalFile(const std::string& err)
+{
+    const size_t nLine = err.find_last_of('\n');
+    const size_t nStart = nLine == std::string::npos ? 0 : nLine + 1;
+    return err.compare(nStart, 17, "File not found : ") == 0 ||
+           err.compare(nStart, 18, "File read error : ") == 0;
 }
 
 // Why ViewOf gives no window, for a message.
@@ -282,6 +367,7 @@ rvGLTFModel::Mesh::Mesh()
 struct rvGLTFModel::Parsed : rvSharedAsset
 {
     tinygltf::Model data;
+    std::vector<std::pair<int, std::string>> aImageWhy; // images that cannot be read: index, URI and why
 };
 
 struct rvGLTFModel::Upload : rvSharedAsset
@@ -350,18 +436,34 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             const size_t slash = normal.find_last_of('/');
             const std::string dir = slash == std::string::npos ? std::string() : normal.substr(0, slash);
             std::string err;
-            p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, err);
-            if (p->bUsable) return p;
+            ModelFolder folder;
+            p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, folder, err);
+            while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+                err.pop_back();
+            if (p->bUsable)
+            {
+                // An image the model names but cannot be read is said with its reason; the model
+                // draws without its images.
+                for (size_t i = 0; i < p->data.images.size(); ++i)
+                {
+                    const std::string& uri = p->data.images[i].uri;
+                    const auto refused = folder.refused.find(UrlDecoded(uri));
+                    if (!uri.empty() && refused != folder.refused.end())
+                        p->aImageWhy.emplace_back(int(i), rvQuoted(uri) + " " + refused->second);
+                }
+                return p;
+            }
             p->data = tinygltf::Model();
+            const auto lastRefused = folder.refused.find(folder.sLastRefused);
             if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
+            else if (lastRefused != folder.refused.end() && EndsOnExternalFile(err))
+                // A buffer that could not be read ends the parse: named by its URI, with the cause.
+                p->sWhy =
+                    "cannot be used: its buffer " + rvQuoted(lastRefused->first) + " " + lastRefused->second;
             else
-            {
-                while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
-                    err.pop_back();
                 // The parser's reason may repeat what the file holds (a name, a URI).
                 p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + rvEscaped(err);
-            }
             return p;
         });
     if (!parsed->bUsable)
@@ -371,6 +473,8 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     }
     _pParsed = parsed;
     _pData = &parsed->data;
+    for (const auto& image : parsed->aImageWhy)
+        Unusable("image", image.first, image.second.c_str());
     const tinygltf::Model* model = _pData;
     _bLoaded = true;
 

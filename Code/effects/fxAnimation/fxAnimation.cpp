@@ -87,8 +87,8 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
     if (!_Model.Load(rvDataPath(pszMeshFile)))
-        rvReport(rvMessageKind::Warning, "fxAnimation: \"%s\" %s; nothing is drawn", pszMeshFile,
-                 _Model._sError.c_str());
+        rvReport(rvMessageKind::Warning, "fxAnimation: %s %s; nothing is drawn",
+                 rvQuoted(pszMeshFile).c_str(), _Model._sError.c_str());
     // The joint block holds 65 poses: a skin with more joints is not drawn (its vertices would
     // name poses the block does not have).
     for (size_t i = 0; i < _Model._apMeshes.size(); ++i)

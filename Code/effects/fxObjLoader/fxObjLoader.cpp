@@ -58,7 +58,8 @@ void fxObjLoader::Init()
             _aaPoints.push_back(std::move(points));
         }
     if (!_Model.Load(rvDataPath(CameraFile)))
-        rvReport(rvMessageKind::Warning, "fxObjLoader: cannot read \"%s\"", CameraFile);
+        rvReport(rvMessageKind::Warning, "fxObjLoader: camera model %s %s; not loaded",
+                 rvQuoted(CameraFile).c_str(), _Model._sError.c_str());
 }
 
 const std::vector<OBJ_Mesh>& fxObjLoader::Meshes() const

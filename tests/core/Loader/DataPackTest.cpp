@@ -18,6 +18,7 @@
 #include <map>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -166,6 +167,38 @@ TEST(DataPack, EveryPathIsSpelledOneWay)
     }
     EXPECT_STREQ(rvDataPath(static_cast<const char*>(nullptr)).Why(), kNoFilePathWhy);
     EXPECT_STREQ(rvDataPath().Why(), kNoFilePathWhy);
+}
+
+// A literal of the program's own is a name as written, all of it: a zero byte inside it is part of
+// the name and refuses it, as one inside a name read from a file does. A char buffer filled at run
+// time is no literal, and does not become a path unasked.
+TEST(DataPack, ALiteralIsAPathWhole)
+{
+    const struct
+    {
+        rvDataPath path;
+        std::string named;
+        const char* why;
+    } cases[] = {
+        {"Data/img/x.png", "Data/img/x.png", ""},
+        {"Data/a\0b.png", std::string("Data/a\0b.png", 12), kZeroBytePathWhy},
+        {"Data/img/x.png\0", std::string("Data/img/x.png\0", 15), kZeroBytePathWhy},
+        {"\0Data/x", std::string("\0Data/x", 7), kZeroBytePathWhy},
+        {"", "", kNoFilePathWhy},
+        {"/etc/passwd", "/etc/passwd", kAbsolutePathWhy},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rvQuoted(c.named));
+        EXPECT_EQ(c.path.Named(), c.named);
+        EXPECT_STREQ(c.path.Why(), c.why);
+    }
+    static_assert(std::is_convertible<const char(&)[15], rvDataPath>::value, "a literal is a path");
+    EXPECT_FALSE((std::is_convertible<char(&)[64], rvDataPath>::value)) << "a char buffer converts unasked";
+    EXPECT_FALSE((std::is_constructible<rvDataPath, char(&)[64]>::value)) << "a char buffer makes a path";
+    EXPECT_FALSE((std::is_convertible<const char*, rvDataPath>::value)) << "a C string converts unasked";
+    char buffer[64] = "Data/img/x.png";
+    EXPECT_EQ(rvDataPath(std::string(buffer)).ArchiveKey(), "Data/img/x.png"); // asked, it reads to its zero
 }
 
 // The archive and the disk read a name alike: each spelling reads the same file from both (the

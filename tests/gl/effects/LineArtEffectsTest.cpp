@@ -2,6 +2,7 @@
 // effects updated, present) on a small "Default", read back and compared with where the scene's
 // geometry projects. Each test leaves "<Effect>.png" in the build directory.
 #include "EffectGLTest.h"
+#include "FixtureStream.h"
 #include "TestSupport.h"
 
 #include <cmath>
@@ -300,8 +301,8 @@ TEST_F(LineArtTest, LiveSpecFansConvergeOnTheFocalPoint)
     Factory::_pInstance->RegisterAll();
     rvAudio& audio = rvAudio::Get();
     ASSERT_TRUE(audio.Init(-1, 44100) || audio.LastError() == rvAudio::Error_Already);
-    const rvAudio::Handle music = audio.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(),
-                                                         rvAudio::Flag_Loop, nullptr);
+    const rvAudio::Handle music = rvTest::OpenFixtureStream(
+        audio, rvTest::SourcePath("tests/data/tone440.mp3"), rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(music, 0u);
     // Held in the tone (0.5-1.5 s of the file): a playing stream would reach the silence at its loop
     // on a machine slow enough to take most of a second over the frames below.

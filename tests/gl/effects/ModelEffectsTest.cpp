@@ -19,6 +19,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -218,6 +219,33 @@ TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
         anim->_fLODEpsilon = c[0];
         Frame(1.0f / 60.0f);
         EXPECT_EQ(anim->_VectorScene._fEpsilon, c[1]) << c[0];
+    }
+}
+
+// A model the parser cannot read is named on one line, whatever the file holds: the parser's reason
+// repeats a buffer's data URI whole (300,000 characters here), and the line shows a short cut of it.
+TEST_F(ModelEffectsTest, AModelThatCannotBeReadIsNamedOnOneShortLine)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/long.gltf", R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,)"
+                                    R"("uri":"data:application/octet-stream;base64,)" +
+                                        std::string(300000, 'A') + "\"}]}");
+    fxAnimation* anim = Add<fxAnimation>("fxAnimation");
+    std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", "Data/long.gltf");
+    testing::internal::CaptureStderr();
+    anim->SetState(State_DemoStarted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(anim->_Model._bLoaded);
+    EXPECT_EQ(rvTest::CountOf(err,
+                              "fxAnimation: \"Data/long.gltf\" is not a glTF model: Failed to decode 'uri' : "
+                              "data:application/octet-stream;base64,AAAA"),
+              1u)
+        << err.substr(0, 200);
+    for (size_t at = 0; at < err.size();)
+    {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        EXPECT_LT(end - at, 1024u) << err.substr(at, 200);
+        at = end + 1;
     }
 }
 

@@ -293,10 +293,12 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
           "faces that use them are left out"}},
         {"obj material library a device",
          obj("Data/obj/zero.obj"),
-         {"material library \"Data/obj//dev/zero\" is not a \".mtl\" file; not read"}},
+         {"OBJ \"Data/obj/zero.obj\": material library \"/dev/zero\" is an absolute path: a data file is "
+          "named inside \"Data/\"; its materials are not used"}},
         {"obj material library missing",
          obj("Data/obj/nomtl.obj"),
-         {"material library \"Data/obj/none.mtl\" is missing; its materials are not used"}},
+         {"OBJ \"Data/obj/nomtl.obj\": material library \"none.mtl\" is missing; its materials are not "
+          "used"}},
         {"gltf accessor count past its buffer",
          gltf("Data/gl/count.gltf"),
          {"glTF \"Data/gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or "

@@ -10,6 +10,7 @@
 
 #include "Factory/Factory.h"
 #include "RecordingAudio.h"
+#include "FixtureStream.h"
 #include "TestSupport.h"
 #include "effects/fxLiveSpec/fxLiveSpec.h"
 #include "effects/fxMusic/fxMusic.h"
@@ -272,8 +273,8 @@ TEST(LiveSpecAudio, TheMusicPlaysOnWhileTheEffectStartsAndStops)
     rvAudioSDL sdl;
     rvAudio::Set(&sdl);
     ASSERT_TRUE(sdl.Init(-1, 44100));
-    const rvAudio::Handle music = sdl.StreamCreateFile(rvTest::SourcePath("tests/data/tone440.mp3").c_str(),
-                                                       rvAudio::Flag_Loop, nullptr);
+    const rvAudio::Handle music = rvTest::OpenFixtureStream(sdl, rvTest::SourcePath("tests/data/tone440.mp3"),
+                                                            rvAudio::Flag_Loop, nullptr);
     ASSERT_NE(music, 0u);
     ASSERT_TRUE(sdl.Play(music, true));
     fxMusic::_hMusicChannel = music;

@@ -2,6 +2,7 @@
 // matrices and failed loads, on the fixtures written by tools/make-gltf-fixtures.py.
 #include "gltf/rvGLTFModel.h"
 #include "rvDataPath.h"
+#include "rvEscape.h"
 
 #include "TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -303,24 +305,31 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
     const std::string bin = rvTest::ReadFileBytes(Fixture("skinned.bin"));
     dir.WriteFile("Data/m/skinned.bin", bin);
     dir.WriteFile("Data/outside.bin", bin);
+    dir.WriteFile("outside-data.bin", bin);
+    dir.WriteFile("Data/m/folder.bin/x", bin);
+    const std::string outside = "lies outside the model's folder";
     const struct
     {
         std::string uri;
         bool loads;
+        std::string why; // a buffer refused: why, after its URI (empty: the parser's own words)
     } cases[] = {
-        {"skinned.bin", true},
-        {"../outside.bin", false},
-        {"../m/skinned.bin", true},
-        {"/dev/zero", false},
-        {Fixture("skinned.bin"), false}, // a file outside the folder, from the disk's root
-        {"../../../../../../../../dev/zero", false},
-        {"", false},
+        {"skinned.bin", true, ""},
+        {"../outside.bin", false, outside},
+        {"../m/skinned.bin", true, ""},
+        {"/dev/zero", false, kAbsolutePathWhy},
+        {Fixture("skinned.bin"), false, kAbsolutePathWhy}, // a file outside the folder, from the disk's root
+        {"../../../../../../../../dev/zero", false, kClimbingPathWhy},
+        {"../../outside-data.bin", false, kOutsideDataPathWhy}, // there, beside Data/
+        {"missing.bin", false, "is missing"},
+        {"folder.bin", false, "is a folder"},
+        {"", false, ""},
         // Spellings of the file in the folder name it, whether or not the folders they pass exist.
-        {"./skinned.bin", true},
-        {".//skinned.bin", true},
-        {"nodir/../skinned.bin", true},
-        {"nodir/../../m/./skinned.bin", true},
-        {"nodir/../../outside.bin", false},
+        {"./skinned.bin", true, ""},
+        {".//skinned.bin", true, ""},
+        {"nodir/../skinned.bin", true, ""},
+        {"nodir/../../m/./skinned.bin", true, ""},
+        {"nodir/../../outside.bin", false, outside},
     };
     for (const auto& c : cases)
     {
@@ -328,7 +337,69 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
         rvGLTFModel model;
         EXPECT_EQ(LoadModel(model, "Data/m/model.gltf"), c.loads) << c.uri;
+        // The buffer is named as written, with the cause the file is not read for.
+        if (!c.why.empty())
+        {
+            EXPECT_EQ(model._sError, "cannot be used: its buffer " + rvQuoted(c.uri) + " " + c.why) << c.uri;
+        }
+        else if (!c.loads)
+        {
+            EXPECT_EQ(model._sError.find("its buffer"), std::string::npos) << c.uri;
+        }
     }
+}
+
+// Images are not drawn by the model, but one it names that cannot be read is said, with its URI and
+// why, and the model loads; a data URI of 300,000 characters the parser cannot decode keeps the
+// model's reason short (the parser's words repeat it whole).
+TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
+{
+    Json::Value root;
+    Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), root);
+    root["buffers"][0]["uri"] = "skinned.bin";
+    root.removeMember("animations"); // one animates a node of no scene, said as the images are
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/m/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin")));
+    dir.WriteFile("Data/m/pic.png", "not read as a picture");
+    dir.WriteFile("Data/outside.png", "there");
+    const struct
+    {
+        std::vector<std::string> uris;
+        std::string said; // on stderr, once; empty: nothing
+    } cases[] = {
+        {{"pic.png"}, ""},
+        {{"../outside.png"}, "image 0 \"../outside.png\" lies outside the model's folder; drawn without it"},
+        {{"pic.png", "/etc/passwd"}, std::string("image 1 \"/etc/passwd\" ") + kAbsolutePathWhy + "; drawn"},
+        {{"none.png", "../../../x.png"}, "image 0 \"none.png\" is missing (and 1 more); drawn without it"},
+        {{"../../x.png"}, std::string("image 0 \"../../x.png\" ") + kOutsideDataPathWhy},
+    };
+    for (const auto& c : cases)
+    {
+        root["images"] = Json::arrayValue;
+        for (const std::string& uri : c.uris)
+            root["images"].append(Json::Value(Json::objectValue))["uri"] = uri;
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LoadModel(model, "Data/m/model.gltf")) << model._sError;
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said.empty())
+        {
+            EXPECT_EQ(err, "") << c.uris[0];
+        }
+        else
+        {
+            EXPECT_EQ(rvTest::CountOf(err, c.said), 1u) << err;
+        }
+    }
+
+    root.removeMember("images");
+    root["buffers"][0]["uri"] = "data:application/octet-stream;base64," + std::string(300000, 'A');
+    dir.WriteFile("Data/m/long.gltf", Json::FastWriter().write(root));
+    rvGLTFModel model;
+    EXPECT_FALSE(LoadModel(model, "Data/m/long.gltf"));
+    EXPECT_EQ(model._sError.compare(0, 20, "is not a glTF model:"), 0) << model._sError.substr(0, 100);
+    EXPECT_LT(model._sError.size(), 500u);
 }
 
 // A model is named as every data file is: its spellings inside Data/ read it (through a link a user
