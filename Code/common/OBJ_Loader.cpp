@@ -9,7 +9,6 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <glm/geometric.hpp>
 #include <memory>
 
@@ -266,7 +265,7 @@ bool OBJ_Loader::ReadMaterialLibrary(const std::string& sObjPath, const std::str
         sPath += pieces[i] + "/";
     sPath += sNamed;
     // A name from the disk's root names no file beside the .obj file, whatever it is joined to.
-    const rvDataPath path(std::strcmp(rvDataPath(sNamed).Why(), kAbsolutePathWhy) == 0 ? sNamed : sPath);
+    const rvDataPath path(rvDataPath(sNamed).IsAbsolute() ? sNamed : sPath);
     const char* pszWhy = !path.IsUsable()            ? path.Why()
                          : !EndsWith(sNamed, ".mtl") ? "is not a \".mtl\" file"
                                                      : nullptr;

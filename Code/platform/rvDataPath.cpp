@@ -18,6 +18,11 @@ const char* const kDataFolder = "Data";
 
 rvDataPath::rvDataPath() : _pszWhy(kNoFilePathWhy) {}
 
+bool rvDataPath::IsAbsolute() const
+{
+    return _pszWhy == kAbsolutePathWhy;
+}
+
 rvDataPath::rvDataPath(const char* pszNamed) : rvDataPath(std::string(pszNamed ? pszNamed : "")) {}
 
 rvDataPath::rvDataPath(const std::string& sNamed) : _sNamed(sNamed)

@@ -44,6 +44,9 @@ public:
 
     // True when the name lies inside Data/ and may be read.
     bool IsUsable() const { return _pszWhy == nullptr; }
+    // True when the name is written from the disk's root ("/dev/zero"): refused, and it names no
+    // file beside another either, whatever folder a reader would join it to.
+    bool IsAbsolute() const;
     // The name as written, for messages and for what a read reports.
     const std::string& Named() const { return _sNamed; }
     // The archive entry of the file ("Data/img/x.png"); empty when refused.

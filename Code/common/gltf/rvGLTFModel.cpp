@@ -67,8 +67,7 @@ std::string WhyNotInsideModelFolder(const std::string& uri, const std::string& p
                                     const ModelFolder& folder)
 {
     // Named from the disk's root, a URI leaves the model's folder, whatever the parser joins it to.
-    const rvDataPath named(uri);
-    if (std::strcmp(named.Why(), kAbsolutePathWhy) == 0) return kAbsolutePathWhy;
+    if (rvDataPath(uri).IsAbsolute()) return kAbsolutePathWhy;
     const rvDataPath data(path);
     if (!data.IsUsable()) return data.Why();
     std::error_code ec;

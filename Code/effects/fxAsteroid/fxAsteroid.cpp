@@ -141,7 +141,7 @@ void fxAsteroid::Init()
     }
     // A name the recording may not be written to is said with the load, whether or not play
     // reaches the item's window.
-    if (_bRecordInputs) RecordFileUsable();
+    if (_bRecordInputs) RecordFileUsable(rvDataPath(_sRecordFile));
 }
 
 void fxAsteroid::OnEffectStart()
@@ -196,26 +196,25 @@ std::function<void()> fxAsteroid::KeepForRehearsal()
     };
 }
 
-bool fxAsteroid::RecordFileUsable()
+bool fxAsteroid::RecordFileUsable(const rvDataPath& path)
 {
-    const char* why = RecordFileRefusal(rvDataPath(_sRecordFile));
+    const char* why = RecordFileRefusal(path);
     if (!why) return true;
-    if (!_bRefusalSaid || _sRefusalSaid != _sRecordFile)
+    if (_osRefusalSaid != path.Named())
     {
-        ReportUnusableFile("RecordFile", _sRecordFile, why, "the recording is not saved");
-        _sRefusalSaid = _sRecordFile;
-        _bRefusalSaid = true;
+        ReportUnusableFile("RecordFile", path.Named(), why, "the recording is not saved");
+        _osRefusalSaid = path.Named();
     }
     return false;
 }
 
 bool fxAsteroid::SaveInputs()
 {
-    if (!RecordFileUsable()) return false;
+    const rvDataPath path(_sRecordFile);
+    if (!RecordFileUsable(path)) return false;
     // Written beside the file and renamed over it: a failed save keeps the old recording.
     std::string why;
-    if (rvSaveFile(rvDataPath(_sRecordFile).DiskPath(), std::string(_aInputs.begin(), _aInputs.end()), &why))
-        return true;
+    if (rvSaveFile(path.DiskPath(), std::string(_aInputs.begin(), _aInputs.end()), &why)) return true;
     ReportUnusableFile("RecordFile", _sRecordFile, ("cannot be written: " + why).c_str(),
                        "the recording is not saved");
     return false;

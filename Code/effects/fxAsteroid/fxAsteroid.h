@@ -13,10 +13,12 @@
 #include <glm/glm.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class fxParticleEmitter;
+class rvDataPath;
 
 class fxAsteroid : public fxBase
 {
@@ -160,15 +162,14 @@ public:
     bool _bFirstStep = false;
 
 private:
-    // True when "RecordFile" may be written to; otherwise names it on stderr, once for each name
-    // the item is given.
-    bool RecordFileUsable();
+    // True when "RecordFile", parsed as path, may be written to; otherwise names it on stderr, once
+    // for each name the item is given.
+    bool RecordFileUsable(const rvDataPath& path);
 
     // The rehearsal's frames play the item: its stop saves nothing.
     bool _bRehearsing = false;
-    // The name whose refusal was said (_bRefusalSaid), so that it is said once, not at every stop.
-    std::string _sRefusalSaid;
-    bool _bRefusalSaid = false;
+    // The name whose refusal was said last, so that it is said once, not at every stop.
+    std::optional<std::string> _osRefusalSaid;
 
     void DestroyEmitter(fxParticleEmitter* pEmitter);
     // Emitters of _apEmitters that have faded out with no particle left are released.
