@@ -41,21 +41,27 @@ bool ResolveLinks(std::string& path)
 }
 
 // Creates a temporary file of a name no other save (of this or another process) uses, beside
-// the target; never through a link planted there (O_EXCL). The mode is 0666 less the umask,
-// as a new file would get. Its descriptor, or -1 with errno set.
-int CreateUniqueTemp(const std::string& target, std::string& temp)
+// the file leaf in the open folder; never through a link planted there (O_EXCL, O_NOFOLLOW). The
+// name is the file's own with a suffix, the file's cut short where the two would pass the folder's
+// limit of a name's length (a legal name stays savable). The mode is 0666 less the umask, as a new
+// file would get. Its descriptor, or -1 with errno set.
+int CreateUniqueTemp(int folder, const std::string& leaf, std::string& temp)
 {
     static std::atomic<unsigned> s_counter{0};
     const unsigned long long seed =
         static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<unsigned long long>(getpid()) << 32);
+    const long limit = fpathconf(folder, _PC_NAME_MAX);
+    const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : 255;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         char suffix[64];
         std::snprintf(suffix, sizeof(suffix), ".%d-%u-%llx.saving", static_cast<int>(getpid()), s_counter++,
                       (seed * 6364136223846793005ull + static_cast<unsigned>(attempt)) >> 40);
-        temp = target + suffix;
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const size_t suffixSize = std::strlen(suffix);
+        temp = leaf.substr(0, nameMax > suffixSize ? nameMax - suffixSize : 0) + suffix;
+        const int fd =
+            openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -91,25 +97,30 @@ bool Fail(const std::string& path, const char* cause, std::string* psWhy)
 }
 } // namespace
 
-bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* psWhy)
+bool rvSaveFileAt(int nFolder, const std::string& sLeaf, const std::string& bytes, std::string& sWhy)
 {
-    std::string target = path;
-    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno), psWhy);
     struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
+    const bool exists = fstatat(nFolder, sLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     // A read-only file is not replaced behind its owner's back (root's access() ignores the
     // mode bits, hence both tests). access() names other causes itself: a read-only file
     // system (EROFS) is not a read-only file.
     if (exists && S_ISREG(st.st_mode))
     {
-        if ((st.st_mode & 0222) == 0) return Fail(path, "the file is read-only", psWhy);
-        if (access(target.c_str(), W_OK) != 0)
-            return Fail(path, errno == EACCES ? "the file is read-only" : std::strerror(errno), psWhy);
+        const bool readOnly = (st.st_mode & 0222) == 0;
+        if (readOnly || faccessat(nFolder, sLeaf.c_str(), W_OK, 0) != 0)
+        {
+            sWhy = readOnly || errno == EACCES ? "the file is read-only" : std::strerror(errno);
+            return false;
+        }
     }
 
     std::string temp;
-    const int fd = CreateUniqueTemp(target, temp);
-    if (fd < 0) return Fail(path, std::strerror(errno), psWhy);
+    const int fd = CreateUniqueTemp(nFolder, sLeaf, temp);
+    if (fd < 0)
+    {
+        sWhy = std::strerror(errno);
+        return false;
+    }
     int error = 0;
     if (exists && S_ISREG(st.st_mode))
     {
@@ -124,8 +135,29 @@ bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* 
     // On the disk before the rename: a crash right after it must not leave an empty file.
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (!error && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    // Renamed within the folder: a link put at the file's name meanwhile is replaced, not followed.
+    if (!error && renameat(nFolder, temp.c_str(), nFolder, sLeaf.c_str()) != 0) error = errno;
     if (!error) return true;
-    unlink(temp.c_str());
-    return Fail(path, std::strerror(error ? error : EIO), psWhy);
+    unlinkat(nFolder, temp.c_str(), 0);
+    sWhy = std::strerror(error ? error : EIO);
+    return false;
+}
+
+bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* psWhy)
+{
+    std::string target = path;
+    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno), psWhy);
+    // The target's folder and its name in it.
+    const size_t slash = target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (leaf.empty()) return Fail(path, std::strerror(EISDIR), psWhy);
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Fail(path, std::strerror(errno), psWhy);
+    std::string why;
+    const bool saved = rvSaveFileAt(folder, leaf, bytes, why);
+    close(folder);
+    return saved || Fail(path, why.c_str(), psWhy);
 }

@@ -179,6 +179,36 @@ TEST(SaveFile, KeepsModeLinksAndReadOnlyFiles)
     EXPECT_EQ(dir.ReadFile("t.txt"), "new");
 }
 
+// A name as long as the file system allows is saved: the temporary file's name, the file's own and
+// a suffix, is cut to the limit (it was refused as "File name too long"). Saved into an open folder,
+// a link put at the name is replaced, and the file it led to is not touched.
+TEST(SaveFile, NamesAtTheLimitAndLinksAtTheNameInAFolder)
+{
+    rvTest::TempWorkDir dir;
+    const long limit = pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    for (const size_t size : {size_t(limit), size_t(limit) - 5, size_t(250)})
+    {
+        const std::string name = std::string(size - 6, 'n') + ".input";
+        EXPECT_TRUE(rvSaveFile(name, "new")) << size;
+        EXPECT_EQ(dir.ReadFile(name), "new");
+        EXPECT_EQ(DirNames("."), (std::set<std::string>{name})) << size;
+        std::filesystem::remove(name);
+    }
+
+    dir.WriteFile("victim.txt", kOld);
+    std::filesystem::create_symlink("victim.txt", "l.txt");
+    const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    std::string why;
+    EXPECT_TRUE(rvSaveFileAt(folder, "l.txt", "new", why)) << why;
+    close(folder);
+    EXPECT_FALSE(std::filesystem::is_symlink("l.txt"));
+    EXPECT_EQ(dir.ReadFile("l.txt"), "new");
+    EXPECT_EQ(dir.ReadFile("victim.txt"), kOld);
+    EXPECT_EQ(DirNames("."), (std::set<std::string>{"l.txt", "victim.txt"}));
+}
+
 // A file on a read-only file system is refused with that cause, not as a read-only file. The
 // file system is a tmpfs remounted read-only in a child with a mount namespace of its own (and a
 // user namespace when not root), so nothing of it is seen outside; skipped where the system

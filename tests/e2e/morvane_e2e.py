@@ -46,10 +46,12 @@ Each case builds a small encrypted data archive in a fresh directory, starts
                         named once with its reason, none of those files is opened (traced by strace:
                         the case fails without it), and the rest plays to the end with exit code 0
   recordings_inside_data  games that record their input to names beside Data/, above it, absolute,
-                        the archive and late in the timeline: each refused name is said once, nothing
-                        outside Data/ is written, the user's files and the archive keep their bytes,
-                        loading writes nothing; a recording inside Data/ is written when its window's
-                        play ends, and when the player ends while it plays
+                        the archive, late in the timeline and through links that lead out of Data/
+                        (a user's file, a folder, dangling ones, Data/input itself): each refused name
+                        is said once with where it leads, nothing outside Data/ is written, the user's
+                        files and the archive keep their bytes, loading writes nothing; a recording
+                        inside Data/ (also through a link that stays inside) is written when its
+                        window's play ends, and when the player ends while it plays
   music_keeps_step      the first seconds of the real demo (the repository's archive and music),
                         every frame made slower than the longest clamped step by the test hook
                         MORVANE_TEST_HOOK: the timeline ends within one frame of the music
@@ -685,8 +687,11 @@ def outside_data_named(morvane):
 
 def recordings_inside_data(morvane):
     """Games recording their input to names beside Data/, above it, absolute, the archive, and late
-    in the timeline: each refused name said (at load, late or not), nothing written but the
-    recordings inside Data/ whose play ended (its window's end, or the player's while it plays)."""
+    in the timeline, and through links a folder unpacked from an archive may hold (to a user's file
+    outside, a folder outside, dangling ones that climb out or lead to an absolute path, Data/input
+    itself leading outside): each refused name said (at load, late or not) with where it leads,
+    nothing written but the recordings inside Data/ whose play ended (its window's end, or the
+    player's while it plays), also through a link that stays inside Data/."""
     outside = tempfile.mkdtemp(prefix="morvane-e2e-outside-")
     token = os.path.basename(outside)
     above = os.path.join(os.path.dirname(outside), token + "-above.input")  # what "../" would make
@@ -699,6 +704,20 @@ def recordings_inside_data(morvane):
                ("archive", "Data/Morvane-ZQ4.sts", 0, "is not an \".input\" file: a recording is written only to one"),
                ("late beside", "late.input", 7200, beside)]
     user = {"o.input": "a user's game", "o.txt": "a user's notes"}
+    outside_files = {"user.input": "a user's other game", "input/Asteroid.input": "a user's recording"}
+    real_outside = os.path.realpath(outside)
+    # Links in Data/ (where each leads), and the names refused through them (the folder that leads
+    # out, or where the name's links lead; below the run's folder when relative).
+    links = {"Data/links/lf.input": os.path.join(outside, "user.input"), "Data/out": outside,
+             "Data/links/rc.input": "../../rc.input", "Data/links/abs.input": os.path.join(outside, "new.input"),
+             "Data/input": os.path.join(outside, "input"), "Data/links/in.input": "../rec/in-target.input"}
+    link_out = "is a link that leads outside the data folder \"Data/\", to "
+    folder_out = "lies in a folder that leads outside the data folder \"Data/\", to "
+    linked = [("file outside", "Data/links/lf.input", link_out, os.path.join(real_outside, "user.input")),
+              ("folder outside", "Data/out/x.input", folder_out, real_outside),
+              ("dangling climb", "Data/links/rc.input", link_out, "rc.input"),
+              ("dangling absolute", "Data/links/abs.input", link_out, os.path.join(real_outside, "new.input")),
+              ("input outside", "Data/input/Asteroid.input", folder_out, os.path.join(real_outside, "input"))]
     kept = {}
 
     def prepare(archive):
@@ -706,25 +725,40 @@ def recordings_inside_data(morvane):
         for name, content in user.items():
             with open(os.path.join(run_dir, name), "w") as f:
                 f.write(content)
-        os.makedirs(os.path.join(run_dir, "Data", "input"))
+        for name, content in outside_files.items():
+            os.makedirs(os.path.dirname(os.path.join(outside, name)), exist_ok=True)
+            with open(os.path.join(outside, name), "w") as f:
+                f.write(content)
+        os.makedirs(os.path.join(run_dir, "Data", "rec"))
+        os.makedirs(os.path.join(run_dir, "Data", "links"))
+        for link, to in links.items():
+            os.symlink(to, os.path.join(run_dir, link))
         with open(archive, "rb") as f:
             kept["archive"] = f.read()
+
+    def tree(folder):
+        return {os.path.relpath(os.path.join(d, f), folder): open(os.path.join(d, f), "rb").read()
+                for d, _, fs in os.walk(folder) for f in fs}
 
     files = demo_lasting(2.0)
     demo = json.loads(files[DEMO])
     games = [(name, path, start, start + 60) for name, path, start, _ in refused]
-    games += [("late", "Data/input/late.input", 7200, 7260), ("inside", "Data/input/rec.input", 0, 60),
-              ("to the end", "Data/input/end.input", 0, 7260)]
+    games += [(name, path, 0, 60) for name, path, _, _ in linked]
+    games += [("late", "Data/rec/late.input", 7200, 7260), ("inside", "Data/rec/rec.input", 0, 60),
+              ("to the end", "Data/rec/end.input", 0, 7260), ("link inside", "Data/links/in.input", 0, 60)]
     for name, path, start, end in games:
         demo["Items"].append(effect("fxAsteroid", start, end, Name=name, RecordInputs=True, RecordFile=path))
     files[DEMO] = json.dumps(demo)
     # The loading bar's table: the loading pass rehearses the first frames behind the bar.
     run = Run(morvane, with_progress_table(files), prepare=prepare, hook="end=2")
+    real_dir = os.path.realpath(run.dir)
     try:
         rc = run.finish(timeout=150, keep=True)
         assert rc == 0, "exit code %d" % rc
         made = sorted(os.path.relpath(os.path.join(d, f), run.dir) for d, _, fs in os.walk(run.dir) for f in fs)
-        expected = sorted(["Data/Morvane-ZQ4.sts", MUSIC, "Data/input/rec.input", "Data/input/end.input"] + list(user))
+        recorded = ["Data/rec/rec.input", "Data/rec/end.input", "Data/rec/in-target.input"]
+        file_links = [link for link in links if link.endswith(".input")]
+        expected = sorted(["Data/Morvane-ZQ4.sts", MUSIC] + recorded + list(user) + file_links)
         assert made == expected, "the run's folder holds %r" % made
         for name, content in user.items():
             with open(os.path.join(run.dir, name)) as f:
@@ -732,12 +766,16 @@ def recordings_inside_data(morvane):
         with open(os.path.join(run.dir, "Data", "Morvane-ZQ4.sts"), "rb") as f:
             assert f.read() == kept["archive"], "the archive was replaced"
         assert not os.path.exists(above), "%s was written" % above
-        assert not os.listdir(outside), "%r written outside" % os.listdir(outside)
+        now = tree(outside)
+        assert now == {name: content.encode() for name, content in outside_files.items()}, \
+            "outside Data/ the folder holds %r" % now
+        for link, to in links.items():
+            assert os.readlink(os.path.join(run.dir, link)) == to, "%s no longer leads to %s" % (link, to)
         # Written when the play ended: one byte per game step (no key held, each 0).
-        for path, least in (("Data/input/rec.input", 30), ("Data/input/end.input", 90)):
+        for path, least in (("Data/rec/rec.input", 30), ("Data/rec/end.input", 90), ("Data/rec/in-target.input", 30)):
             with open(os.path.join(run.dir, path), "rb") as f:
-                recorded = f.read()
-            assert len(recorded) >= least and recorded == bytes(len(recorded)), "%s: %r" % (path, recorded[:40])
+                recording = f.read()
+            assert len(recording) >= least and recording == bytes(len(recording)), "%s: %r" % (path, recording[:40])
     finally:
         shutil.rmtree(run.dir, ignore_errors=True)
         shutil.rmtree(outside, ignore_errors=True)
@@ -750,8 +788,15 @@ def recordings_inside_data(morvane):
         assert said.count(json.dumps(path)) == 1, "%s not named once on stderr" % json.dumps(path)
     first = 'fxAsteroid "beside": "RecordFile" file "o.input" %s; the recording is not saved' % beside
     assert said.count(first) == 1, "%r not said once" % first
-    assert faults_accounted(run.err, '"RecordFile" file') == len(refused), run.err
-    assert "Data/input/" not in run.err, "a recording inside Data/ was named"
+    for name, path, why, where in linked:
+        where = json.dumps(os.path.join(real_dir, where))
+        assert said.count(json.dumps(path)) == 1 and said.count(where) == 1, \
+            "%s (leading to %s) not named once on stderr" % (json.dumps(path), where)
+    for why in (link_out, folder_out):
+        line = next(line for line in run.err.splitlines() if why in line)
+        assert re.search(r'"RecordFile" file "[^"]*" %s"[^"]*"; the recording is not saved' % re.escape(why), line), line
+    assert faults_accounted(run.err, '"RecordFile" file') == len(refused) + len(linked), run.err
+    assert "Data/rec/" not in run.err and "in.input" not in run.err, "a recording inside Data/ was named"
 
 
 def faults_in_play_counted(morvane):

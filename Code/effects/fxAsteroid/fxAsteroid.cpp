@@ -8,16 +8,16 @@
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvAssert.h"
 #include "rvClipper.h"
-#include "rvDataPath.h"
-#include "rvFile.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
+#include "rvWritableDataPath.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 
 namespace
 {
@@ -63,17 +63,21 @@ void DeleteRock(fxAsteroid::Rock* pRock)
     delete pRock;
 }
 
-// Why a recording may not be written to the file a data path names, or null when it may: only an
-// ".input" file (the attribute's filter) inside Data/ takes one.
-const char* RecordFileRefusal(const rvDataPath& path)
+// A recording is written only to an ".input" file inside Data/ (rvWritableDataPath).
+const char* const kRecordSuffix = ".input";
+const char* const kRecording = "a recording";
+
+rvWritableDataPath RecordPath(const std::string& sNamed)
 {
-    if (!path.IsUsable()) return path.Why();
-    static const std::string s_sExtension = ".input";
-    const std::string& disk = path.DiskPath();
-    if (disk.size() < s_sExtension.size() ||
-        disk.compare(disk.size() - s_sExtension.size(), s_sExtension.size(), s_sExtension) != 0)
-        return "is not an \".input\" file: a recording is written only to one";
-    return nullptr;
+    return rvWritableDataPath(rvDataPath(sNamed), kRecordSuffix, kRecording);
+}
+
+// The items that record to each file (its resolved path), in the order they were loaded: the
+// first one's recording is saved there.
+std::map<std::string, std::vector<fxAsteroid*>>& Recorders()
+{
+    static std::map<std::string, std::vector<fxAsteroid*>> s_recorders;
+    return s_recorders;
 }
 } // namespace
 
@@ -95,6 +99,7 @@ fxAsteroid::fxAsteroid(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
 
 fxAsteroid::~fxAsteroid()
 {
+    ReleaseRecordFile();
     DeleteEmitter(_pReactor);
     DeleteEmitter(_pExplosion);
     for (Rock* pRock : _apRocks)
@@ -139,9 +144,16 @@ void fxAsteroid::Init()
         if (data.size() > kMaxInputBytes) data.resize(kMaxInputBytes);
         _aInputs.swap(data);
     }
-    // A name the recording may not be written to is said with the load, whether or not play
-    // reaches the item's window.
-    if (_bRecordInputs) RecordFileUsable(rvDataPath(_sRecordFile));
+    // A name the recording may not be written to, and another item that records to the same file,
+    // are said with the load, whether or not play reaches the item's window.
+    if (!_bRecordInputs) return;
+    const rvWritableDataPath path = RecordPath(_sRecordFile);
+    if (RecordFileUsable(path)) ClaimRecordFile(path.Target());
+}
+
+void fxAsteroid::Kill()
+{
+    ReleaseRecordFile();
 }
 
 void fxAsteroid::OnEffectStart()
@@ -196,27 +208,59 @@ std::function<void()> fxAsteroid::KeepForRehearsal()
     };
 }
 
-bool fxAsteroid::RecordFileUsable(const rvDataPath& path)
+bool fxAsteroid::RecordFileUsable(const rvWritableDataPath& path)
 {
-    const char* why = RecordFileRefusal(path);
-    if (!why) return true;
-    if (_osRefusalSaid != path.Named())
+    if (!path.IsRefused()) return true;
+    if (_osRefusalSaid != _sRecordFile)
     {
-        ReportUnusableFile("RecordFile", path.Named(), why, "the recording is not saved");
-        _osRefusalSaid = path.Named();
+        ReportUnusableFile("RecordFile", _sRecordFile, path.Why().c_str(), "the recording is not saved");
+        _osRefusalSaid = _sRecordFile;
     }
     return false;
 }
 
+void fxAsteroid::ClaimRecordFile(const std::string& sTarget)
+{
+    ReleaseRecordFile();
+    if (sTarget.empty()) return; // not written (its folder is missing): the save says why
+    std::vector<fxAsteroid*>& recorders = Recorders()[sTarget];
+    recorders.push_back(this);
+    _sRecordTarget = sTarget;
+    const fxAsteroid* pKept = recorders.front();
+    if (pKept == this) return;
+    // Said once for each pair of names (an item loaded again names the same pair).
+    const std::string sPair = pKept->_sName + '\0' + pKept->_sRecordFile + '\0' + _sRecordFile;
+    if (_osSharingSaid == sPair) return;
+    _osSharingSaid = sPair;
+    const std::string sKept = "fxAsteroid " + rvQuoted(pKept->_sName);
+    std::string sWhy = "is the file " + sKept + " records to";
+    if (pKept->_sRecordFile != _sRecordFile) sWhy += " (as " + rvQuoted(pKept->_sRecordFile) + ")";
+    ReportUnusableFile("RecordFile", _sRecordFile, sWhy.c_str(),
+                       ("the recording of " + sKept + " is kept, this one's is not saved").c_str());
+}
+
+void fxAsteroid::ReleaseRecordFile()
+{
+    if (_sRecordTarget.empty()) return;
+    const auto it = Recorders().find(_sRecordTarget);
+    rvAssert(it != Recorders().end());
+    std::vector<fxAsteroid*>& recorders = it->second;
+    recorders.erase(std::find(recorders.begin(), recorders.end(), this));
+    if (recorders.empty()) Recorders().erase(it);
+    _sRecordTarget.clear();
+}
+
 bool fxAsteroid::SaveInputs()
 {
-    const rvDataPath path(_sRecordFile);
+    const rvWritableDataPath path = RecordPath(_sRecordFile);
     if (!RecordFileUsable(path)) return false;
+    // Another item loaded before this one records to the file: its recording is kept (said at
+    // load).
+    if (!_sRecordTarget.empty() && Recorders()[_sRecordTarget].front() != this) return false;
     // Written beside the file and renamed over it: a failed save keeps the old recording.
     std::string why;
-    if (rvSaveFile(path.DiskPath(), std::string(_aInputs.begin(), _aInputs.end()), &why)) return true;
-    ReportUnusableFile("RecordFile", _sRecordFile, ("cannot be written: " + why).c_str(),
-                       "the recording is not saved");
+    if (path.Save(std::string(_aInputs.begin(), _aInputs.end()), why)) return true;
+    ReportUnusableFile("RecordFile", _sRecordFile, why.c_str(), "the recording is not saved");
     return false;
 }
 

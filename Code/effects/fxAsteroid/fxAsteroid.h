@@ -18,7 +18,7 @@
 #include <vector>
 
 class fxParticleEmitter;
-class rvDataPath;
+class rvWritableDataPath;
 
 class fxAsteroid : public fxBase
 {
@@ -63,6 +63,7 @@ public:
     ~fxAsteroid() override;
 
     void Init() override;
+    void Kill() override;
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
@@ -97,8 +98,10 @@ public:
 
     // Writes the recorded input bytes to "RecordFile" (through a temporary file); false, with the
     // item and the reason on stderr, when the name is refused or the file cannot be written. A
-    // recording is written only to an ".input" file inside Data/ (the name parsed as a data path),
-    // so that it never replaces a timeline, a picture, the data archive or a file outside Data/.
+    // recording is written only to an ".input" file inside Data/, its folder and links resolved
+    // (rvWritableDataPath), so that it never replaces a timeline, a picture, the data archive or a
+    // file outside Data/. Of the items loaded that record to one file, the first one's recording is
+    // saved: the others are named at load and save nothing.
     bool SaveInputs();
 
     static fxDescriptor* GetDescriptor();
@@ -162,14 +165,22 @@ public:
     bool _bFirstStep = false;
 
 private:
-    // True when "RecordFile", parsed as path, may be written to; otherwise names it on stderr, once
-    // for each name the item is given.
-    bool RecordFileUsable(const rvDataPath& path);
+    // True unless "RecordFile", resolved as path, is refused; then names it on stderr, once for
+    // each name the item is given.
+    bool RecordFileUsable(const rvWritableDataPath& path);
+    // Notes that the item records to the file (its resolved path), and names the item loaded
+    // before that records there too, once for each pair of names. Kill lets the file go.
+    void ClaimRecordFile(const std::string& sTarget);
+    void ReleaseRecordFile();
 
     // The rehearsal's frames play the item: its stop saves nothing.
     bool _bRehearsing = false;
     // The name whose refusal was said last, so that it is said once, not at every stop.
     std::optional<std::string> _osRefusalSaid;
+    // The file the item records to as the load resolved it ("" when it records to none), and the
+    // pair of names whose sharing of a file was said last.
+    std::string _sRecordTarget;
+    std::optional<std::string> _osSharingSaid;
 
     void DestroyEmitter(fxParticleEmitter* pEmitter);
     // Emitters of _apEmitters that have faded out with no particle left are released.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -284,55 +286,95 @@ TEST_F(AsteroidTest, LiveInputTakesOverForTheRestOfTheRunAndIsRecorded)
     for (const auto& e : std::filesystem::directory_iterator("Data/input")) // no temporary left
         EXPECT_EQ(e.path().filename().string(), "asteroid_record_test.input") << e.path();
 
-    // A file that cannot be written is named with the item, not lost silently.
+    // A file that cannot be written is named with the item, not lost silently: a folder that is
+    // missing, links that lead round in a loop (followed a bounded number of times).
     g->_sName = "game";
-    g->_sRecordFile = "Data/no/such/dir/x.input";
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(g->SaveInputs());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rvTest::CountOf(
-                  err, "fxAsteroid \"game\": \"RecordFile\" file \"Data/no/such/dir/x.input\" cannot be "
-                       "written: No such file or directory; the recording is not saved"),
-              1u)
-        << err;
+    std::filesystem::create_symlink("loop.input", "Data/input/loop.input");
+    for (const auto& [name, cause] : {std::pair<std::string, int>{"Data/no/such/dir/x.input", ENOENT},
+                                      std::pair<std::string, int>{"Data/input/loop.input", ELOOP}})
+    {
+        g->_sRecordFile = name;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(g->SaveInputs());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rvTest::CountOf(err, "fxAsteroid \"game\": \"RecordFile\" file " + rvQuoted(name) +
+                                           " cannot be written: " + std::strerror(cause) +
+                                           "; the recording is not saved"),
+                  1u)
+            << err;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink("Data/input/loop.input"), "loop.input");
 }
 
 namespace
 {
-// Every file below a folder and what it holds ("/" for a folder).
+// Every file below a folder and what it holds ("/" for a folder, "-> " and where it leads for a
+// symbolic link, which is not followed).
 std::map<std::string, std::string> FilesBelow(const std::string& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        files[e.path().string()] = e.is_directory() ? "/" : rvTest::ReadFileBytes(e.path().string());
+        files[e.path().string()] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string()
+                                   : e.is_directory() ? "/"
+                                                      : rvTest::ReadFileBytes(e.path().string());
     return files;
+}
+
+// Makes each file with its bytes, and its folders.
+void WriteFiles(const std::map<std::string, std::string>& files)
+{
+    for (const auto& [file, bytes] : files)
+    {
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+}
+
+// Makes each symbolic link (its name, where it leads).
+void MakeLinks(const std::map<std::string, std::string>& links)
+{
+    for (const auto& [link, to] : links)
+        std::filesystem::create_symlink(to, link);
 }
 } // namespace
 
 // A recording is written only to an ".input" file inside Data/: any other name is named once, at
 // load, with the item and its reason (however often the game stops after), and nothing is written
-// anywhere: the user's files beside Data/, the archive and a timeline's file keep their bytes and
-// no file is made above or beside Data/.
+// anywhere: the user's files beside Data/ and outside it, the archive and a timeline's file keep
+// their bytes and no file is made above, beside or outside Data/. A folder unpacked from an
+// archive may hold links: a name whose folder or whose own links lead out of Data/ (resolved,
+// also when the last link leads to no file) is refused with where it leads.
 TEST_F(AsteroidTest, ARecordingIsWrittenOnlyToAnInputFileInsideData)
 {
     namespace fs = std::filesystem;
-    const std::string root = fs::current_path().string();
-    fs::create_directories("work/Data/input");
-    for (const auto& [file, bytes] :
-         std::map<std::string, std::string>{{"work/o.txt", "a user's notes"},
-                                            {"work/o.input", "a user's game"},
-                                            {"work/Data/Morvane-ZQ4.sts", "PK archive"},
-                                            {"work/Data/x.json", "{\"Items\": []}"}})
-        std::ofstream(file, std::ios::binary) << bytes;
+    const std::string root = fs::canonical(fs::current_path()).string();
+    WriteFiles({{"work/o.txt", "a user's notes"},
+                {"work/o.input", "a user's game"},
+                {"work/Data/Morvane-ZQ4.sts", "PK archive"},
+                {"work/Data/x.json", "{\"Items\": []}"},
+                {"outside/user.input", "a user's other game"},
+                {"outside/input/Asteroid.input", "a user's recording"}});
+    fs::create_directories("work/Data/links");
+    MakeLinks({{"work/Data/links/lf.input", root + "/outside/user.input"}, // a file outside
+               {"work/Data/out", "../../outside"},                         // a folder outside
+               {"work/Data/links/rc.input", "../../x.input"},              // a dangling climb
+               {"work/Data/links/abs.input", root + "/outside/new.input"}, // a dangling absolute one
+               {"work/Data/input", root + "/outside/input"},               // Data/input itself
+               {"work/Data/links/chain.input", "lf.input"},
+               {"work/Data/links/gone.input", root + "/outside/no/dir/x.input"},
+               {"work/Data/links/json.input", "../x.json"},
+               {"work/Data/links/dir.input", "../links/"}});
     const std::map<std::string, std::string> before = FilesBelow(root);
     rvTest::EnterFolder work(root + "/work");
     ASSERT_TRUE(work.Entered());
 
     const char* const notInput = "is not an \".input\" file: a recording is written only to one";
+    const std::string linkOut = "is a link that leads outside the data folder \"Data/\", to ";
+    const std::string folderOut = "lies in a folder that leads outside the data folder \"Data/\", to ";
     const struct
     {
         std::string name;
-        const char* why;
+        std::string why;
     } cases[] = {
         {"o.txt", kOutsideDataPathWhy},
         {"o.input", kOutsideDataPathWhy},
@@ -344,6 +386,17 @@ TEST_F(AsteroidTest, ARecordingIsWrittenOnlyToAnInputFileInsideData)
         {"Data/input", notInput}, // a folder
         {"Data/input/x.input/", kFolderPathWhy},
         {std::string("Data/input/a\0b.input", 20), kZeroBytePathWhy},
+        {"Data/links/lf.input", linkOut + rvQuoted(root + "/outside/user.input")},
+        {"Data/out/x.input", folderOut + rvQuoted(root + "/outside")},
+        {"Data/links/rc.input", linkOut + rvQuoted(root + "/work/x.input")},
+        {"Data/links/abs.input", linkOut + rvQuoted(root + "/outside/new.input")},
+        {"Data/input/Asteroid.input", folderOut + rvQuoted(root + "/outside/input")},
+        {"Data/links/chain.input", linkOut + rvQuoted(root + "/outside/user.input")},
+        {"Data/links/gone.input", linkOut + rvQuoted(root + "/outside/no/dir/x.input")},
+        {"Data/links/json.input",
+         "is a link to " + rvQuoted(root + "/work/Data/x.json") + ", not an " + (notInput + 10)},
+        {"Data/links/dir.input",
+         "is a link to " + rvQuoted(root + "/work/Data/links/") + ", not an " + (notInput + 10)},
     };
     for (const auto& c : cases)
     {
@@ -374,6 +427,110 @@ TEST_F(AsteroidTest, ARecordingIsWrittenOnlyToAnInputFileInsideData)
         EXPECT_EQ(later, "") << "the refusal is said once";
         EXPECT_EQ(FilesBelow(root), before);
     }
+}
+
+// Links that stay inside Data/ are written through (the file a link leads to gets the recording,
+// also one not there yet, and the link stays a link), and "Data" itself may be a link to a folder
+// elsewhere (another disk): its folders are inside it. A name as long as the system allows is
+// written too (its temporary file's name is cut to the limit). Nothing else is made or changed.
+TEST_F(AsteroidTest, ARecordingIsWrittenThroughLinksThatStayInsideData)
+{
+    namespace fs = std::filesystem;
+    const std::string root = fs::canonical(fs::current_path()).string();
+    const std::string longName = "Data/input/" + std::string(250 - 6, 'n') + ".input";
+    const struct
+    {
+        const char* what;
+        std::string name;
+        std::string file; // the file written, below root
+    } cases[] = {
+        {"a link inside to a file inside", "Data/input/in.input", "work/Data/kept/target.input"},
+        {"a dangling link inside to inside", "Data/input/new.input", "work/Data/kept/new.input"},
+        {"Data a link to another folder", "Data/input/x.input", "store/Data/input/x.input"},
+        {"a name of 250 bytes", longName, "work/Data/input/" + longName.substr(11)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root + "/work");
+        fs::remove_all(root + "/store");
+        WriteFiles({{"work/Data/kept/target.input", "an old recording"}, {"store/Data/input/.keep", ""}});
+        fs::create_directories("work/Data/input");
+        MakeLinks({{"work/Data/input/in.input", "../kept/target.input"},
+                   {"work/Data/input/new.input", root + "/work/Data/kept/new.input"},
+                   {"work/Other", "../store/Data"}});
+        if (c.file.rfind("store/", 0) == 0)
+        {
+            fs::rename("work/Data", "work/Unused");
+            fs::rename("work/Other", "work/Data");
+        }
+        std::map<std::string, std::string> expected = FilesBelow(root);
+        rvTest::EnterFolder work(root + "/work");
+        ASSERT_TRUE(work.Entered());
+        auto g = rvTest::NewStoppedOnDelete<fxAsteroid>();
+        g->_sName = "game";
+        g->_bRecordInputs = true;
+        g->_sRecordFile = c.name;
+        testing::internal::CaptureStderr();
+        g->SetState(State_DemoStarted);
+        g->_aInputs = {1, 2, 3, 0, 16};
+        EXPECT_TRUE(g->SaveInputs());
+        g.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        expected[root + "/" + c.file] = std::string("\1\2\3\0\20", 5);
+        EXPECT_EQ(FilesBelow(root), expected);
+    }
+}
+
+// Two items that record to one file (by one name, or through a link): the one loaded later is
+// named at load with the one loaded first, whose recording is kept; its own stop saves nothing. Said
+// once for each pair of names, however often an item is loaded again; the file is free for the
+// next once the first goes.
+TEST_F(AsteroidTest, TwoItemsRecordingToOneFileAreNamedAtLoad)
+{
+    std::filesystem::create_directories("Data/input");
+    std::filesystem::create_symlink("x.input", "Data/input/l.input");
+    std::vector<GamePtr> games;
+    for (const char* name : {"first", "second", "third", "elsewhere"})
+    {
+        games.push_back(rvTest::NewStoppedOnDelete<fxAsteroid>());
+        games.back()->_sName = name;
+        games.back()->_bRecordInputs = true;
+        games.back()->_sRecordFile = "Data/input/x.input";
+    }
+    games[1]->_sRecordFile = "Data/input/l.input";
+    games[3]->_sRecordFile = "Data/input/y.input";
+    testing::internal::CaptureStderr();
+    for (GamePtr& g : games)
+        g->SetState(State_DemoStarted);
+    // Loaded again (an edit of its file): the same pair is not said again.
+    games[2]->SetState(State_DemoStoped);
+    games[2]->SetState(State_DemoStarted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string kept = "the recording of fxAsteroid \"first\" is kept, this one's is not saved\n";
+    EXPECT_EQ(err,
+              "morvane: warning: fxAsteroid \"second\": \"RecordFile\" file \"Data/input/l.input\" is the "
+              "file fxAsteroid \"first\" records to (as \"Data/input/x.input\"); " +
+                  kept +
+                  "morvane: warning: fxAsteroid \"third\": \"RecordFile\" file \"Data/input/x.input\" is the "
+                  "file fxAsteroid \"first\" records to; " +
+                  kept);
+
+    for (size_t i = 0; i < games.size(); ++i)
+        games[i]->_aInputs = std::vector<uint8_t>(i + 1, uint8_t(i));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(games[1]->SaveInputs());
+    EXPECT_TRUE(games[0]->SaveInputs());
+    EXPECT_FALSE(games[2]->SaveInputs());
+    EXPECT_TRUE(games[3]->SaveInputs());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rvTest::ReadFileBytes("Data/input/x.input"), std::string(1, '\0'));
+    EXPECT_EQ(rvTest::ReadFileBytes("Data/input/y.input"), std::string(4, '\3'));
+    // The first gone, the second (the next loaded) records there.
+    games[0].reset();
+    EXPECT_TRUE(games[1]->SaveInputs());
+    EXPECT_FALSE(games[2]->SaveInputs());
+    EXPECT_EQ(rvTest::ReadFileBytes("Data/input/x.input"), std::string(2, '\1'));
 }
 
 // Recording inside Data/: the file is written when the window's play ends, and when the player
@@ -591,7 +748,8 @@ TEST_F(AsteroidTest, TheShipHitByARockExplodesThereAndComesBackAtTheStartThreeSe
     {
         int n = 0;
         for (int i = 0; i < _pDisplay->npoints; ++i)
-            n += glm::length(glm::vec2(_pDisplay->points[i].x, _pDisplay->points[i].y) - p) < 1.5f * g->_fShipRadius;
+            n += glm::length(glm::vec2(_pDisplay->points[i].x, _pDisplay->points[i].y) - p) <
+                 1.5f * g->_fShipRadius;
         return n;
     };
     int nSteps = 0;
