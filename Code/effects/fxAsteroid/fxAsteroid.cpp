@@ -99,7 +99,6 @@ fxAsteroid::fxAsteroid(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
 
 fxAsteroid::~fxAsteroid()
 {
-    ReleaseRecordFile();
     DeleteEmitter(_pReactor);
     DeleteEmitter(_pExplosion);
     for (Rock* pRock : _apRocks)
