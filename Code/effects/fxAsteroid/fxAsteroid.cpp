@@ -255,7 +255,7 @@ bool fxAsteroid::SaveInputs()
     if (!RecordFileUsable(path)) return false;
     // Another item loaded before this one records to the file: its recording is kept (said at
     // load).
-    if (!_sRecordTarget.empty() && Recorders()[_sRecordTarget].front() != this) return false;
+    if (!_sRecordTarget.empty() && Recorders().at(_sRecordTarget).front() != this) return false;
     // Written beside the file and renamed over it: a failed save keeps the old recording.
     std::string why;
     if (path.Save(std::string(_aInputs.begin(), _aInputs.end()), why)) return true;
