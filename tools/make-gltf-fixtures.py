@@ -5,6 +5,9 @@ Output (deterministic, committed): tests/data/gltf/
   skinned.gltf + skinned.bin   JSON model with an external buffer
   skinned.glb                  the same model as one binary file
   truncated.glb                the binary file cut short (a failed load)
+  accessors.gltf               a cube and seven copies of it, each with one accessor that
+                               would make a draw read past what the file holds (also a seed
+                               of the glTF fuzz target: fuzz/corpus/gltf/)
 
 The model: a root node given by a matrix (translate (0,0,5) x scale 2) holding a
 two-bone chain Hip -> Knee (each translated (0,1,0)) and a skinned mesh node Body.
@@ -12,6 +15,7 @@ A node "Stray" lies outside the scene. Animation 0 "Bend" (0..2 s) moves the hip
 and turns the knee about Z; animation 1 (unnamed, 0..1 s) moves the hip sideways
 scales the knee by a STEP sampler and moves the knee up.
 """
+import base64
 import json
 import math
 import os
@@ -115,6 +119,102 @@ def build():
     return gltf, bytes(b.data)
 
 
+# The cases of accessors.gltf: mesh k (drawn by node k, alone in scene k) is the good cube of mesh 0
+# with the attributes, indices or morph target given replaced. The last scene holds every node.
+ACCESSOR_CASES = [
+    ("good", {}),
+    ("index past the end", {"indices": "past"}),
+    ("one index of 255", {"indices": "byte255"}),
+    ("short normal", {"NORMAL": "normal12"}),
+    ("short texcoord", {"TEXCOORD_0": "uv12"}),
+    ("joint past the skin", {"JOINTS_0": "joint2"}),
+    ("short morph target", {"target": "zero12"}),
+    ("joint past the poses (no skin)", {"JOINTS_0": "joint70", "skin": None}),
+    ("half the cube, short attributes that hold it",
+     {"indices": "half", "NORMAL": "normal12", "TEXCOORD_0": "uv12", "target": "zero12"}),
+]
+
+
+def build_accessors():
+    """A cube of 24 vertices (four a face, the faces along z first) and 36 indices, side 2 about
+    the origin, skinned to two joints, with one morph target; and the accessors the cases swap in."""
+    FLOAT, UBYTE, USHORT = 5126, 5121, 5123
+    b = Blob()
+    pos, nrm, uv = [], [], []
+    for axis in (2, 0, 1):
+        for sign in (1, -1):
+            n = [0, 0, 0]
+            n[axis] = sign
+            u, v = (axis + 1) % 3, (axis + 2) % 3
+            for du, dv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                p = [0, 0, 0]
+                p[axis], p[u], p[v] = sign, du, dv
+                pos += p
+                nrm += n
+                uv += [(du + 1) / 2, (dv + 1) / 2]
+    idx = []
+    for face in range(6):
+        o = face * 4
+        idx += [o, o + 1, o + 2, o, o + 2, o + 3]
+    joints = [0, 1, 0, 0] * 24
+    weights = [0.5, 0.5, 0, 0] * 24
+    a = {}
+    a["pos"] = b.add("f", pos, FLOAT, "VEC3", 24, 34962)
+    b.accessors[a["pos"]]["min"] = [-1, -1, -1]
+    b.accessors[a["pos"]]["max"] = [1, 1, 1]
+    a["normal"] = b.add("f", nrm, FLOAT, "VEC3", 24, 34962)
+    a["uv"] = b.add("f", uv, FLOAT, "VEC2", 24, 34962)
+    a["joints"] = b.add("H", joints, USHORT, "VEC4", 24, 34962)
+    a["weights"] = b.add("f", weights, FLOAT, "VEC4", 24, 34962)
+    a["indices"] = b.add("H", idx, USHORT, "SCALAR", 36, 34963)
+    a["zero"] = b.add("f", [0] * 72, FLOAT, "VEC3", 24, 34962)
+    # Every index past the 24 vertices, the first 65535; then the good indices but one, as bytes.
+    a["past"] = b.add("H", [65535 - i * 1000 for i in range(36)], USHORT, "SCALAR", 36, 34963)
+    a["byte255"] = b.add("B", idx[:17] + [255] + idx[18:], UBYTE, "SCALAR", 36, 34963)
+    # The first three faces, vertices 0 to 11 (drawn with the short attributes); half the vertices.
+    a["half"] = b.add("H", idx[:18], USHORT, "SCALAR", 18, 34963)
+    a["normal12"] = b.add("f", nrm[:36], FLOAT, "VEC3", 12, 34962)
+    a["uv12"] = b.add("f", uv[:24], FLOAT, "VEC2", 12, 34962)
+    a["zero12"] = b.add("f", [0] * 36, FLOAT, "VEC3", 12, 34962)
+    # Joint 2 of a skin of two (vertex 5's second joint); joint 70, past 65 poses.
+    a["joint2"] = b.add("H", joints[:21] + [2] + joints[22:], USHORT, "VEC4", 24, 34962)
+    a["joint70"] = b.add("H", joints[:21] + [70] + joints[22:], USHORT, "VEC4", 24, 34962)
+
+    meshes, nodes, scenes = [], [], []
+    for k, (name, swap) in enumerate(ACCESSOR_CASES):
+        attributes = {"POSITION": a["pos"], "NORMAL": a["normal"], "TEXCOORD_0": a["uv"],
+                      "JOINTS_0": a["joints"], "WEIGHTS_0": a["weights"]}
+        for key in ("NORMAL", "TEXCOORD_0", "JOINTS_0"):
+            if key in swap:
+                attributes[key] = a[swap[key]]
+        prim = {"attributes": attributes, "indices": a[swap.get("indices", "indices")],
+                "targets": [{"POSITION": a[swap.get("target", "zero")]}]}
+        meshes.append({"name": name, "primitives": [prim], "weights": [0]})
+        node = {"name": name, "mesh": k}
+        if "skin" not in swap:
+            node["skin"] = 0
+        nodes.append(node)
+    n = len(nodes)
+    nodes += [{"name": "J0"}, {"name": "J1", "translation": [0, 1, 0]}]
+    for k in range(n):
+        scenes.append({"nodes": [k, n, n + 1]})
+    scenes.append({"nodes": list(range(n + 2))})
+    while len(b.data) % 4:
+        b.data += b"\0"
+    uri = "data:application/octet-stream;base64," + base64.b64encode(bytes(b.data)).decode()
+    return {
+        "asset": {"version": "2.0", "generator": "make-gltf-fixtures"},
+        "scene": len(scenes) - 1,
+        "scenes": scenes,
+        "nodes": nodes,
+        "meshes": meshes,
+        "skins": [{"joints": [n, n + 1]}],
+        "accessors": b.accessors,
+        "bufferViews": b.views,
+        "buffers": [{"byteLength": len(b.data), "uri": uri}],
+    }
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     gltf, data = build()
@@ -133,6 +233,11 @@ def main():
         f.write(glb)
     with open(os.path.join(OUT, "truncated.glb"), "wb") as f:
         f.write(glb[: len(glb) - 40])
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "gltf")
+    for folder in (OUT, corpus):
+        with open(os.path.join(folder, "accessors.gltf"), "w") as f:
+            json.dump(build_accessors(), f, indent=1, sort_keys=True)
+            f.write("\n")
     return 0
 
 

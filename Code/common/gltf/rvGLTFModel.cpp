@@ -289,6 +289,96 @@ size_t SpanBytes(const AccessorView& v)
     return v.stride * (v.count - 1) + v.elemSize;
 }
 
+// The first value at or past nLimit among every component of the first nElements of an accessor of
+// unsigned integers, read in order; -1 when there is none (nHighest: the highest value read).
+template <typename T>
+int64_t FirstAtOrPast(const AccessorView& v, size_t nElements, uint64_t nLimit, uint64_t& nHighest)
+{
+    for (size_t i = 0; i < nElements; ++i)
+        for (int c = 0; c < v.components; ++c)
+        {
+            T value;
+            std::memcpy(&value, v.data + i * v.stride + size_t(c) * sizeof(T), sizeof(T));
+            if (value >= nLimit) return int64_t(value);
+            nHighest = std::max<uint64_t>(nHighest, value);
+        }
+    return -1;
+}
+
+int64_t FirstAtOrPast(const AccessorView& v, size_t nElements, uint64_t nLimit, uint64_t& nHighest)
+{
+    switch (v.componentType)
+    {
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return FirstAtOrPast<uint8_t>(v, nElements, nLimit, nHighest);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return FirstAtOrPast<uint16_t>(v, nElements, nLimit, nHighest);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+        return FirstAtOrPast<uint32_t>(v, nElements, nLimit, nHighest);
+    default:
+        return -1;
+    }
+}
+
+// The poses a primitive's JOINTS values may name, and how a message says them.
+struct JointLimit
+{
+    size_t nCount = 0;
+    std::string sSaid; // "the 2 joints of skin 0"
+};
+
+// Why drawing a primitive would make the GPU read past what its file holds, "" when it would not: an
+// index at or past the vertices of its POSITION (positions), an attribute or morph target holding
+// fewer than the vertices drawn, a JOINTS value past joints. The indices (indices, when the primitive
+// has them) and the joints are read once each.
+std::string WhyReadsPast(const tinygltf::Model& m, const tinygltf::Primitive& src,
+                         const AccessorView& positions, const AccessorView& indices, const JointLimit& joints)
+{
+    const auto accessor = [](int n) { return "accessor " + std::to_string(n) + ": "; };
+    size_t nDrawn = positions.count;
+    if (indices.ok)
+    {
+        uint64_t nHighest = 0;
+        const int64_t bad = FirstAtOrPast(indices, indices.count, positions.count, nHighest);
+        if (bad >= 0)
+            return accessor(src.indices) + "index " + std::to_string(bad) + " is past the " +
+                   std::to_string(positions.count) + " vertices";
+        nDrawn = size_t(nHighest) + 1;
+    }
+    const auto holds = [&](int n, const std::string& sWhat, AccessorView& v)
+    {
+        v = ViewOf(m, n);
+        if (!v.ok) return accessor(n) + sWhat + " " + kBadAccessor;
+        if (v.count < nDrawn)
+            return accessor(n) + sWhat + " holds " + std::to_string(v.count) + " of the " +
+                   std::to_string(nDrawn) + " vertices drawn";
+        return std::string();
+    };
+    AccessorView v;
+    for (const auto& attribute : src.attributes)
+    {
+        std::string why = holds(attribute.second, attribute.first, v);
+        if (!why.empty()) return why;
+        // The joints the model uploads (four unsigned bytes or shorts a vertex) index the poses.
+        if (attribute.first.compare(0, 7, "JOINTS_") != 0 || v.components != 4 ||
+            (v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+             v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT))
+            continue;
+        uint64_t nHighest = 0;
+        const int64_t bad = FirstAtOrPast(v, nDrawn, joints.nCount, nHighest);
+        if (bad >= 0)
+            return accessor(attribute.second) + "joint " + std::to_string(bad) + " is past " + joints.sSaid;
+    }
+    for (size_t t = 0; t < src.targets.size(); ++t)
+        for (const auto& attribute : src.targets[t])
+        {
+            std::string why =
+                holds(attribute.second, "morph target " + std::to_string(t) + "'s " + attribute.first, v);
+            if (!why.empty()) return why;
+        }
+    return std::string();
+}
+
 glm::quat ToQuat(const glm::vec4& v)
 {
     return glm::quat(v.w, v.x, v.y, v.z);
@@ -557,7 +647,7 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     if (src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
     {
         Mesh* mesh = new Mesh;
-        mesh->_pUpload = UploadMesh(src.mesh);
+        mesh->_pUpload = UploadMesh(src.mesh, node->_nSkin);
         for (const Primitive& p : mesh->_pUpload->aPrimitives)
             mesh->_apPrimitives.push_back(&p);
         _apMeshes.push_back(mesh);
@@ -571,27 +661,29 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
         _apRoots.push_back(node);
 }
 
-std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex)
+std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex, int skinIndex)
 {
     // What the primitives of the mesh cannot use is noted by the model that uploads them.
-    const std::string sShape = std::to_string(meshIndex) + " " + std::to_string(_bUpload) + " " +
-                               std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) + " " +
-                               std::to_string(_nTexCoordLocation) + " " + std::to_string(_nJointsLocation) + " " +
-                               std::to_string(_nWeightsLocation);
-    return rvSharedAssets::Get<Upload>("glTF mesh", _path, true, sShape,
-                                       [&]
-                                       {
-                                           auto p = std::make_shared<Upload>();
-                                           const size_t count = _pData->meshes[size_t(meshIndex)].primitives.size();
-                                           p->aPrimitives.resize(count);
-                                           for (size_t k = 0; k < count; ++k)
-                                               BuildPrimitive(meshIndex, int(k), p->aPrimitives[k]);
-                                           p->bUsable = true;
-                                           return p;
-                                       });
+    const std::string sShape = std::to_string(meshIndex) + " " + std::to_string(skinIndex) + " " +
+                               std::to_string(_nJointPoses) + " " + std::to_string(_bUpload) + " " +
+                               std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) +
+                               " " + std::to_string(_nTexCoordLocation) + " " +
+                               std::to_string(_nJointsLocation) + " " + std::to_string(_nWeightsLocation);
+    return rvSharedAssets::Get<Upload>(
+        "glTF mesh", _path, true, sShape,
+        [&]
+        {
+            auto p = std::make_shared<Upload>();
+            const size_t count = _pData->meshes[size_t(meshIndex)].primitives.size();
+            p->aPrimitives.resize(count);
+            for (size_t k = 0; k < count; ++k)
+                BuildPrimitive(meshIndex, int(k), skinIndex, p->aPrimitives[k]);
+            p->bUsable = true;
+            return p;
+        });
 }
 
-void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& primitive)
+void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& primitive)
 {
     const tinygltf::Primitive& src = _pData->meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
     Primitive* prim = &primitive;
@@ -624,8 +716,37 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& p
         {
             Unusable("accessor", src.indices, kBadAccessor);
             indices.ok = false;
-            prim->_nVertexCount = 0; // indices that cannot be read: nothing to draw
         }
+    }
+    // Before anything is uploaded: a primitive whose drawing would read past what its file holds is
+    // not drawn, and said with the first value that would (once: its upload is shared).
+    std::string sWhy;
+    if (position == src.attributes.end())
+        sWhy = "has no POSITION";
+    else if (positions.ok && positions.components != 3)
+        sWhy = "accessor " + std::to_string(position->second) + ": POSITION is not a VEC3";
+    else if (positions.ok && (src.indices < 0 || indices.ok))
+    {
+        JointLimit joints;
+        joints.nCount = size_t(std::max(_nJointPoses, 0));
+        joints.sSaid = "the " + std::to_string(joints.nCount) + " joint poses drawn";
+        if (skinIndex >= 0 && _pData->skins[size_t(skinIndex)].joints.size() < joints.nCount)
+        {
+            joints.nCount = _pData->skins[size_t(skinIndex)].joints.size();
+            joints.sSaid =
+                "the " + std::to_string(joints.nCount) + " joints of skin " + std::to_string(skinIndex);
+        }
+        sWhy = WhyReadsPast(*_pData, src, positions, indices, joints);
+    }
+    if (!sWhy.empty())
+        Unusable("mesh", meshIndex, ("primitive " + std::to_string(primitiveIndex) + ": " + sWhy).c_str());
+    if (!sWhy.empty() || !positions.ok || (src.indices >= 0 && !indices.ok))
+    {
+        // Nothing to draw (what cannot be read was said where it was found).
+        prim->_eIndexType = 0;
+        prim->_nIndexCount = 0;
+        prim->_nVertexCount = 0;
+        return;
     }
     if (!_bUpload) return;
 

@@ -1,7 +1,8 @@
 #pragma once
 // A glTF 2.0 model in memory and on the GPU: the node tree of one scene, skins,
 // animations sampled (or cross-faded) at a time, per-mesh joint matrices, and every
-// primitive uploaded into a vertex array. The caller binds its program before Draw and
+// primitive uploaded into a vertex array (but one whose draw would read past what its file holds:
+// named and not drawn). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
 // what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
 // (for the same attribute locations) and the animations' keys; each keeps its own pose.
@@ -165,6 +166,9 @@ public:
     int32_t _nJointsLocation = -1;
     int32_t _nNormalLocation = -1;
     int32_t _nTexCoordLocation = -1;
+    // The joint poses the program that draws the model holds (written before Load): a primitive with
+    // a JOINTS value at or past them, or past its skin's joints, is not drawn.
+    int32_t _nJointPoses = MAX_JOINTS;
 
 private:
     // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
@@ -175,8 +179,9 @@ private:
 
     void Release();
     void BuildNode(int index, Node* parent, std::vector<bool>& built);
-    void BuildPrimitive(int meshIndex, int primitiveIndex, Primitive& prim);
-    std::shared_ptr<const Upload> UploadMesh(int meshIndex);
+    // skinIndex: the skin of the node the mesh is drawn on, -1 for none.
+    void BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& prim);
+    std::shared_ptr<const Upload> UploadMesh(int meshIndex, int skinIndex);
     rvDataPath _path; // of the model loaded
     void LoadAnimations();
     void LoadSkins();

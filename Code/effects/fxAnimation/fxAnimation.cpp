@@ -86,6 +86,7 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nTexCoordLocation = program._nLocVTexCoord;
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
+    _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT; // what the joints may name
     if (!_Model.Load(rvDataPath(pszMeshFile)))
         rvReport(rvMessageKind::Warning, "fxAnimation: %s %s; nothing is drawn",
                  rvQuoted(pszMeshFile).c_str(), _Model._sError.c_str());

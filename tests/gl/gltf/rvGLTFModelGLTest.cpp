@@ -4,7 +4,10 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 
+#include <json/json.h>
+
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -19,21 +22,9 @@ GLuint Compile(GLenum type, const char* source)
     return shader;
 }
 
-// Positions at 0, joints at 1, weights at 2; two joint matrices; the model's units
-// scaled into clip space.
-GLuint SkinProgram()
+// A program of the vertex shader given drawing white.
+GLuint WhiteProgram(const char* vs)
 {
-    const char* vs = R"(#version 430
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in uvec4 aJoints;
-layout(location = 2) in vec4 aWeights;
-uniform mat4 uJoints[2];
-void main()
-{
-    mat4 skin = aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y];
-    vec4 p = skin * vec4(aPosition, 1.0);
-    gl_Position = vec4(p.x * 0.4, p.y * 0.4 - 0.9, 0.0, 1.0);
-})";
     const char* fs = R"(#version 430
 out vec4 oColor;
 void main() { oColor = vec4(1.0); })";
@@ -48,6 +39,23 @@ void main() { oColor = vec4(1.0); })";
     glDeleteShader(v);
     glDeleteShader(f);
     return program;
+}
+
+// Positions at 0, joints at 1, weights at 2; two joint matrices; the model's units
+// scaled into clip space.
+GLuint SkinProgram()
+{
+    return WhiteProgram(R"(#version 430
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in uvec4 aJoints;
+layout(location = 2) in vec4 aWeights;
+uniform mat4 uJoints[2];
+void main()
+{
+    mat4 skin = aWeights.x * uJoints[aJoints.x] + aWeights.y * uJoints[aJoints.y];
+    vec4 p = skin * vec4(aPosition, 1.0);
+    gl_Position = vec4(p.x * 0.4, p.y * 0.4 - 0.9, 0.0, 1.0);
+})");
 }
 
 int LitPixels(const rvTest::RenderTarget& rt)
@@ -115,4 +123,74 @@ TEST_F(GLTFModelGL, UploadsPrimitivesAndDrawsTheSkinnedMesh)
         EXPECT_TRUE(glIsBuffer(buffer));
     }
     EXPECT_FALSE(glIsBuffer(buffer)); // released with the model
+}
+
+// A primitive whose draw would read past what its file holds (accessors.gltf, from
+// tools/make-gltf-fixtures.py: a good cube, mesh k alone in scene k, every mesh in the last) is not
+// uploaded nor drawn, and no GL error follows; the good cube (and its half that holds the faces along
+// z) is drawn the same alone or beside them: those faces cover [-1, 1] squared, halved into clip
+// space, the middle 32 x 32 pixels of 64.
+TEST_F(GLTFModelGL, PrimitivesThatWouldReadPastTheirAccessorsAreNotDrawn)
+{
+    Json::Value root;
+    Json::Reader().parse(rvTest::ReadFileBytes(rvTest::SourcePath("tests/data/gltf/accessors.gltf")), root);
+    const int nAll = int(root["scenes"].size()) - 1;
+    const int nHalf = nAll - 1; // its faces along z, with short attributes that hold them
+    rvTest::TempWorkDir dir;
+    rvTest::RenderTarget rt(64, 64);
+    rt.Bind();
+    GLuint program = WhiteProgram(R"(#version 430
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in uvec4 aJoints;
+layout(location = 2) in vec4 aWeights;
+layout(location = 3) in vec3 aNormal;
+layout(location = 4) in vec2 aTexCoord;
+void main()
+{
+    // Every attribute read, so that a short one would be read past its end.
+    float any = float(aJoints.x + aJoints.y) * 0.0 + (aWeights.x + aNormal.x + aTexCoord.x) * 0.0;
+    gl_Position = vec4(aPosition.xy * 0.5 + any, 0.0, 1.0);
+})");
+    glUseProgram(program);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    for (int scene = 0; scene <= nAll; ++scene)
+    {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        const bool bCube = scene == 0 || scene == nHalf; // alone, and nothing said
+        root["scene"] = scene;
+        const std::string path = "Data/scene" + std::to_string(scene) + ".gltf";
+        dir.WriteFile(path, Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._nPositionLocation = 0;
+        model._nJointsLocation = 1;
+        model._nWeightsLocation = 2;
+        model._nNormalLocation = 3;
+        model._nTexCoordLocation = 4;
+        model._nJointPoses = 65;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(model.Load(rvDataPath(path))) << model._sError;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.empty(), bCube) << err;
+        int uploaded = 0;
+        for (const rvGLTFModel::Mesh* mesh : model._apMeshes)
+            for (const rvGLTFModel::Primitive* prim : mesh->_apPrimitives)
+                uploaded += prim->_nVertexArray != 0;
+        EXPECT_EQ(uploaded, scene == nAll ? 2 : bCube ? 1 : 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        model.Draw();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(LitPixels(rt), bCube || scene == nAll ? 32 * 32 : 0);
+        if (bCube || scene == nAll)
+        {
+            EXPECT_GT(rt.Pixel(16, 16).r, 128);
+            EXPECT_GT(rt.Pixel(47, 47).r, 128);
+            EXPECT_LT(rt.Pixel(15, 15).r, 128);
+            EXPECT_LT(rt.Pixel(48, 48).r, 128);
+        }
+    }
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -529,3 +529,122 @@ TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
     model.SampleAnimation(0, 0.5f);
     ExpectVec(model.FindNode(1)->_vTranslation, {1, 2, 3});
 }
+
+// A primitive whose draw would read past what its file holds is not drawn, and named once with the
+// accessor and the first value that would; the rest of the model is drawn. accessors.gltf (from
+// tools/make-gltf-fixtures.py) holds a good cube and copies of it with one accessor swapped, mesh k
+// alone in scene k and every mesh in the last scene.
+TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
+{
+    Json::Value root;
+    Json::Reader().parse(rvTest::ReadFileBytes(Fixture("accessors.gltf")), root);
+    const int nAll = int(root["scenes"].size()) - 1;
+    const int kPoses = rvGLTFModel::MAX_JOINTS;
+    const struct
+    {
+        int scene;
+        int jointPoses;
+        std::string said;       // after the file's name; empty: nothing said
+        std::vector<int> drawn; // the index counts of the primitives left to draw
+    } cases[] = {
+        {0, kPoses, "", {36}},
+        {1, kPoses, "mesh 1 primitive 0: accessor 7: index 65535 is past the 24 vertices", {}},
+        {2, kPoses, "mesh 2 primitive 0: accessor 8: index 255 is past the 24 vertices", {}},
+        {3, kPoses, "mesh 3 primitive 0: accessor 10: NORMAL holds 12 of the 24 vertices drawn", {}},
+        {4, kPoses, "mesh 4 primitive 0: accessor 11: TEXCOORD_0 holds 12 of the 24 vertices drawn", {}},
+        {5, kPoses, "mesh 5 primitive 0: accessor 13: joint 2 is past the 2 joints of skin 0", {}},
+        {6,
+         kPoses,
+         "mesh 6 primitive 0: accessor 12: morph target 0's POSITION holds 12 of the 24 vertices drawn",
+         {}},
+        {7, kPoses, "", {36}}, // joint 70 of no skin: a program of 128 poses holds it
+        {7, 65, "mesh 7 primitive 0: accessor 14: joint 70 is past the 65 joint poses drawn", {}},
+        {8, kPoses, "", {18}}, // indices up to 11: attributes of 12 vertices hold them
+        {nAll,
+         65,
+         "mesh 1 primitive 0: accessor 7: index 65535 is past the 24 vertices (and 6 more)",
+         {36, 18}},
+    };
+    rvTest::TempWorkDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", " << c.jointPoses << " poses");
+        root["scene"] = c.scene;
+        const std::string path =
+            "Data/scene" + std::to_string(c.scene) + "-" + std::to_string(c.jointPoses) + ".gltf";
+        dir.WriteFile(path, Json::FastWriter().write(root));
+        // Two models of the file at once share its upload: what it cannot draw is said once.
+        rvGLTFModel model, again;
+        model._nJointPoses = again._nJointPoses = c.jointPoses;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(LoadModel(model, path)) << model._sError;
+        ASSERT_TRUE(LoadModel(again, path)) << again._sError;
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.said.empty())
+        {
+            EXPECT_EQ(err, "");
+        }
+        else
+        {
+            EXPECT_EQ(rvTest::CountOf(err, "glTF " + rvQuoted(path) + ": " + c.said + "; drawn without it\n"),
+                      1u)
+                << err;
+            EXPECT_EQ(rvTest::CountOf(err, "\n"), 1u) << err;
+        }
+        std::vector<int> drawn;
+        for (const rvGLTFModel::Mesh* mesh : model._apMeshes)
+            for (const rvGLTFModel::Primitive* prim : mesh->_apPrimitives)
+            {
+                if (prim->_nIndexCount == 0)
+                {
+                    // Nothing left to draw, not even as arrays.
+                    EXPECT_EQ(prim->_nVertexCount, 0);
+                    EXPECT_EQ(prim->_eIndexType, 0u);
+                    continue;
+                }
+                EXPECT_EQ(prim->_nVertexCount, 24);
+                drawn.push_back(prim->_nIndexCount);
+            }
+        EXPECT_EQ(drawn, c.drawn);
+    }
+
+    // Without positions of three components there is nothing to draw.
+    root["scene"] = 0;
+    for (const char* pszSaid : {"has no POSITION", "accessor 2: POSITION is not a VEC3"})
+    {
+        Json::Value edited = root;
+        Json::Value& attributes = edited["meshes"][0]["primitives"][0]["attributes"];
+        if (std::string(pszSaid) == "has no POSITION")
+            attributes.removeMember("POSITION");
+        else
+            attributes["POSITION"] = attributes["TEXCOORD_0"];
+        dir.WriteFile("Data/position.gltf", Json::FastWriter().write(edited));
+        rvGLTFModel model;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(LoadModel(model, "Data/position.gltf")) << model._sError;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("morvane: warning: glTF \"Data/position.gltf\": "
+                              "mesh 0 primitive 0: ") +
+                      pszSaid + "; drawn without it\n");
+        EXPECT_EQ(model._apMeshes.at(0)->_apPrimitives.at(0)->_nIndexCount, 0);
+    }
+
+    // One mesh on two nodes of two skins is checked against each: the good cube's joint 1 is past a
+    // skin of one joint.
+    root["skins"].append(Json::Value(Json::objectValue))["joints"].append(root["skins"][0]["joints"][0]);
+    Json::Value& node = root["nodes"].append(Json::Value(Json::objectValue));
+    node["mesh"] = 0;
+    node["skin"] = 1;
+    root["scenes"][0]["nodes"].append(int(root["nodes"].size()) - 1);
+    dir.WriteFile("Data/skins.gltf", Json::FastWriter().write(root));
+    rvGLTFModel model;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadModel(model, "Data/skins.gltf")) << model._sError;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: glTF \"Data/skins.gltf\": mesh 0 primitive 0: "
+              "accessor 3: joint 1 is past the 1 joints of skin 1; drawn "
+              "without it\n");
+    ASSERT_EQ(model._apMeshes.size(), 2u);
+    EXPECT_EQ(model._apMeshes[0]->_apPrimitives.at(0)->_nIndexCount, 36);
+    EXPECT_EQ(model._apMeshes[1]->_apPrimitives.at(0)->_nIndexCount, 0);
+}
