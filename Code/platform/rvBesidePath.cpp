@@ -9,7 +9,7 @@ rvBesidePath rvPathBeside(const rvDataPath& namer, const std::string& sName)
     const rvDataPath alone(sName);
     if (sName.empty() || alone.IsAbsolute() || !namer.IsUsable())
     {
-        beside.pszWhy = sName.empty() || !namer.IsUsable() ? kNoFilePathWhy : kAbsolutePathWhy;
+        beside.pszWhy = alone.IsAbsolute() ? kAbsolutePathWhy : kNoFilePathWhy;
         return beside;
     }
     // The naming file's folder as its path spells it ("Data/m"): every usable path has one.
