@@ -143,6 +143,9 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
         if (!Member(meshes[i], "primitives").isArray())
             return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) + " are not a list";
 
+    // The external buffers together hold at most what one model file may (a thousand buffers naming
+    // one large file would each read it).
+    uint64_t nRead = 0;
     const Json::Value& buffers = Member(root, "buffers");
     for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
     {
@@ -162,6 +165,9 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
                   std::to_string(length.asUInt64());
         else if (why.empty() && length.isUInt64())
             file.bytes.resize(size_t(length.asUInt64()));
+        nRead += file.bytes.size();
+        if (why.empty() && nRead > kMaxDiskFileBytes)
+            why = "takes the model's buffers past " + std::to_string(kMaxDiskFileBytes) + " bytes";
         if (!why.empty()) return "cannot be used: its buffer " + rvQuoted(sUri) + " " + why;
         file.bUsable = true;
     }
