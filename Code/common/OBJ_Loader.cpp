@@ -1,10 +1,13 @@
 #include "OBJ_Loader.h"
 
 #include "Loader/rvDataPack.h"
+#include "rvBesidePath.h"
 #include "rvDataPath.h"
 #include "rvMessage.h"
 #include "rvStop.h"
+#include "rvUtf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -32,6 +35,15 @@ bool ReadFloat(const std::string& piece, float& value)
     char* end = nullptr;
     value = std::strtof(begin, &end);
     return end != begin;
+}
+
+// A piece that is a finite number whole ("1abc" and "inf" are not).
+bool ReadWholeFloat(const std::string& piece, float& value)
+{
+    const char* begin = piece.c_str();
+    char* end = nullptr;
+    value = std::strtof(begin, &end);
+    return end != begin && end == begin + piece.size() && std::isfinite(value);
 }
 
 bool ReadInt(const std::string& piece, int& value)
@@ -72,6 +84,28 @@ bool ReadFloats(const std::vector<std::string>& pieces, size_t count, float* out
         if (!ReadFloat(pieces[i], out[i])) return false;
     return true;
 }
+
+// Lines of a text that cannot be read: counted, and said once with the first and why.
+struct UnreadLines
+{
+    int nCount = 0;
+    int nFirstLine = 0;
+    std::string sFirst;
+    const char* pszWhy = "";
+    void Note(const std::string& line, int number, const char* pszWhyNot)
+    {
+        if (nCount++ > 0) return;
+        nFirstLine = number;
+        sFirst = line.substr(0, 40);
+        pszWhy = pszWhyNot;
+    }
+    void Say(const std::string& sWhere) const
+    {
+        if (nCount > 0)
+            rvReport(rvMessageKind::Warning, "%s: %d lines cannot be read (the first, line %d %s, %s); they are skipped",
+                     sWhere.c_str(), nCount, nFirstLine, rvQuoted(sFirst).c_str(), pszWhy);
+    }
+};
 
 // A whole file read from the archive as text; false (and why, when asked) when it cannot be read.
 bool ReadText(const rvDataPath& path, std::string& text, std::string* psWhy = nullptr)
@@ -187,8 +221,12 @@ OBJ_Mesh::OBJ_Mesh(const std::vector<OBJ_Vertex>& aVertices, const std::vector<u
 
 bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vector<glm::vec3>& aPositions,
                                   const std::vector<glm::vec2>& aTexCoords,
-                                  const std::vector<glm::vec3>& aNormals, const std::string& sLine)
+                                  const std::vector<glm::vec3>& aNormals, const std::string& sLine,
+                                  OBJ_FaceFault* pFault)
 {
+    OBJ_FaceFault fault;
+    if (!pFault) pFault = &fault;
+    *pFault = OBJ_FaceFault();
     enum Form
     {
         FORM_NONE,
@@ -197,13 +235,16 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
         FORM_PN,
         FORM_PTN,
     };
-    // Resolves one reference against its list; false when it is not a number or out of range.
-    auto resolve = [](const std::string& piece, size_t length, int& index)
+    // Resolves one reference against its list; false when it is not a number or out of range (the
+    // index then noted in *pFault).
+    auto resolve = [pFault](const std::string& piece, size_t length, int& index, const char* pszList)
     {
         int value = 0;
-        if (!ReadInt(piece, value) || value == 0) return false;
-        index = OBJ_ResolveIndex(value, int(length > size_t(INT_MAX) ? INT_MAX : length));
-        return index >= 0 && size_t(index) < length;
+        if (!ReadInt(piece, value)) return false;
+        index = value == 0 ? -1 : OBJ_ResolveIndex(value, int(length > size_t(INT_MAX) ? INT_MAX : length));
+        if (index >= 0 && size_t(index) < length) return true;
+        *pFault = {true, value, length, pszList};
+        return false;
     };
 
     std::vector<OBJ_Vertex> corners;
@@ -225,16 +266,16 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
 
         OBJ_Vertex corner;
         int index = 0;
-        if (!resolve(parts[0], aPositions.size(), index)) return false;
+        if (!resolve(parts[0], aPositions.size(), index, "vertex")) return false;
         corner._vPosition = aPositions[size_t(index)];
         if (form == FORM_PT || form == FORM_PTN)
         {
-            if (!resolve(parts[1], aTexCoords.size(), index)) return false;
+            if (!resolve(parts[1], aTexCoords.size(), index, "texture coordinate")) return false;
             corner._vTexCoord = aTexCoords[size_t(index)];
         }
         if (form == FORM_PN || form == FORM_PTN)
         {
-            if (!resolve(parts[2], aNormals.size(), index)) return false;
+            if (!resolve(parts[2], aNormals.size(), index, "normal")) return false;
             corner._vNormal = aNormals[size_t(index)];
         }
         else
@@ -257,39 +298,38 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
 
 bool OBJ_Loader::ReadMaterialLibrary(const std::string& sObjPath, const std::string& sNamed)
 {
-    // Named as the .obj file writes it, beside that file; as every data file, inside Data/ first.
-    std::vector<std::string> pieces;
-    OBJ_SplitText(sObjPath, pieces, '/');
-    std::string sPath;
-    for (size_t i = 0; i + 1 < pieces.size(); ++i)
-        sPath += pieces[i] + "/";
-    sPath += sNamed;
-    // A name from the disk's root names no file beside the .obj file, whatever it is joined to.
-    const rvDataPath path(rvDataPath(sNamed).IsAbsolute() ? sNamed : sPath);
-    const char* pszWhy = !path.IsUsable()            ? path.Why()
+    // Named as the .obj file writes it, beside that file.
+    const rvBesidePath beside = rvPathBeside(rvDataPath(sObjPath), sNamed);
+    const char* pszWhy = !beside.IsUsable()           ? beside.pszWhy
                          : !EndsWith(sNamed, ".mtl") ? "is not a \".mtl\" file"
                                                      : nullptr;
+    const std::string sWhere = "OBJ " + rvQuoted(sObjPath) + ": material library " + rvQuoted(sNamed);
     std::string text, why;
     if (pszWhy)
         why = pszWhy;
-    else if (ReadText(path, text, &why))
+    else if (ReadText(beside.path, text, &why))
     {
-        ReadMaterialText(text);
-        return true;
+        if (const char* pszWide = rvWideEncoding(text))
+            why = std::string("is ") + pszWide + " text, not UTF-8";
+        else
+        {
+            ReadMaterialText(text, sWhere);
+            return true;
+        }
     }
     // A library that cannot be read adds nothing.
-    rvReport(rvMessageKind::Warning, "OBJ %s: material library %s %s; its materials are not used",
-             rvQuoted(sObjPath).c_str(), rvQuoted(sNamed).c_str(), why.c_str());
+    rvReport(rvMessageKind::Warning, "%s %s; its materials are not used", sWhere.c_str(), why.c_str());
     return !pszWhy;
 }
 
-void OBJ_Loader::ReadMaterialText(const std::string& sText)
+void OBJ_Loader::ReadMaterialText(const std::string& sText, const std::string& sWhere)
 {
     OBJ_Material current;
     bool seen = false;
+    UnreadLines unread;
     ForEachLine(
         sText,
-        [&](const std::string& line, int)
+        [&](const std::string& line, int number)
         {
             const std::string key = OBJ_KeywordOf(line);
             const std::string rest = OBJ_TextAfterKeyword(line);
@@ -305,40 +345,46 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText)
             }
             else if (key == "Ka" || key == "Kd" || key == "Ks")
             {
-                std::vector<std::string> pieces;
-                OBJ_SplitText(rest, pieces, ' ');
-                float rgb[3];
-                if (pieces.size() != 3 || !ReadFloats(pieces, 3, rgb)) return;
+                // Three numbers, or one for a grey.
+                const std::vector<std::string> pieces = Words(rest);
+                float rgb[3] = {0.f, 0.f, 0.f};
+                const bool bGrey = pieces.size() == 1;
+                if ((!bGrey && pieces.size() != 3) || !ReadWholeFloat(pieces[0], rgb[0]) ||
+                    (!bGrey && !(ReadWholeFloat(pieces[1], rgb[1]) && ReadWholeFloat(pieces[2], rgb[2]))))
+                    return unread.Note(line, number, "is not one or three numbers");
                 glm::vec3& target =
                     key == "Ka" ? current._vAmbient : (key == "Kd" ? current._vDiffuse : current._vSpecular);
-                target = glm::vec3(rgb[0], rgb[1], rgb[2]);
+                target = bGrey ? glm::vec3(rgb[0]) : glm::vec3(rgb[0], rgb[1], rgb[2]);
             }
             else if (key == "Ns" || key == "Ni" || key == "d")
             {
                 float value = 0.f;
-                if (!ReadFloat(rest, value)) return;
+                if (!ReadWholeFloat(rest, value)) return unread.Note(line, number, "is not a number");
                 (key == "Ns" ? current._fSpecularExponent
                              : (key == "Ni" ? current._fOpticalDensity : current._fDissolve)) = value;
             }
             else if (key == "illum")
             {
                 int value = 0;
-                if (ReadInt(rest, value)) current._nIllum = value;
+                if (!ReadInt(rest, value) || rest.find_first_not_of("+-0123456789") != std::string::npos)
+                    return unread.Note(line, number, "is not a whole number");
+                current._nIllum = value;
             }
-            else if (key == "map_Ka")
-                current._sMapAmbient = rest;
-            else if (key == "map_Kd")
-                current._sMapDiffuse = rest;
-            else if (key == "map_Ks")
-                current._sMapSpecular = rest;
-            else if (key == "map_Ns")
-                current._sMapSpecularExponent = rest;
-            else if (key == "map_d")
-                current._sMapDissolve = rest;
-            else if (key == "map_Bump" || key == "map_bump" || key == "bump")
-                current._sMapBump = rest;
+            else if (std::string* pMap = key == "map_Ka"   ? &current._sMapAmbient
+                                         : key == "map_Kd" ? &current._sMapDiffuse
+                                         : key == "map_Ks" ? &current._sMapSpecular
+                                         : key == "map_Ns" ? &current._sMapSpecularExponent
+                                         : key == "map_d"  ? &current._sMapDissolve
+                                         : key == "map_Bump" || key == "map_bump" || key == "bump"
+                                             ? &current._sMapBump
+                                             : nullptr)
+            {
+                if (rest.size() > kMaxMapName) return unread.Note(line, number, "names a map longer than 4096 bytes");
+                *pMap = rest;
+            }
         });
     _aMaterials.push_back(current);
+    unread.Say(sWhere);
 }
 
 bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
@@ -356,13 +402,14 @@ bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, 
     std::string text;
     std::string why;
     const bool bRead = ReadText(path, text, &why); // a missing file reads as no line: every list emptied
-    const bool bModel = ReadObjText(text, sPath, vColor, fThickness);
-    if (psWhy && !bModel) *psWhy = bRead ? "holds no face, line or point" : why;
+    std::string sEmpty;
+    const bool bModel = ReadObjText(text, sPath, vColor, fThickness, &sEmpty);
+    if (psWhy && !bModel) *psWhy = bRead ? sEmpty : why;
     return bModel;
 }
 
 bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath, const glm::vec3& vColor,
-                             float fThickness)
+                             float fThickness, std::string* psWhy)
 {
     _vColor = vColor;
     _fThickness = fThickness;
@@ -370,6 +417,11 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     _aVertices.clear();
     _aIndices.clear();
     _aMaterials.clear();
+    if (const char* pszWide = rvWideEncoding(sText))
+    {
+        if (psWhy) *psWhy = std::string("is ") + pszWide + " text, not UTF-8";
+        return false;
+    }
 
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec2> texCoords;
@@ -388,6 +440,12 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     int nOverBudgetFaces = 0, nFirstOverBudgetLine = 0;
     int nNotFinite = 0; // vertices and normals with a coordinate that is not a finite number
     std::string sFirstNotFinite;
+    UnreadLines unread;
+    // Faces with an index of 0 or past what was read before them: counted, the first said.
+    int nOutside = 0, nFirstOutsideLine = 0;
+    OBJ_FaceFault firstOutside;
+    int nLinesAndPoints = 0, nFirstLineOrPoint = 0; // "l" and "p" elements, not drawn
+    std::vector<std::pair<std::string, int>> usedMaterials; // each name "usemtl" gives, with its first line
 
     auto complete = [&](const std::string& meshName)
     {
@@ -423,17 +481,19 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     else if (key == "v" || key == "vn")
                     {
                         float xyz[3];
-                        if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz)) return;
+                        if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz))
+                            return unread.Note(line, number, "has fewer than three numbers");
                         if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]) && nNotFinite++ == 0)
                             sFirstNotFinite = line;
                         (key == "v" ? positions : normals).emplace_back(xyz[0], xyz[1], xyz[2]);
                     }
                     else if (key == "vt")
                     {
-                        std::vector<std::string> pieces;
-                        OBJ_SplitText(OBJ_TextAfterKeyword(line), pieces, ' ');
-                        float uv[2];
-                        if (!ReadFloats(pieces, 2, uv)) return;
+                        // u, then v (0 when not given); a w is not used.
+                        const std::vector<std::string> pieces = Words(OBJ_TextAfterKeyword(line));
+                        float uv[2] = {0.f, 0.f};
+                        if (!ReadFloats(pieces, std::min<size_t>(std::max<size_t>(pieces.size(), 1), 2), uv))
+                            return unread.Note(line, number, "is not one or two numbers");
                         texCoords.emplace_back(uv[0], uv[1]);
                     }
                     else if (key == "f")
@@ -449,7 +509,13 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                             return;
                         }
                         std::vector<OBJ_Vertex> corners;
-                        if (!MakeFaceVertices(corners, positions, texCoords, normals, line)) return;
+                        OBJ_FaceFault fault;
+                        if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
+                        {
+                            if (!fault.bIndex) return unread.Note(line, number, "is not a face of three corners or more");
+                            if (nOutside++ == 0) nFirstOutsideLine = number, firstOutside = fault;
+                            return;
+                        }
                         // A corner at no place would draw from or to anywhere: its face is left out.
                         for (const OBJ_Vertex& corner : corners)
                             if (!std::isfinite(glm::dot(corner._vPosition, corner._vPosition) +
@@ -477,11 +543,17 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         if (hasFaces()) complete(name + "_2");
                         currentMaterial = OBJ_TextAfterKeyword(line);
+                        if (!currentMaterial.empty() &&
+                            std::none_of(usedMaterials.begin(), usedMaterials.end(),
+                                         [&](const auto& used) { return used.first == currentMaterial; }))
+                            usedMaterials.emplace_back(currentMaterial, number);
                     }
                     else if (key == "mtllib")
                     {
                         ReadMaterialLibrary(sPath, OBJ_TextAfterKeyword(line));
                     }
+                    else if ((key == "l" || key == "p") && nLinesAndPoints++ == 0)
+                        nFirstLineOrPoint = number;
                 });
     if (hasFaces()) complete(name);
     if (nLongFaces > 0)
@@ -500,6 +572,33 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                  "that use them are left out",
                  rvQuoted(sPath).c_str(), nNotFinite, rvQuoted(sFirstNotFinite.substr(0, 40)).c_str());
 
+    const std::string sWhere = "OBJ " + rvQuoted(sPath);
+    unread.Say(sWhere);
+    if (nOutside > 0)
+        rvReport(rvMessageKind::Warning,
+                 "%s: %d faces name what was not read before them (the first, line %d, %s %d of %zu); they are "
+                 "skipped",
+                 sWhere.c_str(), nOutside, nFirstOutsideLine, firstOutside.pszList, firstOutside.nIndex,
+                 firstOutside.nLength);
+    const bool bModel = !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
+    if (bModel && nLinesAndPoints > 0)
+        rvReport(rvMessageKind::Warning, "%s: %d lines and points (\"l\", \"p\"; the first at line %d) are not drawn",
+                 sWhere.c_str(), nLinesAndPoints, nFirstLineOrPoint);
+    // The names "usemtl" gives that no library holds: the first three said by name.
+    std::string sMissing;
+    size_t nMissing = 0;
+    for (const auto& used : usedMaterials)
+        if (std::none_of(_aMaterials.begin(), _aMaterials.end(),
+                         [&](const OBJ_Material& material) { return material._sName == used.first; }) &&
+            nMissing++ < 3)
+            sMissing += (nMissing > 1 ? ", " : "") + rvQuoted(used.first.substr(0, 40)) + " (line " +
+                        std::to_string(used.second) + ")";
+    if (nMissing > 0)
+        rvReport(rvMessageKind::Warning, "%s: %zu materials that \"usemtl\" names are in no library: %s%s; their faces "
+                 "are drawn without them",
+                 sWhere.c_str(), nMissing, sMissing.c_str(),
+                 nMissing > 3 ? (" and " + std::to_string(nMissing - 3) + " more").c_str() : "");
+
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {
         if (meshMaterials[i].empty()) continue;
@@ -510,5 +609,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                 break;
             }
     }
-    return !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
+    if (!bModel && psWhy)
+        *psWhy = nLinesAndPoints > 0 ? "holds no face (its lines and points are not drawn)" : "holds no face";
+    return bModel;
 }

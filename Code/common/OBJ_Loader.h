@@ -4,9 +4,14 @@
 // corner also becomes a vector_display_point with the caller's colour and thickness, so a mesh can
 // go to the vector display directly (vector_display_add_fan).
 //
-// Malformed lines are skipped whole: a face with fewer than three corners or an index of 0 or
-// beyond what was read so far, a "v"/"vn" line with fewer than three numbers, a "vt" line with
-// fewer than two, and a number piece that does not begin with a number.
+// Lines that cannot be read are skipped whole and said once for the file, with the count and the
+// first: a face with fewer than three corners, a "v"/"vn" line with fewer than three numbers, a
+// "vt" line with none, and a number piece that does not begin with a number. Faces with an index
+// of 0 or beyond what was read before them are skipped and said apart, with the first such index;
+// so are "usemtl" names that no library holds, and the lines of a library that cannot be read (a
+// colour that is not one or three numbers, a map's name longer than kMaxMapName). Lines ("l") and
+// points ("p") are not drawn: said when the file has faces, and as the reason when it has none.
+// A text in UTF-16 or UTF-32 is not read, and said so.
 #include "vector_display/vector_display.h"
 
 #include <glm/vec2.hpp>
@@ -41,6 +46,15 @@ struct OBJ_Material
     std::string _sMapBump;
 };
 
+// Why MakeFaceVertices made no face of a line.
+struct OBJ_FaceFault
+{
+    bool bIndex = false;      // an index of 0 or outside its list (else the line cannot be read)
+    int nIndex = 0;           // that index, as written
+    size_t nLength = 0;       // the length of its list when the line was read
+    const char* pszList = ""; // "vertex", "texture coordinate" or "normal"
+};
+
 struct OBJ_Mesh
 {
     OBJ_Mesh() = default;
@@ -69,6 +83,8 @@ public:
     // 1.7 s a frame). A face that would pass it is skipped. Each kind of skipped face is said once
     // for the file, with the line of the first and the count of all.
     static constexpr size_t kMaxModelCorners = size_t(1) << 16;
+    // The longest name of a material's map (a file name, with its options) that is kept.
+    static constexpr size_t kMaxMapName = 4096;
 
     // Replaces the previous result with the meshes of an ".obj" file and the materials of the
     // libraries it names. False (and nothing changed) for a path a data file may not have, or not
@@ -78,21 +94,24 @@ public:
     bool ReadObjFile(const std::string& sPath, const glm::vec3& vColor, float fThickness,
                      std::string* psWhy = nullptr);
 
-    // The same with the file's text given (sPath names the folder of its material libraries).
+    // The same with the file's text given (sPath names the folder of its material libraries). When
+    // false, *psWhy says why ("holds no face", "is UTF-16 little-endian text, not UTF-8").
     bool ReadObjText(const std::string& sText, const std::string& sPath, const glm::vec3& vColor,
-                     float fThickness);
+                     float fThickness, std::string* psWhy = nullptr);
 
     // Appends the materials of an ".mtl" file named sNamed in the ".obj" file sObjPath, beside it.
     // False for a name that leads out of Data/ or does not end in ".mtl" (said, with the name as
     // the ".obj" file writes it); one that cannot be read is said and adds nothing.
     bool ReadMaterialLibrary(const std::string& sObjPath, const std::string& sNamed);
-    // Appends the materials of an ".mtl" text.
-    void ReadMaterialText(const std::string& sText);
+    // Appends the materials of an ".mtl" text; its lines that cannot be read are said once, led by
+    // sWhere (the library and the file that names it).
+    void ReadMaterialText(const std::string& sText, const std::string& sWhere = "MTL text");
 
-    // The corners of one "f" line; false (and nothing appended) when the line is malformed.
+    // The corners of one "f" line; false (nothing appended, and why in *pFault) when the line is
+    // malformed or names what is not there.
     bool MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vector<glm::vec3>& aPositions,
                           const std::vector<glm::vec2>& aTexCoords, const std::vector<glm::vec3>& aNormals,
-                          const std::string& sLine);
+                          const std::string& sLine, OBJ_FaceFault* pFault = nullptr);
 
     std::vector<OBJ_Mesh> _aMeshes;
     std::vector<OBJ_Vertex> _aVertices;

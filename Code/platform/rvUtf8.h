@@ -8,3 +8,8 @@
 // character to continue", "an overlong encoding", "an encoded surrogate", "a code point past
 // U+10FFFF", "a sequence cut short" or "a byte that is never in UTF-8".
 size_t rvUtf8Length(const std::string& s, size_t i, const char** ppszFault = nullptr);
+
+// The encoding of a text in UTF-16 or UTF-32 ("UTF-16 little-endian"), told by its byte order mark
+// or, without one, by the zero bytes of its first character (ASCII in the texts the readers take:
+// JSON, OBJ, MTL); null for anything else.
+const char* rvWideEncoding(const std::string& text);

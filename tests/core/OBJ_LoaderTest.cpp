@@ -1,6 +1,8 @@
 #include "OBJ_Loader.h"
 #include "TestSupport.h"
+#include "rvBesidePath.h"
 #include "rvDataPath.h"
+#include "rvEscape.h"
 #include "rvStop.h"
 
 #include "ArchiveFixture.h" // tests/unit/Loader
@@ -116,7 +118,7 @@ TEST(OBJ_Loader, ReadsMeshesRunsAndMaterials)
 TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
 {
     const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 2\nv x 1 1\nvt 1\nvt 0  1\nvn 0 0\n"
-                             "f 1 2\nf 1 2 4\nf 0 1 2\nf 1 2 -4\nf 1/1 2/1 3/1\nf 1/ 2 3\nf a b c\n"
+                             "f 1 2\nf 1 2 4\nf 0 1 2\nf 1 2 -4\nf 1/3 2/3 3/3\nf 1/ 2 3\nf a b c\n"
                              "f 1 2 3 1/2/3/4\ng\nf 3 2 1";
     rvTest::TempWorkDir dir;
     std::map<std::string, std::string> entries{
@@ -128,7 +130,14 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     ASSERT_TRUE(rvTest::BuildArchive(dir, entries));
 
     OBJ_Loader loader;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(loader.ReadObjFile("Data/meshes/bad.obj", kColor, 1.f));
+    // The lines that cannot be read are said once, and apart the faces that name what is not there.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read (the first, line 4 \"v 1 2\", "
+              "has fewer than three numbers); they are skipped\n"
+              "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them (the first, "
+              "line 10, vertex 4 of 3); they are skipped\n");
     // Kept: "f 1/ 2 3" (no piece after a final '/': position only), "f 1 2 3 1/2/3/4" (the
     // fourth piece reuses the plain form) and the last line without a newline; every other face
     // line names something that was never read.
@@ -174,7 +183,10 @@ TEST(OBJ_Loader, RefusalsNameTheirCause)
 {
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(
-        rvTest::BuildArchive(dir, {{"Data/x.mtl", "Kd 1 1 1\n"}, {"Data/meshes/notes.txt", "Kd 1 1 1\n"}}));
+        rvTest::BuildArchive(dir, {{"Data/x.mtl", "Kd 1 1 1\n"},
+                                   {"Data/meshes/notes.txt", "Kd 1 1 1\n"},
+                                   {"Data/meshes/lib.mtl", "Kd 1 1 1\n"},
+                                   {"Data/meshes/wide.mtl", std::string("\xff\xfeK\0d\0 \0001\0", 10)}}));
     dir.WriteFile("outside.mtl", "Kd 1 1 1\n");
     const struct
     {
@@ -204,7 +216,10 @@ TEST(OBJ_Loader, RefusalsNameTheirCause)
         {"/etc/x.mtl", std::string("\"/etc/x.mtl\" ") + kAbsolutePathWhy},
         {"notes.txt", "\"notes.txt\" is not a \".mtl\" file"},
         {"none.mtl", "\"none.mtl\" is missing"},
-        {"../x.mtl", ""},
+        {"../x.mtl", std::string("\"../x.mtl\" ") + kOutsideNamingFolderWhy},
+        {"../meshes/lib.mtl", ""},
+        {"sub/../lib.mtl", ""},
+        {"wide.mtl", "\"wide.mtl\" is UTF-16 little-endian text, not UTF-8"},
     };
     for (const auto& l : libraries)
     {
@@ -328,4 +343,110 @@ TEST(OBJ_Loader, StopRequestEndsALongText)
     // Without the request the same text is read whole.
     EXPECT_TRUE(loader.ReadObjText(text, "m.obj", kColor, 1.f));
     EXPECT_EQ(loader._aVertices.size(), 3u);
+}
+
+// A face that names a vertex, texture coordinate or normal not read before it (an index of 0, past
+// the list, a forward reference) is skipped; all such faces are said once with the first.
+TEST(OBJ_Loader, FacesNamingWhatIsNotThereAreCountedAndSaidOnce)
+{
+    std::string cube;
+    for (int i = 0; i < 8; ++i)
+        cube += "v " + std::to_string(i & 1) + " " + std::to_string(i >> 1 & 1) + " " + std::to_string(i >> 2) + "\n";
+    cube += "vt 0 0\nvt 1 0\nvn 0 0 1\n";
+    const struct
+    {
+        const char* faces;
+        int count;         // faces skipped
+        const char* first; // the first, as said
+    } cases[] = {
+        {"f 12 1 2\n", 1, "line 12, vertex 12 of 8"},
+        {"f 1 2 3\nf 0 1 2\nf 1 2 12\n", 2, "line 13, vertex 0 of 8"},
+        {"f -9 1 2\n", 1, "line 12, vertex -9 of 8"},
+        {"f 1/3 2/1 3/1\n", 1, "line 12, texture coordinate 3 of 2"},
+        {"f 1//2 2//1 3//1\n", 1, "line 12, normal 2 of 1"},
+        {"f 1 2 3\n", 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        OBJ_Loader loader;
+        testing::internal::CaptureStderr();
+        loader.ReadObjText(cube + c.faces, "Data/m.obj", kColor, 1.f);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.count == 0)
+        {
+            EXPECT_EQ(err, "") << c.faces;
+            EXPECT_EQ(loader._aIndices.size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(err, "morvane: warning: OBJ \"Data/m.obj\": " + std::to_string(c.count) +
+                           " faces name what was not read before them (the first, " + c.first +
+                           "); they are skipped\n");
+    }
+}
+
+// What the reader does not draw or cannot read is named once, bounded: a file of lines and points
+// alone, one in UTF-16, materials no library holds, and the lines of a library that cannot be read.
+TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string mapName(100000, 'm');
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " + mapName +
+                                     "\nmap_Ks ok.png\nnewmtl blue\nKd 0 0 1\n"}}));
+    const struct
+    {
+        std::string text;
+        bool read;
+        std::string why; // when not read
+        std::string said;
+    } cases[] = {
+        {tri + "l 1 2\nl 2 3\np 1\n", false, "holds no face (its lines and points are not drawn)", ""},
+        {tri, false, "holds no face", ""},
+        {tri + "f 1 2 3\np 1\nl 1 2\n", true, "",
+         "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\"; the first at line 5) are not drawn\n"},
+        {std::string("\xff\xfev\0 \0" "0\0", 8), false, "is UTF-16 little-endian text, not UTF-8", ""},
+        {std::string("v\0 \0" "0\0 \0", 8), false, "is UTF-16 little-endian text, not UTF-8", ""},
+        {std::string("\0v\0 ", 4), false, "is UTF-16 big-endian text, not UTF-8", ""},
+        {"mtllib lib.mtl\n" + tri + "usemtl blue\nf 1 2 3\nusemtl green\nf 1 2 3\nusemtl " + mapName +
+             "\nf 3 2 1\nusemtl green\nusemtl gold\nusemtl grey\nusemtl red\n",
+         true, "",
+         "OBJ \"Data/m/x.obj\": material library \"lib.mtl\": 5 lines cannot be read (the first, line 2 \"Kd red 0 "
+         "0\", is not one or three numbers); they are skipped\n"
+         "OBJ \"Data/m/x.obj\": 4 materials that \"usemtl\" names are in no library: \"green\" (line 7), \"" +
+             mapName.substr(0, 40) + "\" (line 9), \"gold\" (line 12) and 1 more; their faces are drawn without "
+                                     "them\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rvQuoted(c.text.substr(0, 60)));
+        OBJ_Loader loader;
+        std::string why;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loader.ReadObjText(c.text, "Data/m/x.obj", kColor, 1.f, &why), c.read);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(why, c.read ? "" : c.why);
+        std::string said;
+        for (size_t at = 0; at < err.size();)
+        {
+            const size_t end = err.find('\n', at);
+            EXPECT_LT(end - at, 600u); // bounded lines
+            said += err.substr(at, end + 1 - at).substr(err.compare(at, 18, "morvane: warning: ") == 0 ? 18 : 0);
+            at = end + 1;
+        }
+        EXPECT_EQ(said, c.said);
+    }
+    // What a library's lines that read give: a grey from one number, the map after the long one.
+    OBJ_Loader loader;
+    testing::internal::CaptureStderr();
+    loader.ReadMaterialLibrary("Data/m/x.obj", "lib.mtl");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loader._aMaterials.size(), 2u);
+    EXPECT_EQ(loader._aMaterials[0]._vDiffuse, glm::vec3(0.5f));
+    EXPECT_EQ(loader._aMaterials[0]._fSpecularExponent, 0.f);
+    EXPECT_EQ(loader._aMaterials[0]._vAmbient, glm::vec3(0.f));
+    EXPECT_EQ(loader._aMaterials[0]._nIllum, 0);
+    EXPECT_EQ(loader._aMaterials[0]._sMapDiffuse, "");
+    EXPECT_EQ(loader._aMaterials[0]._sMapSpecular, "ok.png");
+    EXPECT_EQ(loader._aMaterials[1]._vDiffuse, glm::vec3(0, 0, 1));
 }

@@ -898,40 +898,6 @@ void DuplicateWarnings(const std::string& text, size_t nBase, const Lexed& lexed
                              " more keys are written again in their objects");
 }
 
-// The encoding of a text in UTF-16 or UTF-32, told by its byte order mark or, without one, by
-// the zero bytes of its first character (ASCII in any JSON text); null for anything else.
-const char* WideEncoding(const std::string& text)
-{
-    auto at = [&](size_t i) { return i < text.size() ? int(static_cast<unsigned char>(text[i])) : -1; };
-    if (at(0) == 0xFF && at(1) == 0xFE)
-        return at(2) == 0 && at(3) == 0 ? "UTF-32 little-endian" : "UTF-16 little-endian";
-    if (at(0) == 0xFE && at(1) == 0xFF) return "UTF-16 big-endian";
-    if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) return "UTF-32 big-endian";
-    // A character of UTF-16 in a text of two or three bytes: 00 xx or xx 00 (xx not zero).
-    if (text.size() < 4)
-        return text.size() < 2 || (at(0) == 0) == (at(1) == 0) ? nullptr
-               : at(0) == 0                                    ? "UTF-16 big-endian"
-                                                               : "UTF-16 little-endian";
-    // Zero bytes among the first four (bit i for byte i): 00 00 00 xx, xx 00 00 00, 00 xx 00 xx
-    // or xx 00 xx 00.
-    unsigned nZeros = 0;
-    for (size_t i = 0; i < 4; ++i)
-        nZeros |= at(i) == 0 ? 1u << i : 0u;
-    switch (nZeros)
-    {
-    case 0x7:
-        return "UTF-32 big-endian";
-    case 0xE:
-        return "UTF-32 little-endian";
-    case 0x5:
-        return "UTF-16 big-endian";
-    case 0xA:
-        return "UTF-16 little-endian";
-    default:
-        return nullptr;
-    }
-}
-
 // The reader of Parse: comments not collected, nothing after the document, nesting bounded (by
 // fewer levels for a value that lies that deep in the whole text).
 std::unique_ptr<Json::CharReader> NewReader(size_t nDepthAbove = 0)
@@ -948,7 +914,7 @@ std::unique_ptr<Json::CharReader> NewReader(size_t nDepthAbove = 0)
 // messages. False, with the reason, for a text in UTF-16 or UTF-32.
 bool TextStart(const std::string& text, size_t* pnBase, std::string* pError)
 {
-    if (const char* pszWide = WideEncoding(text))
+    if (const char* pszWide = rvWideEncoding(text))
     {
         if (pError) *pError = std::string("line 1, column 1: the text is ") + pszWide + ", not UTF-8";
         return false;

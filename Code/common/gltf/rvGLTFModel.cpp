@@ -2,6 +2,8 @@
 
 #include "Loader/rvLoader.h"
 #include "Loader/rvSharedAssets.h"
+#include "Factory/rvJson.h"
+#include "rvBesidePath.h"
 #include "rvDataPath.h"
 #include "rvMessage.h"
 #include "rvReadFile.h"
@@ -12,14 +14,11 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <map>
+#include <sstream>
 #include <string>
-#include <system_error>
 
 namespace
 {
@@ -38,85 +37,185 @@ bool ReadDiskFile(const rvDataPath& path, std::vector<unsigned char>& out, std::
     return rvReadRegularFile(path.DiskPath(), kMaxDiskFileBytes, out, psWhy);
 }
 
-// External buffers and images are read only from inside the model's folder and, as every data
-// file, from inside Data/: a URI such as "../../etc/passwd" or "/dev/zero" is refused. The parser
-// looks a URI up joined to the model's folder ("Data/m/a.bin"; spelled as every data path is,
-// "./a.bin" and "nodir/../a.bin" name the same file), then joined to the working folder. What the
-// first look-up found wrong with a URI is kept for the message: the parser's own words would say
-// "File not found" of a file that is there.
-struct ModelFolder
+// The external files a model names (the URIs of its buffers and images that are no data URIs) are
+// looked up from its JSON before the parser runs, by the rule of a file named beside another
+// (rvPathBeside): a URI is decoded as RFC 3986 decodes it ("%20" a blank, "+" a plus; a "%" that is
+// not followed by two hex digits refuses it), then named relative to the model's folder. A buffer
+// is read here, an image (never drawn) only opened. The parser is handed what was read when it
+// asks for a file, by the name it decodes a URI to, in the order it asks (each file once).
+struct ExternalFile
 {
-    std::string sBase;                          // the model's folder as its path spells it ("Data/m")
-    std::string sRoot;                          // that folder made canonical, with a trailing separator
-    std::map<std::string, std::string> refused; // URI (as looked up) -> why it is not read
-    std::string sLastRefused;                   // the URI refused last
+    std::string sLookUp;              // the path the parser asks for the file by
+    bool bUsable = false;             // false: the parser is told it is not there
+    std::vector<unsigned char> bytes; // a buffer's; an image gives one byte the parser never decodes
+    bool bServed = false;
 };
 
-// The URI a look-up of the parser's is for, and whether the path is its first look-up (joined to the
-// model's folder).
-std::string UriOf(const std::string& path, const ModelFolder& folder, bool* pbFirst)
+// The name a URI decodes to, into *psName; when bPlusIsBlank, a "+" reads as a blank (as the
+// parser reads it, the form of a query). Returns the place of the first "%" that is not followed by
+// two hex digits, or npos.
+size_t DecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName)
 {
-    *pbFirst = path.size() > folder.sBase.size() && path.compare(0, folder.sBase.size(), folder.sBase) == 0 &&
-               path[folder.sBase.size()] == '/';
-    if (*pbFirst) return path.substr(folder.sBase.size() + 1);
-    return path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
+    auto digit = [](char c)
+    {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    psName->clear();
+    for (size_t i = 0; i < uri.size(); ++i)
+        if (uri[i] == '%')
+        {
+            const int hi = i + 1 < uri.size() ? digit(uri[i + 1]) : -1;
+            const int lo = hi >= 0 && i + 2 < uri.size() ? digit(uri[i + 2]) : -1;
+            if (lo < 0) return i;
+            *psName += char(hi << 4 | lo);
+            i += 2;
+        }
+        else
+            *psName += bPlusIsBlank && uri[i] == '+' ? ' ' : uri[i];
+    return std::string::npos;
 }
 
-// Why the file a URI names, looked up at path, is not read; empty when it may be read.
-std::string WhyNotInsideModelFolder(const std::string& uri, const std::string& path,
-                                    const ModelFolder& folder)
+// The file an external URI names beside the model, with why it cannot be read (empty when it can);
+// its name as the parser asks for it goes to *psLookUp (joined to the folder dir it is given).
+rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const std::string& uri, std::string* psLookUp,
+                       std::string* psWhy)
 {
-    // Named from the disk's root, a URI leaves the model's folder, whatever the parser joins it to.
-    if (rvDataPath(uri).IsAbsolute()) return kAbsolutePathWhy;
-    const rvDataPath data(path);
-    if (!data.IsUsable()) return data.Why();
-    std::error_code ec;
-    const std::string real = std::filesystem::canonical(data.DiskPath(), ec).string();
-    if (ec) return rvWhyNotOpened(ec.value());
-    if (folder.sRoot.empty() || real.compare(0, folder.sRoot.size(), folder.sRoot) != 0)
-        return "lies outside the model's folder";
-    if (std::filesystem::is_directory(real, ec)) return rvWhyNotOpened(EISDIR);
-    if (!std::filesystem::is_regular_file(real, ec)) return rvWhyNotOpened(ENODEV);
+    std::string name;
+    const size_t nBad = DecodeUri(uri, false, &name);
+    if (nBad != std::string::npos)
+    {
+        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) + " (a \"%\" is followed by two hex digits)";
+        return rvBesidePath();
+    }
+    std::string parsed;
+    DecodeUri(uri, true, &parsed);
+    *psLookUp = dir + "/" + parsed;
+    rvBesidePath beside = rvPathBeside(model, name);
+    *psWhy = beside.IsUsable() ? std::string() : beside.pszWhy;
+    return beside;
+}
+
+// The extensions the reader takes when a model needs them: it draws no materials, textures or
+// lights, so an extension that changes only those changes nothing it draws.
+bool TakesExtension(const std::string& name)
+{
+    static const char* const s_apszTaken[] = {"KHR_texture_transform", "KHR_texture_basisu", "EXT_texture_webp",
+                                              "KHR_lights_punctual"};
+    if (name.compare(0, 14, "KHR_materials_") == 0) return true;
+    for (const char* pszTaken : s_apszTaken)
+        if (name == pszTaken) return true;
+    return false;
+}
+
+// What a model's JSON says that the parser would let pass or name in its own words. Returns why the
+// model is not read (a phrase after its name), or empty: its external files are then in aFiles, in
+// the order the parser asks for them (buffers, then images), and the images that cannot be read
+// in aImageWhy.
+std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, const std::string& dir, bool bBinary,
+                           std::vector<ExternalFile>& aFiles, std::vector<std::pair<int, std::string>>& aImageWhy)
+{
+    using rvJson::Member;
+    if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
+    const Json::Value& version = Member(Member(root, "asset"), "version");
+    const std::string sVersion = version.isString() ? version.asString() : rvJson::Shown(version);
+    if (version.isNull()) return "is not a glTF model: its \"asset\" has no \"version\"";
+    if (!version.isString() || sVersion.compare(0, 2, "2.") != 0)
+        return "is glTF " + rvEscaped(sVersion) + "; only 2.0 is read";
+    const Json::Value& minVersion = Member(Member(root, "asset"), "minVersion");
+    if (!minVersion.isNull() && !(minVersion.isString() && minVersion.asString() == "2.0"))
+        return "needs glTF " + (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
+               "; only 2.0 is read";
+
+    // Each extension it needs and the reader does not take is named, the first three by name.
+    std::string sNeeded;
+    size_t nNeeded = 0;
+    for (const Json::Value& extension : Member(root, "extensionsRequired"))
+        if (!extension.isString() || !TakesExtension(extension.asString()))
+            if (nNeeded++ < 3) sNeeded += (nNeeded > 1 ? ", " : "") + rvJson::Shown(extension);
+    if (nNeeded == 1) return "needs the extension " + sNeeded + ", which the reader does not take";
+    if (nNeeded > 1)
+        return "needs " + std::to_string(nNeeded) + " extensions the reader does not take: " + sNeeded +
+               (nNeeded > 3 ? " and " + std::to_string(nNeeded - 3) + " more" : "");
+
+    const Json::Value& meshes = Member(root, "meshes");
+    if (!meshes.isNull() && !meshes.isArray()) return "is not a glTF model: its \"meshes\" is not a list";
+    for (Json::ArrayIndex i = 0; i < meshes.size(); ++i)
+        if (!Member(meshes[i], "primitives").isArray())
+            return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) + " are not a list";
+
+    // The external buffers together hold at most what one model file may (a thousand buffers naming
+    // one large file would each read it).
+    uint64_t nRead = 0;
+    const Json::Value& buffers = Member(root, "buffers");
+    for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
+    {
+        const Json::Value& uri = Member(buffers[i], "uri");
+        const std::string sUri = uri.isString() ? uri.asString() : std::string();
+        // A binary model's buffer without a URI is its own chunk.
+        if ((bBinary && sUri.empty()) || tinygltf::IsDataURI(sUri)) continue;
+        if (sUri.empty()) return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
+        ExternalFile& file = aFiles.emplace_back();
+        std::string why;
+        const rvBesidePath beside = UriBeside(model, dir, sUri, &file.sLookUp, &why);
+        if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty()) why = "cannot be read";
+        // A file longer than the buffer holds the buffer first (the parser takes exactly its length).
+        const Json::Value& length = Member(buffers[i], "byteLength");
+        if (why.empty() && length.isUInt64() && length.asUInt64() > file.bytes.size())
+            why = "holds " + std::to_string(file.bytes.size()) + " bytes, fewer than its \"byteLength\" of " +
+                  std::to_string(length.asUInt64());
+        else if (why.empty() && length.isUInt64())
+            file.bytes.resize(size_t(length.asUInt64()));
+        nRead += file.bytes.size();
+        if (why.empty() && nRead > kMaxDiskFileBytes)
+            why = "takes the model's buffers past " + std::to_string(kMaxDiskFileBytes) + " bytes";
+        if (!why.empty()) return "cannot be used: its buffer " + rvQuoted(sUri) + " " + why;
+        file.bUsable = true;
+    }
+
+    const Json::Value& images = Member(root, "images");
+    for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
+    {
+        const Json::Value& uri = Member(images[i], "uri");
+        if (!uri.isString() || !Member(images[i], "bufferView").isNull() || tinygltf::IsDataURI(uri.asString()))
+            continue;
+        ExternalFile& file = aFiles.emplace_back();
+        std::string why;
+        const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
+        uint64_t nSize = 0;
+        FILE* pFile = why.empty() ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why) : nullptr;
+        if (pFile) std::fclose(pFile);
+        file.bUsable = why.empty() && pFile;
+        if (!file.bUsable) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
+        file.bytes.assign(1, 0);
+    }
     return std::string();
 }
 
-// The reason of a URI refused at a look-up: the first look-up's, unless a later one reads it.
-void NoteLookUp(const std::string& path, const std::string& sWhy, ModelFolder& folder)
+// The file the parser asks for at path: the first not yet handed over of that name.
+ExternalFile* FileAsked(const std::string& path, void* user)
 {
-    bool bFirst = false;
-    const std::string uri = UriOf(path, folder, &bFirst);
-    if (sWhy.empty())
-        folder.refused.erase(uri);
-    else if (bFirst || !folder.refused.count(uri))
-    {
-        folder.refused[uri] = sWhy;
-        folder.sLastRefused = uri;
-    }
+    for (ExternalFile& file : *static_cast<std::vector<ExternalFile>*>(user))
+        if (!file.bServed && file.sLookUp == path) return file.bUsable ? &file : nullptr;
+    return nullptr;
 }
 
-// File access for the glTF parser (external buffers and images): plain stdio, nothing expanded.
+// File access for the glTF parser: only the files looked up beforehand, nothing expanded, nothing
+// written.
 bool FsFileExists(const std::string& path, void* user)
 {
-    ModelFolder& folder = *static_cast<ModelFolder*>(user);
-    bool bFirst = false;
-    const std::string why = WhyNotInsideModelFolder(UriOf(path, folder, &bFirst), path, folder);
-    NoteLookUp(path, why, folder);
-    return why.empty();
+    return FileAsked(path, user) != nullptr;
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
     return path;
 }
-bool FsReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user)
+bool FsReadWholeFile(std::vector<unsigned char>* out, std::string*, const std::string& path, void* user)
 {
-    ModelFolder& folder = *static_cast<ModelFolder*>(user);
-    bool bFirst = false;
-    std::string why = WhyNotInsideModelFolder(UriOf(path, folder, &bFirst), path, folder);
-    if (why.empty() && !ReadDiskFile(rvDataPath(path), *out, &why) && why.empty()) why = "cannot be read";
-    NoteLookUp(path, why, folder);
-    if (why.empty()) return true;
-    if (err) *err += "cannot read " + path + "\n";
-    return false;
+    ExternalFile* file = FileAsked(path, user);
+    if (!file) return false;
+    file->bServed = true;
+    out->swap(file->bytes);
+    return true;
 }
 bool FsWriteWholeFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*)
 {
@@ -129,65 +228,71 @@ bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
-// Parses a model; false with the parser's reason in err. What the look-ups of its external files
-// found wrong is left in folder.
-bool ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const std::string& dir,
-                ModelFolder& folder, std::string& err)
+// A binary model's JSON chunk, into *psJson; why the file cannot be read as one, or empty.
+std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJson)
 {
-    if (bytes.size() > 0x7fffffffu) return false;
+    auto word = [&](size_t at)
+    {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 12) return "is a glTF binary cut short (" + std::to_string(bytes.size()) + " bytes)";
+    if (word(4) == 1) return "is glTF 1.0; only 2.0 is read";
+    if (word(4) != 2) return "is a glTF binary of version " + std::to_string(word(4)) + "; only 2 is read";
+    if (bytes.size() < 20 || word(8) > bytes.size())
+        return "is a glTF binary cut short: its header says " + std::to_string(word(8)) + " bytes, the file holds " +
+               std::to_string(bytes.size());
+    if (word(16) != 0x4E4F534Au) return "is not a glTF model: its binary's first chunk is not JSON";
+    if (uint64_t(word(12)) + 20 > word(8))
+        return "is not a glTF model: its JSON chunk of " + std::to_string(word(12)) + " bytes reaches past its " +
+               std::to_string(word(8)) + " bytes";
+    psJson->assign(reinterpret_cast<const char*>(bytes.data()) + 20, word(12));
+    return std::string();
+}
+
+// Parses a model: its JSON checked first (CheckModelJson), then the parser. Returns why it is not
+// read, or empty; the images that cannot be read go to aImageWhy.
+std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const rvDataPath& path,
+                       std::vector<std::pair<int, std::string>>& aImageWhy)
+{
+    if (bytes.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
+    const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    std::string sJson, why;
+    if (bBinary)
+        why = BinaryJson(bytes, &sJson);
+    else
+        sJson.assign(bytes.begin(), bytes.end());
+    if (!why.empty()) return why;
+    Json::Value root;
+    std::istringstream in(sJson);
+    if (!rvJson::Parse(in, &root, &why)) return "is not a glTF model: " + why;
+    sJson.clear();
+    // Its folder as the path spells it once its "." and ".." parts are taken out.
+    const std::string dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
+    std::vector<ExternalFile> aFiles;
+    why = CheckModelJson(root, path, dir, bBinary, aFiles, aImageWhy);
+    if (!why.empty()) return why;
+    std::string err;
     try
     {
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(SkipImage, nullptr);
-        std::error_code ec;
-        folder.sBase = dir;
-        folder.sRoot = std::filesystem::canonical(dir.empty() ? "." : dir, ec).string();
-        if (ec) folder.sRoot.clear();
-        if (!folder.sRoot.empty() && folder.sRoot.back() != '/') folder.sRoot += '/';
-        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &folder});
+        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &aFiles});
         std::string warn;
         const unsigned int size = static_cast<unsigned int>(bytes.size());
-        if (size >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0)
-            return loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), size, dir);
-        return loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
-                                          size, dir);
+        const bool bParsed =
+            bBinary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), size, dir)
+                    : loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()), size, dir);
+        if (bParsed) return std::string();
     }
     catch (...)
     {
         err = "the parser gave up";
-        return false;
     }
-}
-
-// A URI as the parser looks it up: its "%xx" escapes and its "+" decoded (a bad digit reads as 0).
-std::string UrlDecoded(const std::string& uri)
-{
-    auto digit = [](char c)
-    {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
-    };
-    std::string out;
-    for (size_t i = 0; i < uri.size(); ++i)
-        if (uri[i] == '+')
-            out += ' ';
-        else if (uri[i] == '%' && i + 2 < uri.size())
-        {
-            out += char(digit(uri[i + 1]) << 4 | digit(uri[i + 2]));
-            i += 2;
-        }
-        else
-            out += uri[i];
-    return out;
-}
-
-// The parser's last words on a model it could not read, when they are about an external file
-// ("File not found : ../x.bin", "File read error : ...").
-bool EndsOnExternalFile(const std::string& err)
-{
-    const size_t nLine = err.find_last_of('\n');
-    const size_t nStart = nLine == std::string::npos ? 0 : nLine + 1;
-    return err.compare(nStart, 17, "File not found : ") == 0 ||
-           err.compare(nStart, 18, "File read error : ") == 0;
+    while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
+        err.pop_back();
+    // The parser's reason may repeat what the file holds (a name, a URI).
+    return err.empty() ? "is not a glTF model" : "is not a glTF model: " + rvEscaped(err);
 }
 
 // Why ViewOf gives no window, for a message.
@@ -520,39 +625,12 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             std::string sWhy;
             const bool bRead = ReadDiskFile(path, bytes, &sWhy);
             rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-            // Its folder as the path spells it once its "." and ".." parts are taken out.
-            const std::string& normal = path.DiskPath();
-            const size_t slash = normal.find_last_of('/');
-            const std::string dir = slash == std::string::npos ? std::string() : normal.substr(0, slash);
-            std::string err;
-            ModelFolder folder;
-            p->bUsable = !bytes.empty() && ParseModel(p->data, bytes, dir, folder, err);
-            while (!err.empty() && (err.back() == '\n' || err.back() == ' '))
-                err.pop_back();
-            if (p->bUsable)
-            {
-                // An image the model names but cannot be read is said with its reason; the model
-                // draws without its images.
-                for (size_t i = 0; i < p->data.images.size(); ++i)
-                {
-                    const std::string& uri = p->data.images[i].uri;
-                    const auto refused = folder.refused.find(UrlDecoded(uri));
-                    if (!uri.empty() && refused != folder.refused.end())
-                        p->aImageWhy.emplace_back(int(i), rvQuoted(uri) + " " + refused->second);
-                }
-                return p;
-            }
-            p->data = tinygltf::Model();
-            const auto lastRefused = folder.refused.find(folder.sLastRefused);
             if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
-            else if (lastRefused != folder.refused.end() && EndsOnExternalFile(err))
-                // A buffer that could not be read ends the parse: named by its URI, with the cause.
-                p->sWhy =
-                    "cannot be used: its buffer " + rvQuoted(lastRefused->first) + " " + lastRefused->second;
             else
-                // The parser's reason may repeat what the file holds (a name, a URI).
-                p->sWhy = err.empty() ? "is not a glTF model" : "is not a glTF model: " + rvEscaped(err);
+                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy);
+            p->bUsable = p->sWhy.empty();
+            if (!p->bUsable) p->data = tinygltf::Model();
             return p;
         });
     if (!parsed->bUsable)
@@ -576,6 +654,16 @@ bool rvGLTFModel::Load(const rvDataPath& path)
         for (int root : model->scenes[size_t(scene)].nodes)
             BuildNode(root, nullptr, built);
     }
+    size_t nPrimitives = 0;
+    for (const Mesh* mesh : _apMeshes)
+        nPrimitives += mesh->_apPrimitives.size();
+    if (nPrimitives == 0 && _bNeedsPrimitives)
+    {
+        // What could not be used is often why: said with it.
+        _sError = "has no primitive to draw" + (_nUnusable > 0 ? " (" + UnusableSaid() + ")" : std::string());
+        Release();
+        return false;
+    }
     if (!model->animations.empty()) LoadAnimations();
     LoadSkins();
     for (Node* node : _apNodes)
@@ -584,10 +672,14 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     SampleAnimation(0, 1.0f);
     UpdatePose();
     if (_nUnusable > 0)
-        rvReport(rvMessageKind::Warning, "glTF %s: %s%s; drawn without it", rvQuoted(path.Named()).c_str(),
-                 _sFirstUnusable.c_str(),
-                 _nUnusable > 1 ? (" (and " + std::to_string(_nUnusable - 1) + " more)").c_str() : "");
+        rvReport(rvMessageKind::Warning, "glTF %s: %s; drawn without it", rvQuoted(path.Named()).c_str(),
+                 UnusableSaid().c_str());
     return true;
+}
+
+std::string rvGLTFModel::UnusableSaid() const
+{
+    return _sFirstUnusable + (_nUnusable > 1 ? " (and " + std::to_string(_nUnusable - 1) + " more)" : "");
 }
 
 void rvGLTFModel::UpdatePose()

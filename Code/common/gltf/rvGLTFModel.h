@@ -154,13 +154,16 @@ public:
     std::vector<Skin> _aSkins;
     std::vector<Animation> _aAnimations;
     bool _bLoaded = false;
-    std::string _sError; // why the last Load failed ("is missing", the parser's words), for a message
+    std::string _sError; // why the last Load failed ("is missing", "is glTF 1.0; only 2.0 is read"), for a message
     float _fBlend = 0.0f;
     // Every node back in the pose the file gives, no cross-fade under way (as after Load).
     void ResetPose();
     // When clear, Load builds the scene, skins and animations but makes no GL call
     // (primitives keep GL names 0 and Draw draws nothing); set by default.
     bool _bUpload = true;
+    // When set (by default), a model with no primitive in its scene is refused ("has no primitive to
+    // draw"); clear it for a model read for its nodes and animations alone (a camera's path).
+    bool _bNeedsPrimitives = true;
     int32_t _nPositionLocation = -1;
     int32_t _nWeightsLocation = -1;
     int32_t _nJointsLocation = -1;
@@ -174,6 +177,7 @@ private:
     // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
     // named on stderr when the load ends, with the count of the others.
     void Unusable(const char* pszWhat, int nIndex, const char* pszWhy);
+    std::string UnusableSaid() const; // the first noted, with the count of the others
     int _nUnusable = 0;
     std::string _sFirstUnusable;
 

@@ -31,11 +31,13 @@ std::unique_ptr<fxAnimation> NewAnimation()
         static_cast<fxAnimation*>(fxAnimation::Create(fxAnimation::RegisterAttributes())));
 }
 
-// The effect with a model loaded without the GPU.
-std::unique_ptr<fxAnimation> WithModel(const std::string& path)
+// The effect with a model loaded without the GPU (one of nodes alone when asked: a model with nothing
+// to draw is refused otherwise).
+std::unique_ptr<fxAnimation> WithModel(const std::string& path, bool bNodesAlone = false)
 {
     std::unique_ptr<fxAnimation> a = NewAnimation();
     a->_Model._bUpload = false;
+    a->_Model._bNeedsPrimitives = !bNodesAlone;
     if (path == kRunner) rvTest::SourceInData(kRunner, kRunner);
     EXPECT_TRUE(a->_Model.Load(path)) << path;
     return a;
@@ -195,7 +197,7 @@ TEST(Silhouette, ModelsWithoutEnoughAnimationsKeepPlayingSafely)
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/still.gltf", R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
                                     "nodes": [{"name": "Alone"}]})");
-    std::unique_ptr<fxAnimation> a = WithModel("Data/still.gltf");
+    std::unique_ptr<fxAnimation> a = WithModel("Data/still.gltf", true);
     a->_nAnimation = 3;
     a->AdvanceAnimation(0.5f);
     EXPECT_EQ(a->_nAnimation, 3);

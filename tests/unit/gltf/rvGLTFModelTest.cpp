@@ -1,19 +1,23 @@
 // The glTF model runtime without a window: scene graph, sampling, cross-fades, joint
 // matrices and failed loads, on the fixtures written by tools/make-gltf-fixtures.py.
 #include "gltf/rvGLTFModel.h"
+#include "rvBesidePath.h"
 #include "rvDataPath.h"
 #include "rvEscape.h"
 
 #include "TestSupport.h"
 
 #include <json/json.h>
+#include <tiny_gltf.h>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -307,7 +311,11 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
     dir.WriteFile("Data/outside.bin", bin);
     dir.WriteFile("outside-data.bin", bin);
     dir.WriteFile("Data/m/folder.bin/x", bin);
-    const std::string outside = "lies outside the model's folder";
+    dir.WriteFile("Data/m/a+b.bin", bin);
+    dir.WriteFile("Data/m/c d.bin", bin);
+    dir.WriteFile("Data/m/long.bin", bin + "tail");
+    dir.WriteFile("Data/m/short.bin", bin.substr(0, 10));
+    const std::string outside = kOutsideNamingFolderWhy;
     const struct
     {
         std::string uri;
@@ -323,7 +331,23 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         {"../../outside-data.bin", false, kOutsideDataPathWhy}, // there, beside Data/
         {"missing.bin", false, "is missing"},
         {"folder.bin", false, "is a folder"},
-        {"", false, ""},
+        {"", false, ""}, // said apart: it names no file
+        // A URI is decoded as RFC 3986 says: "+" is a plus, "%20" a blank; a "%" that starts no escape
+        // is named as such, not read as a zero byte.
+        {"a+b.bin", true, ""},
+        {"a%2Bb.bin", true, ""},
+        {"a%2bb.bin", true, ""},
+        {"c%20d.bin", true, ""},
+        {"c+d.bin", false, "is missing"},
+        {"a%20b.bin", false, "is missing"},
+        {"g%zz.bin", false, "has a bad percent escape \"%zz\" (a \"%\" is followed by two hex digits)"},
+        {"g%2.bin", false, "has a bad percent escape \"%2.\" (a \"%\" is followed by two hex digits)"},
+        {"g%", false, "has a bad percent escape \"%\" (a \"%\" is followed by two hex digits)"},
+        {"g%00.bin", false, kZeroBytePathWhy},
+        {"..%2Foutside.bin", false, outside},
+        // A file longer than its buffer gives the buffer its first bytes; a shorter one is named.
+        {"long.bin", true, ""},
+        {"short.bin", false, "holds 10 bytes, fewer than its \"byteLength\" of " + std::to_string(bin.size())},
         // Spellings of the file in the folder name it, whether or not the folders they pass exist.
         {"./skinned.bin", true, ""},
         {".//skinned.bin", true, ""},
@@ -344,9 +368,21 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         }
         else if (!c.loads)
         {
-            EXPECT_EQ(model._sError.find("its buffer"), std::string::npos) << c.uri;
+            EXPECT_EQ(model._sError, "cannot be used: its buffer 0 names no file (no \"uri\")");
         }
     }
+
+    // Two URIs the parser would both read as "a b.bin" are each their own file.
+    root["buffers"][1]["uri"] = "a%20b.bin";
+    root["buffers"][1]["byteLength"] = 4;
+    root["buffers"][0]["uri"] = "a+b.bin";
+    dir.WriteFile("Data/m/a b.bin", "four");
+    dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+    rvGLTFModel model;
+    ASSERT_TRUE(LoadModel(model, "Data/m/model.gltf")) << model._sError;
+    ASSERT_EQ(model._pData->buffers.size(), 2u);
+    EXPECT_EQ(model._pData->buffers[0].data.size(), bin.size());
+    EXPECT_EQ(std::string(model._pData->buffers[1].data.begin(), model._pData->buffers[1].data.end()), "four");
 }
 
 // Images are not drawn by the model, but one it names that cannot be read is said, with its URI and
@@ -362,6 +398,7 @@ TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
     dir.WriteFile("Data/m/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin")));
     dir.WriteFile("Data/m/pic.png", "not read as a picture");
     dir.WriteFile("Data/outside.png", "there");
+    dir.WriteFile("Data/m/a+b.png", "there");
     const struct
     {
         std::vector<std::string> uris;
@@ -372,6 +409,8 @@ TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
         {{"pic.png", "/etc/passwd"}, std::string("image 1 \"/etc/passwd\" ") + kAbsolutePathWhy + "; drawn"},
         {{"none.png", "../../../x.png"}, "image 0 \"none.png\" is missing (and 1 more); drawn without it"},
         {{"../../x.png"}, std::string("image 0 \"../../x.png\" ") + kOutsideDataPathWhy},
+        {{"a+b.png"}, ""},
+        {{"pic%2Epng", "p%zz.png"}, "image 1 \"p%zz.png\" has a bad percent escape \"%zz\""},
     };
     for (const auto& c : cases)
     {
@@ -400,6 +439,103 @@ TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
     EXPECT_FALSE(LoadModel(model, "Data/m/long.gltf"));
     EXPECT_EQ(model._sError.compare(0, 20, "is not a glTF model:"), 0) << model._sError.substr(0, 100);
     EXPECT_LT(model._sError.size(), 500u);
+}
+
+// A model the reader does not take is refused with the cause, before the parser runs: another version
+// of glTF (as text or binary), an extension it needs that the reader does not take, meshes whose
+// primitives are no list, and a model with nothing to draw. Nothing of the parser's words.
+TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
+{
+    Json::Value skinned;
+    Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), skinned);
+    skinned["buffers"][0]["uri"] = "skinned.bin";
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/m/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin")));
+    Json::Value extensions200;
+    for (int i = 0; i < 200; ++i)
+        extensions200.append("EXT_unknown_" + std::to_string(i));
+    auto glb = [](uint32_t version, const std::string& json)
+    {
+        auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+        return "glTF" + word(version) + word(uint32_t(20 + json.size())) + word(uint32_t(json.size())) + "JSON" + json;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(Json::Value&)> change; // of the skinned model
+        std::string bytes;                        // or the file's bytes whole
+        std::string why;                          // empty: loads
+        bool needsPrimitives;
+    } cases[] = {
+        {"as it is", [](Json::Value&) {}, "", "", true},
+        {"glTF 1.0", [](Json::Value& r) { r["asset"]["version"] = "1.0"; }, "", "is glTF 1.0; only 2.0 is read", true},
+        {"1.0 meshes", {}, R"({"asset":{"version":"1.0"},"meshes":{"m":{"primitives":[{"attributes":{}}]}}})",
+         "is glTF 1.0; only 2.0 is read", true},
+        {"version 3", [](Json::Value& r) { r["asset"]["version"] = "3.0"; }, "", "is glTF 3.0; only 2.0 is read", true},
+        {"version a number", [](Json::Value& r) { r["asset"]["version"] = 1; }, "", "is glTF 1; only 2.0 is read", true},
+        {"no version", [](Json::Value& r) { r.removeMember("asset"); }, "",
+         "is not a glTF model: its \"asset\" has no \"version\"", true},
+        {"minVersion 2.1", [](Json::Value& r) { r["asset"]["minVersion"] = "2.1"; }, "",
+         "needs glTF 2.1; only 2.0 is read", true},
+        {"minVersion 2.0", [](Json::Value& r) { r["asset"]["minVersion"] = "2.0"; }, "", "", true},
+        {"binary of version 1", {}, glb(1, R"({"asset":{"version":"1.0"}})"), "is glTF 1.0; only 2.0 is read", true},
+        {"binary of version 3", {}, glb(3, "{}"), "is a glTF binary of version 3; only 2 is read", true},
+        {"binary of glTF 1.0 JSON", {}, glb(2, R"({"asset":{"version":"1.0"}})"), "is glTF 1.0; only 2.0 is read",
+         true},
+        {"draco", [](Json::Value& r) { r["extensionsRequired"].append("KHR_draco_mesh_compression"); }, "",
+         "needs the extension \"KHR_draco_mesh_compression\", which the reader does not take", true},
+        {"200 unknown", [&](Json::Value& r) { r["extensionsRequired"] = extensions200; }, "",
+         "needs 200 extensions the reader does not take: \"EXT_unknown_0\", \"EXT_unknown_1\", "
+         "\"EXT_unknown_2\" and 197 more",
+         true},
+        {"materials only",
+         [](Json::Value& r)
+         {
+             r["extensionsRequired"].append("KHR_materials_unlit");
+             r["extensionsRequired"].append("KHR_texture_transform");
+         },
+         "", "", true},
+        {"not a name", [](Json::Value& r) { r["extensionsRequired"].append(7); }, "",
+         "needs the extension 7, which the reader does not take", true},
+        {"primitives an object",
+         [](Json::Value& r) { r["meshes"][0]["primitives"] = r["meshes"][0]["primitives"][0]; }, "",
+         "is not a glTF model: the \"primitives\" of its mesh 0 are not a list", true},
+        {"meshes an object", [](Json::Value& r) { r["meshes"] = Json::Value(Json::objectValue); }, "",
+         "is not a glTF model: its \"meshes\" is not a list", true},
+        {"no primitive", [](Json::Value& r) { r["meshes"][0]["primitives"] = Json::arrayValue; }, "",
+         "has no primitive to draw", true},
+        {"no mesh", [](Json::Value& r) { r.removeMember("meshes"); }, "",
+         "has no primitive to draw (mesh 0 is out of range)", true},
+        {"no scene", [](Json::Value& r) { r.removeMember("scenes"); r.removeMember("scene"); }, "",
+         "has no primitive to draw", true},
+        {"nodes alone, asked for", [](Json::Value& r) { r["meshes"][0]["primitives"] = Json::arrayValue; }, "", "",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.bytes;
+        if (bytes.empty())
+        {
+            Json::Value root = skinned;
+            c.change(root);
+            bytes = Json::FastWriter().write(root);
+        }
+        const std::string path = bytes.compare(0, 4, "glTF") == 0 ? "Data/m/model.glb" : "Data/m/model.gltf";
+        dir.WriteFile(path, bytes);
+        rvGLTFModel model;
+        model._bNeedsPrimitives = c.needsPrimitives;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadModel(model, path), c.why.empty());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(model._sError, c.why);
+        EXPECT_EQ(model._bLoaded, c.why.empty());
+        if (!c.why.empty())
+        {
+            EXPECT_EQ(err, ""); // the caller says it
+        }
+        std::remove(path.c_str());
+    }
 }
 
 // A model is named as every data file is: its spellings inside Data/ read it (through a link a user
