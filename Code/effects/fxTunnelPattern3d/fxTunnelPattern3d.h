@@ -69,6 +69,15 @@ public:
     void GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZmin, float fZmax);
     void MixForms(FORM& out, const FORM& a, const FORM& b, float t) const;
     void DrawTunnel();
+    // The speed at local time t: its driver's value there when a function of time drives it,
+    // else the value it has now.
+    float SpeedAt(float t) const;
+    // The depth travelled from the start to local time t at "Main/Speed": the same at t whatever
+    // frames led there (a frame rate, a dump's steps), so the rings stand where the time says.
+    double TravelAt(float t);
+    // Keeps the camera's ring in the middle of the chain, moving as many rings as that takes; a
+    // camera past the whole chain (a seek) has the chain built again around it.
+    void RecycleRings();
     // out = the form selected by f (0 line, 1 circle, 2 square, between: mixed).
     void SelectForm(FORM& out, float f) const;
     // The design with its values bounded to what the buffers hold; false when it cannot be drawn.
@@ -99,6 +108,12 @@ public:
     FORM _aForms[3];
     FORM _aMainForm;
     float _fOffsetZ = 0.0f;
+    // The depth travelled as a function of the local time (TravelAt): whole sixtieths of a second
+    // summed up to _nTravelTicks, and the distance at the last frame's time.
+    long _nTravelTicks = 0;
+    double _dTravelTicks = 0.0;
+    double _dTravelled = 0.0;
+    unsigned _nRingSeed = 0; // each ring's variation is drawn from it and the ring's index
     glm::mat4 _mViewProjection = glm::mat4(1.0f);
     TLS_LIST _lCircles;
     GLuint _glVertexBuffers[MAX_CIRCLES] = {};
