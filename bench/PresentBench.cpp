@@ -27,13 +27,14 @@
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The steps lie on one grid
 // from the demo's start and each lands on its time exactly: the frame at a time is the same
-// whatever other times are asked (the dump's clock, NextDumpTick). The run is the same in
+// whatever other times are asked (BenchFrameClock.h). The run is the same in
 // every build: the effects that seed their random numbers from the clock take one fixed seed
 // (rvClockSeed), the wall clock is set to the timeline's time before each frame, and the music is
 // silent unless MORVANE_FRAME_MUSIC=1 asks for it (tools/update-readme-frames does).
 // tools/compare-frames.py compares two such directories; tools/frame-check.sh does the whole
 // before/after run.
 #include "BenchFrame.h"
+#include "BenchFrameClock.h"
 #include "BenchFrameSize.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
@@ -247,47 +248,6 @@ std::string FrameName(size_t index, size_t count)
 
 bool g_bFrameDumpFailed = false;
 
-// The dump's clock: a grid of twentieths of a second, fixed from the demo's start. The timeline
-// moves a quarter of a second at a time (on the grid's multiples of five) until it is within two
-// seconds of the next time asked, then a twentieth at a time to the first tick at or after it.
-// The times a frame's run-up passes through are the grid's own, whatever other times are asked,
-// and each is reached exactly (a time as the sum of thousands of steps would drift by rounding:
-// 144 s asked after every 2 s from 80 s showed 144.004 s, asked alone 144.0001 s, either side of
-// a kick).
-constexpr long kTicksPerSecond = 20, kTicksPerCoarseStep = 5, kFineTicks = 2 * kTicksPerSecond;
-
-float TickTime(long tick)
-{
-    return float(double(tick) / double(kTicksPerSecond));
-}
-
-long FirstTickAtOrAfter(float t)
-{
-    long tick = long(std::floor(double(t) * double(kTicksPerSecond)));
-    while (TickTime(tick) < t)
-        ++tick;
-    while (tick > 0 && TickTime(tick - 1) >= t)
-        --tick;
-    return tick;
-}
-
-// The tick after `tick` on the way to `target`: a coarse one while it stays two seconds short
-// of the target, else the next.
-long NextDumpTick(long tick, long target)
-{
-    const long coarse = (tick / kTicksPerCoarseStep + 1) * kTicksPerCoarseStep;
-    return coarse <= target - kFineTicks ? coarse : tick + 1;
-}
-
-// The step that takes a timeline at `from` to `to` exactly (its update adds it in single
-// precision).
-float StepTo(float from, float to)
-{
-    float step = to - from;
-    for (int i = 0; i < 4 && from + step != to; ++i)
-        step = std::nextafter(step, from + step < to ? INFINITY : -INFINITY);
-    return step;
-}
 
 std::string Seconds(float t)
 {
@@ -383,13 +343,11 @@ void BM_DemoFrameDump(benchmark::State& state)
         for (fxBase* e : seq._apEffects)
             e->SetState(State_SequenceStarted);
         size_t next = 0;
-        long tick = 0; // the timeline's time, in twentieths of a second
         while (seq._bPlaying && next < times.size())
         {
             glfwSetTime(double(seq._fTime));
             rvSceneDisplay::BeginFrame(window);
-            tick = NextDumpTick(tick, FirstTickAtOrAfter(times[next]));
-            seq.Update(StepTo(seq._fTime, TickTime(tick)));
+            seq.Update(rvBench::NextDumpStep(seq._fTime, times[next]));
             rvSceneDisplay::PresentFrame(!seq._bPlaying);
             // Each time's frame is the first at or after it (times closer than a step share one).
             for (; seq._bPlaying && next < times.size() && seq._fTime >= times[next]; ++next)
