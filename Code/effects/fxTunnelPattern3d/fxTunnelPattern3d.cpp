@@ -235,7 +235,7 @@ void fxTunnelPattern3d::BuildDesign()
     // made at: the rings the camera meets are the same whenever the chain was made.
     // (Past a billion rings, kept there: the depth is bounded, UsableDesign.)
     const double dRing = std::min(std::max(std::floor(double(_fOffsetZ) / double(fStep)), -1e9), 1e9);
-    const int nFirst = int(dRing) - _DesignBuilt._nCircleCount / 2;
+    const int nFirst = int(dRing) - CameraRingPosition(_DesignBuilt._nCircleCount);
     for (int j = 0; j < _DesignBuilt._nCircleCount; ++j)
     {
         PTS_CIRCLE* pCircle = new PTS_CIRCLE();
@@ -316,22 +316,28 @@ void fxTunnelPattern3d::Render()
     DrawTunnel();
 }
 
+int fxTunnelPattern3d::CameraRingPosition(int nCount)
+{
+    return std::min(nCount / 2 + 1, nCount - 1);
+}
+
 void fxTunnelPattern3d::RecycleRings()
 {
     const float fStep = _DesignBuilt._fStepz;
-    const int half = _lCircles._nCount / 2;
+    const int target = CameraRingPosition(_lCircles._nCount);
     for (int moved = 0; moved < _lCircles._nCount; ++moved)
     {
-        // The ring holding the travelled depth, and its position p counted from -1 at the head.
-        int p = -1, found = -1;
-        for (TLS_LIST_ELEMENT* e = _lCircles._pHead; e && found < 0; e = e->_pNext, ++p)
-            if (Ring(e)->zmin <= _fOffsetZ && _fOffsetZ <= Ring(e)->zmax) found = p;
+        // The position of the ring holding the travelled depth, from 0 at the head.
+        int found = -1, position = 0;
+        for (TLS_LIST_ELEMENT* e = _lCircles._pHead; e && found < 0; e = e->_pNext, ++position)
+            if (Ring(e)->zmin <= _fOffsetZ && _fOffsetZ <= Ring(e)->zmax) found = position;
         if (found < 0)
         {
             BuildDesign(); // past the whole chain: made again around the camera
             return;
         }
-        if (found > half)
+        if (found == target) return;
+        if (found > target)
         {
             PTS_CIRCLE* pMoved = Ring(_lCircles._pHead);
             _lCircles.Sup(pMoved);
@@ -340,7 +346,7 @@ void fxTunnelPattern3d::RecycleRings()
             GenerateCircle(pMoved, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
             _lCircles.AddTail(pMoved);
         }
-        else if (found < half)
+        else
         {
             PTS_CIRCLE* pMoved = Ring(_lCircles._pTail);
             _lCircles.Sup(pMoved);
@@ -349,8 +355,6 @@ void fxTunnelPattern3d::RecycleRings()
             GenerateCircle(pMoved, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
             _lCircles.AddHead(pMoved);
         }
-        else
-            return;
     }
 }
 

@@ -75,9 +75,12 @@ public:
     // The depth travelled from the start to local time t at "Main/Speed": the same at t whatever
     // frames led there (a frame rate, a dump's steps), so the rings stand where the time says.
     double TravelAt(float t);
-    // Keeps the camera's ring in the middle of the chain, moving as many rings as that takes; a
+    // Keeps the camera's ring at its place in the chain, moving as many rings as that takes; a
     // camera past the whole chain (a seek) has the chain built again around it.
     void RecycleRings();
+    // Where the camera's ring stands in a chain of nCount rings, from 0 at the head: one past the
+    // middle (the last ring of a chain of two).
+    static int CameraRingPosition(int nCount);
     // out = the form selected by f (0 line, 1 circle, 2 square, between: mixed).
     void SelectForm(FORM& out, float f) const;
     // The design with its values bounded to what the buffers hold; false when it cannot be drawn.
