@@ -304,11 +304,16 @@ void fxTunnelPattern3d::Render()
     const float t = _pSequence ? _pSequence->_fTime : _fTime;
     if (t == 0.0f) _fOffsetZ = 0.0f;
     _mViewProjection = pBuffer->_mViewProjection;
+    // Where the frame starts from: a ring made on the way takes the values of the time the camera
+    // reached its place (RecycleRings).
+    _fFrameFromTravel = _dTravelled;
+    _fFrameAlongView = -pBuffer->_mView[2][2];
+    _adFrameTicks.clear();
     if (_fDeltaTime != 0.0f)
     {
         // The frame's share of the travel, along the camera's view.
         const double dTravelled = TravelAt(_fTime);
-        _fOffsetZ += -pBuffer->_mView[2][2] * float(dTravelled - _dTravelled);
+        _fOffsetZ += _fFrameAlongView * float(dTravelled - _dTravelled);
         _dTravelled = dTravelled;
         _fDeltaTime = 0.0f;
     }
@@ -321,10 +326,53 @@ int fxTunnelPattern3d::CameraRingPosition(int nCount)
     return std::min(nCount / 2 + 1, nCount - 1);
 }
 
+float fxTunnelPattern3d::TimeAtDepth(float fDepth)
+{
+    // The travel at that depth, and the direction the frame travelled in.
+    if (_fFrameAlongView == 0.0f || _adFrameTicks.empty()) return _fTime;
+    const double dAt = _dTravelled + double(fDepth - _fOffsetZ) / double(_fFrameAlongView);
+    const double dDirection = _dTravelled >= _fFrameFromTravel ? 1.0 : -1.0;
+    // The first tick of the frame (or the one after it) at or past it.
+    for (size_t i = 0; i < _adFrameTicks.size() + 1; ++i)
+    {
+        if (i == _adFrameTicks.size())
+        {
+            const long nTick = _nFrameFirstTick + long(i) - 1;
+            _adFrameTicks.push_back(_adFrameTicks.back() +
+                                    double(SpeedAt(float((double(nTick) + 0.5) / kTravelTicksPerSecond))) /
+                                        kTravelTicksPerSecond);
+        }
+        if ((_adFrameTicks[i] - dAt) * dDirection >= 0.0)
+            return float(double(_nFrameFirstTick + long(i)) / kTravelTicksPerSecond);
+    }
+    return _fTime;
+}
+
+void fxTunnelPattern3d::GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth)
+{
+    // The "Next" values a driver gives at the time the camera reached the depth that called for the
+    // ring, not at the frame's: a ring is the same whatever frames passed it.
+    const bool bDriven = !_apAttribDrivers.empty();
+    const float fNow = _fTime;
+    if (bDriven)
+    {
+        _fTime = TimeAtDepth(fBirthDepth);
+        ApplyDrivers();
+    }
+    const float fStep = _DesignBuilt._fStepz;
+    GenerateCircle(pRing, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
+    if (bDriven)
+    {
+        _fTime = fNow;
+        ApplyDrivers();
+    }
+}
+
 void fxTunnelPattern3d::RecycleRings()
 {
     const float fStep = _DesignBuilt._fStepz;
     const int target = CameraRingPosition(_lCircles._nCount);
+    const int behind = _lCircles._nCount - 1 - target; // rings from the camera's to the tail
     for (int moved = 0; moved < _lCircles._nCount; ++moved)
     {
         // The position of the ring holding the travelled depth, from 0 at the head.
@@ -343,7 +391,8 @@ void fxTunnelPattern3d::RecycleRings()
             _lCircles.Sup(pMoved);
             PTS_CIRCLE* pTail = Ring(_lCircles._pTail);
             const int nIndex = pTail ? pTail->index + 1 : 0;
-            GenerateCircle(pMoved, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
+            // Called for as the camera entered ring nIndex - behind, from below.
+            GenerateRingAt(pMoved, nIndex, float(nIndex - behind) * fStep);
             _lCircles.AddTail(pMoved);
         }
         else
@@ -352,7 +401,8 @@ void fxTunnelPattern3d::RecycleRings()
             _lCircles.Sup(pMoved);
             PTS_CIRCLE* pHead = Ring(_lCircles._pHead);
             const int nIndex = pHead ? pHead->index - 1 : 0;
-            GenerateCircle(pMoved, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
+            // Called for as the camera entered ring nIndex + target, from above.
+            GenerateRingAt(pMoved, nIndex, float(nIndex + target + 1) * fStep);
             _lCircles.AddHead(pMoved);
         }
     }
@@ -380,9 +430,15 @@ double fxTunnelPattern3d::TravelAt(float t)
     }
     // Each whole sixtieth at the speed of its middle; the part of one since the last tick at the
     // speed now.
+    // The frame's ticks are kept for the rings it makes (TimeAtDepth).
+    _nFrameFirstTick = _nTravelTicks;
+    _adFrameTicks.assign(1, _dTravelTicks);
     for (; _nTravelTicks < nTicks; ++_nTravelTicks)
+    {
         _dTravelTicks += double(SpeedAt(float((double(_nTravelTicks) + 0.5) / kTravelTicksPerSecond))) /
                          kTravelTicksPerSecond;
+        _adFrameTicks.push_back(_dTravelTicks);
+    }
     return _dTravelTicks + double(SpeedAt(t)) * (double(t) - double(nTicks) / kTravelTicksPerSecond);
 }
 

@@ -14,6 +14,8 @@
 
 #include <glm/glm.hpp>
 
+#include <vector>
+
 class fxTunnelPattern3d : public fxBase
 {
 public:
@@ -81,6 +83,12 @@ public:
     // Where the camera's ring stands in a chain of nCount rings, from 0 at the head: one past the
     // middle (the last ring of a chain of two).
     static int CameraRingPosition(int nCount);
+    // The time of the first tick of the travel grid at which the camera stood at depth fDepth or
+    // past it, within this frame (or the tick after it): a function of the depth alone, whatever
+    // frames led there.
+    float TimeAtDepth(float fDepth);
+    // Makes ring nIndex at its place with the values of the time the camera reached fBirthDepth.
+    void GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth);
     // out = the form selected by f (0 line, 1 circle, 2 square, between: mixed).
     void SelectForm(FORM& out, float f) const;
     // The design with its values bounded to what the buffers hold; false when it cannot be drawn.
@@ -116,6 +124,12 @@ public:
     long _nTravelTicks = 0;
     double _dTravelTicks = 0.0;
     double _dTravelled = 0.0;
+    // This frame's travel: where it started, the depth a unit of travel makes along the camera's
+    // view, and the travel at each tick it passed from _nFrameFirstTick on.
+    double _fFrameFromTravel = 0.0;
+    float _fFrameAlongView = 0.0f;
+    long _nFrameFirstTick = 0;
+    std::vector<double> _adFrameTicks;
     unsigned _nRingSeed = 0; // each ring's variation is drawn from it and the ring's index
     glm::mat4 _mViewProjection = glm::mat4(1.0f);
     TLS_LIST _lCircles;

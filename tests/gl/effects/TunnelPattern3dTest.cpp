@@ -98,8 +98,9 @@ TEST_F(TunnelPattern3dTest, RingsAreRecycledInOrderAsTheDepthTravels)
 
 // The tunnel at a time is the same whatever steps led there: a player at 60 frames a second, one
 // at 4 (a quarter of a second a frame runs past two rings at the kick's speed), or uneven frames.
-// The speed pulses on every beat as the demo's rings do; the travelled depth, the chain of rings
-// (their numbers, depths and variations) and the picture agree.
+// The speed pulses on every beat as the demo's rings do and the rings' form turns from circle to
+// square; the travelled depth, the chain of rings (their numbers, depths, variations and forms)
+// and the picture agree.
 TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
 {
     if (!_window) GTEST_SKIP() << "no display";
@@ -112,7 +113,7 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
     {
         float fOffset;
         std::vector<int> indices;
-        std::vector<float> zmins, variations;
+        std::vector<float> zmins, variations, forms;
         std::vector<rvTest::RGBA> px;
     };
     std::vector<Outcome> outcomes;
@@ -127,6 +128,10 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
         auto* d = static_cast<ExpressionDriver*>(
             fx->SetDriver(fx->_pDescriptor->FindAttrib("Main/Speed"), NoneDriver::DRIVER_EXPRESSION));
         d->_sExpression = "40 + 30*exp(-4*fract(x/0.48))";
+        // Each ring takes the form of the time the camera reached its place: circle to square.
+        static_cast<ExpressionDriver*>(
+            fx->SetDriver(fx->_pDescriptor->FindAttrib("Next/Form"), NoneDriver::DRIVER_EXPRESSION))
+            ->_sExpression = "1 + 0.5*(1 - cos(x*pi/1.92))";
         fx->SetState(State_EffectStarted);
         for (size_t i = 0; i + 1 < steps.size(); ++i)
             Step(*fx, steps[i]);
@@ -134,12 +139,13 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Step(*fx, 3.0f - fx->_fTime); // the steps' sum, without its rounding
         EXPECT_EQ(fx->_fTime, 3.0f);
-        Outcome o{fx->_fOffsetZ, {}, {}, {}, rvTest::ReadDefault()};
+        Outcome o{fx->_fOffsetZ, {}, {}, {}, {}, rvTest::ReadDefault()};
         for (const Ring* r : Chain(*fx))
         {
             o.indices.push_back(r->index);
             o.zmins.push_back(r->zmin);
             o.variations.push_back(r->pts[3].var.y);
+            o.forms.push_back(r->pts[5].off.x);
         }
         outcomes.push_back(o);
         fx->SetState(State_DemoStoped);
@@ -154,6 +160,8 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
         EXPECT_EQ(b.indices, a.indices) << k;
         EXPECT_EQ(b.zmins, a.zmins) << k;
         EXPECT_EQ(b.variations, a.variations) << k;
+        for (size_t i = 0; i < a.forms.size() && i < b.forms.size(); ++i)
+            EXPECT_NEAR(b.forms[i], a.forms[i], 1e-4f) << k << " ring " << i;
         ASSERT_EQ(b.px.size(), a.px.size());
         int over = 0;
         for (size_t i = 0; i < a.px.size(); ++i)
