@@ -99,7 +99,7 @@ struct RingRandom
 };
 
 // Sixtieths of a second: the grid the travelled depth is summed on.
-constexpr double kTravelTicksPerSecond = 60.0;
+constexpr double kTravelTicksPerSecond = 60.0, kMaxTravelTicks = 600.0 * kTravelTicksPerSecond;
 
 fxTunnelPattern3d::PTS_CIRCLE* Ring(TLS_LIST_ELEMENT* p)
 {
@@ -422,15 +422,16 @@ float fxTunnelPattern3d::SpeedAt(float t) const
 double fxTunnelPattern3d::TravelAt(float t)
 {
     if (!(t > 0.0f)) return 0.0;
-    const long nTicks = long(std::floor(double(t) * kTravelTicksPerSecond));
+    // Summed over the first ten minutes at most (a frame sums no more than 36,000 ticks, seeking
+    // however far); past them the travel goes on at the speed of the time.
+    const long nTicks = long(std::min(std::floor(double(t) * kTravelTicksPerSecond), kMaxTravelTicks));
     if (nTicks < _nTravelTicks)
     {
         _nTravelTicks = 0;
         _dTravelTicks = 0.0;
     }
-    // Each whole sixtieth at the speed of its middle; the part of one since the last tick at the
-    // speed now.
-    // The frame's ticks are kept for the rings it makes (TimeAtDepth).
+    // Each whole sixtieth at the speed of its middle, the rest since the last tick at the speed
+    // now. The frame's ticks are kept for the rings it makes (TimeAtDepth).
     _nFrameFirstTick = _nTravelTicks;
     _adFrameTicks.assign(1, _dTravelTicks);
     for (; _nTravelTicks < nTicks; ++_nTravelTicks)
