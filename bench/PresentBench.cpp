@@ -25,13 +25,16 @@
 // run fails (morvane_bench exits 1).
 // The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
-// of a played demo while a run takes minutes, not a quarter of an hour. The run is the same in
+// of a played demo while a run takes minutes, not a quarter of an hour. The steps lie on one grid
+// from the demo's start and each lands on its time exactly: the frame at a time is the same
+// whatever other times are asked (BenchFrameClock.h). The run is the same in
 // every build: the effects that seed their random numbers from the clock take one fixed seed
 // (rvClockSeed), the wall clock is set to the timeline's time before each frame, and the music is
 // silent unless MORVANE_FRAME_MUSIC=1 asks for it (tools/update-readme-frames does).
 // tools/compare-frames.py compares two such directories; tools/frame-check.sh does the whole
 // before/after run.
 #include "BenchFrame.h"
+#include "BenchFrameClock.h"
 #include "BenchFrameSize.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
@@ -245,6 +248,7 @@ std::string FrameName(size_t index, size_t count)
 
 bool g_bFrameDumpFailed = false;
 
+
 std::string Seconds(float t)
 {
     char text[32];
@@ -343,7 +347,7 @@ void BM_DemoFrameDump(benchmark::State& state)
         {
             glfwSetTime(double(seq._fTime));
             rvSceneDisplay::BeginFrame(window);
-            seq.Update(times[next] - seq._fTime > 2.f ? 0.25f : 1.f / 20.f);
+            seq.Update(rvBench::NextDumpStep(seq._fTime, times[next]));
             rvSceneDisplay::PresentFrame(!seq._bPlaying);
             // Each time's frame is the first at or after it (times closer than a step share one).
             for (; seq._bPlaying && next < times.size() && seq._fTime >= times[next]; ++next)

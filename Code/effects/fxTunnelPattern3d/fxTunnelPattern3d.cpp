@@ -1,6 +1,7 @@
 #include "effects/fxTunnelPattern3d/fxTunnelPattern3d.h"
 
 #include "Factory/AttribDesc.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,11 +76,30 @@ float SignOf(float v)
     return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
 }
 
-// Random value in [-a, a] from the C runtime generator (0 .. 32767).
-float RandomIn(float a)
+// A ring's own generator: its values follow from the effect's seed and the ring's index alone,
+// whatever order the rings are made in and whatever else draws random numbers meanwhile.
+struct RingRandom
 {
-    return float(rvRand15()) * 2.0f * a / 32767.0f - a;
-}
+    uint32_t state;
+    RingRandom(unsigned seed, int index) : state(uint32_t(seed) ^ (uint32_t(index) * 0x9E3779B9u))
+    {
+        if (state == 0) state = 0x6D2B79F5u;
+        for (int i = 0; i < 4; ++i)
+            Next();
+    }
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    // A value in [-a, a].
+    float In(float a) { return float(Next() >> 8) * 2.0f * a / float(0xFFFFFF) - a; }
+};
+
+// Sixtieths of a second: the grid the travelled depth is summed on.
+constexpr double kTravelTicksPerSecond = 60.0, kMaxTravelTicks = 600.0 * kTravelTicksPerSecond;
 
 fxTunnelPattern3d::PTS_CIRCLE* Ring(TLS_LIST_ELEMENT* p)
 {
@@ -116,6 +137,10 @@ void fxTunnelPattern3d::OnEffectStart()
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glGenVertexArrays(1, &_glVertexArray);
     _fOffsetZ = 0.0f;
+    _nTravelTicks = 0;
+    _dTravelTicks = 0.0;
+    _dTravelled = 0.0;
+    _nRingSeed = rvClockSeed();
 }
 
 void fxTunnelPattern3d::OnEffectStop()
@@ -206,13 +231,17 @@ void fxTunnelPattern3d::BuildDesign()
 
     _lCircles.DeleteAll();
     const float fStep = _DesignBuilt._fStepz;
-    float z = _fOffsetZ - float(_DesignBuilt._nCircleCount) * fStep * 0.5f;
+    // The rings lie on a grid of the depth, ring n from n steps on, whatever depth the chain is
+    // made at: the rings the camera meets are the same whenever the chain was made.
+    // (Past a billion rings, kept there: the depth is bounded, UsableDesign.)
+    const double dRing = std::min(std::max(std::floor(double(_fOffsetZ) / double(fStep)), -1e9), 1e9);
+    const int nFirst = int(dRing) - CameraRingPosition(_DesignBuilt._nCircleCount);
     for (int j = 0; j < _DesignBuilt._nCircleCount; ++j)
     {
         PTS_CIRCLE* pCircle = new PTS_CIRCLE();
-        GenerateCircle(pCircle, j, z, z + fStep);
+        const float z = float(nFirst + j) * fStep;
+        GenerateCircle(pCircle, nFirst + j, z, float(nFirst + j + 1) * fStep);
         _lCircles.AddTail(pCircle);
-        z += fStep;
     }
 }
 
@@ -230,12 +259,13 @@ void fxTunnelPattern3d::GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZ
     const int N = _DesignBuilt._nPointPerCircle;
     SelectForm(pCircle->pts, _fNextForm);
 
+    RingRandom random(_nRingSeed, nIndex);
     for (int axis = 0; axis < 3; ++axis)
     {
         const float a = _vNextVariation[axis];
         if (a == 0.0f) continue;
         for (int j = 0; j <= N; ++j)
-            pCircle->pts[j].var[axis] += RandomIn(a);
+            pCircle->pts[j].var[axis] += random.In(a);
     }
 
     const int r = nIndex & 7;
@@ -274,13 +304,143 @@ void fxTunnelPattern3d::Render()
     const float t = _pSequence ? _pSequence->_fTime : _fTime;
     if (t == 0.0f) _fOffsetZ = 0.0f;
     _mViewProjection = pBuffer->_mViewProjection;
+    // Where the frame starts from: a ring made on the way takes the values of the time the camera
+    // reached its place (RecycleRings).
+    _fFrameFromTravel = _dTravelled;
+    _fFrameAlongView = -pBuffer->_mView[2][2];
+    _adFrameTicks.clear();
     if (_fDeltaTime != 0.0f)
     {
-        _fOffsetZ += -pBuffer->_mView[2][2] * _fDeltaTime * _fMainSpeed;
+        // The frame's share of the travel, along the camera's view.
+        const double dTravelled = TravelAt(_fTime);
+        _fOffsetZ += _fFrameAlongView * float(dTravelled - _dTravelled);
+        _dTravelled = dTravelled;
         _fDeltaTime = 0.0f;
     }
     _shProgram._fOffsetZ = _fOffsetZ;
     DrawTunnel();
+}
+
+int fxTunnelPattern3d::CameraRingPosition(int nCount)
+{
+    return std::min(nCount / 2 + 1, nCount - 1);
+}
+
+float fxTunnelPattern3d::TimeAtDepth(float fDepth)
+{
+    // The travel at that depth, and the direction the frame travelled in.
+    if (_fFrameAlongView == 0.0f || _adFrameTicks.empty()) return _fTime;
+    const double dAt = _dTravelled + double(fDepth - _fOffsetZ) / double(_fFrameAlongView);
+    const double dDirection = _dTravelled >= _fFrameFromTravel ? 1.0 : -1.0;
+    // The first tick of the frame (or the one after it) at or past it.
+    for (size_t i = 0; i < _adFrameTicks.size() + 1; ++i)
+    {
+        if (i == _adFrameTicks.size())
+        {
+            const long nTick = _nFrameFirstTick + long(i) - 1;
+            _adFrameTicks.push_back(_adFrameTicks.back() +
+                                    double(SpeedAt(float((double(nTick) + 0.5) / kTravelTicksPerSecond))) /
+                                        kTravelTicksPerSecond);
+        }
+        if ((_adFrameTicks[i] - dAt) * dDirection >= 0.0)
+            return float(double(_nFrameFirstTick + long(i)) / kTravelTicksPerSecond);
+    }
+    return _fTime;
+}
+
+void fxTunnelPattern3d::GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth)
+{
+    // The "Next" values a driver gives at the time the camera reached the depth that called for the
+    // ring, not at the frame's: a ring is the same whatever frames passed it.
+    const bool bDriven = !_apAttribDrivers.empty();
+    const float fNow = _fTime;
+    if (bDriven)
+    {
+        _fTime = TimeAtDepth(fBirthDepth);
+        ApplyDrivers();
+    }
+    const float fStep = _DesignBuilt._fStepz;
+    GenerateCircle(pRing, nIndex, float(nIndex) * fStep, float(nIndex + 1) * fStep);
+    if (bDriven)
+    {
+        _fTime = fNow;
+        ApplyDrivers();
+    }
+}
+
+void fxTunnelPattern3d::RecycleRings()
+{
+    const float fStep = _DesignBuilt._fStepz;
+    const int target = CameraRingPosition(_lCircles._nCount);
+    const int behind = _lCircles._nCount - 1 - target; // rings from the camera's to the tail
+    for (int moved = 0; moved < _lCircles._nCount; ++moved)
+    {
+        // The position of the ring holding the travelled depth, from 0 at the head.
+        int found = -1, position = 0;
+        for (TLS_LIST_ELEMENT* e = _lCircles._pHead; e && found < 0; e = e->_pNext, ++position)
+            if (Ring(e)->zmin <= _fOffsetZ && _fOffsetZ <= Ring(e)->zmax) found = position;
+        if (found < 0)
+        {
+            BuildDesign(); // past the whole chain: made again around the camera
+            return;
+        }
+        if (found == target) return;
+        if (found > target)
+        {
+            PTS_CIRCLE* pMoved = Ring(_lCircles._pHead);
+            _lCircles.Sup(pMoved);
+            PTS_CIRCLE* pTail = Ring(_lCircles._pTail);
+            const int nIndex = pTail ? pTail->index + 1 : 0;
+            // Called for as the camera entered ring nIndex - behind, from below.
+            GenerateRingAt(pMoved, nIndex, float(nIndex - behind) * fStep);
+            _lCircles.AddTail(pMoved);
+        }
+        else
+        {
+            PTS_CIRCLE* pMoved = Ring(_lCircles._pTail);
+            _lCircles.Sup(pMoved);
+            PTS_CIRCLE* pHead = Ring(_lCircles._pHead);
+            const int nIndex = pHead ? pHead->index - 1 : 0;
+            // Called for as the camera entered ring nIndex + target, from above.
+            GenerateRingAt(pMoved, nIndex, float(nIndex + target + 1) * fStep);
+            _lCircles.AddHead(pMoved);
+        }
+    }
+}
+
+float fxTunnelPattern3d::SpeedAt(float t) const
+{
+    NoneDriver* pDriver = _pDescriptor ? FindDriver(_pDescriptor->FindAttrib("Main/Speed")) : nullptr;
+    // The music's level and a value published by another effect are not functions of the time:
+    // the speed they gave this frame stands for the whole way.
+    if (!pDriver || pDriver->_eType == NoneDriver::DRIVER_BASS || pDriver->_eType == NoneDriver::DRIVER_VARIABLE)
+        return _fMainSpeed;
+    const float v = pDriver->GetValue(t, true);
+    return std::isfinite(v) ? v : _fMainSpeed;
+}
+
+double fxTunnelPattern3d::TravelAt(float t)
+{
+    if (!(t > 0.0f)) return 0.0;
+    // Summed over the first ten minutes at most (a frame sums no more than 36,000 ticks, seeking
+    // however far); past them the travel goes on at the speed of the time.
+    const long nTicks = long(std::min(std::floor(double(t) * kTravelTicksPerSecond), kMaxTravelTicks));
+    if (nTicks < _nTravelTicks)
+    {
+        _nTravelTicks = 0;
+        _dTravelTicks = 0.0;
+    }
+    // Each whole sixtieth at the speed of its middle, the rest since the last tick at the speed
+    // now. The frame's ticks are kept for the rings it makes (TimeAtDepth).
+    _nFrameFirstTick = _nTravelTicks;
+    _adFrameTicks.assign(1, _dTravelTicks);
+    for (; _nTravelTicks < nTicks; ++_nTravelTicks)
+    {
+        _dTravelTicks += double(SpeedAt(float((double(_nTravelTicks) + 0.5) / kTravelTicksPerSecond))) /
+                         kTravelTicksPerSecond;
+        _adFrameTicks.push_back(_dTravelTicks);
+    }
+    return _dTravelTicks + double(SpeedAt(t)) * (double(t) - double(nTicks) / kTravelTicksPerSecond);
 }
 
 void fxTunnelPattern3d::DrawTunnel()
@@ -315,16 +475,12 @@ void fxTunnelPattern3d::DrawTunnel()
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
     if (!_lCircles._pHead) return;
+    RecycleRings();
 
-    // The ring holding the travelled depth, and its position p counted from -1 at the head.
+    // The ring holding the travelled depth.
     PTS_CIRCLE* pCurrent = nullptr;
-    int p = -1;
-    for (TLS_LIST_ELEMENT* e = _lCircles._pHead; e; e = e->_pNext, ++p)
-        if (Ring(e)->zmin <= _fOffsetZ && _fOffsetZ <= Ring(e)->zmax)
-        {
-            pCurrent = Ring(e);
-            break;
-        }
+    for (TLS_LIST_ELEMENT* e = _lCircles._pHead; e && !pCurrent; e = e->_pNext)
+        if (Ring(e)->zmin <= _fOffsetZ && _fOffsetZ <= Ring(e)->zmax) pCurrent = Ring(e);
     glm::vec2 v(0.0f), D(0.0f);
     float G = 0.0f;
     const float fStep = _DesignBuilt._fStepz;
@@ -335,29 +491,6 @@ void fxTunnelPattern3d::DrawTunnel()
         D = pNext ? pNext->offset : v;
         if (pNext) rvAssert(pNext->zmin == pCurrent->zmax);
         G = (_fOffsetZ - pCurrent->zmin) / (pCurrent->zmax - pCurrent->zmin);
-
-        // Recycling: at most one ring a frame keeps the camera's ring in the middle of the chain.
-        const int half = _lCircles._nCount / 2;
-        if (p > half)
-        {
-            PTS_CIRCLE* pMoved = Ring(_lCircles._pHead);
-            _lCircles.Sup(pMoved);
-            PTS_CIRCLE* pTail = Ring(_lCircles._pTail);
-            const int nIndex = pTail ? pTail->index + 1 : 0;
-            const float z = pTail ? pTail->zmax : 0.0f;
-            GenerateCircle(pMoved, nIndex, z, z + fStep);
-            _lCircles.AddTail(pMoved);
-        }
-        else if (p < half)
-        {
-            PTS_CIRCLE* pMoved = Ring(_lCircles._pTail);
-            _lCircles.Sup(pMoved);
-            PTS_CIRCLE* pHead = Ring(_lCircles._pHead);
-            const int nIndex = pHead ? pHead->index - 1 : 0;
-            const float z = pHead ? pHead->zmin : 0.0f;
-            GenerateCircle(pMoved, nIndex, z - fStep, z);
-            _lCircles.AddHead(pMoved);
-        }
     }
 
     rvAssert(rvSceneDisplay::_pCurrentDisplay);

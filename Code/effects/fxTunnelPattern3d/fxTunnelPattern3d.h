@@ -14,6 +14,8 @@
 
 #include <glm/glm.hpp>
 
+#include <vector>
+
 class fxTunnelPattern3d : public fxBase
 {
 public:
@@ -69,6 +71,24 @@ public:
     void GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZmin, float fZmax);
     void MixForms(FORM& out, const FORM& a, const FORM& b, float t) const;
     void DrawTunnel();
+    // The speed at local time t: its driver's value there when a function of time drives it,
+    // else the value it has now.
+    float SpeedAt(float t) const;
+    // The depth travelled from the start to local time t at "Main/Speed": the same at t whatever
+    // frames led there (a frame rate, a dump's steps), so the rings stand where the time says.
+    double TravelAt(float t);
+    // Keeps the camera's ring at its place in the chain, moving as many rings as that takes; a
+    // camera past the whole chain (a seek) has the chain built again around it.
+    void RecycleRings();
+    // Where the camera's ring stands in a chain of nCount rings, from 0 at the head: one past the
+    // middle (the last ring of a chain of two).
+    static int CameraRingPosition(int nCount);
+    // The time of the first tick of the travel grid at which the camera stood at depth fDepth or
+    // past it, within this frame (or the tick after it): a function of the depth alone, whatever
+    // frames led there.
+    float TimeAtDepth(float fDepth);
+    // Makes ring nIndex at its place with the values of the time the camera reached fBirthDepth.
+    void GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth);
     // out = the form selected by f (0 line, 1 circle, 2 square, between: mixed).
     void SelectForm(FORM& out, float f) const;
     // The design with its values bounded to what the buffers hold; false when it cannot be drawn.
@@ -99,6 +119,18 @@ public:
     FORM _aForms[3];
     FORM _aMainForm;
     float _fOffsetZ = 0.0f;
+    // The depth travelled as a function of the local time (TravelAt): whole sixtieths of a second
+    // summed up to _nTravelTicks, and the distance at the last frame's time.
+    long _nTravelTicks = 0;
+    double _dTravelTicks = 0.0;
+    double _dTravelled = 0.0;
+    // This frame's travel: where it started, the depth a unit of travel makes along the camera's
+    // view, and the travel at each tick it passed from _nFrameFirstTick on.
+    double _fFrameFromTravel = 0.0;
+    float _fFrameAlongView = 0.0f;
+    long _nFrameFirstTick = 0;
+    std::vector<double> _adFrameTicks;
+    unsigned _nRingSeed = 0; // each ring's variation is drawn from it and the ring's index
     glm::mat4 _mViewProjection = glm::mat4(1.0f);
     TLS_LIST _lCircles;
     GLuint _glVertexBuffers[MAX_CIRCLES] = {};

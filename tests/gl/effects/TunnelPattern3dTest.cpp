@@ -3,12 +3,17 @@
 #include "EffectGLTest.h"
 #include "RenderHelpers.h"
 
+#include "Factory/Drivers/ExpressionDriver.h"
+#include "Factory/fxDescriptor.h"
+#include "rvRandom.h"
+
 #include "effects/fxTunnelPattern3d/fxTunnelPattern3d.h"
 #include "rvSceneDisplay.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -48,9 +53,9 @@ protected:
             EXPECT_LT(rings[i]->zmin, rings[i]->zmax) << i;
         }
     }
-    static void Step(fxTunnelPattern3d& fx)
+    static void Step(fxTunnelPattern3d& fx, float dt = 1.0f / 60.0f)
     {
-        fx._fPendingDelta = 1.0f / 60.0f;
+        fx._fPendingDelta = dt;
         fx.Update();
     }
 };
@@ -78,8 +83,7 @@ TEST_F(TunnelPattern3dTest, RingsAreRecycledInOrderAsTheDepthTravels)
         EXPECT_LE(rings.front()->zmin, fx->_fOffsetZ);
         EXPECT_GE(rings.back()->zmax, fx->_fOffsetZ);
     }
-    // Standing still, the chain rebalances one ring a frame until the camera's ring lies at
-    // position half + 1 from the head.
+    // Standing still, the chain keeps the camera's ring at position half + 1 from the head.
     fx->_fMainSpeed = 0.0f;
     for (int frame = 0; frame < 10; ++frame)
         Step(*fx);
@@ -90,6 +94,81 @@ TEST_F(TunnelPattern3dTest, RingsAreRecycledInOrderAsTheDepthTravels)
         if (rings[i]->zmin <= fx->_fOffsetZ && fx->_fOffsetZ <= rings[i]->zmax) nHolding = int(i);
     EXPECT_EQ(nHolding, 8 / 2 + 1);
     fx->SetState(State_DemoStoped);
+}
+
+// The tunnel at a time is the same whatever steps led there: a player at 60 frames a second, one
+// at 4 (a quarter of a second a frame runs past two rings at the kick's speed), or uneven frames.
+// The speed pulses on every beat as the demo's rings do and the rings' form turns from circle to
+// square; the travelled depth, the chain of rings (their numbers, depths, variations and forms)
+// and the picture agree.
+TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    const std::vector<std::vector<float>> runs = {
+        std::vector<float>(180, 1.0f / 60.0f),
+        std::vector<float>(12, 0.25f),
+        {0.1f, 0.45f, 0.05f, 0.7f, 0.2f, 0.3f, 0.6f, 0.1f, 0.5f},
+    };
+    struct Outcome
+    {
+        float fOffset;
+        std::vector<int> indices;
+        std::vector<float> zmins, variations, forms;
+        std::vector<rvTest::RGBA> px;
+    };
+    std::vector<Outcome> outcomes;
+    rvClockSeedFixed() = 4242u; // the rings' variation is drawn from the seed of the effect's start
+    for (const std::vector<float>& steps : runs)
+    {
+        auto fx = rvTest::NewEffect<fxTunnelPattern3d>();
+        fx->_fFadeIn = fx->_fFadeOut = 0.0f;
+        fx->_Design._nCircleCount = 16;
+        fx->_Design._fStepz = 8.0f;
+        fx->_vNextVariation = glm::vec3(0.0f, 0.3f, 0.0f);
+        auto* d = static_cast<ExpressionDriver*>(
+            fx->SetDriver(fx->_pDescriptor->FindAttrib("Main/Speed"), NoneDriver::DRIVER_EXPRESSION));
+        d->_sExpression = "40 + 30*exp(-4*fract(x/0.48))";
+        // Each ring takes the form of the time the camera reached its place: circle to square.
+        static_cast<ExpressionDriver*>(
+            fx->SetDriver(fx->_pDescriptor->FindAttrib("Next/Form"), NoneDriver::DRIVER_EXPRESSION))
+            ->_sExpression = "1 + 0.5*(1 - cos(x*pi/1.92))";
+        fx->SetState(State_EffectStarted);
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+            Step(*fx, steps[i]);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Step(*fx, 3.0f - fx->_fTime); // the steps' sum, without its rounding
+        EXPECT_EQ(fx->_fTime, 3.0f);
+        Outcome o{fx->_fOffsetZ, {}, {}, {}, {}, rvTest::ReadDefault()};
+        for (const Ring* r : Chain(*fx))
+        {
+            o.indices.push_back(r->index);
+            o.zmins.push_back(r->zmin);
+            o.variations.push_back(r->pts[3].var.y);
+            o.forms.push_back(r->pts[5].off.x);
+        }
+        outcomes.push_back(o);
+        fx->SetState(State_DemoStoped);
+    }
+    rvClockSeedFixed() = 0;
+    // The depth: 40 units a second and the pulses' share, towards -z.
+    EXPECT_LT(outcomes[0].fOffset, -130.0f);
+    for (size_t k = 1; k < outcomes.size(); ++k)
+    {
+        const Outcome &a = outcomes[0], &b = outcomes[k];
+        EXPECT_NEAR(b.fOffset, a.fOffset, 1e-3f) << k;
+        EXPECT_EQ(b.indices, a.indices) << k;
+        EXPECT_EQ(b.zmins, a.zmins) << k;
+        EXPECT_EQ(b.variations, a.variations) << k;
+        for (size_t i = 0; i < a.forms.size() && i < b.forms.size(); ++i)
+            EXPECT_NEAR(b.forms[i], a.forms[i], 1e-4f) << k << " ring " << i;
+        ASSERT_EQ(b.px.size(), a.px.size());
+        int over = 0;
+        for (size_t i = 0; i < a.px.size(); ++i)
+            over += std::abs(int(a.px[i].r) - int(b.px[i].r)) > 2 || std::abs(int(a.px[i].g) - int(b.px[i].g)) > 2 ||
+                    std::abs(int(a.px[i].b) - int(b.px[i].b)) > 2;
+        EXPECT_EQ(over, 0) << k;
+    }
 }
 
 TEST_F(TunnelPattern3dTest, HostileDesignValuesAreBoundedOrDrawNothing)
