@@ -211,10 +211,12 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
             << err;
         EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
         EXPECT_EQ(buffer._sWhyNotMade, "its vector display: its programs do not build");
-        // Once the shader compiles, the buffer made again (at another size) sets its display up,
-        // and the reason goes: it is no longer true.
+        // Once the shader compiles, the buffer made again at the same size (as an effect that
+        // starts again asks for it) sets its display up, and the reason goes: it is no longer true.
         *source = good;
-        buffer.Create("Broken", 48, 36, BUFFER_COLOR | BUFFER_VECTOR);
+        testing::internal::CaptureStderr();
+        buffer.Create("Broken", 40, 30, BUFFER_COLOR | BUFFER_VECTOR);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(buffer.IsValid());
         EXPECT_EQ(buffer._sWhyNotMade, "");
         ASSERT_NE(buffer._pVectorDisplay, nullptr);
