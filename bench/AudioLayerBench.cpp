@@ -22,6 +22,7 @@ struct PlayingTone
         audio.Play(h, true);
     }
     ~PlayingTone() { audio.Free(); }
+    rvTest::TempWorkDir dir; // the tone is played as a data file of its own folder
     rvAudioSDL audio;
     rvAudio::Handle h = 0;
 };
@@ -61,6 +62,7 @@ static void BM_AudioOpenDemoMusicStream(benchmark::State& state)
         return;
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    rvTest::TempWorkDir dir; // the music is opened as a data file of its own folder
     rvAudioSDL audio;
     audio.Init(-1, 44100);
     for (auto _ : state)

@@ -19,37 +19,55 @@ unsigned CodePoint(const std::string& s, size_t i, size_t n)
 
 // The characters beyond ASCII that a terminal obeys, or that show nothing while they change what
 // a name reads as, escaped as the ASCII controls are: the C1 controls, the line and paragraph
-// separators and Unicode's format characters (general category Cf, Unicode 18.0), but for ZWNJ and
-// ZWJ (U+200C, U+200D), which scripts and emoji join with. Sorted, apart, each range whole.
+// separators, Unicode's format characters (general category Cf, Unicode 18.0) and its default
+// ignorable code points (Default_Ignorable_Code_Point: variation selectors, fillers, the reserved
+// code points kept for more of them), but for ZWNJ and ZWJ (U+200C, U+200D), which scripts and
+// emoji join with; the noncharacters (U+FDD0 to U+FDEF and the last two of every plane), and the
+// planes where nothing is assigned (4 to 13) or all that is shows nothing (14: its tags, variation
+// selectors and the code points reserved for more, default ignorable, the rest unassigned). Other
+// code points that are not assigned yet stay as they are: a terminal shows one as a glyph of its
+// own (a box, a question mark), and newer text may use them. Sorted, apart, each range whole.
 struct CodeRange
 {
     unsigned nFirst, nLast;
 };
 constexpr CodeRange kEscapedRanges[] = {
-    {0x0080, 0x009F},   // C1 controls (U+009B: an 8-bit CSI)
-    {0x00AD, 0x00AD},   // soft hyphen
-    {0x0600, 0x0605},   // Arabic number signs
-    {0x061C, 0x061C},   // Arabic letter mark
-    {0x06DD, 0x06DD},   // Arabic end of ayah
-    {0x070F, 0x070F},   // Syriac abbreviation mark
-    {0x0890, 0x0891},   // Arabic pound and piastre marks above
-    {0x08E2, 0x08E2},   // Arabic disputed end of ayah
-    {0x180E, 0x180E},   // Mongolian vowel separator
-    {0x200B, 0x200B},   // zero width space
-    {0x200E, 0x200F},   // left-to-right and right-to-left marks
-    {0x2028, 0x2029},   // line and paragraph separators
-    {0x202A, 0x202E},   // bidi embeddings and overrides
-    {0x2060, 0x2064},   // word joiner, invisible operators
-    {0x2066, 0x206F},   // bidi isolates, deprecated format controls
-    {0xFEFF, 0xFEFF},   // zero width no-break space (byte order mark)
-    {0xFFF9, 0xFFFB},   // interlinear annotation marks
-    {0x110BD, 0x110BD}, // Kaithi number sign
-    {0x110CD, 0x110CD}, // Kaithi number sign above
-    {0x13430, 0x1343F}, // Egyptian hieroglyph format controls
-    {0x1BCA0, 0x1BCA3}, // shorthand format controls
-    {0x1D173, 0x1D17A}, // musical symbol beams, ties, slurs and phrases
-    {0xE0001, 0xE0001}, // language tag
-    {0xE0020, 0xE007F}, // tag characters
+    {0x0080, 0x009F},     // C1 controls (U+009B: an 8-bit CSI)
+    {0x00AD, 0x00AD},     // soft hyphen
+    {0x034F, 0x034F},     // combining grapheme joiner
+    {0x0600, 0x0605},     // Arabic number signs
+    {0x061C, 0x061C},     // Arabic letter mark
+    {0x06DD, 0x06DD},     // Arabic end of ayah
+    {0x070F, 0x070F},     // Syriac abbreviation mark
+    {0x0890, 0x0891},     // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2},     // Arabic disputed end of ayah
+    {0x115F, 0x1160},     // Hangul choseong and jungseong fillers
+    {0x17B4, 0x17B5},     // Khmer inherent vowels
+    {0x180B, 0x180F},     // Mongolian free variation selectors, vowel separator
+    {0x200B, 0x200B},     // zero width space
+    {0x200E, 0x200F},     // left-to-right and right-to-left marks
+    {0x2028, 0x2029},     // line and paragraph separators
+    {0x202A, 0x202E},     // bidi embeddings and overrides
+    {0x2060, 0x206F},     // word joiner, invisible operators, U+2065 (reserved), bidi isolates,
+                          // deprecated format controls
+    {0x3164, 0x3164},     // Hangul filler
+    {0xFDD0, 0xFDEF},     // noncharacters
+    {0xFE00, 0xFE0F},     // variation selectors
+    {0xFEFF, 0xFEFF},     // zero width no-break space (byte order mark)
+    {0xFFA0, 0xFFA0},     // halfwidth Hangul filler
+    {0xFFF0, 0xFFFB},     // reserved (default ignorable), interlinear annotation marks
+    {0xFFFE, 0xFFFF},     // noncharacters
+    {0x110BD, 0x110BD},   // Kaithi number sign
+    {0x110CD, 0x110CD},   // Kaithi number sign above
+    {0x13430, 0x1343F},   // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3},   // shorthand format controls
+    {0x1D173, 0x1D17A},   // musical symbol beams, ties, slurs and phrases
+    {0x1FFFE, 0x1FFFF},   // noncharacters
+    {0x2FFFE, 0x2FFFF},   // noncharacters
+    {0x3FFFE, 0xEFFFF},   // noncharacters, planes 4 to 13 (unassigned), plane 14 (tags, variation
+                          // selectors, reserved, unassigned) and its noncharacters
+    {0xFFFFE, 0xFFFFF},   // noncharacters (after the private use plane 15)
+    {0x10FFFE, 0x10FFFF}, // noncharacters (after the private use plane 16)
 };
 
 constexpr bool SortedApart(const CodeRange* pRanges, size_t n)

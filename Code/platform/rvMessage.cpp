@@ -1,6 +1,7 @@
 #include "rvMessage.h"
 
 #include "rvPlaySchedule.h"
+#include "rvMessageShared.h"
 #include "rvUtf8.h"
 
 #include <algorithm>

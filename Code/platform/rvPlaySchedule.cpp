@@ -1,4 +1,5 @@
 #include "rvPlaySchedule.h"
+#include "rvMessageShared.h"
 
 #include <cstdlib>
 #include <limits>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -42,8 +43,8 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
          "\"a\\u2028b\\u2029\""},
         {"\xC2\xAD\xE2\x80\x8B\xE2\x81\xA0\xE2\x81\xAF\xEF\xBB\xBF",
          "\"\\u00ad\\u200b\\u2060\\u206f\\ufeff\""},
-        {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0",
-         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA5\xE2\x81\xB0\""},
+        {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xB0",
+         "\"\xE2\x80\xA7\xE2\x80\xAF\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xB0\""},
         // Every other format character too, but the joiners: the Arabic and Syriac signs, the
         // Mongolian vowel separator, the annotation marks, and past U+FFFF (written as JSON writes
         // them, a UTF-16 pair) the Kaithi signs, the hieroglyph, shorthand and musical format
@@ -51,16 +52,14 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
         // range's first and last, while the characters beside them stay.
         {"\xD8\x80\xD8\x85\xDB\x9D\xDC\x8F\xE0\xA2\x90\xE0\xA2\x91\xE0\xA3\xA2",
          "\"\\u0600\\u0605\\u06dd\\u070f\\u0890\\u0891\\u08e2\""},
-        {"\xE1\xA0\x8D\xE1\xA0\x8E\xE1\xA0\x8F\xEF\xBF\xB8\xEF\xBF\xB9\xEF\xBF\xBB\xEF\xBF\xBC",
-         "\"\xE1\xA0\x8D\\u180e\xE1\xA0\x8F\xEF\xBF\xB8\\ufff9\\ufffb\xEF\xBF\xBC\""},
+        {"\xE1\xA0\x8A\xE1\xA0\x8E\xE1\xA0\x90\xEF\xBF\xB9\xEF\xBF\xBB\xEF\xBF\xBC",
+         "\"\xE1\xA0\x8A\\u180e\xE1\xA0\x90\\ufff9\\ufffb\xEF\xBF\xBC\""},
         {"\xF0\x91\x82\xBD\xF0\x91\x83\x8D\xF0\x93\x90\xB0\xF0\x93\x90\xBF\xF0\x93\x91\x80",
          "\"\\ud804\\udcbd\\ud804\\udccd\\ud80d\\udc30\\ud80d\\udc3f\xF0\x93\x91\x80\""},
         {"\xF0\x9B\xB2\xA0\xF0\x9B\xB2\xA3\xF0\x9D\x85\xB3\xF0\x9D\x85\xBA\xF0\x9D\x85\xBB",
          "\"\\ud82f\\udca0\\ud82f\\udca3\\ud834\\udd73\\ud834\\udd7a\xF0\x9D\x85\xBB\""},
         {"\xF0\x9F\x8F\xB4\xF3\xA0\x80\x81\xF3\xA0\x80\xA0txt\xF3\xA0\x81\xB4\xF3\xA0\x81\xBF",
          "\"\xF0\x9F\x8F\xB4\\udb40\\udc01\\udb40\\udc20txt\\udb40\\udc74\\udb40\\udc7f\""},
-        {"\xF3\xA0\x80\x80\xF3\xA0\x80\x82\xF3\xA0\x80\x9F\xF3\xA0\x82\x80",
-         "\"\xF3\xA0\x80\x80\xF3\xA0\x80\x82\xF3\xA0\x80\x9F\xF3\xA0\x82\x80\""},
         // Long names are cut after the bound, open at the end.
         {std::string(200, 'a'), "\"" + std::string(200, 'a') + "\""},
         {std::string(201, 'a'), "\"" + std::string(200, 'a') + "..."},
@@ -92,6 +91,69 @@ TEST(Message, QuotedShowsANameWholeAsJsonWritesIt)
     };
     for (const auto& t : texts)
         EXPECT_EQ(rvEscaped(t.sText), t.sShown) << t.sText.size() << " bytes";
+}
+
+namespace
+{
+// The UTF-8 bytes of a code point beyond ASCII.
+std::string Utf8(unsigned cp)
+{
+    if (cp < 0x800) return {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+    if (cp < 0x10000) return {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    return {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)), char(0x80 | (cp >> 6 & 0x3F)),
+            char(0x80 | (cp & 0x3F))};
+}
+
+// A code point as JSON escapes it: \uxxxx, past U+FFFF its UTF-16 pair.
+std::string JsonEscape(unsigned cp)
+{
+    char sz[16];
+    if (cp < 0x10000)
+        std::snprintf(sz, sizeof sz, "\\u%04x", cp);
+    else
+        std::snprintf(sz, sizeof sz, "\\u%04x\\u%04x", 0xD800 + ((cp - 0x10000) >> 10),
+                      0xDC00 + ((cp - 0x10000) & 0x3FF));
+    return sz;
+}
+} // namespace
+
+// Each range a message escapes, at its edges: the first and last code point escaped, those beside
+// them shown as they are. Every default ignorable code point (those not assigned yet among them:
+// U+2065, U+FFF0, plane 14's) but the joiners, every noncharacter and planes 4 to 14 are escaped;
+// code points of planes 0 to 3 not assigned yet, private use and the replacement character are not.
+TEST(Message, QuotedEscapesWhatShowsNothingAtTheEdgesOfEachRange)
+{
+    const std::pair<unsigned, bool> cases[] = {
+        {0x0080, true},    {0x009F, true},    {0x00A0, false},   {0x00AC, false},   {0x00AD, true},
+        {0x00AE, false},   {0x034E, false},   {0x034F, true},    {0x0350, false},   {0x0378, false},
+        {0x115E, false},   {0x115F, true},    {0x1160, true},    {0x1161, false},   {0x17B3, false},
+        {0x17B4, true},    {0x17B5, true},    {0x17B6, false},   {0x180A, false},   {0x180B, true},
+        {0x180D, true},    {0x180F, true},    {0x1810, false},   {0x200A, false},   {0x200B, true},
+        {0x200C, false},   {0x200D, false},   {0x200E, true},    {0x200F, true},    {0x2010, false},
+        {0x2027, false},   {0x2028, true},    {0x2029, true},    {0x202A, true},    {0x202E, true},
+        {0x202F, false},   {0x205F, false},   {0x2060, true},    {0x2065, true},    {0x206F, true},
+        {0x2070, false},   {0x3163, false},   {0x3164, true},    {0x3165, false},   {0xE000, false},
+        {0xFDCF, false},   {0xFDD0, true},    {0xFDEF, true},    {0xFDF0, false},   {0xFDFF, false},
+        {0xFE00, true},    {0xFE0F, true},    {0xFE10, false},   {0xFEFE, false},   {0xFEFF, true},
+        {0xFF9F, false},   {0xFFA0, true},    {0xFFA1, false},   {0xFFEF, false},   {0xFFF0, true},
+        {0xFFF8, true},    {0xFFFB, true},    {0xFFFC, false},   {0xFFFD, false},   {0xFFFE, true},
+        {0xFFFF, true},    {0x10000, false},  {0x1BC9F, false},  {0x1BCA0, true},   {0x1BCA3, true},
+        {0x1BCA4, false},  {0x1D172, false},  {0x1D173, true},   {0x1D17A, true},   {0x1D17B, false},
+        {0x1FFFD, false},  {0x1FFFE, true},   {0x1FFFF, true},   {0x20000, false},  {0x2FFFD, false},
+        {0x2FFFE, true},   {0x2FFFF, true},   {0x30000, false},  {0x3FFFD, false},  {0x3FFFE, true},
+        {0x40000, true},   {0x9ABCD, true},   {0xDFFFF, true},   {0xE0000, true},   {0xE0001, true},
+        {0xE0002, true},   {0xE001F, true},   {0xE0020, true},   {0xE007F, true},   {0xE0080, true},
+        {0xE00FF, true},   {0xE0100, true},   {0xE01EF, true},   {0xE01F0, true},   {0xE0FFF, true},
+        {0xE1000, true},   {0xEFFFD, true},   {0xEFFFF, true},   {0xF0000, false},  {0xFFFFD, false},
+        {0xFFFFE, true},   {0xFFFFF, true},   {0x100000, false}, {0x10FFFD, false}, {0x10FFFE, true},
+        {0x10FFFF, true},
+    };
+    for (const auto& [cp, bEscaped] : cases)
+    {
+        const std::string sShown = bEscaped ? JsonEscape(cp) : Utf8(cp);
+        EXPECT_EQ(rvQuoted("a" + Utf8(cp) + "b"), "\"a" + sShown + "b\"") << std::hex << "U+" << cp;
+        EXPECT_EQ(rvEscaped(Utf8(cp)), sShown) << std::hex << "U+" << cp;
+    }
 }
 
 TEST(Message, TalliesAreSaidOnceAtTheEndOfTheOutermostLoad)

@@ -265,25 +265,26 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
 
 TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
 {
-    EXPECT_EQ(rvTest::OpenFixtureStream(_audio, "Data/Audio/no-such-file.mp3", rvAudio::Flag_Loop, nullptr),
+    EXPECT_EQ(_audio.StreamCreateDataFile(rvDataPath("Data/Audio/no-such-file.mp3"), rvAudio::Flag_Loop, nullptr),
               0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
 
     rvTest::TempWorkDir dir;
     // A file that cannot be opened says why, as its open found it.
-    ASSERT_EQ(symlink("loop.mp3", "loop.mp3"), 0);
-    ASSERT_EQ(mkdir("folder.mp3", 0700), 0);
+    ASSERT_EQ(mkdir("Data", 0700), 0);
+    ASSERT_EQ(symlink("loop.mp3", "Data/loop.mp3"), 0);
+    ASSERT_EQ(mkdir("Data/folder.mp3", 0700), 0);
     // It is not said here: the caller names the file with this reason, once.
-    dir.WriteFile("not-music.mp3", std::string(4000, 'x'));
+    dir.WriteFile("Data/not-music.mp3", std::string(4000, 'x'));
     for (const auto& [path, error, why] :
-         {std::tuple<const char*, int, const char*>{"none.mp3", rvAudio::Error_FileOpen, "is missing"},
-          {"loop.mp3", rvAudio::Error_FileOpen, "is a loop of symbolic links"},
-          {"folder.mp3", rvAudio::Error_FileOpen, "is a folder"},
-          {"not-music.mp3", rvAudio::Error_Format, "is not an MP3 file (no MPEG audio frame in it)"}})
+         {std::tuple<const char*, int, const char*>{"Data/none.mp3", rvAudio::Error_FileOpen, "is missing"},
+          {"Data/loop.mp3", rvAudio::Error_FileOpen, "is a loop of symbolic links"},
+          {"Data/folder.mp3", rvAudio::Error_FileOpen, "is a folder"},
+          {"Data/not-music.mp3", rvAudio::Error_Format, "is not an MP3 file (no MPEG audio frame in it)"}})
     {
         testing::internal::CaptureStderr();
         std::string sWhy;
-        EXPECT_EQ(rvTest::OpenFixtureStream(_audio, path, 0, &sWhy), 0u);
+        EXPECT_EQ(_audio.StreamCreateDataFile(rvDataPath(path), 0, &sWhy), 0u);
         EXPECT_EQ(_audio.LastError(), error) << path;
         EXPECT_EQ(sWhy, why);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "Display/rvBufferDisplay.h"
+#include "effects/fxBufferDisplay/fxBufferDisplay.h"
+#include "rvSceneDisplay.h"
 #include "rvStop.h"
 #include "vector_display/vector_display.h"
 #include "vector_display/vector_display_shaders.h"
@@ -211,10 +213,12 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
             << err;
         EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
         EXPECT_EQ(buffer._sWhyNotMade, "its vector display: its programs do not build");
-        // Once the shader compiles, the buffer made again (at another size) sets its display up,
-        // and the reason goes: it is no longer true.
+        // Once the shader compiles, the buffer made again at the same size (as an effect that
+        // starts again asks for it) sets its display up, and the reason goes: it is no longer true.
         *source = good;
-        buffer.Create("Broken", 48, 36, BUFFER_COLOR | BUFFER_VECTOR);
+        testing::internal::CaptureStderr();
+        buffer.Create("Broken", 40, 30, BUFFER_COLOR | BUFFER_VECTOR);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("render buffer"), std::string::npos);
         EXPECT_TRUE(buffer.IsValid());
         EXPECT_EQ(buffer._sWhyNotMade, "");
         ASSERT_NE(buffer._pVectorDisplay, nullptr);
@@ -223,6 +227,39 @@ TEST_F(VectorDisplayFrame, SetupMakesGlowTargetsAtAThirdAndAFailingShaderFailsSe
         EXPECT_EQ(rvBufferDisplay::FailedDisplays(), failed + 1);
         buffer.Release(true);
     }
+}
+
+// A buffer effect that keeps its picture makes its buffer when it loads: when its vector display
+// could not be set up then, the buffer is made again, at the same size, when the effect starts.
+TEST_F(VectorDisplayFrame, ABufferEffectMakesAgainTheBufferWhoseDisplayFailed)
+{
+    vector_display_destroy(_vd); // the programs are built again by the next display set up
+    _vd = nullptr;
+    const char* good = g_vector_display_shaders.blur_fs;
+    g_vector_display_shaders.blur_fs = "#version 150 core\nvoid main() { this does not compile; }\n";
+    // The buffer current when it loads (its size is the effect's measure): one of plain colour.
+    rvBufferDisplay current;
+    current.Create("Current", 64, 48, BUFFER_COLOR);
+    rvBufferDisplay* const pWasCurrent = rvSceneDisplay::_pCurrentBuffer;
+    rvSceneDisplay::_pCurrentBuffer = &current;
+    fxBufferDisplay::RegisterAttributes();
+    fxBufferDisplay* fx = static_cast<fxBufferDisplay*>(fxBufferDisplay::Create(fxBufferDisplay::GetDescriptor()));
+    fx->_bClear = false;
+    fx->_vSizeUnit = glm::vec2(0.f);
+    fx->_vSizePixel = glm::vec2(40.f, 30.f);
+    testing::internal::CaptureStderr();
+    fx->SetState(State_DemoStarted);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fx->_Buffer._sWhyNotMade, "its vector display: its programs do not build");
+    g_vector_display_shaders.blur_fs = good;
+    fx->SetState(State_EffectStarted);
+    EXPECT_EQ(fx->_Buffer._sWhyNotMade, "");
+    EXPECT_EQ(fx->_Buffer._nWidth, 40);
+    ASSERT_NE(fx->_Buffer._pVectorDisplay, nullptr);
+    EXPECT_NE(fx->_Buffer._pVectorDisplay->line_program, 0u);
+    fx->SetState(State_DemoStoped);
+    delete fx;
+    rvSceneDisplay::_pCurrentBuffer = pWasCurrent;
 }
 
 // A buffer the driver does not make whole names itself, its size and why, and is left invalid;

@@ -120,7 +120,9 @@ void rvBufferDisplay::Create(const char* name, int w, int h, int flags)
     rvAssert(w > 0 && h > 0);
     if (!(w > 0 && h > 0)) return;
     LimitSize(name, w, h);
-    if (w == _nWidth && h == _nHeight && flags == _nFlags) return;
+    // Made as asked already: nothing to do. One whose vector display could not be set up (it keeps
+    // why) is made again, even at the same size: what failed may work now.
+    if (w == _nWidth && h == _nHeight && flags == _nFlags && _sWhyNotMade.empty()) return;
 
     // "Default" resized while current stays current (Release lets go of it meanwhile).
     const bool remainCurrent = rvSceneDisplay::_pCurrentBuffer == this;

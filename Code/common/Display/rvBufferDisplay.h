@@ -54,7 +54,8 @@ public:
     rvBufferDisplay(const rvBufferDisplay&) = delete;
     rvBufferDisplay& operator=(const rvBufferDisplay&) = delete;
 
-    // (Re)creates the GL objects; a no-op when size and flags are unchanged (the name is kept then).
+    // (Re)creates the GL objects; a no-op when size and flags are unchanged and the last Create made
+    // the buffer whole (the name is kept then): one that did not (_sWhyNotMade) is made again.
     // Each side is limited to MaxSide(). A buffer the driver does not make whole (a texture of its
     // size refused, an incomplete framebuffer) is named on stderr with why, released and left
     // invalid; one whose vector display cannot be set up too is named so. _sWhyNotMade keeps why

@@ -453,19 +453,10 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
         return false;
     }
     if (stopped) return false;
-    // A warning of a nested timeline, which a load may include many times, is said once at the end
-    // of the load with its count.
-    auto warn = [&](const std::string& sWhat)
-    {
-        if (!_pParentEffect)
-        {
-            rvReport(rvMessageKind::Warning, "%s\n", sWhat.c_str());
-            return;
-        }
-        rvTally("timeline warning\n" + sWhat, rvMessageKind::Warning, [sWhat](size_t nCount) {
-            return sWhat + (nCount > 1 ? " (" + std::to_string(nCount) + " loads)" : std::string()) + "\n";
-        });
-    };
+    // A warning of a nested timeline, which a load may include many times, is said as the load's
+    // other messages are: the first of its kind at once, before what follows from it (a timeline
+    // that includes only this one is refused after it), the others counted.
+    auto warn = [](const std::string& sWhat) { rvReport(rvMessageKind::Warning, "%s\n", sWhat.c_str()); };
     for (const std::string& sWarning : asWarnings)
         warn("timeline " + rvQuoted(path) + ": " + sWarning);
     // What making the items said comes after what the reading of the file said, as it did when

@@ -126,7 +126,9 @@ void fxBufferDisplay::Kill()
 
 void fxBufferDisplay::OnEffectStart()
 {
-    if (_nMadeWidth > 0 && _nMadeHeight > 0 && !_Buffer.IsValid()) MakeBuffer(_nMadeWidth, _nMadeHeight);
+    // A buffer not made, or made without its vector display, is made again: what failed may work now.
+    if (_nMadeWidth > 0 && _nMadeHeight > 0 && (!_Buffer.IsValid() || !_Buffer._sWhyNotMade.empty()))
+        MakeBuffer(_nMadeWidth, _nMadeHeight);
     // A buffer cleared by every Render shows nothing of a previous run: the display it keeps
     // forgets the decay of its lines and takes back the default settings it was made with (a look
     // that fades in starts from those, as on the first run).

@@ -77,6 +77,9 @@ TEST(JsonParse, TextsThatAreNotOneUtf8DocumentAreRefusedWithTheirReason)
         {"UTF-32 BE with mark", Widened(doc, 4, false, bom32be), wide("UTF-32 big-endian")},
         {"UTF-32 LE", Widened(doc, 4, true), wide("UTF-32 little-endian")},
         {"UTF-32 BE", Widened(doc, 4, false), wide("UTF-32 big-endian")},
+        // The reader's reason repeats the token it could not take: a number of 300 kB is cut.
+        {"a long token that is no number", "{\"a\":1e" + std::string(300000, '9') + "}",
+         "line 1, column 6: '1e" + std::string(397, '9') + "..."},
     };
     for (const Case& c : cases)
     {

@@ -388,17 +388,27 @@ fxBase* RandomKeyed(std::mt19937& rng)
             break;
         case NoneDriver::DRIVER_EXPRESSION:
         {
-            // "x*a" with a = 1 and a = 5 are two curves. A formula that does not compile keeps the
-            // variables stored with it, any number of them.
-            const std::string text = pick("x", "x*a", "x+a", "x*(");
+            // "x*a" with a = 1 and a = 5 are two curves, and "x*a+b" with a = 1, b = 5 and with
+            // b = 1, a = 5 (stored in that order) too. A formula that does not compile keeps the
+            // variables stored with it, any number of them, whatever their names.
+            const std::string text = pick("x", "x*a", "x+b", "x*a+b", "x*(");
             driver["_sExpression"] = text;
-            const bool reads = text == "x" ? false : text == "x*(" ? rng() % 2 == 0 : true;
-            driver["nVarCount"] = reads ? 1 : 0;
+            std::vector<std::string> names;
+            if (text == "x*a") names = {"a"};
+            if (text == "x+b") names = {"b"};
+            if (text == "x*a+b") names = pick(0, 1) ? std::vector<std::string>{"a", "b"}
+                                                    : std::vector<std::string>{"b", "a"};
+            if (text == "x*(")
+                for (unsigned n = rng() % 3; n > 0; --n)
+                    names.push_back(pick("a", "b"));
+            driver["nVarCount"] = int(names.size());
             driver["Vars"] = Json::Value(Json::arrayValue);
-            if (reads)
+            for (const std::string& name : names)
             {
-                driver["Vars"][0]["name"] = "a";
-                driver["Vars"][0]["value"] = pick(1.0, 5.0);
+                Json::Value var(Json::objectValue);
+                var["name"] = name;
+                var["value"] = pick(1.0, 5.0);
+                driver["Vars"].append(var);
             }
             break;
         }
@@ -453,7 +463,8 @@ std::string SavedButWhereAndWhen(fxBase* fx)
 // effects of values and drivers drawn from small sets, every two compared: their numbers (those of
 // two classes, one named as the other's name and a number run on), their switches, counts and
 // texts, their drivers' settings, keys (how many) and the variables of their formulas ("x*a" with
-// a = 1 and with a = 5 are two curves, and were one key).
+// a = 1 and with a = 5 are two curves, and were one key; so are a formula's variables of other
+// names with the same values).
 TEST(Rehearsal, CopyKeysAreEqualExactlyWhenTheSavesAre)
 {
     RegisterTestClasses(); // fxBase's attributes

@@ -208,6 +208,13 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
                          "\"_attribName\" : \"Time Seek\", \"_aKeys\" : [ { \"x\" : 0, \"y\" : 0 } ] } ]")})},
         {"Data/seq/partly.seq",
          SeqJson({NestedJson("a", "Data/seq/late.seq", 0, 10), ProbeJson("p", 0, 10)})},
+        // A window showing 0 s to 1 s of a timeline whose item starts one frame past that (kept: the
+        // nested time is a sum of rounded steps, and may pass the last time shown by a frame's
+        // time), or two (refused).
+        {"Data/seq/onepast.seq", SeqJson({NestedJson("a", "Data/seq/from61.seq", 0, 60)})},
+        {"Data/seq/from61.seq", SeqJson({ProbeJson("o", 61, 120)})},
+        {"Data/seq/twopast.seq", SeqJson({NestedJson("a", "Data/seq/from62.seq", 0, 60)})},
+        {"Data/seq/from62.seq", SeqJson({ProbeJson("t", 62, 120)})},
     };
     ASSERT_TRUE(rvTest::BuildArchive(dir, files));
     const struct
@@ -215,6 +222,7 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         const char* pszName;
         const char* pszWhy;               // the refusal's count; null: the timeline plays
         std::vector<std::string> asNamed; // and what else it names
+        bool bCausesFirst = false;        // all of it before the refusal, which follows from it
     } cases[] = {
         {"reversed",
          "100 read: 100 whose window never plays",
@@ -223,8 +231,11 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         {"missing",
          "2 read: 2 nested timelines that play nothing",
          {"\"Data/seq/no1.seq\"", "\"Data/seq/no2.seq\""}},
-        {"failing", "1 read: 1 nested timeline that plays nothing", {"\"fxNope\" is unknown"}},
-        {"hollow", "1 read: 1 nested timeline that plays nothing", {"\"Data/seq/none.seq\" has no items"}},
+        {"failing", "1 read: 1 nested timeline that plays nothing", {"\"fxNope\" is unknown"}, true},
+        {"hollow",
+         "1 read: 1 nested timeline that plays nothing",
+         {"morvane: warning: timeline \"Data/seq/none.seq\" has no items; it plays nothing\n"},
+         true},
         {"mixed",
          "4 read: 3 not made, 1 whose window never plays",
          {"item 1 (\"r\", fxProbe): starts after it ends (Start 900, End 10 frames); it never plays"}},
@@ -272,6 +283,11 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
         {"backwards", nullptr, {}},
         {"seekinside", nullptr, {}},
         {"drivenseek", nullptr, {}},
+        {"onepast", nullptr, {}},
+        {"twopast",
+         "1 read: 1 whose window shows none of its nested timeline",
+         {"its window (Start 0, End 60 frames, TimeScale 1) shows timeline \"Data/seq/from62.seq\" from 0 s "
+          "to 1 s, where none of its items plays (they play from 1.03333 s to 2 s); it plays nothing\n"}},
         {"partly",
          nullptr,
          {"morvane: warning: timeline \"Data/seq/partly.seq\": item 0 (\"a\", fxSequence): its window "
@@ -300,10 +316,14 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
             continue;
         }
         EXPECT_FALSE(loaded);
-        EXPECT_NE(sSaid.find("morvane: error: timeline \"" + path + "\": no item can ever play (" + c.pszWhy +
-                             "): there is nothing to play\n"),
-                  std::string::npos)
-            << sSaid;
+        const size_t nRefusal = sSaid.find("morvane: error: timeline \"" + path + "\": no item can ever play (" +
+                                           c.pszWhy + "): there is nothing to play\n");
+        EXPECT_NE(nRefusal, std::string::npos) << sSaid;
+        for (const std::string& sNamed : c.asNamed)
+            if (c.bCausesFirst)
+            {
+                EXPECT_LT(sSaid.find(sNamed), nRefusal) << sNamed << "\n" << sSaid;
+            }
         EXPECT_EQ(seq.ItemCount(), 0);
         EXPECT_EQ(seq._sFile, "Data/seq");
         // The editor opens it to be mended.

@@ -5,7 +5,7 @@
 #include "Factory/rvEditorHook.h"
 
 #include "Factory/rvJson.h"
-#include "Loader/rvRehearsal.h"
+#include "Loader/rvRehearsalKey.h"
 #include "Loader/rvSharedYield.h"
 #include "rvMessage.h"
 #include "rvPlatform.h"

@@ -3,7 +3,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/fxBase.h"
-#include "Loader/rvRehearsal.h"
+#include "Loader/rvRehearsalKey.h"
 #include "rvAssert.h"
 
 #include <cfloat>
