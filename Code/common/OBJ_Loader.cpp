@@ -3,6 +3,7 @@
 #include "Loader/rvDataPack.h"
 #include "rvBesidePath.h"
 #include "rvDataPath.h"
+#include "rvEndsWith.h"
 #include "rvMessage.h"
 #include "rvStop.h"
 #include "rvUtf8.h"
@@ -20,12 +21,6 @@ namespace
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool EndsWith(const std::string& s, const char* suffix)
-{
-    const std::string tail(suffix);
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The longest numeric prefix of a piece; false when the piece does not begin with a number.
@@ -102,7 +97,8 @@ struct UnreadLines
     void Say(const std::string& sWhere) const
     {
         if (nCount > 0)
-            rvReport(rvMessageKind::Warning, "%s: %d lines cannot be read (the first, line %d %s, %s); they are skipped",
+            rvReport(rvMessageKind::Warning,
+                     "%s: %d lines cannot be read (the first, line %d %s, %s); they are skipped",
                      sWhere.c_str(), nCount, nFirstLine, rvQuoted(sFirst).c_str(), pszWhy);
     }
 };
@@ -300,9 +296,9 @@ bool OBJ_Loader::ReadMaterialLibrary(const std::string& sObjPath, const std::str
 {
     // Named as the .obj file writes it, beside that file.
     const rvBesidePath beside = rvPathBeside(rvDataPath(sObjPath), sNamed);
-    const char* pszWhy = !beside.IsUsable()           ? beside.pszWhy
-                         : !EndsWith(sNamed, ".mtl") ? "is not a \".mtl\" file"
-                                                     : nullptr;
+    const char* pszWhy = !beside.IsUsable()            ? beside.pszWhy
+                         : !rvEndsWith(sNamed, ".mtl") ? "is not a \".mtl\" file"
+                                                       : nullptr;
     const std::string sWhere = "OBJ " + rvQuoted(sObjPath) + ": material library " + rvQuoted(sNamed);
     std::string text, why;
     if (pszWhy)
@@ -379,7 +375,8 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText, const std::string& s
                                              ? &current._sMapBump
                                              : nullptr)
             {
-                if (rest.size() > kMaxMapName) return unread.Note(line, number, "names a map longer than 4096 bytes");
+                if (rest.size() > kMaxMapName)
+                    return unread.Note(line, number, "names a map longer than 4096 bytes");
                 *pMap = rest;
             }
         });
@@ -392,7 +389,7 @@ bool OBJ_Loader::ReadObjFile(const std::string& sPath, const glm::vec3& vColor, 
 {
     // Where the file lies first, then what it is called: "/etc/passwd" is refused as a path.
     const rvDataPath path(sPath);
-    if (!path.IsUsable() || !EndsWith(sPath, ".obj"))
+    if (!path.IsUsable() || !rvEndsWith(sPath, ".obj"))
     {
         _vColor = vColor;
         _fThickness = fThickness;
@@ -444,7 +441,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     // Faces with an index of 0 or past what was read before them: counted, the first said.
     int nOutside = 0, nFirstOutsideLine = 0;
     OBJ_FaceFault firstOutside;
-    int nLinesAndPoints = 0, nFirstLineOrPoint = 0; // "l" and "p" elements, not drawn
+    int nLinesAndPoints = 0, nFirstLineOrPoint = 0;         // "l" and "p" elements, not drawn
     std::vector<std::pair<std::string, int>> usedMaterials; // each name "usemtl" gives, with its first line
 
     auto complete = [&](const std::string& meshName)
@@ -512,7 +509,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         OBJ_FaceFault fault;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
                         {
-                            if (!fault.bIndex) return unread.Note(line, number, "is not a face of three corners or more");
+                            if (!fault.bIndex)
+                                return unread.Note(line, number, "is not a face of three corners or more");
                             if (nOutside++ == 0) nFirstOutsideLine = number, firstOutside = fault;
                             return;
                         }
@@ -560,7 +558,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
         rvReport(rvMessageKind::Warning,
                  "OBJ %s: %d faces have more than %zu corners (the first at line %d, with %zu); they are "
                  "skipped",
-                 rvQuoted(sPath).c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine, nFirstLongFaceCorners);
+                 rvQuoted(sPath).c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine,
+                 nFirstLongFaceCorners);
     if (nOverBudgetFaces > 0)
         rvReport(rvMessageKind::Warning,
                  "OBJ %s: %d faces (the first at line %d) would take the model past %zu corners; they are "
@@ -575,15 +574,17 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     const std::string sWhere = "OBJ " + rvQuoted(sPath);
     unread.Say(sWhere);
     if (nOutside > 0)
-        rvReport(rvMessageKind::Warning,
-                 "%s: %d faces name what was not read before them (the first, line %d, %s %d of %zu); they are "
-                 "skipped",
-                 sWhere.c_str(), nOutside, nFirstOutsideLine, firstOutside.pszList, firstOutside.nIndex,
-                 firstOutside.nLength);
+        rvReport(
+            rvMessageKind::Warning,
+            "%s: %d faces name what was not read before them (the first, line %d, %s %d of %zu); they are "
+            "skipped",
+            sWhere.c_str(), nOutside, nFirstOutsideLine, firstOutside.pszList, firstOutside.nIndex,
+            firstOutside.nLength);
     const bool bModel = !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
     if (bModel && nLinesAndPoints > 0)
-        rvReport(rvMessageKind::Warning, "%s: %d lines and points (\"l\", \"p\"; the first at line %d) are not drawn",
-                 sWhere.c_str(), nLinesAndPoints, nFirstLineOrPoint);
+        rvReport(rvMessageKind::Warning,
+                 "%s: %d lines and points (\"l\", \"p\"; the first at line %d) are not drawn", sWhere.c_str(),
+                 nLinesAndPoints, nFirstLineOrPoint);
     // The names "usemtl" gives that no library holds: the first three said by name.
     std::string sMissing;
     size_t nMissing = 0;
@@ -594,7 +595,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
             sMissing += (nMissing > 1 ? ", " : "") + rvQuoted(used.first.substr(0, 40)) + " (line " +
                         std::to_string(used.second) + ")";
     if (nMissing > 0)
-        rvReport(rvMessageKind::Warning, "%s: %zu materials that \"usemtl\" names are in no library: %s%s; their faces "
+        rvReport(rvMessageKind::Warning,
+                 "%s: %zu materials that \"usemtl\" names are in no library: %s%s; their faces "
                  "are drawn without them",
                  sWhere.c_str(), nMissing, sMissing.c_str(),
                  nMissing > 3 ? (" and " + std::to_string(nMissing - 3) + " more").c_str() : "");

@@ -18,7 +18,7 @@ extern const char* const kOutsideNamingFolderWhy; // "lies outside the model's f
 
 struct rvBesidePath
 {
-    rvDataPath path;            // the file, when usable
+    rvDataPath path;              // the file, when usable
     const char* pszWhy = nullptr; // why it is not read; null when it may be
     bool IsUsable() const { return pszWhy == nullptr; }
 };

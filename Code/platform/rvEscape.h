@@ -21,8 +21,9 @@
 // no-break space, invisible operators, fillers, variation selectors, the annotation marks, the
 // tags); and the noncharacters (U+FDD0 to U+FDEF, the last two of each plane) and planes 4 to 13,
 // where nothing is assigned. Other code points stay as they are, those of planes 0 to 3 not yet
-// assigned too (a terminal shows one as a glyph of its own, and newer text may use it). A longer name than kMaxQuotedBytes is cut after a character or
-// escape past that many bytes and ends in "..." without the closing quote.
+// assigned too (a terminal shows one as a glyph of its own, and newer text may use it). A longer name than
+// kMaxQuotedBytes is cut after a character or escape past that many bytes and ends in "..." without the
+// closing quote.
 constexpr size_t kMaxQuotedBytes = 200;
 std::string rvQuoted(const std::string& s);
 // A text that repeats what a file holds without quotes of its own (a JSON value written whole, a

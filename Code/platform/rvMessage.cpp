@@ -2,6 +2,7 @@
 
 #include "rvPlaySchedule.h"
 #include "rvMessageShared.h"
+#include "rvEndsWith.h"
 #include "rvUtf8.h"
 
 #include <algorithm>
@@ -99,12 +100,6 @@ bool IsWordByte(const std::string& text, size_t i)
     return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
 }
 
-bool EndsWith(const std::string& s, const char* pszEnd)
-{
-    const size_t n = std::char_traits<char>::length(pszEnd);
-    return s.size() >= n && s.compare(s.size() - n, n, pszEnd) == 0;
-}
-
 // A message's kind and values. The values are what a fault names: each quoted name or value (as
 // rvQuoted and JSON write them, escapes included) and each number, in the text's order. The kind
 // is the text with each value replaced by a mark of its type ($ a quoted one, # a number), so
@@ -135,8 +130,8 @@ KindAndValues KindOf(const std::string& text)
             while (j < text.size() && text[j] != '"')
                 j += text[j] == '\\' ? 2 : 1;
             j = std::min(j + 1, text.size());
-            if (EndsWith(kind, "attribute ") || EndsWith(kind, "driver # on ") ||
-                EndsWith(kind, "driver on "))
+            if (rvEndsWith(kind, "attribute ") || rvEndsWith(kind, "driver # on ") ||
+                rvEndsWith(kind, "driver on "))
                 kind.append(text, i, j - i);
             else
             {
@@ -187,9 +182,9 @@ KindAndValues KindOf(const std::string& text)
                 {
                 }
         }
-        const char* pszPlace = EndsWith(kind, "item ")     ? "item "
-                               : EndsWith(kind, "driver ") ? "driver "
-                                                           : nullptr;
+        const char* pszPlace = rvEndsWith(kind, "item ")     ? "item "
+                               : rvEndsWith(kind, "driver ") ? "driver "
+                                                             : nullptr;
         // An item named after its place ("item 3 (\"Ring\", fxCircle)") is named by its name; a
         // driver by its attribute ("driver 0 on \"Radius\"").
         const bool bNamed = pszPlace && (*pszPlace == 'i' ? text.compare(i, 3, " (\"") == 0 &&

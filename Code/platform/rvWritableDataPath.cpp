@@ -1,6 +1,7 @@
 #include "rvWritableDataPath.h"
 
 #include "rvEscape.h"
+#include "rvEndsWith.h"
 #include "rvFile.h"
 
 #include <cerrno>
@@ -66,12 +67,6 @@ bool Inside(const std::string& path, const std::string& data)
     return path.compare(0, data.size(), data) == 0 &&
            (path.size() == data.size() || path[data.size()] == '/');
 }
-
-bool EndsWith(const std::string& s, const char* pszEnd)
-{
-    const size_t n = std::strlen(pszEnd);
-    return s.size() >= n && s.compare(s.size() - n, n, pszEnd) == 0;
-}
 } // namespace
 
 rvWritableDataPath::rvWritableDataPath(const rvDataPath& path, const char* pszSuffix, const char* pszWhat)
@@ -97,7 +92,7 @@ void rvWritableDataPath::Resolve()
         _sWhy = _Path.Why();
         return;
     }
-    if (!EndsWith(_Path.DiskPath(), _pszSuffix))
+    if (!rvEndsWith(_Path.DiskPath(), _pszSuffix))
     {
         _sWhy = "is not an " + notKind;
         return;
@@ -144,7 +139,7 @@ void rvWritableDataPath::Resolve()
         if (!there || !S_ISLNK(st.st_mode))
         {
             // The file written: the name's own kind, or the kind a link leads to.
-            if (links && !EndsWith(leaf, _pszSuffix))
+            if (links && !rvEndsWith(leaf, _pszSuffix))
             {
                 _eState = State::Refused;
                 _sWhy = "is a link to " + rvQuoted(at) + ", not an " + notKind;

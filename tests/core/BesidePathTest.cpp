@@ -31,7 +31,7 @@ TEST(BesidePath, NamesRelativeToTheNamingFilesFolderAndRefusesTheRest)
         {"Data/m/model.gltf", "/etc/passwd", nullptr, kAbsolutePathWhy},
         {"Data/m/model.gltf", "\\etc\\passwd", nullptr, kAbsolutePathWhy},
         {"Data/m/model.gltf", "", nullptr, kNoFilePathWhy},
-        {"m/model.gltf", "a.bin", nullptr, kNoFilePathWhy},     // the naming file is no data file
+        {"m/model.gltf", "a.bin", nullptr, kNoFilePathWhy}, // the naming file is no data file
         {"m/model.gltf", "/etc/x", nullptr, kAbsolutePathWhy},
     };
     for (const auto& c : cases)

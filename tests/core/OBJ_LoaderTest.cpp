@@ -52,9 +52,9 @@ TEST(OBJ_Text, KeywordsSplittingAndIndices)
 TEST(OBJ_Loader, ReadsMeshesRunsAndMaterials)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(
-        rvTest::BuildArchive(dir, {{"Data/meshes/scene.obj", rvTest::ReadFixture("tests/data/obj/scene.obj")},
-                                   {"Data/meshes/scene.mtl", rvTest::ReadFixture("tests/data/obj/scene.mtl")}}));
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/meshes/scene.obj", rvTest::ReadFixture("tests/data/obj/scene.obj")},
+              {"Data/meshes/scene.mtl", rvTest::ReadFixture("tests/data/obj/scene.mtl")}}));
     OBJ_Loader loader;
     ASSERT_TRUE(loader.ReadObjFile("./Data/meshes/scene.obj", kColor, 0.7f));
 
@@ -133,11 +133,13 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loader.ReadObjFile("Data/meshes/bad.obj", kColor, 1.f));
     // The lines that cannot be read are said once, and apart the faces that name what is not there.
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read (the first, line 4 \"v 1 2\", "
-              "has fewer than three numbers); they are skipped\n"
-              "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them (the first, "
-              "line 10, vertex 4 of 3); they are skipped\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read (the first, line 4 \"v 1 2\", "
+        "has fewer than three numbers); they are skipped\n"
+        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them (the "
+        "first, "
+        "line 10, vertex 4 of 3); they are skipped\n");
     // Kept: "f 1/ 2 3" (no piece after a final '/': position only), "f 1 2 3 1/2/3/4" (the
     // fourth piece reuses the plain form) and the last line without a newline; every other face
     // line names something that was never read.
@@ -272,7 +274,8 @@ TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
 {
     const size_t bound = OBJ_Loader::kMaxFaceCorners;
     ASSERT_EQ(bound, 4096u);
-    const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + Face(bound) + Face(bound + 1) + Face(100000) + "f 3 2 1\n";
+    const std::string text =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + Face(bound) + Face(bound + 1) + Face(100000) + "f 3 2 1\n";
     OBJ_Loader loader;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(loader.ReadObjText(text, "Data/meshes/long.obj", kColor, 1.f));
@@ -315,10 +318,11 @@ TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLin
     EXPECT_EQ(loader._aMeshes[0]._aPoints.size(), budget);
     ASSERT_EQ(loader._aIndices.size(), budget + budget / face + 1);
     EXPECT_EQ(loader._aIndices[budget + budget / face - 3], 3u); // the last run is the triangle
-    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
-                       std::to_string(longLine) + ", with 4097); they are skipped\n" +
-                       "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
-                       ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
+    EXPECT_EQ(err,
+              "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
+                  std::to_string(longLine) + ", with 4097); they are skipped\n" +
+                  "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
+                  ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
 }
 
 // A stop request (Escape or a window close while the loading pass runs, a signal) ends a long
@@ -351,7 +355,8 @@ TEST(OBJ_Loader, FacesNamingWhatIsNotThereAreCountedAndSaidOnce)
 {
     std::string cube;
     for (int i = 0; i < 8; ++i)
-        cube += "v " + std::to_string(i & 1) + " " + std::to_string(i >> 1 & 1) + " " + std::to_string(i >> 2) + "\n";
+        cube += "v " + std::to_string(i & 1) + " " + std::to_string(i >> 1 & 1) + " " +
+                std::to_string(i >> 2) + "\n";
     cube += "vt 0 0\nvt 1 0\nvn 0 0 1\n";
     const struct
     {
@@ -392,8 +397,8 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
     const std::string mapName(100000, 'm');
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
-        dir, {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " + mapName +
-                                     "\nmap_Ks ok.png\nnewmtl blue\nKd 0 0 1\n"}}));
+        dir, {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " +
+                                     mapName + "\nmap_Ks ok.png\nnewmtl blue\nKd 0 0 1\n"}}));
     const struct
     {
         std::string text;
@@ -405,17 +410,25 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
         {tri, false, "holds no face", ""},
         {tri + "f 1 2 3\np 1\nl 1 2\n", true, "",
          "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\"; the first at line 5) are not drawn\n"},
-        {std::string("\xff\xfev\0 \0" "0\0", 8), false, "is UTF-16 little-endian text, not UTF-8", ""},
-        {std::string("v\0 \0" "0\0 \0", 8), false, "is UTF-16 little-endian text, not UTF-8", ""},
+        {std::string("\xff\xfev\0 \0"
+                     "0\0",
+                     8),
+         false, "is UTF-16 little-endian text, not UTF-8", ""},
+        {std::string("v\0 \0"
+                     "0\0 \0",
+                     8),
+         false, "is UTF-16 little-endian text, not UTF-8", ""},
         {std::string("\0v\0 ", 4), false, "is UTF-16 big-endian text, not UTF-8", ""},
         {"mtllib lib.mtl\n" + tri + "usemtl blue\nf 1 2 3\nusemtl green\nf 1 2 3\nusemtl " + mapName +
              "\nf 3 2 1\nusemtl green\nusemtl gold\nusemtl grey\nusemtl red\n",
          true, "",
-         "OBJ \"Data/m/x.obj\": material library \"lib.mtl\": 5 lines cannot be read (the first, line 2 \"Kd red 0 "
+         "OBJ \"Data/m/x.obj\": material library \"lib.mtl\": 5 lines cannot be read (the first, line 2 \"Kd "
+         "red 0 "
          "0\", is not one or three numbers); they are skipped\n"
          "OBJ \"Data/m/x.obj\": 4 materials that \"usemtl\" names are in no library: \"green\" (line 7), \"" +
-             mapName.substr(0, 40) + "\" (line 9), \"gold\" (line 12) and 1 more; their faces are drawn without "
-                                     "them\n"},
+             mapName.substr(0, 40) +
+             "\" (line 9), \"gold\" (line 12) and 1 more; their faces are drawn without "
+             "them\n"},
     };
     for (const auto& c : cases)
     {
@@ -431,7 +444,8 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
         {
             const size_t end = err.find('\n', at);
             EXPECT_LT(end - at, 600u); // bounded lines
-            said += err.substr(at, end + 1 - at).substr(err.compare(at, 18, "morvane: warning: ") == 0 ? 18 : 0);
+            said +=
+                err.substr(at, end + 1 - at).substr(err.compare(at, 18, "morvane: warning: ") == 0 ? 18 : 0);
             at = end + 1;
         }
         EXPECT_EQ(said, c.said);

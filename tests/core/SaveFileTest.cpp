@@ -222,14 +222,16 @@ TEST(SaveFile, ReadOnlyFileSystemIsNamedAsSuch)
     const pid_t pid = fork();
     if (pid == 0)
     {
-        auto write = [](const char* file, const std::string& text) {
+        auto write = [](const char* file, const std::string& text)
+        {
             FILE* f = std::fopen(file, "w");
             const bool ok = f && std::fputs(text.c_str(), f) >= 0;
             return f && std::fclose(f) == 0 && ok;
         };
-        if (uid != 0 && (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny") ||
-                         !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                         !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        if (uid != 0 &&
+            (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write("/proc/self/setgroups", "deny") ||
+             !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+             !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
             _exit(77);
         if (uid == 0 && unshare(CLONE_NEWNS) != 0) _exit(77);
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

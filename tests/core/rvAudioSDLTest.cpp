@@ -153,20 +153,11 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
     {
         std::string sPath;
         int nRate;
-    } cases[] = {{TonePath(), RATE},
-                 {TonePath(), 48000},
-                 {SweepPath(), RATE},
-                 {SweepPath(), 22050},
-                 {VbrPath(22050), RATE},
-                 {VbrPath(22050), 22050},
-                 {VbrPath(32000), RATE},
-                 {VbrPath(32000), 32000},
-                 {CrcPath(22050), RATE},
-                 {CrcPath(22050), 22050},
-                 {CrcPath(32000), RATE},
-                 {CrcPath(32000), 32000},
-                 {JoinedPath(), RATE},
-                 {JoinedPath(), 48000}};
+    } cases[] = {{TonePath(), RATE},      {TonePath(), 48000},     {SweepPath(), RATE},
+                 {SweepPath(), 22050},    {VbrPath(22050), RATE},  {VbrPath(22050), 22050},
+                 {VbrPath(32000), RATE},  {VbrPath(32000), 32000}, {CrcPath(22050), RATE},
+                 {CrcPath(22050), 22050}, {CrcPath(32000), RATE},  {CrcPath(32000), 32000},
+                 {JoinedPath(), RATE},    {JoinedPath(), 48000}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.sPath + " at " + std::to_string(c.nRate));
@@ -183,8 +174,8 @@ TEST(AudioDecode, SeeksLandOnTheSamplesOfAWholeDecode)
         EXPECT_EQ(source.Position(), nFrames);
 
         // Also the starts of the VBR file's sweeps, after its runs of small frames.
-        std::vector<int64_t> aAt = {nFrames / 2, 1, 1152, 22050, nFrames - 700, 12345, nFrames - 1, 0,
-                                    c.nRate, 2 * c.nRate, 3 * c.nRate};
+        std::vector<int64_t> aAt = {nFrames / 2, 1, 1152,    22050,       nFrames - 700, 12345,
+                                    nFrames - 1, 0, c.nRate, 2 * c.nRate, 3 * c.nRate};
         for (int64_t nAt = nFrames - 1; nAt > 0; nAt -= 997)
             aAt.push_back(nAt);
         for (int64_t nAt : aAt)
@@ -265,8 +256,9 @@ TEST_F(AudioLayer, StreamsPlayTheSamplesOfAWholeDecodeWithoutHoldingIt)
 
 TEST_F(AudioLayer, MissingOrBrokenFilesAreErrorCodes)
 {
-    EXPECT_EQ(_audio.StreamCreateDataFile(rvDataPath("Data/Audio/no-such-file.mp3"), rvAudio::Flag_Loop, nullptr),
-              0u);
+    EXPECT_EQ(
+        _audio.StreamCreateDataFile(rvDataPath("Data/Audio/no-such-file.mp3"), rvAudio::Flag_Loop, nullptr),
+        0u);
     EXPECT_EQ(_audio.LastError(), rvAudio::Error_FileOpen);
 
     rvTest::TempWorkDir dir;
@@ -370,7 +362,8 @@ TEST_F(AudioLayer, PositionAdvancesInRealTimeAndPauseHoldsIt)
     // The device's thread may come late on a busy machine (a virtual processor taken away for a
     // fifth of a second): the waits below poll, within a deadline, rather than trust one sleep.
     const auto t0 = std::chrono::steady_clock::now();
-    const auto Elapsed = [&t0] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    const auto Elapsed = [&t0]
+    { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
     ASSERT_TRUE(_audio.Play(h, true));
     double fPos = 0.0, fElapsed = 0.0;
     do
@@ -464,7 +457,8 @@ TEST(AudioHeardFrame, MovesThroughTheLastMixedBlockAndStopsAtItsEnd)
         {"a stream that stops stays at its end", 99500, 500, 1.0, 100000, false, 100000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rvAudioSDL::HeardFrame(c.from, c.mixed, c.elapsed, 44100, c.frames, c.loop), c.heard) << c.what;
+        EXPECT_EQ(rvAudioSDL::HeardFrame(c.from, c.mixed, c.elapsed, 44100, c.frames, c.loop), c.heard)
+            << c.what;
 }
 
 TEST_F(AudioLayer, LoopingStreamsWrapAndOthersStopAtTheEnd)
@@ -639,12 +633,24 @@ TEST_F(AudioLayer, StreamsStayExactWhileWorkedFromTheMainThread)
             ASSERT_TRUE(_audio.SetPosition(h, aAt[Next(3)] * 4));
             break;
         }
-        case 1: _audio.Pause(h); break;
-        case 2: ASSERT_TRUE(_audio.Play(h, Next(4) == 0)); break;
-        case 3: ASSERT_TRUE(_audio.Stop(h)); break;
-        case 4: _audio.GetLevel(h); break;
-        case 5: _audio.GetSpectrum(h, aSpectrum); break;
-        case 6: std::this_thread::yield(); break;
+        case 1:
+            _audio.Pause(h);
+            break;
+        case 2:
+            ASSERT_TRUE(_audio.Play(h, Next(4) == 0));
+            break;
+        case 3:
+            ASSERT_TRUE(_audio.Stop(h));
+            break;
+        case 4:
+            _audio.GetLevel(h);
+            break;
+        case 5:
+            _audio.GetSpectrum(h, aSpectrum);
+            break;
+        case 6:
+            std::this_thread::yield();
+            break;
         default:
         {
             // Held still, the stream shows the whole decode's samples from its position on.

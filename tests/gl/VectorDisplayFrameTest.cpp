@@ -243,7 +243,8 @@ TEST_F(VectorDisplayFrame, ABufferEffectMakesAgainTheBufferWhoseDisplayFailed)
     rvBufferDisplay* const pWasCurrent = rvSceneDisplay::_pCurrentBuffer;
     rvSceneDisplay::_pCurrentBuffer = &current;
     fxBufferDisplay::RegisterAttributes();
-    fxBufferDisplay* fx = static_cast<fxBufferDisplay*>(fxBufferDisplay::Create(fxBufferDisplay::GetDescriptor()));
+    fxBufferDisplay* fx =
+        static_cast<fxBufferDisplay*>(fxBufferDisplay::Create(fxBufferDisplay::GetDescriptor()));
     fx->_bClear = false;
     fx->_vSizeUnit = glm::vec2(0.f);
     fx->_vSizePixel = glm::vec2(40.f, 30.f);
@@ -526,9 +527,12 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
         int nChecks;     // one between the two steps, then one before each draw
         bool bDrawn;
         std::vector<int> points, triangles; // what the step's pieces hold after the flush
-    } cases[] = {{false, -1, 20, true, {1048579, 151428}, {}}, {false, 1, 1, false, {1048579}, {}},
-                 {false, 2, 2, false, {1048579, 151428}, {}}, {true, -1, 7, true, {4}, {262144, 37856}},
-                 {true, 1, 1, false, {}, {262144}},          {true, 2, 2, false, {}, {262144, 37856}}};
+    } cases[] = {{false, -1, 20, true, {1048579, 151428}, {}},
+                 {false, 1, 1, false, {1048579}, {}},
+                 {false, 2, 2, false, {1048579, 151428}, {}},
+                 {true, -1, 7, true, {4}, {262144, 37856}},
+                 {true, 1, 1, false, {}, {262144}},
+                 {true, 2, 2, false, {}, {262144, 37856}}};
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
@@ -541,14 +545,15 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
                 vector_display_add_dot(_vd, &dot);
         HLine(50.5f, 40.f, 80.f);
         ClearTarget(0.f, 0.f, 0.f, 0.f);
-        const std::string what = std::string(c.bTriangles ? "triangles" : "dots") + ", stop at " +
-                                 std::to_string(c.nStopAt);
+        const std::string what =
+            std::string(c.bTriangles ? "triangles" : "dots") + ", stop at " + std::to_string(c.nStopAt);
         EXPECT_EQ(FlushStoppingAt(c.nStopAt), c.nChecks) << what;
         EXPECT_EQ((c.bTriangles ? R(12, 10) >= 150 : R(20, 20) > 200), c.bDrawn) << what;
         EXPECT_EQ(R(60, 50) > 200, c.bDrawn) << what << ": the line";
         // A piece of points holds the three after its step too (the windows starting in it).
         EXPECT_EQ(Held(_vd->buffers.pointpieces[g_step], sizeof(vector_display_point)), c.points) << what;
-        EXPECT_EQ(Held(_vd->buffers.trianglepieces[g_step], sizeof(vector_display_triangle)), c.triangles) << what;
+        EXPECT_EQ(Held(_vd->buffers.trianglepieces[g_step], sizeof(vector_display_triangle)), c.triangles)
+            << what;
     }
 }
 
@@ -601,7 +606,8 @@ TEST_F(VectorDisplayFrame, LineDecaysOverTenFramesFollowingTheAlphaSchedule)
 TEST_F(VectorDisplayFrame, StepsPastTheDecayGiveTheirVerticesBack)
 {
     std::vector<GLuint> names; // of every buffer a step held: those given back are deleted
-    auto held = [&](int age) {
+    auto held = [&](int age)
+    {
         const int step = (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
         const std::vector<vector_display_piece>& pieces = _vd->buffers.pointpieces[step];
         for (int n : Held(pieces, sizeof(vector_display_point)))
@@ -610,7 +616,8 @@ TEST_F(VectorDisplayFrame, StepsPastTheDecayGiveTheirVerticesBack)
             names.insert(names.end(), {piece.buffer, piece.windows});
         return !pieces.empty();
     };
-    auto deleted = [&] {
+    auto deleted = [&]
+    {
         int live = 0;
         for (GLuint name : names)
             live += glIsBuffer(name) ? 1 : 0;
@@ -843,8 +850,8 @@ TEST_F(VectorDisplayFrame, GlowComposedInOnePassMatchesTheImageThenTheGlow)
     for (size_t p = 0; p < pictures[0].size(); ++p)
     {
         const rvTest::RGBA a = pictures[0][p], b = pictures[1][p];
-        largest = std::max({largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
-                            std::abs(a.a - b.a)});
+        largest = std::max(
+            {largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
         lit += a.r > 0 ? 1 : 0;
     }
     EXPECT_LE(largest, 1);
@@ -1015,9 +1022,10 @@ TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
     {
         float fSteps;
         int nAdded, nKept, nAfterFan; // a fan of two triangles added after them
-    } cases[] = {{32.f, 140000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32},
-                 {10.f, 140000, 140000, 140002},
-                 {10.f, 500000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10}};
+    } cases[] = {
+        {32.f, 140000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 32},
+        {10.f, 140000, 140000, 140002},
+        {10.f, 500000, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10, VECTOR_DISPLAY_MAX_HELD_TRIANGLES / 10}};
     const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
     const vector_display_point p[4];
     const unsigned fan[4] = {0, 1, 2, 3};
@@ -1040,7 +1048,8 @@ TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
 TEST_F(VectorDisplayFrame, OlderStepsPastTheHeldPointsAreLetGo)
 {
     _vd->max_held_points = 20;
-    const auto stepAt = [](int age) { return (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS; };
+    const auto stepAt = [](int age)
+    { return (g_step - age + VECTOR_DISPLAY_MAX_DECAY_STEPS) % VECTOR_DISPLAY_MAX_DECAY_STEPS; };
     Frame([&] { HLine(32.5f); }); // 8 points with the marker
     const float peak = float(R(48, 32));
     ASSERT_NEAR(peak, Beam(0.f), 3);

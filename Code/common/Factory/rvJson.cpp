@@ -162,7 +162,6 @@ const Json::Value& Element(const Json::Value& v, unsigned int nIndex)
     return v[nIndex];
 }
 
-
 namespace
 {
 // The reader's own nesting limit; past it the reader throws without saying where.
@@ -182,12 +181,14 @@ bool HasBom(const std::string& text, size_t i)
 
 // "line L, column C" of each byte offset in text, counted from nBase (both from 1; a line ends at
 // "\n", as the reader counts them once carriage returns are gone). One walk over the text.
-std::vector<std::string> Positions(const std::string& text, size_t nBase, const std::vector<size_t>& anOffsets)
+std::vector<std::string> Positions(const std::string& text, size_t nBase,
+                                   const std::vector<size_t>& anOffsets)
 {
     std::vector<size_t> anOrder(anOffsets.size());
     for (size_t i = 0; i < anOrder.size(); ++i)
         anOrder[i] = i;
-    std::sort(anOrder.begin(), anOrder.end(), [&](size_t a, size_t b) { return anOffsets[a] < anOffsets[b]; });
+    std::sort(anOrder.begin(), anOrder.end(),
+              [&](size_t a, size_t b) { return anOffsets[a] < anOffsets[b]; });
     std::vector<std::string> asPlaces(anOffsets.size());
     size_t nLine = 1, nLineStart = nBase, i = nBase;
     for (size_t k : anOrder)
@@ -201,7 +202,8 @@ std::vector<std::string> Positions(const std::string& text, size_t nBase, const 
             nLineStart = i;
         }
         i = std::max(i, nOffset);
-        asPlaces[k] = "line " + std::to_string(nLine) + ", column " + std::to_string(nOffset - nLineStart + 1);
+        asPlaces[k] =
+            "line " + std::to_string(nLine) + ", column " + std::to_string(nOffset - nLineStart + 1);
     }
     return asPlaces;
 }
@@ -363,7 +365,8 @@ class Lexer
 {
 public:
     // bStructure: brackets, keys and parts are followed too; without, only the faults are looked for.
-    Lexer(const std::string& text, size_t nBase, const char* list, size_t nSplitAbove, bool bStructure, Lexed* pOut)
+    Lexer(const std::string& text, size_t nBase, const char* list, size_t nSplitAbove, bool bStructure,
+          Lexed* pOut)
         : m_Text(text), m_nBase(nBase), m_pszList(list), m_nSplitAbove(nSplitAbove), m_bStructure(bStructure),
           m_Out(*pOut)
     {
@@ -549,7 +552,7 @@ private:
         if (f.eExpect == Expect::AfterValue)
             EndChild(f);
         else if (f.eExpect != Expect::First || (!f.bObject && f.bCommentAfterOpen))
-            f.bWellFormed = false; // a trailing comma, a key without its value, a comment in "[ ]"
+            f.bWellFormed = false;          // a trailing comma, a key without its value, a comment in "[ ]"
         const size_t nDepth = m_nDepth - 1; // the containers around this one
         if (f.bList)
         {
@@ -705,7 +708,8 @@ private:
                 if (e == 'u')
                 {
                     const int nCode = Hex4(t, j + 2);
-                    const bool bHigh = nCode >= 0xD800 && nCode <= 0xDBFF, bLow = nCode >= 0xDC00 && nCode <= 0xDFFF;
+                    const bool bHigh = nCode >= 0xD800 && nCode <= 0xDBFF,
+                               bLow = nCode >= 0xDC00 && nCode <= 0xDFFF;
                     if (bLow)
                     {
                         Fault(j, t.substr(j, 6) + " is a low surrogate with no high surrogate before it");
@@ -752,8 +756,7 @@ private:
 
     // The offset of the first ASCII byte from j at which bEnd(offset, byte) holds, or the end of the
     // text; the characters past ASCII on the way are checked. npos after a fault of encoding.
-    template <class End>
-    size_t Until(size_t j, End bEnd)
+    template <class End> size_t Until(size_t j, End bEnd)
     {
         const size_t n = m_Text.size();
         while (j < n)
@@ -778,8 +781,9 @@ private:
         const std::string& t = m_Text;
         const size_t n = t.size();
         const bool bBlock = t[i + 1] == '*';
-        size_t j = Until(i + 2, [&](size_t k, char c)
-                         { return bBlock ? c == '*' && k + 1 < n && t[k + 1] == '/' : c == '\n' || c == '\r'; });
+        size_t j =
+            Until(i + 2, [&](size_t k, char c)
+                  { return bBlock ? c == '*' && k + 1 < n && t[k + 1] == '/' : c == '\n' || c == '\r'; });
         if (j == std::string::npos) return n;
         if (bBlock && j >= n) m_bRootOk = false; // not closed
         if (bBlock && j < n) j += 2;
@@ -796,7 +800,8 @@ private:
     {
         const std::string& t = m_Text;
         const size_t n = t.size();
-        const size_t j = Until(i, [&](size_t k, char c)
+        const size_t j = Until(i,
+                               [&](size_t k, char c)
                                {
                                    switch (c)
                                    {
@@ -879,7 +884,8 @@ Lexed Lex(const std::string& text, size_t nBase, const char* list = "", size_t n
 }
 
 // The keys written twice, one message each with its place, then the count of the others.
-void DuplicateWarnings(const std::string& text, size_t nBase, const Lexed& lexed, std::vector<std::string>* pWarnings)
+void DuplicateWarnings(const std::string& text, size_t nBase, const Lexed& lexed,
+                       std::vector<std::string>* pWarnings)
 {
     if (!pWarnings || lexed.aDuplicates.empty()) return;
     std::vector<size_t> anOffsets;
@@ -924,8 +930,8 @@ bool TextStart(const std::string& text, size_t* pnBase, std::string* pError)
 }
 
 // The reader over the whole of a text the lexer found no fault in.
-bool ReadWhole(const std::string& text, size_t nBase, const Lexed& lexed, Json::Value* pRoot, std::string* pError,
-               std::vector<std::string>* pWarnings)
+bool ReadWhole(const std::string& text, size_t nBase, const Lexed& lexed, Json::Value* pRoot,
+               std::string* pError, std::vector<std::string>* pWarnings)
 {
     const std::unique_ptr<Json::CharReader> reader = NewReader();
     const char* const pBegin = text.data() + nBase;
@@ -974,7 +980,8 @@ bool ReadWhole(const std::string& text, size_t nBase, const Lexed& lexed, Json::
     return false;
 }
 
-bool ParseText(const std::string& text, Json::Value* pRoot, std::string* pError, std::vector<std::string>* pWarnings)
+bool ParseText(const std::string& text, Json::Value* pRoot, std::string* pError,
+               std::vector<std::string>* pWarnings)
 {
     size_t nBase = 0;
     if (!TextStart(text, &nBase, pError)) return false;
@@ -1065,7 +1072,8 @@ private:
         std::string errors;
         try
         {
-            return m_aReaders[nDepth]->parse(m_Text.data() + part.nBegin, m_Text.data() + part.nEnd, pOut, &errors);
+            return m_aReaders[nDepth]->parse(m_Text.data() + part.nBegin, m_Text.data() + part.nEnd, pOut,
+                                             &errors);
         }
         catch (const std::exception&)
         {
@@ -1091,8 +1099,8 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError, std::vecto
 namespace
 {
 bool ReadListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                     bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove,
-                     const std::function<void(Json::Value&)>& onElement, bool* pbHanded)
+                     bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
+                     size_t nSplitAbove, const std::function<void(Json::Value&)>& onElement, bool* pbHanded)
 {
     *pbStopped = false;
     if (pbHanded) *pbHanded = false;
@@ -1113,7 +1121,8 @@ bool ReadListInParts(const std::string& text, const char* list, Json::Value* pRo
     // A zero byte ends the text for the reader; a text that holds one is read whole.
     if (!lexed.bList || std::memchr(text.data(), '\0', text.size()) != nullptr) return whole();
     // The text without the list's elements, then each element.
-    const std::string skeleton = text.substr(nBase, lexed.nListOpen + 1 - nBase) + text.substr(lexed.nListClose);
+    const std::string skeleton =
+        text.substr(nBase, lexed.nListOpen + 1 - nBase) + text.substr(lexed.nListClose);
     if (!ParseText(skeleton, pRoot, nullptr, nullptr) || !pRoot->isObject()) return whole();
     Json::Value& elements = (*pRoot)[list] = Json::Value(Json::arrayValue);
     // The text holds no zero byte, no wide encoding and no fault of encoding: Parse's own checks of
@@ -1132,13 +1141,16 @@ bool ReadListInParts(const std::string& text, const char* list, Json::Value* pRo
 } // namespace
 
 bool ParseListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings, size_t nSplitAbove)
+                      bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
+                      size_t nSplitAbove)
 {
-    return ReadListInParts(text, list, pRoot, pError, pfnStop, pbStopped, pWarnings, nSplitAbove, {}, nullptr);
+    return ReadListInParts(text, list, pRoot, pError, pfnStop, pbStopped, pWarnings, nSplitAbove, {},
+                           nullptr);
 }
 
-bool ParseListHandingElements(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,
-                              bool (*pfnStop)(), bool* pbStopped, std::vector<std::string>* pWarnings,
+bool ParseListHandingElements(const std::string& text, const char* list, Json::Value* pRoot,
+                              std::string* pError, bool (*pfnStop)(), bool* pbStopped,
+                              std::vector<std::string>* pWarnings,
                               const std::function<void(Json::Value&)>& onElement, bool* pbHanded,
                               size_t nSplitAbove)
 {

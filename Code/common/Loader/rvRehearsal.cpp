@@ -127,7 +127,8 @@ std::string OwnKey(const fxBase* fx, rvRehearsal::KeyTexts& texts)
     rvRehearsal::AddBytes(key, fx->_pDescriptor->_sClassName);
     for (const fxDescriptor* d = fx->_pDescriptor; d; d = d->_pParent)
         for (const AttribDesc* attrib : d->_apAttribs)
-            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState) AddAttribute(fx, attrib, false, key, texts);
+            if (d != fxBase::GetDescriptor() || attrib->_bChoosesState)
+                AddAttribute(fx, attrib, false, key, texts);
     return key;
 }
 

@@ -109,4 +109,3 @@ void rvRehearsal::AddMembers(const rvpersist& object, std::string& key, KeyTexts
         }
     }
 }
-

@@ -379,7 +379,8 @@ void rvSequence::UpdateEffects(float t)
     }
 }
 
-void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items, const std::function<bool()>& goOn)
+void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items,
+                            const std::function<bool()>& goOn)
 {
     const bool seek = _bSeek;
     _bSeek = false;
@@ -551,7 +552,8 @@ void rvSequence::MadeItems::Make(const Json::Value& item, const std::string& fil
     else
     {
         // An item the factory cannot make is skipped, and named.
-        rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(), Factory::WhyNotMade(item).c_str());
+        rvReport(rvMessageKind::Warning, "%s: %s; skipped\n", sWhere.c_str(),
+                 Factory::WhyNotMade(item).c_str());
     }
 }
 
@@ -925,7 +927,6 @@ int rvSequence::ExtraHeight(int index)
     return fx->_bExpanded ? 100 + 14 * int(fx->_apAttribDrivers.size()) : 0;
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The editor half (rvSequenceEditor.cpp, editor library), reached through its hooks: without
 // an editor linked a timeline plays and draws nothing.
@@ -948,7 +949,8 @@ void rvSequence::ItemDoubleClicked(int index)
 void rvSequence::DrawExpandedRow(int index, ImDrawList* draw, const ImRect& bar, const ImRect& custom,
                                  const ImRect& legend, const ImRect& clip, const ImRect& legendClip)
 {
-    rvEditorHook<&rvSequence::DrawExpandedRow>::Call(*this, index, draw, bar, custom, legend, clip, legendClip);
+    rvEditorHook<&rvSequence::DrawExpandedRow>::Call(*this, index, draw, bar, custom, legend, clip,
+                                                     legendClip);
 }
 
 void rvSequence::DrawPlainRow(int index, ImDrawList* draw, const ImRect& bar, const ImRect& custom,

@@ -58,7 +58,10 @@ size_t DecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName)
 {
     auto digit = [](char c)
     {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     psName->clear();
     for (size_t i = 0; i < uri.size(); ++i)
@@ -77,14 +80,15 @@ size_t DecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName)
 
 // The file an external URI names beside the model, with why it cannot be read (empty when it can);
 // its name as the parser asks for it goes to *psLookUp (joined to the folder dir it is given).
-rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const std::string& uri, std::string* psLookUp,
-                       std::string* psWhy)
+rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const std::string& uri,
+                       std::string* psLookUp, std::string* psWhy)
 {
     std::string name;
     const size_t nBad = DecodeUri(uri, false, &name);
     if (nBad != std::string::npos)
     {
-        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) + " (a \"%\" is followed by two hex digits)";
+        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) +
+                 " (a \"%\" is followed by two hex digits)";
         return rvBesidePath();
     }
     std::string parsed;
@@ -99,8 +103,8 @@ rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const st
 // lights, so an extension that changes only those changes nothing it draws.
 bool TakesExtension(const std::string& name)
 {
-    static const char* const s_apszTaken[] = {"KHR_texture_transform", "KHR_texture_basisu", "EXT_texture_webp",
-                                              "KHR_lights_punctual"};
+    static const char* const s_apszTaken[] = {"KHR_texture_transform", "KHR_texture_basisu",
+                                              "EXT_texture_webp", "KHR_lights_punctual"};
     if (name.compare(0, 14, "KHR_materials_") == 0) return true;
     for (const char* pszTaken : s_apszTaken)
         if (name == pszTaken) return true;
@@ -111,8 +115,9 @@ bool TakesExtension(const std::string& name)
 // model is not read (a phrase after its name), or empty: its external files are then in aFiles, in
 // the order the parser asks for them (buffers, then images), and the images that cannot be read
 // in aImageWhy.
-std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, const std::string& dir, bool bBinary,
-                           std::vector<ExternalFile>& aFiles, std::vector<std::pair<int, std::string>>& aImageWhy)
+std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, const std::string& dir,
+                           bool bBinary, std::vector<ExternalFile>& aFiles,
+                           std::vector<std::pair<int, std::string>>& aImageWhy)
 {
     using rvJson::Member;
     if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
@@ -123,7 +128,8 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
         return "is glTF " + rvEscaped(sVersion) + "; only 2.0 is read";
     const Json::Value& minVersion = Member(Member(root, "asset"), "minVersion");
     if (!minVersion.isNull() && !(minVersion.isString() && minVersion.asString() == "2.0"))
-        return "needs glTF " + (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
+        return "needs glTF " +
+               (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
                "; only 2.0 is read";
 
     // Each extension it needs and the reader does not take is named, the first three by name.
@@ -141,7 +147,8 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
     if (!meshes.isNull() && !meshes.isArray()) return "is not a glTF model: its \"meshes\" is not a list";
     for (Json::ArrayIndex i = 0; i < meshes.size(); ++i)
         if (!Member(meshes[i], "primitives").isArray())
-            return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) + " are not a list";
+            return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) +
+                   " are not a list";
 
     // The external buffers together hold at most what one model file may (a thousand buffers naming
     // one large file would each read it).
@@ -153,11 +160,13 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
         const std::string sUri = uri.isString() ? uri.asString() : std::string();
         // A binary model's buffer without a URI is its own chunk.
         if ((bBinary && sUri.empty()) || tinygltf::IsDataURI(sUri)) continue;
-        if (sUri.empty()) return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
+        if (sUri.empty())
+            return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
         ExternalFile& file = aFiles.emplace_back();
         std::string why;
         const rvBesidePath beside = UriBeside(model, dir, sUri, &file.sLookUp, &why);
-        if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty()) why = "cannot be read";
+        if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty())
+            why = "cannot be read";
         // A file longer than the buffer holds the buffer first (the parser takes exactly its length).
         const Json::Value& length = Member(buffers[i], "byteLength");
         if (why.empty() && length.isUInt64() && length.asUInt64() > file.bytes.size())
@@ -176,13 +185,15 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
     for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
     {
         const Json::Value& uri = Member(images[i], "uri");
-        if (!uri.isString() || !Member(images[i], "bufferView").isNull() || tinygltf::IsDataURI(uri.asString()))
+        if (!uri.isString() || !Member(images[i], "bufferView").isNull() ||
+            tinygltf::IsDataURI(uri.asString()))
             continue;
         ExternalFile& file = aFiles.emplace_back();
         std::string why;
         const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
         uint64_t nSize = 0;
-        FILE* pFile = why.empty() ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why) : nullptr;
+        FILE* pFile = why.empty() ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
+                                  : nullptr;
         if (pFile) std::fclose(pFile);
         file.bUsable = why.empty() && pFile;
         if (!file.bUsable) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
@@ -240,20 +251,20 @@ std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJ
     if (word(4) == 1) return "is glTF 1.0; only 2.0 is read";
     if (word(4) != 2) return "is a glTF binary of version " + std::to_string(word(4)) + "; only 2 is read";
     if (bytes.size() < 20 || word(8) > bytes.size())
-        return "is a glTF binary cut short: its header says " + std::to_string(word(8)) + " bytes, the file holds " +
-               std::to_string(bytes.size());
+        return "is a glTF binary cut short: its header says " + std::to_string(word(8)) +
+               " bytes, the file holds " + std::to_string(bytes.size());
     if (word(16) != 0x4E4F534Au) return "is not a glTF model: its binary's first chunk is not JSON";
     if (uint64_t(word(12)) + 20 > word(8))
-        return "is not a glTF model: its JSON chunk of " + std::to_string(word(12)) + " bytes reaches past its " +
-               std::to_string(word(8)) + " bytes";
+        return "is not a glTF model: its JSON chunk of " + std::to_string(word(12)) +
+               " bytes reaches past its " + std::to_string(word(8)) + " bytes";
     psJson->assign(reinterpret_cast<const char*>(bytes.data()) + 20, word(12));
     return std::string();
 }
 
 // Parses a model: its JSON checked first (CheckModelJson), then the parser. Returns why it is not
 // read, or empty; the images that cannot be read go to aImageWhy.
-std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes, const rvDataPath& path,
-                       std::vector<std::pair<int, std::string>>& aImageWhy)
+std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
+                       const rvDataPath& path, std::vector<std::pair<int, std::string>>& aImageWhy)
 {
     if (bytes.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
@@ -282,7 +293,8 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
         const unsigned int size = static_cast<unsigned int>(bytes.size());
         const bool bParsed =
             bBinary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), size, dir)
-                    : loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()), size, dir);
+                    : loader.LoadASCIIFromString(&model, &err, &warn,
+                                                 reinterpret_cast<const char*>(bytes.data()), size, dir);
         if (bParsed) return std::string();
     }
     catch (...)
@@ -605,8 +617,17 @@ void rvGLTFModel::Release()
 
 void rvGLTFModel::Unusable(const char* pszWhat, int nIndex, const char* pszWhy)
 {
+    const std::string sPlace = std::string(pszWhat) + " " + std::to_string(nIndex);
+    Unusable(sPlace, sPlace + " " + pszWhy);
+}
+
+void rvGLTFModel::Unusable(const std::string& sPlace, const std::string& sSaid)
+{
+    constexpr size_t kOthersNamed = 16;
     if (_nUnusable++ == 0)
-        _sFirstUnusable = std::string(pszWhat) + " " + std::to_string(nIndex) + " " + pszWhy;
+        _sFirstUnusable = sSaid;
+    else if (_asOtherUnusable.size() < kOthersNamed)
+        _asOtherUnusable.push_back(sPlace);
 }
 
 bool rvGLTFModel::Load(const rvDataPath& path)
@@ -615,24 +636,25 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _sError.clear();
     _nUnusable = 0;
     _sFirstUnusable.clear();
+    _asOtherUnusable.clear();
     _path = path;
-    std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
-        "glTF file", path, true, "",
-        [&]
-        {
-            auto p = std::make_shared<Parsed>();
-            std::vector<unsigned char> bytes;
-            std::string sWhy;
-            const bool bRead = ReadDiskFile(path, bytes, &sWhy);
-            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-            if (bytes.empty())
-                p->sWhy = bRead ? "is empty" : sWhy;
-            else
-                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy);
-            p->bUsable = p->sWhy.empty();
-            if (!p->bUsable) p->data = tinygltf::Model();
-            return p;
-        });
+    std::shared_ptr<const Parsed> parsed =
+        rvSharedAssets::Get<Parsed>("glTF file", path, true, "",
+                                    [&]
+                                    {
+                                        auto p = std::make_shared<Parsed>();
+                                        std::vector<unsigned char> bytes;
+                                        std::string sWhy;
+                                        const bool bRead = ReadDiskFile(path, bytes, &sWhy);
+                                        rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+                                        if (bytes.empty())
+                                            p->sWhy = bRead ? "is empty" : sWhy;
+                                        else
+                                            p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy);
+                                        p->bUsable = p->sWhy.empty();
+                                        if (!p->bUsable) p->data = tinygltf::Model();
+                                        return p;
+                                    });
     if (!parsed->bUsable)
     {
         _sError = parsed->sWhy;
@@ -679,7 +701,13 @@ bool rvGLTFModel::Load(const rvDataPath& path)
 
 std::string rvGLTFModel::UnusableSaid() const
 {
-    return _sFirstUnusable + (_nUnusable > 1 ? " (and " + std::to_string(_nUnusable - 1) + " more)" : "");
+    if (_nUnusable <= 1) return _sFirstUnusable;
+    std::string s = _sFirstUnusable + " (and " + std::to_string(_nUnusable - 1) + " more: ";
+    for (size_t i = 0; i < _asOtherUnusable.size(); ++i)
+        s += (i > 0 ? ", " : "") + _asOtherUnusable[i];
+    const size_t nUnnamed = size_t(_nUnusable - 1) - _asOtherUnusable.size();
+    if (nUnnamed > 0) s += " and " + std::to_string(nUnnamed) + " others";
+    return s + ")";
 }
 
 void rvGLTFModel::UpdatePose()
@@ -831,7 +859,11 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
         sWhy = WhyReadsPast(*_pData, src, positions, indices, joints);
     }
     if (!sWhy.empty())
-        Unusable("mesh", meshIndex, ("primitive " + std::to_string(primitiveIndex) + ": " + sWhy).c_str());
+    {
+        const std::string sPlace =
+            "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primitiveIndex);
+        Unusable(sPlace, sPlace + ": " + sWhy);
+    }
     if (!sWhy.empty() || !positions.ok || (src.indices >= 0 && !indices.ok))
     {
         // Nothing to draw (what cannot be read was said where it was found).

@@ -154,7 +154,8 @@ public:
     std::vector<Skin> _aSkins;
     std::vector<Animation> _aAnimations;
     bool _bLoaded = false;
-    std::string _sError; // why the last Load failed ("is missing", "is glTF 1.0; only 2.0 is read"), for a message
+    std::string
+        _sError; // why the last Load failed ("is missing", "is glTF 1.0; only 2.0 is read"), for a message
     float _fBlend = 0.0f;
     // Every node back in the pose the file gives, no cross-fade under way (as after Load).
     void ResetPose();
@@ -175,11 +176,14 @@ public:
 
 private:
     // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
-    // named on stderr when the load ends, with the count of the others.
+    // named on stderr when the load ends with why, the others by their places ("mesh 2 primitive
+    // 0"), the first sixteen of them, and the count of the rest.
     void Unusable(const char* pszWhat, int nIndex, const char* pszWhy);
-    std::string UnusableSaid() const; // the first noted, with the count of the others
+    void Unusable(const std::string& sPlace, const std::string& sSaid);
+    std::string UnusableSaid() const; // the first noted, with the places of the others
     int _nUnusable = 0;
     std::string _sFirstUnusable;
+    std::vector<std::string> _asOtherUnusable; // the places of the first sixteen others
 
     void Release();
     void BuildNode(int index, Node* parent, std::vector<bool>& built);

@@ -362,7 +362,8 @@ void fxAnimation::BuildContourScene()
     if (_bLOD)
     {
         // The editor's field takes any number: NaN, a negative or a huge tolerance is bounded.
-        const float fEpsilon = rvBoundFloat(this, "LOD Epsilon", _fLODEpsilon, 0.f, VectorScene::kMaxEpsilon, 0.f);
+        const float fEpsilon =
+            rvBoundFloat(this, "LOD Epsilon", _fLODEpsilon, 0.f, VectorScene::kMaxEpsilon, 0.f);
         for (VectorScene* pNode : _VectorScene._apChildren)
             pNode->Simplify(fEpsilon);
         for (VectorSceneLine* pLine : _VectorScene._apLines)

@@ -165,7 +165,8 @@ void fxBufferDisplay::Render()
 std::function<void()> fxBufferDisplay::KeepForRehearsal()
 {
     const rvKeptBuffer kept(_Buffer);
-    return [this, kept]() {
+    return [this, kept]()
+    {
         kept.PutBack();
         // A buffer that keeps its picture from frame to frame is made at Init, before anything
         // draws into it: it goes back to that empty picture.
@@ -177,7 +178,8 @@ fxBufferDisplay* fxBufferDisplay::FindNamed(const fxBase* pFrom, const std::stri
 {
     if (!pFrom || sName.empty() || !pFrom->_pSequence) return nullptr;
     fxBase* pEffect = pFrom->_pSequence->FindEffect(sName);
-    if (!pEffect || !pEffect->_pDescriptor || pEffect->_pDescriptor->_sClassName != "fxBufferDisplay") return nullptr;
+    if (!pEffect || !pEffect->_pDescriptor || pEffect->_pDescriptor->_sClassName != "fxBufferDisplay")
+        return nullptr;
     return static_cast<fxBufferDisplay*>(pEffect);
 }
 
@@ -198,7 +200,8 @@ fxDescriptor* fxBufferDisplay::RegisterAttributes()
     fxDescriptor* d = GetDescriptor();
     if (!d->_apAttribs.empty()) return d;
     // The size chooses the buffer's textures: buffers of other sizes are other targets.
-    AttribDesc* size = d->Add(TYPE_VEC2, "SizePixel", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizePixel));
+    AttribDesc* size =
+        d->Add(TYPE_VEC2, "SizePixel", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizePixel));
     size->SetRange(0.f, 2000.f);
     size->_bChoosesState = true;
     size = d->Add(TYPE_VEC2, "SizeUnit", rvOffsetOf<fxBufferDisplay>(&fxBufferDisplay::_vSizeUnit));

@@ -4,6 +4,7 @@
 #include "Loader/rvLoader.h"
 #include "Loader/rvSharedAssets.h"
 #include "rvAssert.h"
+#include "rvEndsWith.h"
 #include "rvFile.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -21,12 +22,6 @@ const char* const fxExtruder::GeneratedClipFile = "./Data/pointclouds/generated.
 
 namespace
 {
-bool EndsWith(const std::string& s, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 int32_t ReadInt32(const uint8_t* p)
 {
     int32_t v;
@@ -65,7 +60,8 @@ fxExtruder::fxExtruder(fxDescriptor* pDescriptor)
 fxExtruder::~fxExtruder() = default;
 
 bool fxExtruder::ParseFrames(std::vector<uint8_t>& data, bool bClip, std::vector<Frame>& frames,
-                             const char** ppszWhy, ParseCuts* pCuts, int32_t nMaxFrames, int32_t nMaxFramePoints)
+                             const char** ppszWhy, ParseCuts* pCuts, int32_t nMaxFrames,
+                             int32_t nMaxFramePoints)
 {
     frames.clear();
     ParseCuts cuts;
@@ -168,25 +164,25 @@ void fxExtruder::Init()
     _pCloud.reset(); // the last holder of a file lets it go before it is read again
     // Where the file lies is said before what it holds: "/etc/passwd" is refused as outside Data/.
     const rvDataPath path(_sFile);
-    if (path.IsUsable() && !EndsWith(_sFile, ".data"))
+    if (path.IsUsable() && !rvEndsWith(_sFile, ".data"))
     {
         ReportUnusableFile("Data", _sFile, "is not a \".data\" file", "nothing is drawn");
         return;
     }
     // One read and one parse per file for all the extruders that show it.
-    _pCloud =
-        rvSharedAssets::Get<Cloud>("point cloud", path, true, "",
-                                   [&]
-                                   {
-                                       rvDataPack* pack = rvDataPack::GetInstance();
-                                       std::vector<uint8_t> data;
-                                       std::string why;
-                                       if (pack->ReadInto(path, data, true, &why) && !data.empty())
-                                           return MakeCloud(std::move(data), EndsWith(_sFile, ".clip.data"));
-                                       auto failed = std::make_shared<Cloud>();
-                                       failed->sReadWhy = why;
-                                       return std::shared_ptr<const Cloud>(failed);
-                                   });
+    _pCloud = rvSharedAssets::Get<Cloud>("point cloud", path, true, "",
+                                         [&]
+                                         {
+                                             rvDataPack* pack = rvDataPack::GetInstance();
+                                             std::vector<uint8_t> data;
+                                             std::string why;
+                                             if (pack->ReadInto(path, data, true, &why) && !data.empty())
+                                                 return MakeCloud(std::move(data),
+                                                                  rvEndsWith(_sFile, ".clip.data"));
+                                             auto failed = std::make_shared<Cloud>();
+                                             failed->sReadWhy = why;
+                                             return std::shared_ptr<const Cloud>(failed);
+                                         });
     const Cloud& cloud = *_pCloud;
     if (!cloud.sReadWhy.empty())
     {
@@ -207,13 +203,15 @@ void fxExtruder::Init()
     const std::string sKept = std::to_string(cloud.aFrames.size()),
                       sMaxPoints = std::to_string(kMaxFramePoints);
     if (cuts.nFileFrames > int32_t(cloud.aFrames.size()))
-        ReportUnusableFile("Data", _sFile,
-                           ("holds " + std::to_string(cuts.nFileFrames) + " frames, more than " + sKept).c_str(),
-                           ("the first " + sKept + " are played").c_str());
+        ReportUnusableFile(
+            "Data", _sFile,
+            ("holds " + std::to_string(cuts.nFileFrames) + " frames, more than " + sKept).c_str(),
+            ("the first " + sKept + " are played").c_str());
     if (cuts.nLargeFrames > 0)
         ReportUnusableFile("Data", _sFile,
-                           ("has " + std::to_string(cuts.nLargeFrames) + " frames of more than " + sMaxPoints +
-                            " points (the first: frame " + std::to_string(cuts.nFirstLargeFrame) + ", with " +
+                           ("has " + std::to_string(cuts.nLargeFrames) + " frames of more than " +
+                            sMaxPoints + " points (the first: frame " +
+                            std::to_string(cuts.nFirstLargeFrame) + ", with " +
                             std::to_string(cuts.nFirstLargeFramePoints) + ")")
                                .c_str(),
                            ("the first " + sMaxPoints + " points of each are drawn").c_str());
@@ -224,7 +222,8 @@ int fxExtruder::FrameIndex(float t, float fSpeed, float fTimeStart, int count, b
     // Frame counts of a driven time or speed may be huge or not numbers at all: each is kept
     // within a billion frames (a non-number is frame 0) so that neither the conversion nor the
     // difference overflows.
-    const auto frames = [](float v) { return std::isfinite(v) ? int(std::min(std::max(v, -1e9f), 1e9f)) : 0; };
+    const auto frames = [](float v)
+    { return std::isfinite(v) ? int(std::min(std::max(v, -1e9f), 1e9f)) : 0; };
     const int f = frames(t * fSpeed * FRAME_RATE) - frames(fSpeed * fTimeStart * -FRAME_RATE);
     if (!bLoop && !bPingPong) return std::min(std::max(f, 0), count - 1);
     const int r = FloorMod(f, count);

@@ -31,12 +31,12 @@ void fxObjLoader::Init()
     _aaPoints.clear();
     _pModel = rvSharedAssets::Get<Model>("OBJ model", _sFile, false, "",
                                          [this]
-                           {
-                               auto model = std::make_shared<Model>();
-                               model->bRead =
-                                   model->loader.ReadObjFile(_sFile, _vColor, _fThickness, &model->sWhy);
-                               return std::shared_ptr<const Model>(model);
-                           });
+                                         {
+                                             auto model = std::make_shared<Model>();
+                                             model->bRead = model->loader.ReadObjFile(
+                                                 _sFile, _vColor, _fThickness, &model->sWhy);
+                                             return std::shared_ptr<const Model>(model);
+                                         });
     // A reading ended by a stop request is no fault of the file, and is not kept.
     if (rvStop::Requested())
         _pModel.reset();

@@ -21,10 +21,22 @@ namespace
 {
 // The four pattern tables, entries 0 to 7 (the fourth component is unused).
 const float s_aPatternTables[4][8][3] = {
-    {{0, 0, 0}, {0, 0, 0}, {-0.125f, 0.8f, -0.125f}, {0.125f, 0.8f, 0.125f}, {0, 0, 0}, {0, 0, 0},
-     {-0.125f, 0.4f, -0.125f}, {0.125f, 0.4f, 0.125f}},
-    {{0, 0, 0}, {0.25f, 0, 0.25f}, {0.25f, 0.4f, 0.25f}, {-0.25f, 0.8f, -0.25f}, {-0.125f, 1.6f, -0.125f},
-     {0, 0.8f, 0}, {-0.5f, 0.4f, -0.5f}, {-0.5f, 0, -0.5f}},
+    {{0, 0, 0},
+     {0, 0, 0},
+     {-0.125f, 0.8f, -0.125f},
+     {0.125f, 0.8f, 0.125f},
+     {0, 0, 0},
+     {0, 0, 0},
+     {-0.125f, 0.4f, -0.125f},
+     {0.125f, 0.4f, 0.125f}},
+    {{0, 0, 0},
+     {0.25f, 0, 0.25f},
+     {0.25f, 0.4f, 0.25f},
+     {-0.25f, 0.8f, -0.25f},
+     {-0.125f, 1.6f, -0.125f},
+     {0, 0.8f, 0},
+     {-0.5f, 0.4f, -0.5f},
+     {-0.5f, 0, -0.5f}},
     {{5, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}},
     {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}},
 };
@@ -51,8 +63,8 @@ void Put(float* out, const glm::vec3& v)
     out[2] = v.z;
 }
 
-void FillVertex(BandVertex& v, const fxTunnelPattern3d::FORM_POINT& main, const fxTunnelPattern3d::FORM_POINT& form,
-                const glm::vec4& pos, int j, int side, int index)
+void FillVertex(BandVertex& v, const fxTunnelPattern3d::FORM_POINT& main,
+                const fxTunnelPattern3d::FORM_POINT& form, const glm::vec4& pos, int j, int side, int index)
 {
     Put(v.mainTgt, main.tgt);
     Put(v.mainRad, main.rad);
@@ -199,8 +211,8 @@ void fxTunnelPattern3d::BuildDesign()
 {
     for (int t = 0; t < 4; ++t)
         for (int k = 0; k < 8; ++k)
-            _aPatternTables[t][k] =
-                glm::vec4(s_aPatternTables[t][k][0], s_aPatternTables[t][k][1], s_aPatternTables[t][k][2], 0.0f);
+            _aPatternTables[t][k] = glm::vec4(s_aPatternTables[t][k][0], s_aPatternTables[t][k][1],
+                                              s_aPatternTables[t][k][2], 0.0f);
 
     const float R = _DesignBuilt._fRadius;
     const int N = _DesignBuilt._nPointPerCircle;
@@ -413,7 +425,8 @@ float fxTunnelPattern3d::SpeedAt(float t) const
     NoneDriver* pDriver = _pDescriptor ? FindDriver(_pDescriptor->FindAttrib("Main/Speed")) : nullptr;
     // The music's level and a value published by another effect are not functions of the time:
     // the speed they gave this frame stands for the whole way.
-    if (!pDriver || pDriver->_eType == NoneDriver::DRIVER_BASS || pDriver->_eType == NoneDriver::DRIVER_VARIABLE)
+    if (!pDriver || pDriver->_eType == NoneDriver::DRIVER_BASS ||
+        pDriver->_eType == NoneDriver::DRIVER_VARIABLE)
         return _fMainSpeed;
     const float v = pDriver->GetValue(t, true);
     return std::isfinite(v) ? v : _fMainSpeed;

@@ -149,7 +149,8 @@ TEST(JsonParse, TextThatIsNotUtf8IsRefusedWithItsPlace)
          "line 1, column 5: a raw control character (U+000A) in a string: JSON writes it as an escape"},
         {"raw unit separator", "[\"\x1F\"]",
          "line 1, column 3: a raw control character (U+001F) in a string: JSON writes it as an escape"},
-        {"control characters outside strings, escaped ones and DEL", "/* \x01 */ [\"\\u0001\\t\x7F\"] // \x02\n", ""},
+        {"control characters outside strings, escaped ones and DEL",
+         "/* \x01 */ [\"\\u0001\\t\x7F\"] // \x02\n", ""},
         {"valid characters", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\\ud83d\\ude00\"]", ""},
         {"an escaped backslash before u", "[\"\\\\udc00\"]", ""},
         {"a surrogate escape in a comment", "/* \"\\udc00\" */ [1] // \"\\ud800\n", ""},
@@ -252,13 +253,15 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
         {deepest.c_str(), 1},
         {tooDeep.c_str(), 1},
         {R"({"Items": [{"a": 1}, [2, {"b": "]}"}], "x\"]", 3, null]})", 5},
-        {"\xEF\xBB\xBF{ \"Before\" : {\"Items\": [9]}, \"Items\":[ {\"s\":\"\\\\\"} ] , \"After\": [1, {}] }\n", 1},
+        {"\xEF\xBB\xBF{ \"Before\" : {\"Items\": [9]}, \"Items\":[ {\"s\":\"\\\\\"} ] , \"After\": [1, {}] "
+         "}\n",
+         1},
         {R"({"Items": []})", 0},
-        {R"({"Items": [{"a": 1}, {"a": }]})", 2},   // an item that does not parse: read whole, its error
-        {R"({"Items": [{"a": 1}]} x)", 0},          // trailing data
-        {R"({"Items": [1], "Items": [2]})", 0},     // the name twice
+        {R"({"Items": [{"a": 1}, {"a": }]})", 2},       // an item that does not parse: read whole, its error
+        {R"({"Items": [{"a": 1}]} x)", 0},              // trailing data
+        {R"({"Items": [1], "Items": [2]})", 0},         // the name twice
         {R"({"Items": [1, 2], "It\u0065ms": [3]})", 0}, // the name twice, as decoded
-        {R"({"Items": {"a": 1}})", 0},              // not a list
+        {R"({"Items": {"a": 1}})", 0},                  // not a list
         {R"(["Items", [1]])", 0},
         {"", 0},
         // A quote inside a block comment, then a line comment that holds the list's end.
@@ -266,15 +269,16 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
         {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2]}", 0},
         {"{\"Items\":[1 /* *, 2 // */\n]}", 1}, // a star alone does not end a block comment
         {R"({"Items":[{"a":1}, /* ] */ {"b":[2, /* } */ 3]} // ]
-]})", 2},
+]})",
+         2},
         // What the reader takes whole but not in parts, or refuses whole but not in parts.
         {"{\"Items\":[\xEF\xBB\xBF{\"a\":1}]}", 0}, // a byte order mark where an item begins
         {bomTwice.c_str(), 0},
-        {R"({"Items" /* c */ : [1]})", 0},          // a comment between a key and its colon
+        {R"({"Items" /* c */ : [1]})", 0}, // a comment between a key and its colon
         {R"({"Items": [{"a" /* c */ : 1}]})", 1},
-        {R"({"Items": [1, ]})", 0},                 // trailing commas
+        {R"({"Items": [1, ]})", 0}, // trailing commas
         {R"({"Items": [{"a": 1, }], "b": 2, })", 0},
-        {R"({"Items": [ /* c */ ]})", 0},           // a comment in an empty list
+        {R"({"Items": [ /* c */ ]})", 0}, // a comment in an empty list
         {R"({"Items": [{"a": [ /* c */ ]}, 2]})", 1},
         {R"({"Items": [{"a": 1 /* c */ , "a" : 2}, {"k\u0061": 1, "ka": [2]}]})", 2}, // keys written twice
         {R"({"Items": [{"a": 1 "b": 2}, 3 4, tr/* c */ue]})", 0},
@@ -282,7 +286,8 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
     for (size_t nSplitAbove : {rvJson::kSplitAbove, size_t(0)})
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(std::string(c.text).substr(0, 80) + (nSplitAbove ? "" : ", every container in parts"));
+            SCOPED_TRACE(std::string(c.text).substr(0, 80) +
+                         (nSplitAbove ? "" : ", every container in parts"));
             Json::Value whole, parts;
             std::string wholeError = "-", partsError = "-";
             std::vector<std::string> wholeWarnings, partsWarnings;
@@ -291,8 +296,8 @@ TEST(JsonParse, AListParsedInPartsReadsAsTheWholeText)
             s_nChecks = 0;
             s_nStopAt = -1;
             bool stopped = true;
-            EXPECT_EQ(rvJson::ParseListInParts(c.text, "Items", &parts, &partsError, check, &stopped, &partsWarnings,
-                                               nSplitAbove),
+            EXPECT_EQ(rvJson::ParseListInParts(c.text, "Items", &parts, &partsError, check, &stopped,
+                                               &partsWarnings, nSplitAbove),
                       wholeRead);
             EXPECT_FALSE(stopped);
             EXPECT_EQ(parts, whole);
@@ -343,15 +348,18 @@ TEST(JsonParse, KeysWrittenTwiceAreNamedOnceWithTheirPlaces)
         const char* items; // the list read, as compact JSON
         std::vector<std::string> warnings;
     } cases[] = {
-        {"{\"Items\":[{\"a\":1},{\"b\":2}],\n \"It\\u0065ms\":[{\"c\":3}]}", R"([{"c":3}])",
+        {"{\"Items\":[{\"a\":1},{\"b\":2}],\n \"It\\u0065ms\":[{\"c\":3}]}",
+         R"([{"c":3}])",
          {"line 2, column 2: the key \"Items\" is written again in one object (first at line 1, column 2); "
           "the last one is used"}},
         {"{\"Items\":[{\"a\":1 /* \" */ } // \"}, 2\n]}", R"([{"a":1}])", {}},
-        {R"({"Items":[1],"Items":[2],"Items":[3]})", "[3]",
+        {R"({"Items":[1],"Items":[2],"Items":[3]})",
+         "[3]",
          {"line 1, column 14: the key \"Items\" is written again in one object (first at line 1, column 2); "
           "the last one is used"}},
         // The same key in two objects is no fault; in one object, deeper, it is.
-        {R"({"Items":[{"a":1},{"a":2,"b":{"a":3,"a":4}}]})", R"([{"a":1},{"a":2,"b":{"a":4}}])",
+        {R"({"Items":[{"a":1},{"a":2,"b":{"a":3,"a":4}}]})",
+         R"([{"a":1},{"a":2,"b":{"a":4}}])",
          {"line 1, column 37: the key \"a\" is written again in one object (first at line 1, column 31); "
           "the last one is used"}},
     };
@@ -389,9 +397,11 @@ TEST(JsonParse, AHugeItemHearsTheStopWithinIt)
     auto check = [] { return ++s_nChecks == s_nStopAt; };
     std::string keys;
     for (int i = 0; i < 20000; ++i)
-        keys += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) + ",\"y\":0.5,\"z\":" + std::to_string(-i) + "}";
-    const std::string text = "{\"Items\":[{\"a\":1},{\"Class\":\"fxCircle\",\"_apAttribDrivers\":[{\"_Keys\":[" + keys +
-                             "]}]},{\"b\":2}]}";
+        keys += std::string(i ? "," : "") + "{\"x\":" + std::to_string(i) +
+                ",\"y\":0.5,\"z\":" + std::to_string(-i) + "}";
+    const std::string text =
+        "{\"Items\":[{\"a\":1},{\"Class\":\"fxCircle\",\"_apAttribDrivers\":[{\"_Keys\":[" + keys +
+        "]}]},{\"b\":2}]}";
     ASSERT_GT(text.size(), 2 * s_nStopCheckBytesForTest);
     std::istringstream in(text);
     Json::Value whole;
@@ -400,14 +410,16 @@ TEST(JsonParse, AHugeItemHearsTheStopWithinIt)
     bool stopped = true;
     s_nChecks = 0;
     s_nStopAt = -1;
-    ASSERT_TRUE(rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
+    ASSERT_TRUE(
+        rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
     EXPECT_FALSE(stopped);
     EXPECT_EQ(parts, whole);
     // One check before each item, and more inside the big one.
     EXPECT_GT(s_nChecks, 3 + 2);
     s_nStopAt = 3; // inside the big item
     s_nChecks = 0;
-    ASSERT_TRUE(rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
+    ASSERT_TRUE(
+        rvJson::ParseListInParts(text, "Items", &parts, nullptr, check, &stopped, nullptr, 64 * 1024));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(parts["Items"].size(), 1u);
 }

@@ -165,7 +165,8 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
         ASSERT_EQ(b.px.size(), a.px.size());
         int over = 0;
         for (size_t i = 0; i < a.px.size(); ++i)
-            over += std::abs(int(a.px[i].r) - int(b.px[i].r)) > 2 || std::abs(int(a.px[i].g) - int(b.px[i].g)) > 2 ||
+            over += std::abs(int(a.px[i].r) - int(b.px[i].r)) > 2 ||
+                    std::abs(int(a.px[i].g) - int(b.px[i].g)) > 2 ||
                     std::abs(int(a.px[i].b) - int(b.px[i].b)) > 2;
         EXPECT_EQ(over, 0) << k;
     }
@@ -233,7 +234,8 @@ TEST_F(TunnelPattern3dTest, EdgeDistancesLightTheRingOutlines)
             rvTest::RGBA best{0, 0, 0, 0};
             for (int y = cy - 2; y <= cy + 2; ++y)
                 for (int x = cx - 2; x <= cx + 2; ++x)
-                    if (px[size_t(y) * kSize + size_t(x)].r >= best.r) best = px[size_t(y) * kSize + size_t(x)];
+                    if (px[size_t(y) * kSize + size_t(x)].r >= best.r)
+                        best = px[size_t(y) * kSize + size_t(x)];
             return best;
         };
         const float rNear = 4.0f / 12.0f * 1.7320508f, rFar = 4.0f / 22.0f * 1.7320508f; // 1/tan(30 deg)

@@ -36,7 +36,8 @@ struct Timeline
 
 // A probe of a class of its own: its first frames meet other states than another class's. The
 // class has a number, "Size": probes that differ in it are not copies of each other.
-fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name, float size = 0.f)
+fxProbe* AddOfKind(Timeline& tl, const char* kind, int start, int end, const std::string& name,
+                   float size = 0.f)
 {
     // Held for the whole process, as the factory holds the registered classes' descriptors.
     static auto* s_kinds = new std::map<std::string, fxDescriptor*>();
@@ -115,12 +116,12 @@ TEST(Rehearsal, VisitsTheFirstOfEachKindToPlay)
 {
     RegisterTestClasses();
     Timeline tl;
-    AddOfKind(tl, "kindA", 300, 900, "a late");                 // 0: a kind met earlier by item 1
-    AddOfKind(tl, "kindA", 60, 600, "a");                       // 1: frames 62 and 90
-    AddOfKind(tl, "kindB", -120, -60, "before 0 s");            // 2: never plays
-    AddOfKind(tl, "kindC", -60, 60, "across 0 s");              // 3: from 0 s: frames 2 and 30
-    AddOfKind(tl, "kindD", 200, 200, "empty");                  // 4
-    fxProbe* music = AddOfKind(tl, "kindE", 0, 600, "music");   // 5
+    AddOfKind(tl, "kindA", 300, 900, "a late");               // 0: a kind met earlier by item 1
+    AddOfKind(tl, "kindA", 60, 600, "a");                     // 1: frames 62 and 90
+    AddOfKind(tl, "kindB", -120, -60, "before 0 s");          // 2: never plays
+    AddOfKind(tl, "kindC", -60, 60, "across 0 s");            // 3: from 0 s: frames 2 and 30
+    AddOfKind(tl, "kindD", 200, 200, "empty");                // 4
+    fxProbe* music = AddOfKind(tl, "kindE", 0, 600, "music"); // 5
     music->_bSound = true;
     fxProbe* fadeless = AddOfKind(tl, "kindA", 400, 500, "a"); // 6: no fade-in: a kind of its own, one visit
     fadeless->_fFadeIn = 0.f;
@@ -132,7 +133,8 @@ TEST(Rehearsal, VisitsTheFirstOfEachKindToPlay)
     fxBase* stage = Factory::EffectFromJson(camera, "test");
     ASSERT_NE(stage, nullptr);
     tl.seq.AddEffect(stage); // 7
-    ExpectFrames(tl.seq, rvRehearsal::MakePlan(tl.seq).aFirstUses, {{2.f, {3}}, {30.f, {3}}, {62.f, {1}}, {90.f, {1}}, {402.f, {6}}});
+    ExpectFrames(tl.seq, rvRehearsal::MakePlan(tl.seq).aFirstUses,
+                 {{2.f, {3}}, {30.f, {3}}, {62.f, {1}}, {90.f, {1}}, {402.f, {6}}});
 
     // A visit plays the effects it names and those that set the stage; the rest is stopped, and
     // what is heard is never started. The play head stays.
@@ -166,7 +168,8 @@ TEST(Rehearsal, TellsKindsByTheTargetTheyDrawInto)
 {
     RegisterTestClasses();
     Timeline tl;
-    auto add = [&tl](const char* cls, int start, int end, bool clear) {
+    auto add = [&tl](const char* cls, int start, int end, bool clear)
+    {
         Json::Value item;
         item["Class"] = cls;
         item["Properties"]["Name"] = std::string(cls) + std::to_string(start);
@@ -177,14 +180,14 @@ TEST(Rehearsal, TellsKindsByTheTargetTheyDrawInto)
         tl.seq.AddEffect(fx);
         return fx;
     };
-    AddOfKind(tl, "kindA", 0, 60, "a in Default");             // 0
-    add("fxBufferDisplay", 60, 240, true);                      // 1
-    AddOfKind(tl, "kindA", 60, 120, "a in a buffer");          // 2
-    AddOfKind(tl, "kindA", 120, 180, "a in the same buffer");  // 3
-    add("fxBufferDefault", 180, 240, false);                   // 4
-    AddOfKind(tl, "kindA", 180, 240, "a back in Default");     // 5
-    add("fxBufferDisplay", 240, 300, false);                   // 6
-    AddOfKind(tl, "kindA", 240, 300, "a in a buffer kept");    // 7
+    AddOfKind(tl, "kindA", 0, 60, "a in Default");            // 0
+    add("fxBufferDisplay", 60, 240, true);                    // 1
+    AddOfKind(tl, "kindA", 60, 120, "a in a buffer");         // 2
+    AddOfKind(tl, "kindA", 120, 180, "a in the same buffer"); // 3
+    add("fxBufferDefault", 180, 240, false);                  // 4
+    AddOfKind(tl, "kindA", 180, 240, "a back in Default");    // 5
+    add("fxBufferDisplay", 240, 300, false);                  // 6
+    AddOfKind(tl, "kindA", 240, 300, "a in a buffer kept");   // 7
     std::map<const fxBase*, std::string> keys;
     const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq, &keys);
     auto key = [&](int i) { return keys[tl.seq._apEffects[size_t(i)]]; };
@@ -192,8 +195,8 @@ TEST(Rehearsal, TellsKindsByTheTargetTheyDrawInto)
     EXPECT_NE(key(0), key(2));
     EXPECT_EQ(key(0), key(5));
     EXPECT_NE(key(2), key(7)) << "a buffer cleared or not";
-    ExpectFrames(tl.seq, rvRehearsal::MakePlan(tl.seq).aFirstUses, {{2.f, {0}}, {30.f, {0}}, {62.f, {2}}, {90.f, {2}}, {242.f, {7}},
-                                            {270.f, {7}}});
+    ExpectFrames(tl.seq, rvRehearsal::MakePlan(tl.seq).aFirstUses,
+                 {{2.f, {0}}, {30.f, {0}}, {62.f, {2}}, {90.f, {2}}, {242.f, {7}}, {270.f, {7}}});
 }
 
 // The other effects of a kind met before are followed up after the first uses: each gets the frame
@@ -203,20 +206,21 @@ TEST(Rehearsal, TellsKindsByTheTargetTheyDrawInto)
 TEST(Rehearsal, FollowsUpTheOtherEffectsOfAKind)
 {
     Timeline tl;
-    AddOfKind(tl, "kindA", 60, 600, "a", 1.f);                 // 0: the kind's first use
-    AddOfKind(tl, "kindA", 120, 600, "a again", 2.f);          // 1
-    AddOfKind(tl, "kindB", 120, 600, "b", 1.f);                // 2: a kind of its own
-    AddOfKind(tl, "kindA", 120, 300, "a beside it", 3.f);      // 3: shares item 1's frame
-    AddOfKind(tl, "kindA", -120, -60, "a before 0 s", 4.f);    // 4: never plays
-    fxProbe* late = AddOfKind(tl, "kindA", 300, 600, "a late", 5.f); // 5
-    AddOfKind(tl, "kindA", 90, 600, "a alone, earlier", 6.f);  // 6: after the frame of two
-    AddOfKind(tl, "kindA", 400, 600, "a copy of 0", 1.f);      // 7: copies...
+    AddOfKind(tl, "kindA", 60, 600, "a", 1.f);                            // 0: the kind's first use
+    AddOfKind(tl, "kindA", 120, 600, "a again", 2.f);                     // 1
+    AddOfKind(tl, "kindB", 120, 600, "b", 1.f);                           // 2: a kind of its own
+    AddOfKind(tl, "kindA", 120, 300, "a beside it", 3.f);                 // 3: shares item 1's frame
+    AddOfKind(tl, "kindA", -120, -60, "a before 0 s", 4.f);               // 4: never plays
+    fxProbe* late = AddOfKind(tl, "kindA", 300, 600, "a late", 5.f);      // 5
+    AddOfKind(tl, "kindA", 90, 600, "a alone, earlier", 6.f);             // 6: after the frame of two
+    AddOfKind(tl, "kindA", 400, 600, "a copy of 0", 1.f);                 // 7: copies...
     fxProbe* copy = AddOfKind(tl, "kindA", 420, 600, "a copy of 5", 5.f); // 8
-    AddOfKind(tl, "kindA", 440, 460, "a copy of 6", 6.f);      // 9: ...their windows aside
-    AddOfKind(tl, "kindA", 480, 600, "a copy of 4", 4.f);      // 10: 4 never played: not a copy
+    AddOfKind(tl, "kindA", 440, 460, "a copy of 6", 6.f);                 // 9: ...their windows aside
+    AddOfKind(tl, "kindA", 480, 600, "a copy of 4", 4.f);                 // 10: 4 never played: not a copy
     fxProbe* other = AddOfKind(tl, "kindA", 540, 600, "5 driven otherwise", 5.f); // 11
     // The same keys (each key has an id of its own) on 5 and 8, another value on 11.
-    auto drive = [](fxProbe* fx, float value) {
+    auto drive = [](fxProbe* fx, float value)
+    {
         AttribDesc* size = fx->_pDescriptor->FindAttrib("Size");
         static_cast<KeyFrameDriver*>(fx->SetDriver(size, NoneDriver::DRIVER_KEYFRAME))->AddKey(1.f, value);
     };
@@ -227,7 +231,8 @@ TEST(Rehearsal, FollowsUpTheOtherEffectsOfAKind)
               static_cast<KeyFrameDriver*>(copy->_apAttribDrivers[0])->_aKeys[0]._nId);
     const rvRehearsal::Plan plan = rvRehearsal::MakePlan(tl.seq);
     ExpectFrames(tl.seq, plan.aFirstUses, {{62.f, {0}}, {90.f, {0}}, {122.f, {2}}, {150.f, {2}}});
-    ExpectFrames(tl.seq, plan.aFollowUps, {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}, {482.f, {10}}, {542.f, {11}}});
+    ExpectFrames(tl.seq, plan.aFollowUps,
+                 {{122.f, {1, 3}}, {92.f, {6}}, {302.f, {5}}, {482.f, {10}}, {542.f, {11}}});
 }
 
 // A string tells kinds and copies apart by its number among the plan's strings: a caption's long
@@ -396,8 +401,8 @@ fxBase* RandomKeyed(std::mt19937& rng)
             std::vector<std::string> names;
             if (text == "x*a") names = {"a"};
             if (text == "x+b") names = {"b"};
-            if (text == "x*a+b") names = pick(0, 1) ? std::vector<std::string>{"a", "b"}
-                                                    : std::vector<std::string>{"b", "a"};
+            if (text == "x*a+b")
+                names = pick(0, 1) ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"b", "a"};
             if (text == "x*(")
                 for (unsigned n = rng() % 3; n > 0; --n)
                     names.push_back(pick("a", "b"));
@@ -539,11 +544,11 @@ TEST(Rehearsal, MergesVisitsWithinAFrame)
     };
     // Item 0 (kindA, 60..600) is visited at frames 62 and 90.
     const Case cases[] = {
-        {62, 63, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62.5: half a frame after 62
-        {61, 63, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62: the same time
-        {63, 64, {{62.f, {0}}, {63.5f, {1}}, {90.f, {0}}}}, // 63.5: a frame and a half after
-        {61, 64, {{62.f, {0, 1}}, {90.f, {0}}}},          // 62.5 (its middle) twice
-        {62, 66, {{62.f, {0}}, {64.f, {1}}, {90.f, {0}}}}, // 64: two frames after
+        {62, 63, {{62.f, {0, 1}}, {90.f, {0}}}},                // 62.5: half a frame after 62
+        {61, 63, {{62.f, {0, 1}}, {90.f, {0}}}},                // 62: the same time
+        {63, 64, {{62.f, {0}}, {63.5f, {1}}, {90.f, {0}}}},     // 63.5: a frame and a half after
+        {61, 64, {{62.f, {0, 1}}, {90.f, {0}}}},                // 62.5 (its middle) twice
+        {62, 66, {{62.f, {0}}, {64.f, {1}}, {90.f, {0}}}},      // 64: two frames after
         {88, 600, {{62.f, {0}}, {90.f, {0, 1}}, {118.f, {1}}}}, // 90: the same time as item 0's second
     };
     for (const Case& c : cases)
@@ -693,7 +698,7 @@ TEST(Rehearsal, PlansAndRehearsesTheEffectsOfANestedTimeline)
         const char* what;
         float scale, seek;
         float first, settled; // frames of the outer timeline
-        float renderedAt;      // the inner effect's local time in the second frame
+        float renderedAt;     // the inner effect's local time in the second frame
     };
     const Case cases[] = {
         {"at its pace", 1.f, 0.f, 92.f, 120.f, 0.5f},
@@ -704,7 +709,8 @@ TEST(Rehearsal, PlansAndRehearsesTheEffectsOfANestedTimeline)
         SCOPED_TRACE(c.what);
         rvTest::TempWorkDir dir;
         ASSERT_TRUE(rvTest::BuildArchive(
-            dir, {{"Data/seq/inner.seq", SeqJson({ProbeJson("heard", 0, 600), ProbeJson("inner", 30, 600)})}}));
+            dir,
+            {{"Data/seq/inner.seq", SeqJson({ProbeJson("heard", 0, 600), ProbeJson("inner", 30, 600)})}}));
         Timeline tl;
         Json::Value root;
         std::istringstream text(SeqJson({NestedJson("part", "Data/seq/inner.seq", 60, 600)}));

@@ -316,8 +316,9 @@ TEST(SequenceFile, ATimelineWhereNoItemCanEverPlayIsRefused)
             continue;
         }
         EXPECT_FALSE(loaded);
-        const size_t nRefusal = sSaid.find("morvane: error: timeline \"" + path + "\": no item can ever play (" +
-                                           c.pszWhy + "): there is nothing to play\n");
+        const size_t nRefusal =
+            sSaid.find("morvane: error: timeline \"" + path + "\": no item can ever play (" + c.pszWhy +
+                       "): there is nothing to play\n");
         EXPECT_NE(nRefusal, std::string::npos) << sSaid;
         for (const std::string& sNamed : c.asNamed)
             if (c.bCausesFirst)
@@ -346,28 +347,33 @@ TEST(SequenceFile, ItemsMadeAsTheyAreReadAreNamedOnlyOnceTheFileReads)
     const std::string unknown = "{ \"Class\" : \"fxNoSuchClass\", \"Properties\" : {} }";
     ASSERT_TRUE(rvTest::BuildArchive(
         dir, {{"Data/seq/crlf.seq", SeqJson({ProbeJson("one", 0, 60)})},
-              {"Data/seq/late.seq", "{ \"Items\" : [ " + unknown + ", " + ProbeJson("x", 0, 10) + ", { \"a\" : } ] }"},
-              {"Data/seq/twice.seq", "{ \"Items\" : [ " + ProbeJson("x", 0, 10) +
-                                         ", { \"Class\" : \"fxNoSuchClass\", \"Class\" : \"fxNoSuchClass\" } ] }"}}));
+              {"Data/seq/late.seq",
+               "{ \"Items\" : [ " + unknown + ", " + ProbeJson("x", 0, 10) + ", { \"a\" : } ] }"},
+              {"Data/seq/twice.seq",
+               "{ \"Items\" : [ " + ProbeJson("x", 0, 10) +
+                   ", { \"Class\" : \"fxNoSuchClass\", \"Class\" : \"fxNoSuchClass\" } ] }"}}));
     rvSequence seq(false);
     ASSERT_TRUE(seq.LoadSequence("Data/seq/crlf.seq", true));
     const std::vector<fxBase*> before = seq._apEffects;
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(seq.LoadSequence("Data/seq/late.seq", true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: error: timeline \"Data/seq/late.seq\" is not valid JSON: line 1, column 156: Syntax error: "
-              "value, object or array expected.\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: error: timeline \"Data/seq/late.seq\" is not valid JSON: line 1, column 156: Syntax error: "
+        "value, object or array expected.\n");
     EXPECT_EQ(seq._apEffects, before);
 
     // A key written twice in an item is named before the item.
     testing::internal::CaptureStderr();
     EXPECT_TRUE(seq.LoadSequence("Data/seq/twice.seq", true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: timeline \"Data/seq/twice.seq\": line 1, column 127: the key \"Class\" is written "
-              "again in one object (first at line 1, column 100); the last one is used\n"
-              "morvane: warning: timeline \"Data/seq/twice.seq\": item 1: effect class \"fxNoSuchClass\" is unknown; "
-              "skipped\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: timeline \"Data/seq/twice.seq\": line 1, column 127: the key \"Class\" is written "
+        "again in one object (first at line 1, column 100); the last one is used\n"
+        "morvane: warning: timeline \"Data/seq/twice.seq\": item 1: effect class \"fxNoSuchClass\" is "
+        "unknown; "
+        "skipped\n");
     EXPECT_EQ(seq.ItemCount(), 1);
     seq.Clear();
 }
@@ -422,7 +428,8 @@ public:
 TEST(SequenceFile, LookupsByNameDuringALoadFindTheFirstOfThatName)
 {
     RegisterTestClasses();
-    if (!Factory::_pInstance->FindDescriptor("fxLookupProbe")) Factory::_pInstance->Register(fxLookupProbe::GetDescriptor());
+    if (!Factory::_pInstance->FindDescriptor("fxLookupProbe"))
+        Factory::_pInstance->Register(fxLookupProbe::GetDescriptor());
     std::istringstream text(SeqJson({ProbeJson("x", 0, 60),
                                      R"({"Class": "fxLookupProbe", "Properties": {"Name": "l", "End": 60}})",
                                      ProbeJson("x", 0, 60)}));

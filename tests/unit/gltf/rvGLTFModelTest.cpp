@@ -347,7 +347,8 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
         {"..%2Foutside.bin", false, outside},
         // A file longer than its buffer gives the buffer its first bytes; a shorter one is named.
         {"long.bin", true, ""},
-        {"short.bin", false, "holds 10 bytes, fewer than its \"byteLength\" of " + std::to_string(bin.size())},
+        {"short.bin", false,
+         "holds 10 bytes, fewer than its \"byteLength\" of " + std::to_string(bin.size())},
         // Spellings of the file in the folder name it, whether or not the folders they pass exist.
         {"./skinned.bin", true, ""},
         {".//skinned.bin", true, ""},
@@ -382,7 +383,8 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
     ASSERT_TRUE(LoadModel(model, "Data/m/model.gltf")) << model._sError;
     ASSERT_EQ(model._pData->buffers.size(), 2u);
     EXPECT_EQ(model._pData->buffers[0].data.size(), bin.size());
-    EXPECT_EQ(std::string(model._pData->buffers[1].data.begin(), model._pData->buffers[1].data.end()), "four");
+    EXPECT_EQ(std::string(model._pData->buffers[1].data.begin(), model._pData->buffers[1].data.end()),
+              "four");
 }
 
 // Images are not drawn by the model, but one it names that cannot be read is said, with its URI and
@@ -407,7 +409,8 @@ TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
         {{"pic.png"}, ""},
         {{"../outside.png"}, "image 0 \"../outside.png\" lies outside the model's folder; drawn without it"},
         {{"pic.png", "/etc/passwd"}, std::string("image 1 \"/etc/passwd\" ") + kAbsolutePathWhy + "; drawn"},
-        {{"none.png", "../../../x.png"}, "image 0 \"none.png\" is missing (and 1 more); drawn without it"},
+        {{"none.png", "../../../x.png"},
+         "image 0 \"none.png\" is missing (and 1 more: image 1); drawn without it"},
         {{"../../x.png"}, std::string("image 0 \"../../x.png\" ") + kOutsideDataPathWhy},
         {{"a+b.png"}, ""},
         {{"pic%2Epng", "p%zz.png"}, "image 1 \"p%zz.png\" has a bad percent escape \"%zz\""},
@@ -457,7 +460,8 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
     auto glb = [](uint32_t version, const std::string& json)
     {
         auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-        return "glTF" + word(version) + word(uint32_t(20 + json.size())) + word(uint32_t(json.size())) + "JSON" + json;
+        return "glTF" + word(version) + word(uint32_t(20 + json.size())) + word(uint32_t(json.size())) +
+               "JSON" + json;
     };
     const struct
     {
@@ -468,19 +472,32 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
         bool needsPrimitives;
     } cases[] = {
         {"as it is", [](Json::Value&) {}, "", "", true},
-        {"glTF 1.0", [](Json::Value& r) { r["asset"]["version"] = "1.0"; }, "", "is glTF 1.0; only 2.0 is read", true},
-        {"1.0 meshes", {}, R"({"asset":{"version":"1.0"},"meshes":{"m":{"primitives":[{"attributes":{}}]}}})",
+        {"glTF 1.0", [](Json::Value& r) { r["asset"]["version"] = "1.0"; }, "",
          "is glTF 1.0; only 2.0 is read", true},
-        {"version 3", [](Json::Value& r) { r["asset"]["version"] = "3.0"; }, "", "is glTF 3.0; only 2.0 is read", true},
-        {"version a number", [](Json::Value& r) { r["asset"]["version"] = 1; }, "", "is glTF 1; only 2.0 is read", true},
+        {"1.0 meshes",
+         {},
+         R"({"asset":{"version":"1.0"},"meshes":{"m":{"primitives":[{"attributes":{}}]}}})",
+         "is glTF 1.0; only 2.0 is read",
+         true},
+        {"version 3", [](Json::Value& r) { r["asset"]["version"] = "3.0"; }, "",
+         "is glTF 3.0; only 2.0 is read", true},
+        {"version a number", [](Json::Value& r) { r["asset"]["version"] = 1; }, "",
+         "is glTF 1; only 2.0 is read", true},
         {"no version", [](Json::Value& r) { r.removeMember("asset"); }, "",
          "is not a glTF model: its \"asset\" has no \"version\"", true},
         {"minVersion 2.1", [](Json::Value& r) { r["asset"]["minVersion"] = "2.1"; }, "",
          "needs glTF 2.1; only 2.0 is read", true},
         {"minVersion 2.0", [](Json::Value& r) { r["asset"]["minVersion"] = "2.0"; }, "", "", true},
-        {"binary of version 1", {}, glb(1, R"({"asset":{"version":"1.0"}})"), "is glTF 1.0; only 2.0 is read", true},
+        {"binary of version 1",
+         {},
+         glb(1, R"({"asset":{"version":"1.0"}})"),
+         "is glTF 1.0; only 2.0 is read",
+         true},
         {"binary of version 3", {}, glb(3, "{}"), "is a glTF binary of version 3; only 2 is read", true},
-        {"binary of glTF 1.0 JSON", {}, glb(2, R"({"asset":{"version":"1.0"}})"), "is glTF 1.0; only 2.0 is read",
+        {"binary of glTF 1.0 JSON",
+         {},
+         glb(2, R"({"asset":{"version":"1.0"}})"),
+         "is glTF 1.0; only 2.0 is read",
          true},
         {"draco", [](Json::Value& r) { r["extensionsRequired"].append("KHR_draco_mesh_compression"); }, "",
          "needs the extension \"KHR_draco_mesh_compression\", which the reader does not take", true},
@@ -506,10 +523,15 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
          "has no primitive to draw", true},
         {"no mesh", [](Json::Value& r) { r.removeMember("meshes"); }, "",
          "has no primitive to draw (mesh 0 is out of range)", true},
-        {"no scene", [](Json::Value& r) { r.removeMember("scenes"); r.removeMember("scene"); }, "",
-         "has no primitive to draw", true},
-        {"nodes alone, asked for", [](Json::Value& r) { r["meshes"][0]["primitives"] = Json::arrayValue; }, "", "",
-         false},
+        {"no scene",
+         [](Json::Value& r)
+         {
+             r.removeMember("scenes");
+             r.removeMember("scene");
+         },
+         "", "has no primitive to draw", true},
+        {"nodes alone, asked for", [](Json::Value& r) { r["meshes"][0]["primitives"] = Json::arrayValue; },
+         "", "", false},
     };
     for (const auto& c : cases)
     {
@@ -595,7 +617,13 @@ TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
         "buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
         "animations":[{"samplers":[{"input":0,"output":0}],"channels":[{"sampler":4,"target":{"node":1,"path":"translation"}}]}]})");
     rvGLTFModel model;
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(LoadModel(model, "Data/odd.gltf"));
+    // The first with why, each other by its place.
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "morvane: warning: glTF \"Data/odd.gltf\": scene 7 is out of range (and 8 more: node 0, accessor 0, "
+        "accessor 1, node 0, node 9, accessor 0, accessor 0, animation sampler 4); drawn without it\n");
     ASSERT_EQ(model._apNodes.size(), 2u);
     const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
     EXPECT_EQ(prim->_nIndexCount, 0);
@@ -606,6 +634,38 @@ TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
     EXPECT_EQ(model._aAnimations[0]._fStart, 0.0f);
     EXPECT_EQ(model._aAnimations[0]._fEnd, 0.0f);
     EXPECT_TRUE(model.SampleAnimation(0, 3.0f));
+}
+
+TEST(GLTFModel, ManyUnusablePartsAreNamedSixteenByPlaceAndTheRestCounted)
+{
+    // A scene that names one node drawn and twenty that are not there.
+    Json::Value root;
+    root["asset"]["version"] = "2.0";
+    root["scenes"][0]["nodes"][0] = 0;
+    for (int i = 0; i < 20; ++i)
+        root["scenes"][0]["nodes"].append(10 + i);
+    root["nodes"][0]["mesh"] = 0;
+    root["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 0;
+    root["accessors"][0] = Json::Value(Json::objectValue);
+    root["accessors"][0]["bufferView"] = 0;
+    root["accessors"][0]["componentType"] = 5126;
+    root["accessors"][0]["count"] = 1;
+    root["accessors"][0]["type"] = "VEC3";
+    root["bufferViews"][0]["buffer"] = 0;
+    root["bufferViews"][0]["byteLength"] = 12;
+    root["buffers"][0]["byteLength"] = 12;
+    root["buffers"][0]["uri"] = "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA";
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/many.gltf", Json::FastWriter().write(root));
+    rvGLTFModel model;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadModel(model, "Data/many.gltf")) << model._sError;
+    std::string sOthers;
+    for (int i = 11; i <= 26; ++i)
+        sOthers += (i > 11 ? ", node " : "node ") + std::to_string(i);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: glTF \"Data/many.gltf\": node 10 is out of range (and 19 more: " + sOthers +
+                  " and 3 others); drawn without it\n");
 }
 
 TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
@@ -698,7 +758,10 @@ TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
         {8, kPoses, "", {18}}, // indices up to 11: attributes of 12 vertices hold them
         {nAll,
          65,
-         "mesh 1 primitive 0: accessor 7: index 65535 is past the 24 vertices (and 6 more)",
+         "mesh 1 primitive 0: accessor 7: index 65535 is past the 24 vertices (and 6 more: mesh 2 primitive "
+         "0, "
+         "mesh 3 primitive 0, mesh 4 primitive 0, mesh 5 primitive 0, mesh 6 primitive 0, mesh 7 primitive "
+         "0)",
          {36, 18}},
     };
     rvTest::TempWorkDir dir;

@@ -16,7 +16,7 @@
 
 struct ExpressionDriver::CollectedNames
 {
-    bool _bRead = false;             // false: the text does not parse far enough to tell
+    bool _bRead = false;              // false: the text does not parse far enough to tell
     std::vector<std::string> _aNames; // its free variables besides "x", in order of appearance
 };
 
@@ -92,14 +92,14 @@ void ExpressionDriver::Compile()
 
     // Free variables: new ones get a slider at 0, vanished ones lose theirs, the others
     // keep their values and order. A text that cannot be read leaves the list alone.
-    std::shared_ptr<const CollectedNames> pNames = CollectedTexts().Get(
-        sText,
-        [&sText]
-        {
-            auto p = std::make_shared<CollectedNames>();
-            p->_bRead = rvExpression::CollectVariables(sText, {"x"}, p->_aNames);
-            return std::shared_ptr<const CollectedNames>(std::move(p));
-        });
+    std::shared_ptr<const CollectedNames> pNames =
+        CollectedTexts().Get(sText,
+                             [&sText]
+                             {
+                                 auto p = std::make_shared<CollectedNames>();
+                                 p->_bRead = rvExpression::CollectVariables(sText, {"x"}, p->_aNames);
+                                 return std::shared_ptr<const CollectedNames>(std::move(p));
+                             });
     if (pNames->_bRead)
     {
         const std::vector<std::string>& aNames = pNames->_aNames;
@@ -117,8 +117,8 @@ void ExpressionDriver::Compile()
     }
 
     // The form of this text and these names, compiled by the first driver that asks for it.
-    _pCompiled = CompiledForms().Get(FormKey(sText, _aUserVars),
-                                     [&] { return MakeForm(sText, _aUserVars, pNames); });
+    _pCompiled =
+        CompiledForms().Get(FormKey(sText, _aUserVars), [&] { return MakeForm(sText, _aUserVars, pNames); });
 }
 
 float ExpressionDriver::GetValue(float fTime, bool /*bHistory*/)
