@@ -11,7 +11,8 @@
 
 namespace rvBench
 {
-constexpr long kDumpTicksPerSecond = 20, kDumpTicksPerCoarseStep = 5, kDumpFineTicks = 2 * kDumpTicksPerSecond;
+constexpr long kDumpTicksPerSecond = 20, kDumpTicksPerCoarseStep = 5,
+               kDumpFineTicks = 2 * kDumpTicksPerSecond;
 
 // The time of a tick, as the timeline holds it (single precision).
 inline float DumpTickTime(long tick)

@@ -86,8 +86,8 @@ void AddLines(vector_display* d, int frame)
         const float y = -30.f + 8.f * float(strip);
         vector_display_strip_begin(d, -70.f, y, 0.f);
         for (int i = 1; i <= 40; ++i)
-            vector_display_strip_to(d, -70.f + 3.5f * float(i), y + 3.f * std::sin(0.3f * float(i + frame + strip)),
-                                    0.f);
+            vector_display_strip_to(d, -70.f + 3.5f * float(i),
+                                    y + 3.f * std::sin(0.3f * float(i + frame + strip)), 0.f);
         vector_display_strip_end(d);
     }
 }
@@ -247,7 +247,6 @@ std::string FrameName(size_t index, size_t count)
 }
 
 bool g_bFrameDumpFailed = false;
-
 
 std::string Seconds(float t)
 {
