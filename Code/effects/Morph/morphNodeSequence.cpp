@@ -257,6 +257,14 @@ bool morphNodeSequence::StepRow(int row, float dt)
     return moved;
 }
 
+void morphNodeSequence::Step(float dt)
+{
+    for (int r = 0; r < kRows; ++r)
+        StepRow(r, dt);
+    for (MorphNode& n : _aMorphNodes)
+        n._bMoved = false;
+}
+
 void morphNodeSequence::DrawRow(int row)
 {
     vector_display* display = rvSceneDisplay::BindedDisplay();
