@@ -36,6 +36,17 @@ protected:
             Frame(*e, dt);
         return read(*e);
     }
+    // Logo circles of four items, a minute long, without fades, rays growing at fLengthSpeed.
+    EffectPtr<fxBBC> NewLogoCircles(float fLengthSpeed)
+    {
+        EffectPtr<fxBBC> b = New<fxBBC>();
+        b->_fFadeIn = b->_fFadeOut = 0.f;
+        b->_nEnd = 60 * 60;
+        b->_nItemCount = 4;
+        b->_fItemRadius = 2.f;
+        b->_fLenghtSpeed = fLengthSpeed;
+        return b;
+    }
     template <class T>
     void ExpectSameState(const std::function<void(T&)>& setUp,
                          const std::function<std::vector<float>(const T&)>& read)
@@ -93,12 +104,7 @@ TEST_F(SimulationTimeTest, ASlowFrameRunsTheStepsOfTheFastOnes)
 TEST_F(SimulationTimeTest, LogoGathersAtItsSpeedAboutThePivotInAVisibleColour)
 {
     ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
-    EffectPtr<fxBBC> b = New<fxBBC>();
-    b->_fFadeIn = b->_fFadeOut = 0.f;
-    b->_nEnd = 60 * 60;
-    b->_nItemCount = 4;
-    b->_fItemRadius = 2.f;
-    b->_fLenghtSpeed = 10.f;
+    EffectPtr<fxBBC> b = NewLogoCircles(10.f);
     b->_Transform._vPivot = glm::vec3(3.f, -2.f, 0.f);
     Frame(*b, 0.f);
     for (int i = 0; i < 1000 && b->_nPhase != 2; ++i)
@@ -170,13 +176,8 @@ TEST_F(SimulationTimeTest, LogoCirclesSoughtBackAreAsPlayedFromTheStart)
     std::vector<float> aAt[2];
     for (int k = 0; k < 2; ++k)
     {
-        EffectPtr<fxBBC> b = New<fxBBC>();
-        b->_fFadeIn = b->_fFadeOut = 0.f;
-        b->_nEnd = 60 * 60;
-        b->_nItemCount = 4;
-        b->_fItemRadius = 2.f;
+        EffectPtr<fxBBC> b = NewLogoCircles(20.f);
         b->_fRadiusSpeed = 0.05f;
-        b->_fLenghtSpeed = 20.f;
         b->_fRadBySec = 1.f;
         if (k == 1) FrameAt(*b, 3.f); // past the morph's start
         FrameAt(*b, 1.f);             // in the rays' retreat
