@@ -4,6 +4,8 @@
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
+#include <cstdlib>
+
 namespace rvTest
 {
 void RenderOnce(fxBase& fx)
@@ -36,6 +38,16 @@ std::vector<RGBA> ReadDefault()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, b._nWidth, b._nHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
+}
+
+int CountDiffering(const std::vector<RGBA>& a, const std::vector<RGBA>& b, int nTolerance)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += std::abs(int(a[i].r) - int(b[i].r)) > nTolerance ||
+             std::abs(int(a[i].g) - int(b[i].g)) > nTolerance ||
+             std::abs(int(a[i].b) - int(b[i].b)) > nTolerance;
+    return n;
 }
 
 glm::vec2 ProjectToDefault(const glm::vec3& p)

@@ -32,6 +32,9 @@ void PlayFrame(GLFWwindow* window, const std::vector<std::unique_ptr<fxBase>>& e
 // The colour target of the "Default" buffer at its current size, bottom row first.
 std::vector<RGBA> ReadDefault();
 
+// The pixels of two pictures of one size where some channel differs by more than nTolerance.
+int CountDiffering(const std::vector<RGBA>& a, const std::vector<RGBA>& b, int nTolerance);
+
 // Where a point of the scene lands in "Default", in pixels from the bottom left.
 glm::vec2 ProjectToDefault(const glm::vec3& p);
 

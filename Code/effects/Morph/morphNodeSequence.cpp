@@ -257,6 +257,14 @@ bool morphNodeSequence::StepRow(int row, float dt)
     return moved;
 }
 
+void morphNodeSequence::Step(float dt)
+{
+    for (int r = 0; r < kRows; ++r)
+        StepRow(r, dt);
+    for (MorphNode& n : _aMorphNodes)
+        n._bMoved = false;
+}
+
 void morphNodeSequence::DrawRow(int row)
 {
     vector_display* display = rvSceneDisplay::BindedDisplay();
@@ -279,7 +287,8 @@ void morphNodeSequence::DrawRow(int row)
 
 void morphNodeSequence::Render()
 {
-    rvEditorHook<&morphNodeSequence::Render>::Call(*this); // the "Current Seq" window (morphNodeSequenceEditor.cpp)
+    rvEditorHook<&morphNodeSequence::Render>::Call(
+        *this); // the "Current Seq" window (morphNodeSequenceEditor.cpp)
 
     vector_display* display = rvSceneDisplay::BindedDisplay();
     if (_bDisplaySource)

@@ -45,6 +45,9 @@ public:
     void AssignRow(int row);
     // Moves the row's entries towards their targets; true when some node moved.
     bool StepRow(int row, float dt);
+    // Every row one step of dt, after which every node may move again: for an owner that runs
+    // several steps between two drawings (DrawRow lets the nodes it draws move again).
+    void Step(float dt);
     bool MoveNode(int n, int m, float dt);
     // Statistics window, optional shape displays and the four rows.
     void Render();

@@ -35,6 +35,48 @@ void Segment(vector_display* display, const glm::vec3& a, const glm::vec3& b)
     vector_display_strip_to(display, b.x, b.y, b.z);
     vector_display_strip_end(display);
 }
+
+// The points of an item's spiral after its centre, step apart: up to the first at or past a
+// full turn.
+int SpiralCount(float step)
+{
+    int j = 1;
+    while (float(j) * step < kFullTurn)
+        ++j;
+    return j;
+}
+
+// The ray of a point: its direction from the centre, its distance and its outer end's.
+struct Ray
+{
+    glm::vec3 u;
+    float d, L;
+};
+
+Ray RayOf(const glm::vec3& p, const glm::vec3& vCenter, float fLength)
+{
+    const glm::vec3 rel = p - vCenter;
+    const float d = std::sqrt(rel.x * rel.x + rel.y * rel.y + rel.z * rel.z);
+    return {d > 0.f ? rel / d : glm::vec3(0.f), d, 5.f * p.z + fLength - 5.f};
+}
+
+// Every point of the ring of items: each item's centre, then its spiral turned by fAngle.
+template <class F>
+void ForEachPoint(const std::vector<glm::vec3>& aItems, int nSpiral, float fAngle, float fRadius, F&& f)
+{
+    const float step = kTwoPi / float(nSpiral);
+    const int nCount = SpiralCount(step);
+    for (const glm::vec3& c : aItems)
+    {
+        f(c);
+        for (int j = 1; j <= nCount; ++j)
+        {
+            const float a = float(j) * step;
+            f(glm::vec3(std::sin(a - fAngle) * fRadius + c.x, c.y - std::cos(a - fAngle) * fRadius,
+                        0.05f * float(j - 1) * step + c.z));
+        }
+    }
+}
 } // namespace
 
 fxBBC::fxBBC(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
@@ -75,7 +117,7 @@ void fxBBC::RestartRays()
     _fLength = 20.f;
     _fShrink = 0.f;
     _nPhase = 0;
-    _nPhaseRequest = 0;
+    _nTicks = 0;
     _fRadius = _fRadiusInit;
 }
 
@@ -124,92 +166,105 @@ void fxBBC::DrawItemPoint(const glm::vec3& p)
 {
     vector_display* display = rvSceneDisplay::_pCurrentDisplay;
     const glm::mat4& M = _Transform._mMatrix;
-    const glm::vec3 rel = p - _vCenter;
-    const float d = std::sqrt(rel.x * rel.x + rel.y * rel.y + rel.z * rel.z);
-    const glm::vec3 u = d > 0.f ? rel / d : glm::vec3(0.f);
-    const float L = 5.f * p.z + _fLength - 5.f;
+    const Ray r = RayOf(p, _vCenter, _fLength);
     if (_nPhase == 0)
     {
-        Segment(display, Map(M, p.x, p.y), Map(M, L * u.x, L * u.y));
-        if (_fRadiusTarget >= _fRadius) _fRadius += _fRadiusSpeed * _fFrameTime;
-        if (_fLength >= 0.75f * _fRadiusTarget) _nPhaseRequest = 1;
+        Segment(display, Map(M, p.x, p.y), Map(M, r.L * r.u.x, r.L * r.u.y));
+        return;
     }
-    else if (_nPhase == 1)
+    const glm::vec3 dot = Map(M, p.x, p.y);
+    Segment(display, dot, dot);
+    if (_nPhase == 1)
     {
-        const glm::vec3 dot = Map(M, p.x, p.y);
-        Segment(display, dot, dot);
-        const float inner = d - _fShrink;
-        Segment(display, Map(M, inner * u.x, inner * u.y), Map(M, L * u.x, L * u.y));
-        const float n = float(_aMorphNodes.size());
-        _aMorphNodes.push_back(L * u);
-        _aMorphNodes.push_back(inner * u);
-        _aMorphEdges.emplace_back(n, n + 1.f, 0.f);
-        if (_fLength <= 0.25f * _fRadiusTarget) _nPhaseRequest = 2;
-    }
-    else
-    {
-        const glm::vec3 dot = Map(M, p.x, p.y);
-        Segment(display, dot, dot);
+        const float inner = r.d - _fShrink;
+        Segment(display, Map(M, inner * r.u.x, inner * r.u.y), Map(M, r.L * r.u.x, r.L * r.u.y));
     }
 }
 
-void fxBBC::Render()
+void fxBBC::AdvanceTo(float fTime)
 {
-    vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
-    rvAssert(_pCurrentDisplay);
-    // The frame's whole time, so that a slow frame keeps time with the music; the morph's speed
-    // grows step by step.
-    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
-    _fFrameTime = steps.Total();
-    _Transform.Update();
-    BuildItems(false);
-    vector_display_set_rgb(_pCurrentDisplay, 0.4f, 0.4f, 0.9f);
-    _aMorphNodes.clear();
-    _aMorphEdges.clear();
-    for (size_t i = 0; i < _aItems.size(); ++i)
+    const double dTicks = std::floor(double(fTime) * double(kTicksPerSecond) + 1e-3);
+    const long nTicks = long(std::min(std::max(dTicks, 0.0), double(kMaxTicks)));
+    if (nTicks < _nTicks)
     {
-        const glm::vec3 c = _aItems[i];
-        const float step = kTwoPi / float(SpiralPoints());
-        DrawItemPoint(c);
-        for (int j = 1;; ++j)
-        {
-            const float a = float(j) * step;
-            DrawItemPoint(glm::vec3(std::sin(a - _fAngle) * _fItemRadius + c.x,
-                                    c.y - std::cos(a - _fAngle) * _fItemRadius, 0.05f * float(j - 1) * step + c.z));
-            if (!(a < kFullTurn)) break;
-        }
+        RestartRays();
+        _fAngle = _fStartAngle;
+        _Morph._fSpeed = _fStartMorphSpeed; // the morph is built again where the rays gather
     }
-    const float dt = _fFrameTime;
+    while (_nTicks < nTicks)
+    {
+        Tick();
+        ++_nTicks;
+    }
+}
+
+void fxBBC::Tick()
+{
+    const float dt = 1.f / float(kTicksPerSecond);
     if (_nPhase == 0)
     {
+        // The radius grows by a step for each point the ring draws, up to the target.
+        const float fStep = _fRadiusSpeed * dt;
+        for (size_t i = 0; i < _aItems.size() && _fRadiusTarget >= _fRadius && _fRadius + fStep != _fRadius;
+             ++i)
+            for (int k = SpiralCount(kTwoPi / float(SpiralPoints())); k >= 0 && _fRadiusTarget >= _fRadius;
+                 --k)
+                _fRadius += fStep;
         _fLength += _fLenghtSpeed * dt;
-        if (_nPhaseRequest == 1) _nPhase = 1;
+        if (_fLength >= 0.75f * _fRadiusTarget) _nPhase = 1;
     }
     else if (_nPhase == 1)
     {
         _fLength -= _fLenghtSpeed * dt;
         _fShrink += 2.f * _fLenghtSpeed * dt;
-        if (_nPhaseRequest == 2)
+        if (_fLength <= 0.25f * _fRadiusTarget)
         {
+            // The rays as they stand at this tick are the graph the logo is morphed from.
+            BuildItems(false);
+            _aMorphNodes.clear();
+            _aMorphEdges.clear();
+            ForEachPoint(_aItems, SpiralPoints(), _fAngle, _fItemRadius,
+                         [this](const glm::vec3& p)
+                         {
+                             const Ray r = RayOf(p, _vCenter, _fLength);
+                             const float n = float(_aMorphNodes.size());
+                             _aMorphNodes.push_back(r.L * r.u);
+                             _aMorphNodes.push_back((r.d - _fShrink) * r.u);
+                             _aMorphEdges.emplace_back(n, n + 1.f, 0.f);
+                         });
             _Morph.Build();
             _nPhase = 2;
         }
     }
     else
     {
+        // The morph's speed compounds tick by tick.
+        _Morph.Step(dt);
+        _Morph._fSpeed *= 1.f + dt;
+    }
+    _fAngle += _fRadBySec * dt;
+}
+
+void fxBBC::Render()
+{
+    vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
+    rvAssert(_pCurrentDisplay);
+    _Transform.Update();
+    AdvanceTo(_fTime);
+    BuildItems(false);
+    vector_display_set_rgb(_pCurrentDisplay, 0.4f, 0.4f, 0.9f);
+    // The spirals turn on between ticks, and past the simulated minute at their speed.
+    const float fAngle = _fAngle + _fRadBySec * (_fTime - float(double(_nTicks) / double(kTicksPerSecond)));
+    ForEachPoint(_aItems, SpiralPoints(), fAngle, _fItemRadius,
+                 [this](const glm::vec3& p) { DrawItemPoint(p); });
+    if (_nPhase == 2)
+    {
         _Morph._Transform = _Transform;
         // The recorded graph has no pivot of its own: it turns about the transform's.
         _Morph._SVGSource._vPivot = _Transform._vPivot;
         _Morph._SVGSource._mFitMatrix = _Transform._mMatrix;
-        // A node moves once a frame (its step covers the whole frame: at the morph's speed a
-        // step of a tenth of a second already lands it).
-        for (int row = 0; row < morphNodeSequence::kRows; ++row)
-            _Morph.StepRow(row, dt);
-        for (int i = 0; i < steps.nCount; ++i)
-            _Morph._fSpeed *= 1.f + steps.fStep;
         _Morph.Render();
     }
-    _fAngle += _fRadBySec * dt;
 }
 
 fxDescriptor* fxBBC::GetDescriptor()

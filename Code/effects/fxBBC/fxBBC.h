@@ -2,7 +2,8 @@
 // Logo circles: a ring of small turning spirals ("items") around a centre, every point of which
 // shoots a ray away from the centre. Three phases: the rays grow (0); they retract while their
 // segments are recorded as a graph of nodes and edges (1); that graph is morphed node by node
-// into the ZQ4 logo (2).
+// into the ZQ4 logo (2). The rays move on ticks of a sixtieth of a second counted from the
+// effect's start, so what they show at a local time does not depend on the frames that led there.
 #include "Factory/fxBase.h"
 #include "effects/Morph/morphNodeSequence.h"
 #include "rvMath.h"
@@ -27,17 +28,24 @@ public:
     // Places the item centres: bCreate makes the ring (with a random height per item), otherwise
     // the existing items are moved to the current radius and spacing.
     void BuildItems(bool bCreate);
-    // Draws what one point shows in the current phase and raises the phase requests.
+    // Draws what one point shows in the current phase.
     void DrawItemPoint(const glm::vec3& p);
     // Points of one item's spiral at the current radius (the centre not counted).
     int SpiralPoints() const;
+    // The ticks of the simulation (a sixtieth of a second each) up to the local time fTime, its
+    // first minute at most: a time before the last one asked runs again from the start.
+    void AdvanceTo(float fTime);
+    // One tick: the phase's motion, then its change decided at the tick's end.
+    void Tick();
+
+    static constexpr long kTicksPerSecond = 60, kMaxTicks = 60 * kTicksPerSecond;
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
     int _nPhase = 0;
-    int _nPhaseRequest = 0;
+    long _nTicks = 0;                      // ticks run since the start
     static constexpr int kMaxItems = 1000; // bound of "Item Count"
     int _nItemCount = 1;
     float _fRadiusInit = 9.f;
@@ -53,7 +61,6 @@ public:
     float _fLength = 20.f;
     float _fShrink = 0.f;
     float _fLenghtSpeed = 0.f;
-    float _fFrameTime = 0.f; // the simulated time of the frame being drawn
     std::string _sFile = "Data/svg/ZQ4_logo_v1_low.svg";
     rvTransform3D _Transform;
     morphNodeSequence _Morph;

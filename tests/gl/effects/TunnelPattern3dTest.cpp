@@ -163,12 +163,7 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
         for (size_t i = 0; i < a.forms.size() && i < b.forms.size(); ++i)
             EXPECT_NEAR(b.forms[i], a.forms[i], 1e-4f) << k << " ring " << i;
         ASSERT_EQ(b.px.size(), a.px.size());
-        int over = 0;
-        for (size_t i = 0; i < a.px.size(); ++i)
-            over += std::abs(int(a.px[i].r) - int(b.px[i].r)) > 2 ||
-                    std::abs(int(a.px[i].g) - int(b.px[i].g)) > 2 ||
-                    std::abs(int(a.px[i].b) - int(b.px[i].b)) > 2;
-        EXPECT_EQ(over, 0) << k;
+        EXPECT_EQ(rvTest::CountDiffering(a.px, b.px, 2), 0) << k;
     }
 }
 

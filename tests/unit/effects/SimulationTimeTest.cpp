@@ -1,7 +1,8 @@
 // The effects that integrate a simulation keep time at any frame rate: one slow frame leaves
 // them where the same time in tenths of a second leaves them; a jump longer than the steps allow
-// (a seek, a stall) runs its first second only. And the logo circles' morph: its speed, its pivot
-// and a colour that shows.
+// (a seek, a stall) runs its first second only. And the logo circles' morph (whose rays move on
+// their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed, its pivot and a
+// colour that shows.
 #include "LineArt/LineArtFixture.h"
 
 #include "effects/fxBBC/fxBBC.h"
@@ -34,6 +35,17 @@ protected:
         for (float dt : aFrames)
             Frame(*e, dt);
         return read(*e);
+    }
+    // Logo circles of four items, a minute long, without fades, rays growing at fLengthSpeed.
+    EffectPtr<fxBBC> NewLogoCircles(float fLengthSpeed)
+    {
+        EffectPtr<fxBBC> b = New<fxBBC>();
+        b->_fFadeIn = b->_fFadeOut = 0.f;
+        b->_nEnd = 60 * 60;
+        b->_nItemCount = 4;
+        b->_fItemRadius = 2.f;
+        b->_fLenghtSpeed = fLengthSpeed;
+        return b;
     }
     template <class T>
     void ExpectSameState(const std::function<void(T&)>& setUp,
@@ -84,32 +96,15 @@ TEST_F(SimulationTimeTest, ASlowFrameRunsTheStepsOfTheFastOnes)
                                       return v;
                                   });
     }
-    {
-        SCOPED_TRACE("logo circles");
-        ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
-        ExpectSameState<fxBBC>(
-            [](fxBBC& b)
-            {
-                b._nItemCount = 4;
-                b._fItemRadius = 2.f;
-                b._fRadBySec = 1.f;
-                b._fLenghtSpeed = 2.f;
-            },
-            [](const fxBBC& b) { return std::vector<float>{b._fAngle, b._fLength}; });
-    }
 }
 
-// The recorded rays gather into the logo at the morph's speed: each node covers ten times the
-// frame's share of its way (a sixth at 60 fps), about the transform's pivot, in a colour that shows.
+// The recorded rays gather into the logo at the morph's speed: in a frame of a sixtieth of a second
+// each node covers the speed's share of its way (the speed starts at ten a second and compounds
+// tick by tick), about the transform's pivot, in a colour that shows.
 TEST_F(SimulationTimeTest, LogoGathersAtItsSpeedAboutThePivotInAVisibleColour)
 {
     ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
-    EffectPtr<fxBBC> b = New<fxBBC>();
-    b->_fFadeIn = b->_fFadeOut = 0.f;
-    b->_nEnd = 60 * 60;
-    b->_nItemCount = 4;
-    b->_fItemRadius = 2.f;
-    b->_fLenghtSpeed = 10.f;
+    EffectPtr<fxBBC> b = NewLogoCircles(10.f);
     b->_Transform._vPivot = glm::vec3(3.f, -2.f, 0.f);
     Frame(*b, 0.f);
     for (int i = 0; i < 1000 && b->_nPhase != 2; ++i)
@@ -143,15 +138,18 @@ TEST_F(SimulationTimeTest, LogoGathersAtItsSpeedAboutThePivotInAVisibleColour)
             add(e._fNode2, d._fNode2);
         }
     ASSERT_FALSE(moves.empty());
-    const float dt = 1.f / 60.f;
+    const float dt = 1.f / 60.f, fSpeed = m._fSpeed;
+    EXPECT_GE(fSpeed, 10.f);
+    EXPECT_LT(fSpeed, 12.f);
     Frame(*b, dt);
+    EXPECT_FLOAT_EQ(m._fSpeed, fSpeed * (1.f + dt));
     int nChecked = 0;
     for (const Move& mv : moves)
     {
         if (glm::length(mv.to - mv.from) < 1e-3f) continue;
         const glm::vec2 at = m._aMorphNodes[size_t(mv.node)]._v;
         const float share = glm::length(at - mv.from) / glm::length(mv.to - mv.from);
-        EXPECT_NEAR(share, 10.f * dt, 1e-3f) << "node " << mv.node;
+        EXPECT_NEAR(share, fSpeed * dt, 1e-4f) << "node " << mv.node;
         ++nChecked;
     }
     EXPECT_GT(nChecked, 0);
@@ -166,4 +164,25 @@ TEST_F(SimulationTimeTest, LogoGathersAtItsSpeedAboutThePivotInAVisibleColour)
         ++nLines;
     }
     EXPECT_GT(nLines, 0);
+}
+
+// The logo circles at a time asked after a later one (a seek back, the editor's scrub) are what a
+// play from the start to that time shows: the ticks run again from the start.
+TEST_F(SimulationTimeTest, LogoCirclesSoughtBackAreAsPlayedFromTheStart)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
+    auto state = [](const fxBBC& b)
+    { return std::vector<float>{float(b._nPhase), b._fRadius, b._fLength, b._fShrink, b._fAngle, b._Morph._fSpeed}; };
+    std::vector<float> aAt[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        EffectPtr<fxBBC> b = NewLogoCircles(20.f);
+        b->_fRadiusSpeed = 0.05f;
+        b->_fRadBySec = 1.f;
+        if (k == 1) FrameAt(*b, 3.f); // past the morph's start
+        FrameAt(*b, 1.f);             // in the rays' retreat
+        aAt[k] = state(*b);
+    }
+    EXPECT_EQ(aAt[0][0], 1.f);
+    EXPECT_EQ(aAt[1], aAt[0]);
 }

@@ -2,6 +2,7 @@
 // phosphor persistence off so that each picture is one frame's): lit where the drawing is, dark
 // elsewhere. Pictures "LineArt_<test>.png" are left in the build directory.
 #include "../EffectGLTest.h"
+#include "RenderHelpers.h"
 #include "TestSupport.h"
 
 #include "ArchiveFixture.h"
@@ -13,6 +14,7 @@
 #include "effects/fxTextNeon/fxTextNeon.h"
 #include "effects/nanoSVGScene/nanoSVGScene.h"
 #include "effects/rvEyesUniverse/rvEyesUniverse.h"
+#include "rvRandom.h"
 #include "vector_display/vector_display.h"
 
 #include <cstring>
@@ -30,7 +32,8 @@ namespace
 {
 const int kW = 320, kH = 180;
 
-const char* const kSquare = R"(<svg width="400" height="400"><path d="M100 100 L300 100 L300 300 L100 300 Z"/></svg>)";
+const char* const kSquare =
+    R"(<svg width="400" height="400"><path d="M100 100 L300 100 L300 300 L100 300 Z"/></svg>)";
 const char* const kHorizontal = R"(<svg width="200" height="20"><path d="M0 10 L200 10"/></svg>)";
 const char* const kVertical = R"(<svg width="20" height="200"><path d="M10 0 L10 200"/></svg>)";
 
@@ -68,19 +71,14 @@ protected:
     // Frames with a fixed step through the frame path, then the picture of the last one.
     std::vector<RGBA> Frames(int n, const std::string& name)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            rvSceneDisplay::BeginFrame(_window);
-            for (auto& e : _apEffects)
-            {
-                if (e->_eState != State_EffectStarted)
-                    e->SetState(State_EffectStarted);
-                else
-                    e->_fPendingDelta = 1.f / 30.f;
-                e->Update();
-            }
-            rvSceneDisplay::PresentFrame(false);
-        }
+        return Play(std::vector<float>(size_t(n), 1.f / 30.f), name);
+    }
+    // A frame through the frame path for each step (an effect not started yet starts in its first,
+    // at its local time 0), then the picture of the last one.
+    std::vector<RGBA> Play(const std::vector<float>& aSteps, const std::string& name)
+    {
+        for (float fStep : aSteps)
+            rvTest::PlayFrame(_window, _apEffects, fStep);
         _pShot.reset(new RenderTarget(kW, kH));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, rvSceneDisplay::_DefaultBuffer._glFrameBuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _pShot->Framebuffer());
@@ -90,7 +88,10 @@ protected:
         return _pShot->Read();
     }
     // Where a point of the scene lands in "Default", in pixels from the bottom left.
-    static glm::vec2 Project(const glm::vec3& p) { return Project(p, rvSceneDisplay::_DefaultBuffer._mViewProjection); }
+    static glm::vec2 Project(const glm::vec3& p)
+    {
+        return Project(p, rvSceneDisplay::_DefaultBuffer._mViewProjection);
+    }
     static glm::vec2 Project(const glm::vec3& p, const glm::mat4& mViewProjection)
     {
         const glm::vec4 c = mViewProjection * glm::vec4(p, 1.0f);
@@ -324,4 +325,73 @@ TEST_F(LineArtPixelTest, MachineWidensTheViewFromTheNextFrameOnly)
     EXPECT_GT(Light(corner), 60);
     EXPECT_LT(Light(Project(corner, mUsual)), 25);
     nanoSVGScene::_bProcessSettingsDone = false;
+}
+
+// The logo circles at a time are the same whatever frames led there: a player at 60 frames a
+// second, one at 4 (a frame runs past the end of the rays' growth), or uneven frames. At 0.6 s the
+// rays retract (the radius grew while they grew), at 1 s the logo gathers at a speed that
+// compounds: phase, radius, length, turn, the morph's speed and nodes, and the picture agree.
+TEST_F(LineArtPixelTest, LogoCirclesAtATimeDoNotDependOnTheStepsThatLedThere)
+{
+    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kSquare}}));
+    const std::vector<std::vector<float>> patterns = {
+        {1.f / 60.f}, {0.25f}, {0.1f, 0.45f, 0.05f, 0.3f, 0.2f}};
+    struct Outcome
+    {
+        int nPhase;
+        std::vector<float> values;
+        std::vector<RGBA> px;
+    };
+    rvClockSeedFixed() = 4242u; // the items' heights are drawn from the seed of the effect's start
+    for (float T : {0.6f, 1.f})
+    {
+        SCOPED_TRACE(T);
+        std::vector<Outcome> outcomes;
+        for (size_t k = 0; k < patterns.size(); ++k)
+        {
+            fxBBC* b = Add<fxBBC>();
+            b->_nItemCount = 6;
+            b->_fItemRadius = 2.f;
+            b->_fRadiusInit = 9.f;
+            b->_fRadiusTarget = 30.f;
+            b->_fRadiusSpeed = 0.05f;
+            b->_fLenghtSpeed = 20.f;
+            b->_fRadBySec = 1.f;
+            b->_Transform._vScale = glm::vec3(1.5f);
+            std::vector<float> steps{0.f}; // the start
+            float fSum = 0.f;
+            for (size_t i = 0; fSum + patterns[k][i % patterns[k].size()] < T - 1e-3f; ++i)
+            {
+                steps.push_back(patterns[k][i % patterns[k].size()]);
+                fSum += steps.back();
+            }
+            Play(steps, "LogoCirclesRun");
+            const std::vector<RGBA> px = Play({T - b->_fTime}, "LogoCirclesAtATime_" + std::to_string(k));
+            EXPECT_EQ(b->_fTime, T);
+            Outcome o{b->_nPhase, {b->_fRadius, b->_fLength, b->_fShrink, b->_fAngle, b->_Morph._fSpeed}, px};
+            for (const auto& n : b->_Morph._aMorphNodes)
+                o.values.insert(o.values.end(), {n._v.x, n._v.y});
+            outcomes.push_back(o);
+            Release();
+        }
+        // The rays retracting from a grown radius, then the morph under way; the picture lit.
+        const Outcome& a = outcomes[0];
+        EXPECT_EQ(a.nPhase, T < 0.8f ? 1 : 2);
+        EXPECT_GT(a.values[0], 9.3f);
+        EXPECT_GT(a.values[2], 0.f);
+        EXPECT_GT(a.values[4], a.nPhase == 2 ? 10.5f : 9.99f);
+        EXPECT_GT(Lit(a.px, 60), 20);
+        for (size_t k = 1; k < outcomes.size(); ++k)
+        {
+            const Outcome& b = outcomes[k];
+            EXPECT_EQ(b.nPhase, a.nPhase) << k;
+            ASSERT_EQ(b.values.size(), a.values.size()) << k;
+            for (size_t i = 0; i < a.values.size(); ++i)
+                EXPECT_NEAR(b.values[i], a.values[i], 1e-4f * (1.f + std::abs(a.values[i])))
+                    << k << " value " << i;
+            ASSERT_EQ(b.px.size(), a.px.size());
+            EXPECT_EQ(rvTest::CountDiffering(a.px, b.px, 2), 0) << k;
+        }
+    }
+    rvClockSeedFixed() = 0;
 }

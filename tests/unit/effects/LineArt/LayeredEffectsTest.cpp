@@ -266,27 +266,27 @@ TEST_F(LayeredEffectsTest, LogoCirclesGrowRetractAndMorphIntoTheLogo)
     EXPECT_EQ(b->_nPhase, 1);
     EXPECT_NEAR(b->_fLength, 30.f, 1.01f);
     const float fRetractFrom = b->_fLength;
-    float fDrawnLength = fRetractFrom;
     while (b->_nPhase == 1 && frames < 1000)
     {
-        fDrawnLength = b->_fLength;
         Frame(*b, 0.1f);
         ++frames;
-        if (b->_nPhase == 1)
-        {
-            EXPECT_EQ(b->_aMorphEdges.size() * 2, b->_aMorphNodes.size());
-        }
     }
     EXPECT_EQ(b->_nPhase, 2);
     EXPECT_NEAR(b->_fLength, 10.f, 1.01f);
-    // The last frame of phase 1 (the morph's source): the ray of the first item's own point runs
-    // from its outer end, 5 z + length - 5 from the centre, to its inner end, drawn in from the
-    // item twice as far as the outer end has come in since phase 1 began (past the centre here).
-    ASSERT_GE(b->_aMorphNodes.size(), 2u);
+    // The rays at the tick that ended phase 1 (the morph's source): the ray of the first item's own
+    // point runs from its outer end, 5 z + length - 5 from the centre, to its inner end, drawn in
+    // from the item twice as far as the outer end has come in since phase 1 began (past the centre
+    // here). Each of the ring's points gives one edge.
+    ASSERT_EQ(b->_aMorphNodes.size(), size_t(4 * 2 * (b->SpiralPoints() + 1)));
+    ASSERT_EQ(b->_aMorphEdges.size() * 2, b->_aMorphNodes.size());
     const glm::vec3 item = b->_aItems[0], outer = b->_aMorphNodes[0], inner = b->_aMorphNodes[1];
-    EXPECT_NEAR(glm::length(outer), 5.f * item.z + fDrawnLength - 5.f, 1e-3f);
-    EXPECT_NEAR(glm::dot(inner, glm::normalize(item)), glm::length(item) - 2.f * (fRetractFrom - fDrawnLength),
-                1e-3f);
+    EXPECT_NEAR(glm::length(outer), 5.f * item.z + b->_fLength - 5.f, 1e-3f);
+    EXPECT_NEAR(glm::dot(inner, glm::normalize(item)), glm::length(item) - b->_fShrink, 1e-3f);
+    // Phase 1 began at the tick the length reached 30 (within a tick's growth of 10 / 60).
+    const float fSwitchedAt = b->_fLength + 0.5f * b->_fShrink;
+    EXPECT_GE(fSwitchedAt, 30.f - 1e-3f);
+    EXPECT_LE(fSwitchedAt, 30.f + 10.f / 60.f + 1e-3f);
+    EXPECT_GE(fRetractFrom, fSwitchedAt - 10.f * 0.1f);
     EXPECT_GT(b->_Morph._nNodeSource, 0);
     // The morph steps and draws (with its statistics window, as in the player).
     rvTest::ImGuiHeadless ui;
