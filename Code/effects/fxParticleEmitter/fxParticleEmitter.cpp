@@ -22,12 +22,12 @@ fxParticleEmitter::~fxParticleEmitter()
     _VectorScene.Clear();
 }
 
-float fxParticleEmitter::RandomRange(float fMin, float fMax)
+float fxParticleEmitter::RandomRange(unsigned& nState, float fMin, float fMax)
 {
-    const uint32_t r1 = uint32_t(std::rand()) % 255u;
-    const uint32_t r2 = uint32_t(std::rand()) % 255u;
-    const uint32_t r3 = uint32_t(std::rand()) % 255u;
-    const uint32_t r4 = uint32_t(std::rand()) % 255u;
+    const uint32_t r1 = uint32_t(rand_r(&nState)) % 255u;
+    const uint32_t r2 = uint32_t(rand_r(&nState)) % 255u;
+    const uint32_t r3 = uint32_t(rand_r(&nState)) % 255u;
+    const uint32_t r4 = uint32_t(rand_r(&nState)) % 255u;
     const uint32_t n = r1 + 256u * r2 + 65536u * r3 + 16777216u * r4;
     const float u = float(n) * (1.0f / 4294967296.0f);
     return fMin + u * (fMax - fMin);
@@ -78,6 +78,11 @@ void fxParticleEmitter::OnEffectStart()
     _fEmissionRemainder = 0.0f;
     _VectorScene.Clear();
     _vPrevPos = _vPos;
+    // Its own numbers from its start, seeded by its name: what it shows does not depend on what
+    // else drew numbers before it (how many frames the demo ran until then, at what rate).
+    _nRandomState = 2166136261u;
+    for (unsigned char c : _sName)
+        _nRandomState = (_nRandomState ^ c) * 16777619u;
     const bool bEmit = RefreshSource();
     const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
     for (int i = 0; bEmit && i < nInitial; ++i)
@@ -191,7 +196,7 @@ void fxParticleEmitter::UpdateParticles(float dt)
 
 void fxParticleEmitter::Emit()
 {
-    const float u = RandomRange(0.0f, 1.0f);
+    const float u = RandomRange(_nRandomState, 0.0f, 1.0f);
     glm::vec3 vBase = _vPos + (_vPrevPos - _vPos) * u;
     if (_pSourceScene)
     {
@@ -200,17 +205,17 @@ void fxParticleEmitter::Emit()
             fTotal += pChild->GetLength();
         for (const VectorSceneLine* pLine : _pSourceScene->_apLines)
             fTotal += pLine->_fLength;
-        const float v = RandomRange(0.0f, 1.0f);
+        const float v = RandomRange(_nRandomState, 0.0f, 1.0f);
         vBase = _pSourceScene->PointAtLength(fTotal * v)._vPosition;
     }
-    const float t = RandomRange(-1.0f, 1.0f);
-    const float phi = RandomRange(0.0f, 6.2831855f);
+    const float t = RandomRange(_nRandomState, -1.0f, 1.0f);
+    const float phi = RandomRange(_nRandomState, 0.0f, 6.2831855f);
     const float s = std::sqrt(std::max(1.0f - t * t, 0.0f));
     const glm::vec3 vPosition = vBase + _fRadius * glm::vec3(std::cos(phi) * s, std::sin(phi) * s, t);
 
     Particle& p = AddParticle();
     p._fAge = 0.0f;
-    p._fLifeTime = RandomRange(_fLifeTimeMin, _fLifeTimeMax);
+    p._fLifeTime = RandomRange(_nRandomState, _fLifeTimeMin, _fLifeTimeMax);
     p._vPos = vPosition;
     if (_bRadialEmission)
     {
@@ -220,13 +225,13 @@ void fxParticleEmitter::Emit()
     }
     else
     {
-        const float a = (RandomRange(-_fSpread, _fSpread) * 0.5f + _fDirection) * 0.017453292f;
+        const float a = (RandomRange(_nRandomState, -_fSpread, _fSpread) * 0.5f + _fDirection) * 0.017453292f;
         p._vVelocity = glm::vec3(std::cos(a), std::sin(a), 0.0f);
     }
-    p._vVelocity *= RandomRange(_fSpeedMin, _fSpeedMax);
-    p._fGravity = RandomRange(_fGravityMin, _fGravityMax);
-    p._fRadialAccel = RandomRange(_fRadialAccelMin, _fRadialAccelMax);
-    p._fTangentialAccel = RandomRange(_fTangentialAccelMin, _fTangentialAccelMax);
+    p._vVelocity *= RandomRange(_nRandomState, _fSpeedMin, _fSpeedMax);
+    p._fGravity = RandomRange(_nRandomState, _fGravityMin, _fGravityMax);
+    p._fRadialAccel = RandomRange(_nRandomState, _fRadialAccelMin, _fRadialAccelMax);
+    p._fTangentialAccel = RandomRange(_nRandomState, _fTangentialAccelMin, _fTangentialAccelMax);
 }
 
 fxDescriptor* fxParticleEmitter::GetDescriptor()

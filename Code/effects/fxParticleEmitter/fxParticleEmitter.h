@@ -38,8 +38,9 @@ public:
     void OnEffectStop() override;
     void Render() override;
 
-    // A value between min and max (either order) from four draws of the C runtime's rand.
-    static float RandomRange(float fMin, float fMax);
+    // A value between min and max (either order) from four draws of the C runtime's rand_r on
+    // the state given (the emitter's own, seeded at its start).
+    static float RandomRange(unsigned& nState, float fMin, float fMax);
     void Emit();
     Particle& AddParticle();
     void UpdateParticles(float dt);
@@ -63,6 +64,7 @@ public:
     glm::vec3 _vPrevPos = glm::vec3(0.0f);
     int _nParticleMax = 1000;
     int _nInitialCount = 0;
+    unsigned _nRandomState = 0; // the emitter's numbers, seeded when it starts
     int _nEmission = 250;
     bool _bRadialEmission = false;
     float _fRadius = 0.5f;

@@ -132,21 +132,50 @@ TEST_F(ParticleEmitterTest, RegistersItsAttributesInOrderWithDefaults)
 
 TEST_F(ParticleEmitterTest, RandomRangeBuildsFourBytesFromTheRuntimeGenerator)
 {
-    // srand(1) on this C runtime: 1804289383, 846930886, 1681692777, 1714636915. Modulo 255 the
-    // bytes are 163, 151, 162, 85: n = 163 + 256*151 + 65536*162 + 16777216*85 = 1436719011,
-    // u = n / 2^32 = 0.3345122.
-    std::srand(1);
-    EXPECT_NEAR(fxParticleEmitter::RandomRange(0.0f, 1.0f), 0.3345122f, 1e-6f);
-    std::srand(1);
-    EXPECT_NEAR(fxParticleEmitter::RandomRange(10.0f, -10.0f), 10.0f - 20.0f * 0.3345122f, 1e-5f);
+    // rand_r from the state 1 on this C runtime: 476707713, 1186278907, 505671508, 2137716191.
+    // Modulo 255 the bytes are 3, 37, 133, 191: n = 3 + 256*37 + 65536*133 + 16777216*191 =
+    // 3213174019, u = n / 2^32 = 0.7481254.
+    unsigned nState = 1;
+    EXPECT_NEAR(fxParticleEmitter::RandomRange(nState, 0.0f, 1.0f), 0.7481254f, 1e-6f);
+    nState = 1;
+    EXPECT_NEAR(fxParticleEmitter::RandomRange(nState, 10.0f, -10.0f), 10.0f - 20.0f * 0.7481254f, 1e-5f);
     // Bytes never reach 255, so u stays below 0.99608.
-    std::srand(3);
+    nState = 3;
     for (int i = 0; i < 2000; ++i)
     {
-        const float u = fxParticleEmitter::RandomRange(0.0f, 1.0f);
+        const float u = fxParticleEmitter::RandomRange(nState, 0.0f, 1.0f);
         ASSERT_GE(u, 0.0f);
         ASSERT_LT(u, 0.99609f);
     }
+}
+
+TEST_F(ParticleEmitterTest, ItsParticlesDoNotDependOnTheNumbersDrawnBeforeIt)
+{
+    // Two runs of one emitter, the C runtime's generator drawn from between the frames of one (as
+    // the effects played before it draw, more at a higher frame rate): the same particles. Another
+    // name draws other numbers; a start again draws the same.
+    auto play = [this](const char* pszName, int nDrawsBetween, bool bRestart)
+    {
+        auto e = NewEmitter();
+        e->_sName = pszName;
+        e->_nInitialCount = 20;
+        for (int f = 0; f < 30; ++f)
+        {
+            for (int i = 0; i < nDrawsBetween; ++i)
+                (void)std::rand();
+            if (bRestart && f == 15) e->OnEffectStart();
+            Frame(*e, 1.0f / 60.0f);
+        }
+        std::vector<float> v;
+        for (const fxParticleEmitter::Particle& p : e->_aParticles)
+            v.insert(v.end(), {p._vPos.x, p._vPos.y, p._vPos.z, p._fLifeTime});
+        return v;
+    };
+    const std::vector<float> a = play("Sparks", 0, false);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(play("Sparks", 37, false), a);
+    EXPECT_NE(play("Embers", 0, false), a);
+    EXPECT_EQ(play("Sparks", 0, true), play("Sparks", 11, true));
 }
 
 TEST_F(ParticleEmitterTest, TheRateCarriesItsFractionAndStopsAtTheCap)
