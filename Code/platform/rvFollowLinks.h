@@ -21,11 +21,11 @@ struct rvLinkStep
     bool bStopped = false;    // the caller ended the walk here
 };
 
-// The last step of the walk from sPath: the file it leads to (a link's name when that link is not
-// followed: nError ELOOP past the bound, the link unreadable), its folder missing (nError, sFolder
-// empty), or the step the caller stopped at. visit, when given, sees every step before it is
-// asked of the disk (sFolder empty and nError set when its folder does not resolve); false ends
-// the walk there.
+// The last step of the walk from sPath: the file it leads to (or the name a last link gives, no
+// file yet), the step where it failed (nError: a folder missing, ELOOP past the bound, a link that
+// cannot be read), or the one the caller stopped at. visit, when given, sees every step once its
+// folder is resolved (or found missing: sFolder empty, nError set) and before the name in it is
+// read; false ends the walk there.
 rvLinkStep rvFollowLinks(const std::string& sPath,
                          const std::function<bool(const rvLinkStep&)>& visit = nullptr);
 
