@@ -1,13 +1,17 @@
 # Fuzz targets: one file per reader under fuzz/targets, each defining LLVMFuzzerTestOneInput.
 #   MORVANE_FUZZ=ON (clang): fuzz_<name>, a libFuzzer program (see docs/fuzzing.md).
-#   Tests (any compiler):    fuzz_replay_<name> runs the target over fuzz/corpus/<name> and
-#                            fuzz/regressions/<name>; ctest "fuzz.<name>" (label unit).
+#   Tests (any compiler):    fuzz_replay_<name> runs the target over fuzz/corpus/<name>,
+#                            fuzz/regressions/<name> and the test fixtures it takes as seeds
+#                            (MORVANE_FUZZ_TEST_SEEDS_<name>); ctest "fuzz.<name>" (label unit).
 # Targets link the GL-free core; those named here read through render code that makes no GL call
 # when asked not to (the glTF model without upload, the point-cloud and depth-image readers) and
 # link render. Those in MORVANE_FUZZ_GL_TARGETS open a hidden window and read the data archive:
 # their replay runs from the repository root under the virtual display (label gl).
 find_package(Threads REQUIRED)
 set(MORVANE_FUZZ_GL_TARGETS seq_play)
+# Seeds that are a test's fixtures too, read where the tests keep them rather than committed twice:
+# the glTF models of tests/data/gltf (their generator, tools/make-gltf-fixtures.py, writes them there).
+set(MORVANE_FUZZ_TEST_SEEDS_gltf ${CMAKE_SOURCE_DIR}/tests/data/gltf)
 set(MORVANE_FUZZ_RENDER_TARGETS gltf asteroid_input pointcloud depth_image svg_scene progress_table boot_text
     circuit_path ${MORVANE_FUZZ_GL_TARGETS})
 file(GLOB MORVANE_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
@@ -35,6 +39,7 @@ foreach(src ${MORVANE_FUZZ_TARGETS})
         list(APPEND inputs ${CMAKE_SOURCE_DIR}/fuzz/${dir}/${name})
       endif()
     endforeach()
+    list(APPEND inputs ${MORVANE_FUZZ_TEST_SEEDS_${name}})
     if(name IN_LIST MORVANE_FUZZ_GL_TARGETS)
       # Each input: 60 s, and the process 2 GiB resident (the window, the archive, six items).
       add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} -timeout=60 -rss_limit_mb=2048 ${inputs}

@@ -6,8 +6,8 @@ Output (deterministic, committed): tests/data/gltf/
   skinned.glb                  the same model as one binary file
   truncated.glb                the binary file cut short (a failed load)
   accessors.gltf               a cube and seven copies of it, each with one accessor that
-                               would make a draw read past what the file holds (also a seed
-                               of the glTF fuzz target: fuzz/corpus/gltf/)
+                               would make a draw read past what the file holds
+The glTF fuzz target takes every file here as a seed too (fuzz/fuzz.cmake), read from here.
 
 The model: a root node given by a matrix (translate (0,0,5) x scale 2) holding a
 two-bone chain Hip -> Knee (each translated (0,1,0)) and a skinned mesh node Body.
@@ -233,11 +233,9 @@ def main():
         f.write(glb)
     with open(os.path.join(OUT, "truncated.glb"), "wb") as f:
         f.write(glb[: len(glb) - 40])
-    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "gltf")
-    for folder in (OUT, corpus):
-        with open(os.path.join(folder, "accessors.gltf"), "w") as f:
-            json.dump(build_accessors(), f, indent=1, sort_keys=True)
-            f.write("\n")
+    with open(os.path.join(OUT, "accessors.gltf"), "w") as f:
+        json.dump(build_accessors(), f, indent=1, sort_keys=True)
+        f.write("\n")
     return 0
 
 

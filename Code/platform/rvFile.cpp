@@ -1,5 +1,6 @@
 #include "rvFile.h"
 
+#include "rvFollowLinks.h"
 #include "rvMessage.h"
 
 #include <atomic>
@@ -14,32 +15,6 @@
 
 namespace
 {
-// The file a save writes: the path itself, or the file a symbolic link at the path leads to
-// (through a chain of links, each relative one read from the folder of its link). The link
-// stays a link. False, errno ELOOP, for links that lead round in a loop or through more links
-// than the system follows.
-bool ResolveLinks(std::string& path)
-{
-    for (int depth = 0;; ++depth)
-    {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        if (depth == 40) break; // as many as the system follows
-        char buf[4096];
-        const ssize_t n = readlink(path.c_str(), buf, sizeof(buf) - 1);
-        if (n <= 0) return true;
-        std::string link(buf, static_cast<size_t>(n));
-        if (link[0] != '/')
-        {
-            const size_t slash = path.rfind('/');
-            if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
-        }
-        path = link;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // Creates a temporary file of a name no other save (of this or another process) uses, beside
 // the file leaf in the open folder; never through a link planted there (O_EXCL, O_NOFOLLOW). The
 // name is the file's own with a suffix, the file's cut short where the two would pass the folder's
@@ -145,19 +120,15 @@ bool rvSaveFileAt(int nFolder, const std::string& sLeaf, const std::string& byte
 
 bool rvSaveFile(const std::string& path, const std::string& bytes, std::string* psWhy)
 {
-    std::string target = path;
-    if (!ResolveLinks(target)) return Fail(path, std::strerror(errno), psWhy);
-    // The target's folder and its name in it.
-    const size_t slash = target.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : target.substr(0, slash);
-    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (leaf.empty()) return Fail(path, std::strerror(EISDIR), psWhy);
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The file written: the path itself, or the file a symbolic link at the path leads to (the link
+    // stays a link). Links that lead round in a loop are refused with the system's reason.
+    const rvLinkStep target = rvFollowLinks(path);
+    if (target.nError) return Fail(path, std::strerror(target.nError), psWhy);
+    if (target.sLeaf.empty()) return Fail(path, std::strerror(EISDIR), psWhy);
+    const int folder = open(target.sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return Fail(path, std::strerror(errno), psWhy);
     std::string why;
-    const bool saved = rvSaveFileAt(folder, leaf, bytes, why);
+    const bool saved = rvSaveFileAt(folder, target.sLeaf, bytes, why);
     close(folder);
     return saved || Fail(path, why.c_str(), psWhy);
 }

@@ -12,9 +12,10 @@
 // or changed outside Data/. A link that stays inside Data/ is written through, and "Data" itself
 // may be a link to another folder (another disk): inside is inside the folder it leads to.
 //
-// The write is made in the folder so found, opened once and checked again once open: the
-// temporary file is created there (never through a link) and renamed there, so that a link put at
-// the name or a folder swapped meanwhile leads nothing out of Data/.
+// The write is made in the folder so found, opened from the data folder down a folder at a time,
+// never through a link: the temporary file is created there (never through a link) and renamed
+// there, so that a link put at the name or a folder swapped for a link meanwhile leads nothing out
+// of Data/. The name's links are walked as every save walks them (rvFollowLinks).
 //
 // The files a person saves in the editor (timelines, presets, settings) are not written through
 // here: their saves follow links as the person's own action (rvSaveFile).

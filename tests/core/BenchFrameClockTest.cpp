@@ -1,7 +1,7 @@
 // The frame dump's clock: the frame at a time is taken at the same time, after the same run-up,
 // whatever other times are asked, and every time the timeline passes through is a tick's, summed
 // exactly as the timeline sums its steps.
-#include "../../bench/BenchFrameClock.h"
+#include "BenchFrameClock.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +94,45 @@ TEST(BenchFrameClock, MovesAQuarterOfASecondAtATimeFarFromTheTimeAsked)
     EXPECT_EQ(run.visited.size(), 392u + 40u);
     EXPECT_EQ(run.visited[391], 98.f);
     EXPECT_EQ(run.visited.back(), 100.f);
+}
+
+// The first tick at or after a time: on the grid, off it, and at a tick whose float rounds below its
+// exact time (0.35 s floors to tick 6). From a time off the grid (a timeline that did not start on
+// it), the next step goes to the next tick after the last one at or before it.
+TEST(BenchFrameClock, FindsTheTickAtOrAfterATimeOnAndOffTheGrid)
+{
+    const struct
+    {
+        float t;
+        long tick;
+    } ticks[] = {{0.f, 0},   {0.05f, 1},     {0.12f, 3},    {0.35f, 7},
+                 {0.36f, 8}, {39.375f, 788}, {144.f, 2880}, {3.6f, 72}};
+    for (const auto& c : ticks)
+        EXPECT_EQ(rvBench::DumpTickAtOrAfter(c.t), c.tick) << c.t;
+    const struct
+    {
+        float now, target, to;
+    } steps[] = {{0.12f, 0.3f, 0.15f}, {0.12f, 10.f, 0.25f}, {0.35f, 0.5f, 0.4f}, {0.3f, 10.f, 0.5f}};
+    for (const auto& c : steps)
+        EXPECT_EQ(c.now + rvBench::NextDumpStep(c.now, c.target), c.to) << c.now << " to " << c.target;
+}
+
+// Every step from a tick, fine or coarse, lands on its tick exactly in single precision, over the
+// first ten hours: no correction of the step is needed on this grid.
+TEST(BenchFrameClock, EveryStepFromATickLandsOnItsTickForTenHours)
+{
+    long missed = 0, first = -1;
+    for (long tick = 0; tick < 10 * 3600 * rvBench::kDumpTicksPerSecond; ++tick)
+    {
+        const float now = rvBench::DumpTickTime(tick);
+        const long coarse = (tick / rvBench::kDumpTicksPerCoarseStep + 1) * rvBench::kDumpTicksPerCoarseStep;
+        const float fine = now + rvBench::NextDumpStep(now, rvBench::DumpTickTime(tick + 1));
+        const float far = now + rvBench::NextDumpStep(now, rvBench::DumpTickTime(tick + 1000));
+        if (fine != rvBench::DumpTickTime(tick + 1) || far != rvBench::DumpTickTime(coarse))
+        {
+            ++missed;
+            if (first < 0) first = tick;
+        }
+    }
+    EXPECT_EQ(missed, 0) << "first from tick " << first;
 }
