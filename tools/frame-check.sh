@@ -37,7 +37,7 @@ SRC="$WORK/src"
 rm -rf "$SRC" "$WORK/before" "$WORK/after"
 mkdir -p "$SRC"
 git archive "$BASE" | tar -x -C "$SRC"
-cp bench/PresentBench.cpp bench/BenchFrameSize.h bench/BenchFrameClock.h "$SRC/bench/"
+cp bench/PresentBench.cpp bench/BenchFrameSize.h tests/support/BenchFrameClock.h "$SRC/bench/"
 # The generated assets (built by tools/build.sh in this tree) for the base's own sources.
 for rel in svg Font img txt meshes filtered.data depth.data fxAnimation.vscene Audio; do
   if [ -e "Data/$rel" ]; then
