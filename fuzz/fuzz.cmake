@@ -10,8 +10,12 @@
 find_package(Threads REQUIRED)
 set(MORVANE_FUZZ_GL_TARGETS seq_play)
 # Seeds that are a test's fixtures too, read where the tests keep them rather than committed twice:
-# the glTF models of tests/data/gltf (their generator, tools/make-gltf-fixtures.py, writes them there).
+# the glTF models of tests/data/gltf (their generator, tools/make-gltf-fixtures.py, writes them there),
+# the OBJ scene and its materials, the SVG drawing and the archives of tests/data.
 set(MORVANE_FUZZ_TEST_SEEDS_gltf ${CMAKE_SOURCE_DIR}/tests/data/gltf)
+set(MORVANE_FUZZ_TEST_SEEDS_obj ${CMAKE_SOURCE_DIR}/tests/data/obj)
+set(MORVANE_FUZZ_TEST_SEEDS_svg ${CMAKE_SOURCE_DIR}/tests/data/svg)
+set(MORVANE_FUZZ_TEST_SEEDS_zip_directory ${CMAKE_SOURCE_DIR}/tests/data/zip)
 set(MORVANE_FUZZ_RENDER_TARGETS gltf asteroid_input pointcloud depth_image svg_scene progress_table boot_text
     circuit_path ${MORVANE_FUZZ_GL_TARGETS})
 file(GLOB MORVANE_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
