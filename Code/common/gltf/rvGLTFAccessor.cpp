@@ -231,7 +231,7 @@ std::string rvGLTFComponentName(int componentType)
     case TINYGLTF_COMPONENT_TYPE_FLOAT:
         return "float";
     default:
-        return "type " + std::to_string(componentType);
+        return std::to_string(componentType);
     }
 }
 

@@ -64,6 +64,6 @@ private:
     bool _bQuantized = false;                     // the model uses KHR_mesh_quantization
 };
 
-// The name of a component type as a message says it ("unsigned short"; "type 5130" for one glTF has
-// not).
+// The name of a component type as a message says it ("unsigned short"; its number, "5130", for one
+// glTF has not).
 std::string rvGLTFComponentName(int componentType);
