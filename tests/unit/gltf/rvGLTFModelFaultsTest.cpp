@@ -3,6 +3,7 @@
 #include "gltf/rvGLTFModel.h"
 
 #include "TestSupport.h"
+#include "rvEscape.h"
 
 #include <json/json.h>
 #include <tiny_gltf.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -328,4 +330,121 @@ TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
     EXPECT_EQ(Floats(*model._pData, 5), std::vector<float>({0, 0, 0, 8, 9, 10}));
     model.SampleAnimation(0, 0.5f);
     EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(4.0f, 4.5f, 5.0f));
+}
+
+// A URI is read as RFC 3986 reads it: its path ends at "?" or "#", a scheme other than "data:" is
+// named as one the reader does not take, and a data URI holds its bytes percent-escaped or in
+// base64 whatever its media type says.
+TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
+{
+    const std::string bin = Buffer();
+    std::string escaped;
+    for (unsigned char c : bin)
+    {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%%%02X", c);
+        escaped += hex;
+    }
+    const std::string scheme = ", which the reader does not take (only files beside the model and data URIs)";
+    const struct
+    {
+        std::string uri;
+        std::string why; // after the buffer's URI; empty: read
+    } cases[] = {
+        {"p.bin", ""},
+        {"p.bin?x=1", ""},
+        {"p.bin#part", ""},
+        {"q.bin%23f", ""}, // an escaped "#" is part of the name
+        {"q.bin#f", "is missing"},
+        {"?x=1", "names no file (its path is empty)"},
+        {"file:/etc/passwd", "is of the scheme \"file:\"" + scheme},
+        {"HTTP://example.com/p.bin", "is of the scheme \"http:\"" + scheme},
+        {"data:application/octet-stream," + escaped, ""},
+        {"data:," + escaped, ""},
+        {"data:;base64," + Base64(bin), ""},
+        {"DATA:application/octet-stream;BASE64," + Base64(bin), ""},
+        {"data:;base64,AA*A", "is a data URI whose base64 data holds \"*\" at character 3"},
+        {"data:;base64,AAAAA", "is a data URI whose base64 data ends with one digit of a group"},
+        {"data:application/octet-stream", "is a data URI with no \",\" before its data"},
+        {"data:,%zz", "has a bad percent escape \"%zz\" (a \"%\" is followed by two hex digits)"},
+        {"data:,%00%01", "holds 2 bytes, fewer than its \"byteLength\" of 128"},
+    };
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/m/p.bin", bin);
+    dir.WriteFile("Data/m/q.bin#f", bin);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.uri.substr(0, 60));
+        Json::Value root = BaseModel();
+        root["buffers"][0]["uri"] = c.uri;
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._bUpload = false;
+        EXPECT_EQ(model.Load("Data/m/model.gltf"), c.why.empty());
+        if (c.why.empty())
+        {
+            ASSERT_NE(model._pData, nullptr) << model._sError;
+            const std::vector<unsigned char>& got = model._pData->buffers.at(0).data;
+            EXPECT_EQ(std::string(got.begin(), got.end()), bin);
+        }
+        else
+        {
+            EXPECT_EQ(model._sError, "cannot be used: its buffer " + rvQuoted(c.uri) + " " + c.why);
+        }
+    }
+
+    // Images by the same rule (named, the model drawn).
+    const struct
+    {
+        std::string uri;
+        std::string said; // on stderr; empty: nothing
+    } images[] = {
+        {"p.bin?v=2", ""},
+        {"data:,not%20a%20picture", ""},
+        {"file:///p.bin", "image 0 \"file:///p.bin\" is of the scheme \"file:\"" + scheme},
+        {"data:;base64,*",
+         "image 0 \"data:;base64,*\" is a data URI whose base64 data holds \"*\" at character 1"},
+    };
+    for (const auto& c : images)
+    {
+        SCOPED_TRACE(c.uri);
+        Json::Value root = BaseModel();
+        root["images"][0]["uri"] = c.uri;
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._bUpload = false;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(model.Load("Data/m/model.gltf")) << model._sError;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.said.empty()
+                      ? std::string()
+                      : "morvane: warning: glTF \"Data/m/model.gltf\": " + c.said + "; drawn without it\n");
+    }
+}
+
+// A fault that many primitives share is named once by each place, primitives by mesh and number:
+// the first with its cause, sixteen more by place, the rest counted.
+TEST(GLTFModel, ManyFaultyPrimitivesAreNamedOnceEachByMeshAndNumber)
+{
+    Json::Value root = BaseModel();
+    Json::Value& primitives = root["meshes"][0]["primitives"];
+    root["accessors"][3] = Accessor(8, 5126, 3, "SCALAR"); // float indices
+    for (int i = 2; i < 1000; ++i)
+        primitives[i] = primitives[1];
+    // Drawn by two nodes of two skins: each primitive is checked twice, and named once.
+    root["nodes"][1]["mesh"] = 0;
+    root["nodes"][1]["skin"] = 0;
+    root["skins"][0]["joints"][0] = 0;
+    root["scenes"][0]["nodes"][1] = 1;
+    rvGLTFModel model;
+    bool bLoaded = false;
+    const std::string err = LoadSaid(model, root, &bLoaded);
+    ASSERT_TRUE(bLoaded) << model._sError;
+    std::string sPlaces;
+    for (int i = 2; i <= 17; ++i)
+        sPlaces += "mesh 0 primitive " + std::to_string(i) + ", ";
+    EXPECT_EQ(
+        err, "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: accessor 3: indices of type float; "
+             "only unsigned byte, short and int are read (and 998 more: " +
+                 sPlaces.substr(0, sPlaces.size() - 2) + " and 982 more); drawn without it\n");
 }
