@@ -203,7 +203,9 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
     }
 
     const Json::Value& images = Member(root, "images");
-    std::unordered_map<std::string, std::string> imageWhy; // by the file's path: why it is not read
+    // Many images may name one URI: it is looked up and its file opened once.
+    aFiles.reserve(aFiles.size() + (images.isArray() ? images.size() : 0));
+    std::unordered_map<std::string, std::pair<std::string, std::string>> byUri; // the parser's name, why
     for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
     {
         const Json::Value& uri = Member(images[i], "uri");
@@ -212,26 +214,27 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
             continue;
         ExternalFile& file = aFiles.emplace_back();
         std::string why;
-        if (rvGLTFUriScheme(uri.asString()) == "data")
+        const auto known = byUri.find(uri.asString());
+        if (known != byUri.end())
+        {
+            file.sLookUp = known->second.first;
+            why = known->second.second;
+        }
+        else if (rvGLTFUriScheme(uri.asString()) == "data")
             DataUriFile(dir, uri.asString(), file, &why);
         else
         {
             const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
-            // Many images may name one file: it is opened once.
-            const auto opened = why.empty() ? imageWhy.find(beside.path.DiskPath()) : imageWhy.end();
-            if (opened != imageWhy.end())
-                why = opened->second;
+            uint64_t nSize = 0;
+            FILE* pFile = why.empty()
+                              ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
+                              : nullptr;
+            if (pFile)
+                std::fclose(pFile);
             else if (why.empty())
-            {
-                uint64_t nSize = 0;
-                FILE* pFile = rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why);
-                if (pFile)
-                    std::fclose(pFile);
-                else if (why.empty())
-                    why = "cannot be read";
-                imageWhy.emplace(beside.path.DiskPath(), why);
-            }
+                why = "cannot be read";
         }
+        if (known == byUri.end()) byUri.emplace(uri.asString(), std::make_pair(file.sLookUp, why));
         file.bUsable = why.empty();
         if (!file.bUsable) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
         file.bytes.assign(1, 0);
