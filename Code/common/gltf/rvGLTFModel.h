@@ -1,8 +1,9 @@
 #pragma once
 // A glTF 2.0 model in memory and on the GPU: the node tree of one scene, skins,
 // animations sampled (or cross-faded) at a time, per-mesh joint matrices, and every
-// primitive uploaded into a vertex array (but one whose draw would read past what its file holds:
-// named and not drawn). The caller binds its program before Draw and
+// primitive uploaded into a vertex array (but one that cannot be drawn as its file says, or whose
+// draw would read past what its file holds: named for its cause and not drawn; a model left with
+// no primitive to draw is refused). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
 // what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
 // (for the same attribute locations) and the animations' keys; each keeps its own pose.
