@@ -5,7 +5,10 @@
 #include "Factory/rvJson.h"
 #include "rvBesidePath.h"
 #include "rvDataPath.h"
+#include "rvGLTFAccessor.h"
+#include "rvGLTFUri.h"
 #include "rvMessage.h"
+#include "rvNamedList.h"
 #include "rvReadFile.h"
 
 #include <epoxy/gl.h>
@@ -17,8 +20,10 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -48,52 +53,39 @@ struct ExternalFile
     std::string sLookUp;              // the path the parser asks for the file by
     bool bUsable = false;             // false: the parser is told it is not there
     std::vector<unsigned char> bytes; // a buffer's; an image gives one byte the parser never decodes
-    bool bServed = false;
 };
 
-// The name a URI decodes to, into *psName; when bPlusIsBlank, a "+" reads as a blank (as the
-// parser reads it, the form of a query). Returns the place of the first "%" that is not followed by
-// two hex digits, or npos.
-size_t DecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName)
-{
-    auto digit = [](char c)
-    {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    psName->clear();
-    for (size_t i = 0; i < uri.size(); ++i)
-        if (uri[i] == '%')
-        {
-            const int hi = i + 1 < uri.size() ? digit(uri[i + 1]) : -1;
-            const int lo = hi >= 0 && i + 2 < uri.size() ? digit(uri[i + 2]) : -1;
-            if (lo < 0) return i;
-            *psName += char(hi << 4 | lo);
-            i += 2;
-        }
-        else
-            *psName += bPlusIsBlank && uri[i] == '+' ? ' ' : uri[i];
-    return std::string::npos;
-}
-
-// The file an external URI names beside the model, with why it cannot be read (empty when it can);
-// its name as the parser asks for it goes to *psLookUp (joined to the folder dir it is given).
+// The file an external URI names beside the model, with why it cannot be read (empty when it can):
+// its path (up to a "?" or "#") decoded, and a URI of a scheme refused. Its name as the parser asks
+// for it goes to *psLookUp (the whole URI as the parser decodes it, joined to the folder dir it is
+// given). A "data:" URI is not handed here.
 rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const std::string& uri,
                        std::string* psLookUp, std::string* psWhy)
 {
+    std::string parsed;
+    rvGLTFDecodeUri(uri, true, &parsed);
+    *psLookUp = dir + "/" + parsed;
+    const std::string sScheme = rvGLTFUriScheme(uri);
+    if (!sScheme.empty())
+    {
+        *psWhy = "is of the scheme " + rvQuoted(sScheme + ":") +
+                 ", which the reader does not take (only files beside the model and data URIs)";
+        return rvBesidePath();
+    }
     std::string name;
-    const size_t nBad = DecodeUri(uri, false, &name);
+    const std::string sPath = rvGLTFUriPath(uri);
+    const size_t nBad = rvGLTFDecodeUri(sPath, false, &name);
     if (nBad != std::string::npos)
     {
-        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) +
+        *psWhy = "has a bad percent escape " + rvQuoted(sPath.substr(nBad, 3)) +
                  " (a \"%\" is followed by two hex digits)";
         return rvBesidePath();
     }
-    std::string parsed;
-    DecodeUri(uri, true, &parsed);
-    *psLookUp = dir + "/" + parsed;
+    if (name.empty())
+    {
+        *psWhy = "names no file (its path is empty)";
+        return rvBesidePath();
+    }
     rvBesidePath beside = rvPathBeside(model, name);
     *psWhy = beside.IsUsable() ? std::string() : beside.pszWhy;
     return beside;
@@ -104,20 +96,33 @@ rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const st
 bool TakesExtension(const std::string& name)
 {
     static const char* const s_apszTaken[] = {"KHR_texture_transform", "KHR_texture_basisu",
-                                              "EXT_texture_webp", "KHR_lights_punctual"};
+                                              "EXT_texture_webp", "KHR_lights_punctual",
+                                              "KHR_mesh_quantization"};
     if (name.compare(0, 14, "KHR_materials_") == 0) return true;
     for (const char* pszTaken : s_apszTaken)
         if (name == pszTaken) return true;
     return false;
 }
 
+// A "data:" URI the parser does not decode itself (it reads it as a file's name): its bytes as the
+// file the parser asks for by that name, or why it holds none.
+void DataUriFile(const std::string& dir, const std::string& uri, ExternalFile& file, std::string* psWhy)
+{
+    std::string parsed;
+    rvGLTFDecodeUri(uri, true, &parsed);
+    file.sLookUp = dir + "/" + parsed;
+    rvGLTFDataUriBytes(uri, &file.bytes, psWhy);
+}
+
 // What a model's JSON says that the parser would let pass or name in its own words. Returns why the
 // model is not read (a phrase after its name), or empty: its external files are then in aFiles, in
-// the order the parser asks for them (buffers, then images), and the images that cannot be read
-// in aImageWhy.
+// the order the parser asks for them (buffers, then images), the images that cannot be read in
+// aImageWhy, and the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and
+// primitive, as written.
 std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, const std::string& dir,
                            bool bBinary, std::vector<ExternalFile>& aFiles,
-                           std::vector<std::pair<int, std::string>>& aImageWhy)
+                           std::vector<std::pair<int, std::string>>& aImageWhy,
+                           std::map<std::pair<int, int>, std::string>& aBadModes)
 {
     using rvJson::Member;
     if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
@@ -132,23 +137,34 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
                (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
                "; only 2.0 is read";
 
-    // Each extension it needs and the reader does not take is named, the first three by name.
-    std::string sNeeded;
-    size_t nNeeded = 0;
+    // Each extension it needs and the reader does not take is named once, the first sixteen by name.
+    rvNamedList needed;
     for (const Json::Value& extension : Member(root, "extensionsRequired"))
         if (!extension.isString() || !TakesExtension(extension.asString()))
-            if (nNeeded++ < 3) sNeeded += (nNeeded > 1 ? ", " : "") + rvJson::Shown(extension);
-    if (nNeeded == 1) return "needs the extension " + sNeeded + ", which the reader does not take";
-    if (nNeeded > 1)
-        return "needs " + std::to_string(nNeeded) + " extensions the reader does not take: " + sNeeded +
-               (nNeeded > 3 ? " and " + std::to_string(nNeeded - 3) + " more" : "");
+            needed.Add(rvJson::Shown(extension));
+    if (needed.Count() == 1)
+        return "needs the extension " + needed.First() + ", which the reader does not take";
+    if (needed.Count() > 1)
+        return "needs " + std::to_string(needed.Count()) +
+               " extensions the reader does not take: " + needed.Said();
 
     const Json::Value& meshes = Member(root, "meshes");
     if (!meshes.isNull() && !meshes.isArray()) return "is not a glTF model: its \"meshes\" is not a list";
     for (Json::ArrayIndex i = 0; i < meshes.size(); ++i)
-        if (!Member(meshes[i], "primitives").isArray())
+    {
+        const Json::Value& primitives = Member(meshes[i], "primitives");
+        if (!primitives.isArray())
             return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) +
                    " are not a list";
+        // A mode the parser cannot read as an int it takes for triangles: each is kept as written.
+        for (Json::ArrayIndex k = 0; k < primitives.size(); ++k)
+        {
+            const Json::Value& mode = Member(primitives[k], "mode");
+            const bool bInteger = mode.type() == Json::intValue || mode.type() == Json::uintValue;
+            if (!mode.isNull() && !(bInteger && mode.asLargestInt() >= 0 && mode.asLargestInt() <= 6))
+                aBadModes[{int(i), int(k)}] = rvJson::Shown(mode);
+        }
+    }
 
     // The external buffers together hold at most what one model file may (a thousand buffers naming
     // one large file would each read it).
@@ -164,9 +180,14 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
             return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
         ExternalFile& file = aFiles.emplace_back();
         std::string why;
-        const rvBesidePath beside = UriBeside(model, dir, sUri, &file.sLookUp, &why);
-        if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty())
-            why = "cannot be read";
+        if (rvGLTFUriScheme(sUri) == "data")
+            DataUriFile(dir, sUri, file, &why);
+        else
+        {
+            const rvBesidePath beside = UriBeside(model, dir, sUri, &file.sLookUp, &why);
+            if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty())
+                why = "cannot be read";
+        }
         // A file longer than the buffer holds the buffer first (the parser takes exactly its length).
         const Json::Value& length = Member(buffers[i], "byteLength");
         if (why.empty() && length.isUInt64() && length.asUInt64() > file.bytes.size())
@@ -182,6 +203,9 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
     }
 
     const Json::Value& images = Member(root, "images");
+    // Many images may name one URI: it is looked up and its file opened once.
+    aFiles.reserve(aFiles.size() + (images.isArray() ? images.size() : 0));
+    std::unordered_map<std::string, std::pair<std::string, std::string>> byUri; // the parser's name, why
     for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
     {
         const Json::Value& uri = Member(images[i], "uri");
@@ -190,31 +214,68 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
             continue;
         ExternalFile& file = aFiles.emplace_back();
         std::string why;
-        const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
-        uint64_t nSize = 0;
-        FILE* pFile = why.empty() ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
-                                  : nullptr;
-        if (pFile) std::fclose(pFile);
-        file.bUsable = why.empty() && pFile;
+        const auto known = byUri.find(uri.asString());
+        if (known != byUri.end())
+        {
+            file.sLookUp = known->second.first;
+            why = known->second.second;
+        }
+        else if (rvGLTFUriScheme(uri.asString()) == "data")
+            DataUriFile(dir, uri.asString(), file, &why);
+        else
+        {
+            const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
+            uint64_t nSize = 0;
+            FILE* pFile = why.empty()
+                              ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
+                              : nullptr;
+            if (pFile)
+                std::fclose(pFile);
+            else if (why.empty())
+                why = "cannot be read";
+        }
+        if (known == byUri.end()) byUri.emplace(uri.asString(), std::make_pair(file.sLookUp, why));
+        file.bUsable = why.empty();
         if (!file.bUsable) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
         file.bytes.assign(1, 0);
     }
     return std::string();
 }
 
-// The file the parser asks for at path: the first not yet handed over of that name.
+// The files looked up for the parser, by the name it asks for them: of those of one name, the first
+// not yet handed over is the one it asks for (one it cannot have is passed when asked: the parser
+// does not ask for it again).
+struct FilesAsked
+{
+    std::vector<ExternalFile>& aFiles;
+    std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byName; // files, next
+    explicit FilesAsked(std::vector<ExternalFile>& files) : aFiles(files)
+    {
+        for (size_t i = 0; i < aFiles.size(); ++i)
+            byName[aFiles[i].sLookUp].first.push_back(i);
+    }
+    ExternalFile* Next(const std::string& path)
+    {
+        const auto found = byName.find(path);
+        if (found == byName.end() || found->second.second >= found->second.first.size()) return nullptr;
+        return &aFiles[found->second.first[found->second.second]];
+    }
+};
+
 ExternalFile* FileAsked(const std::string& path, void* user)
 {
-    for (ExternalFile& file : *static_cast<std::vector<ExternalFile>*>(user))
-        if (!file.bServed && file.sLookUp == path) return file.bUsable ? &file : nullptr;
-    return nullptr;
+    ExternalFile* file = static_cast<FilesAsked*>(user)->Next(path);
+    return file && file->bUsable ? file : nullptr;
 }
 
 // File access for the glTF parser: only the files looked up beforehand, nothing expanded, nothing
 // written.
 bool FsFileExists(const std::string& path, void* user)
 {
-    return FileAsked(path, user) != nullptr;
+    FilesAsked& files = *static_cast<FilesAsked*>(user);
+    ExternalFile* file = files.Next(path);
+    if (file && !file->bUsable) ++files.byName[path].second;
+    return file && file->bUsable;
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
@@ -224,7 +285,7 @@ bool FsReadWholeFile(std::vector<unsigned char>* out, std::string*, const std::s
 {
     ExternalFile* file = FileAsked(path, user);
     if (!file) return false;
-    file->bServed = true;
+    ++static_cast<FilesAsked*>(user)->byName[path].second;
     out->swap(file->bytes);
     return true;
 }
@@ -261,10 +322,12 @@ std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJ
     return std::string();
 }
 
-// Parses a model: its JSON checked first (CheckModelJson), then the parser. Returns why it is not
-// read, or empty; the images that cannot be read go to aImageWhy.
+// Parses a model: its JSON checked first (CheckModelJson), then the parser, then its accessors
+// read (rvGLTFAccessors::Resolve). Returns why it is not read, or empty; the images that cannot be
+// read go to aImageWhy, the primitives of a mode none of glTF's to aBadModes.
 std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
-                       const rvDataPath& path, std::vector<std::pair<int, std::string>>& aImageWhy)
+                       const rvDataPath& path, std::vector<std::pair<int, std::string>>& aImageWhy,
+                       std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors)
 {
     if (bytes.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
@@ -281,21 +344,26 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
     // Its folder as the path spells it once its "." and ".." parts are taken out.
     const std::string dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
     std::vector<ExternalFile> aFiles;
-    why = CheckModelJson(root, path, dir, bBinary, aFiles, aImageWhy);
+    why = CheckModelJson(root, path, dir, bBinary, aFiles, aImageWhy, aBadModes);
     if (!why.empty()) return why;
+    FilesAsked files(aFiles);
     std::string err;
     try
     {
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(SkipImage, nullptr);
-        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &aFiles});
+        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &files});
         std::string warn;
         const unsigned int size = static_cast<unsigned int>(bytes.size());
         const bool bParsed =
             bBinary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), size, dir)
                     : loader.LoadASCIIFromString(&model, &err, &warn,
                                                  reinterpret_cast<const char*>(bytes.data()), size, dir);
-        if (bParsed) return std::string();
+        if (bParsed)
+        {
+            accessors.Resolve(model);
+            return std::string();
+        }
     }
     catch (...)
     {
@@ -307,99 +375,7 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
     return err.empty() ? "is not a glTF model" : "is not a glTF model: " + rvEscaped(err);
 }
 
-// Why ViewOf gives no window, for a message.
-const char* const kBadAccessor = "is out of range, or reaches past its buffer view or buffer";
-
-// A checked window on an accessor's elements inside its buffer.
-struct AccessorView
-{
-    const unsigned char* data = nullptr;
-    size_t stride = 0;
-    size_t elemSize = 0;
-    size_t count = 0;
-    int componentType = 0;
-    int components = 0;
-    bool normalized = false;
-    bool ok = false;
-
-    float Float(size_t i, int c) const
-    {
-        float v = 0.0f;
-        std::memcpy(&v, data + i * stride + size_t(c) * 4, 4);
-        return v;
-    }
-};
-
-int ComponentSize(int type)
-{
-    switch (type)
-    {
-    case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        return 1;
-    case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-        return 2;
-    case TINYGLTF_COMPONENT_TYPE_INT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-int ComponentCount(int type)
-{
-    switch (type)
-    {
-    case TINYGLTF_TYPE_SCALAR:
-        return 1;
-    case TINYGLTF_TYPE_VEC2:
-        return 2;
-    case TINYGLTF_TYPE_VEC3:
-        return 3;
-    case TINYGLTF_TYPE_VEC4:
-        return 4;
-    case TINYGLTF_TYPE_MAT2:
-        return 4;
-    case TINYGLTF_TYPE_MAT3:
-        return 9;
-    case TINYGLTF_TYPE_MAT4:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-AccessorView ViewOf(const tinygltf::Model& m, int index)
-{
-    AccessorView v;
-    if (index < 0 || size_t(index) >= m.accessors.size()) return v;
-    const tinygltf::Accessor& acc = m.accessors[size_t(index)];
-    if (acc.bufferView < 0 || size_t(acc.bufferView) >= m.bufferViews.size()) return v;
-    const tinygltf::BufferView& bv = m.bufferViews[size_t(acc.bufferView)];
-    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size()) return v;
-    const tinygltf::Buffer& buf = m.buffers[size_t(bv.buffer)];
-    const int compSize = ComponentSize(acc.componentType);
-    const int comps = ComponentCount(acc.type);
-    if (compSize == 0 || comps == 0 || acc.count == 0) return v;
-    const size_t elem = size_t(compSize) * size_t(comps);
-    const size_t stride = bv.byteStride ? bv.byteStride : elem;
-    if (stride < elem) return v;
-    if (bv.byteOffset > buf.data.size() || bv.byteLength > buf.data.size() - bv.byteOffset) return v;
-    if (acc.byteOffset > bv.byteLength || elem > bv.byteLength - acc.byteOffset) return v;
-    if ((acc.count - 1) > (bv.byteLength - acc.byteOffset - elem) / stride) return v;
-    v.data = buf.data.data() + bv.byteOffset + acc.byteOffset;
-    v.stride = stride;
-    v.elemSize = elem;
-    v.count = acc.count;
-    v.componentType = acc.componentType;
-    v.components = comps;
-    v.normalized = acc.normalized;
-    v.ok = true;
-    return v;
-}
+using AccessorView = rvGLTFView;
 
 size_t SpanBytes(const AccessorView& v)
 {
@@ -448,8 +424,9 @@ struct JointLimit
 // index at or past the vertices of its POSITION (positions), an attribute or morph target holding
 // fewer than the vertices drawn, a JOINTS value past joints. The indices (indices, when the primitive
 // has them) and the joints are read once each.
-std::string WhyReadsPast(const tinygltf::Model& m, const tinygltf::Primitive& src,
-                         const AccessorView& positions, const AccessorView& indices, const JointLimit& joints)
+std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& accessors,
+                         const tinygltf::Primitive& src, const AccessorView& positions,
+                         const AccessorView& indices, const JointLimit& joints)
 {
     const auto accessor = [](int n) { return "accessor " + std::to_string(n) + ": "; };
     size_t nDrawn = positions.count;
@@ -464,8 +441,10 @@ std::string WhyReadsPast(const tinygltf::Model& m, const tinygltf::Primitive& sr
     }
     const auto holds = [&](int n, const std::string& sWhat, AccessorView& v)
     {
-        v = ViewOf(m, n);
-        if (!v.ok) return accessor(n) + sWhat + " " + kBadAccessor;
+        std::string why;
+        v = accessors.View(m, n, &why);
+        if (v.ok) why = accessors.WhyNotAttribute(sWhat, n, v);
+        if (!why.empty()) return why;
         if (v.count < nDrawn)
             return accessor(n) + sWhat + " holds " + std::to_string(v.count) + " of the " +
                    std::to_string(nDrawn) + " vertices drawn";
@@ -534,6 +513,12 @@ glm::vec4 Interpolate(const rvGLTFModel::Sampler& s, size_t k, float f, int path
     }
 }
 
+// The key of a channel's node and path in Animation::_channelsOf.
+uint64_t ChannelKey(const rvGLTFModel::Channel& ch)
+{
+    return uint64_t(uint32_t(ch._pTarget->_nIndex)) << 8 | uint64_t(uint8_t(ch._ePath));
+}
+
 bool Usable(const rvGLTFModel::Sampler& s)
 {
     return s._aTimes.size() >= 2 && s._aTimes.size() <= s._aValues.size();
@@ -573,7 +558,9 @@ rvGLTFModel::Mesh::Mesh()
 struct rvGLTFModel::Parsed : rvSharedAsset
 {
     tinygltf::Model data;
-    std::vector<std::pair<int, std::string>> aImageWhy; // images that cannot be read: index, URI and why
+    std::vector<std::pair<int, std::string>> aImageWhy;   // images that cannot be read: index, URI and why
+    std::map<std::pair<int, int>, std::string> aBadModes; // mesh and primitive: a mode none of glTF's
+    rvGLTFAccessors accessors;
 };
 
 struct rvGLTFModel::Upload : rvSharedAsset
@@ -610,6 +597,7 @@ void rvGLTFModel::Release()
     _apMeshes.clear();
     _apRoots.clear();
     _apNodes.clear();
+    _apNodeAt.clear();
     _aSkins.clear();
     _aAnimations.clear();
     _bLoaded = false;
@@ -623,38 +611,33 @@ void rvGLTFModel::Unusable(const char* pszWhat, int nIndex, const char* pszWhy)
 
 void rvGLTFModel::Unusable(const std::string& sPlace, const std::string& sSaid)
 {
-    constexpr size_t kOthersNamed = 16;
-    if (_nUnusable++ == 0)
-        _sFirstUnusable = sSaid;
-    else if (_asOtherUnusable.size() < kOthersNamed)
-        _asOtherUnusable.push_back(sPlace);
+    if (_unusable.Add(sPlace) && _unusable.Count() == 1) _sFirstUnusable = sSaid;
 }
 
 bool rvGLTFModel::Load(const rvDataPath& path)
 {
     Release();
     _sError.clear();
-    _nUnusable = 0;
+    _unusable = rvNamedList();
     _sFirstUnusable.clear();
-    _asOtherUnusable.clear();
     _path = path;
-    std::shared_ptr<const Parsed> parsed =
-        rvSharedAssets::Get<Parsed>("glTF file", path, true, "",
-                                    [&]
-                                    {
-                                        auto p = std::make_shared<Parsed>();
-                                        std::vector<unsigned char> bytes;
-                                        std::string sWhy;
-                                        const bool bRead = ReadDiskFile(path, bytes, &sWhy);
-                                        rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
-                                        if (bytes.empty())
-                                            p->sWhy = bRead ? "is empty" : sWhy;
-                                        else
-                                            p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy);
-                                        p->bUsable = p->sWhy.empty();
-                                        if (!p->bUsable) p->data = tinygltf::Model();
-                                        return p;
-                                    });
+    std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
+        "glTF file", path, true, "",
+        [&]
+        {
+            auto p = std::make_shared<Parsed>();
+            std::vector<unsigned char> bytes;
+            std::string sWhy;
+            const bool bRead = ReadDiskFile(path, bytes, &sWhy);
+            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+            if (bytes.empty())
+                p->sWhy = bRead ? "is empty" : sWhy;
+            else
+                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy, p->aBadModes, p->accessors);
+            p->bUsable = p->sWhy.empty();
+            if (!p->bUsable) p->data = tinygltf::Model();
+            return p;
+        });
     if (!parsed->bUsable)
     {
         _sError = parsed->sWhy;
@@ -676,13 +659,19 @@ bool rvGLTFModel::Load(const rvDataPath& path)
         for (int root : model->scenes[size_t(scene)].nodes)
             BuildNode(root, nullptr, built);
     }
+    _apNodeAt.assign(model->nodes.size(), nullptr);
+    for (Node* node : _apNodes)
+        _apNodeAt[size_t(node->_nIndex)] = node;
+    // Only a primitive left to draw counts (one that cannot be drawn is skipped).
     size_t nPrimitives = 0;
     for (const Mesh* mesh : _apMeshes)
-        nPrimitives += mesh->_apPrimitives.size();
+        for (const Primitive* p : mesh->_apPrimitives)
+            nPrimitives += p->_nIndexCount > 0 || (p->_eIndexType == 0 && p->_nVertexCount > 0);
     if (nPrimitives == 0 && _bNeedsPrimitives)
     {
         // What could not be used is often why: said with it.
-        _sError = "has no primitive to draw" + (_nUnusable > 0 ? " (" + UnusableSaid() + ")" : std::string());
+        _sError =
+            "has no primitive to draw" + (!_unusable.Empty() ? " (" + UnusableSaid() + ")" : std::string());
         Release();
         return false;
     }
@@ -693,7 +682,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
 
     SampleAnimation(0, 1.0f);
     UpdatePose();
-    if (_nUnusable > 0)
+    if (!_unusable.Empty())
         rvReport(rvMessageKind::Warning, "glTF %s: %s; drawn without it", rvQuoted(path.Named()).c_str(),
                  UnusableSaid().c_str());
     return true;
@@ -701,13 +690,9 @@ bool rvGLTFModel::Load(const rvDataPath& path)
 
 std::string rvGLTFModel::UnusableSaid() const
 {
-    if (_nUnusable <= 1) return _sFirstUnusable;
-    std::string s = _sFirstUnusable + " (and " + std::to_string(_nUnusable - 1) + " more: ";
-    for (size_t i = 0; i < _asOtherUnusable.size(); ++i)
-        s += (i > 0 ? ", " : "") + _asOtherUnusable[i];
-    const size_t nUnnamed = size_t(_nUnusable - 1) - _asOtherUnusable.size();
-    if (nUnnamed > 0) s += " and " + std::to_string(nUnnamed) + " others";
-    return s + ")";
+    if (_unusable.Count() <= 1) return _sFirstUnusable;
+    return _sFirstUnusable + " (and " + std::to_string(_unusable.Count() - 1) +
+           " more: " + _unusable.Said(1) + ")";
 }
 
 void rvGLTFModel::UpdatePose()
@@ -811,39 +796,41 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
                        ? uint32_t(src.mode)
                        : uint32_t(TINYGLTF_MODE_TRIANGLES);
 
+    const rvGLTFAccessors& accessors = _pParsed->accessors;
     auto position = src.attributes.find("POSITION");
     AccessorView positions;
-    if (position != src.attributes.end()) positions = ViewOf(*_pData, position->second);
-    if (position != src.attributes.end() && !positions.ok)
-        Unusable("accessor", position->second, kBadAccessor);
+    std::string sPositionsWhy, sIndicesWhy;
+    if (position != src.attributes.end())
+        positions = accessors.View(*_pData, position->second, &sPositionsWhy);
     if (positions.ok && positions.components == 3) prim->_nVertexCount = int32_t(positions.count);
 
     AccessorView indices;
     if (src.indices >= 0)
     {
-        indices = ViewOf(*_pData, src.indices);
-        const bool valid = indices.ok && indices.components == 1 && indices.stride == indices.elemSize &&
-                           (indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
-                            indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
-                            indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) &&
-                           indices.count <= 0x7fffffff;
-        if (valid)
+        indices = accessors.View(*_pData, src.indices, &sIndicesWhy);
+        if (indices.ok) sIndicesWhy = accessors.WhyNotIndices(*_pData, src.indices, indices);
+        if (sIndicesWhy.empty())
         {
             prim->_eIndexType = uint32_t(indices.componentType);
             prim->_nIndexCount = int32_t(indices.count);
         }
         else
-        {
-            Unusable("accessor", src.indices, kBadAccessor);
             indices.ok = false;
-        }
     }
-    // Before anything is uploaded: a primitive whose drawing would read past what its file holds is
-    // not drawn, and said with the first value that would (once: its upload is shared).
+    // Before anything is uploaded: a primitive that cannot be drawn as its file says, or whose
+    // drawing would read past what its file holds, is not drawn, and said with the first cause
+    // (once: its upload is shared).
     std::string sWhy;
-    if (position == src.attributes.end())
+    const auto badMode = _pParsed->aBadModes.find({meshIndex, primitiveIndex});
+    if (badMode != _pParsed->aBadModes.end())
+        sWhy = "mode " + badMode->second + " is none of glTF's (0 to 6)";
+    else if (position == src.attributes.end())
         sWhy = "has no POSITION";
-    else if (positions.ok && positions.components != 3)
+    else if (!positions.ok)
+        sWhy = sPositionsWhy;
+    else if (!sIndicesWhy.empty())
+        sWhy = sIndicesWhy;
+    else if (positions.components != 3)
         sWhy = "accessor " + std::to_string(position->second) + ": POSITION is not a VEC3";
     else if (positions.ok && (src.indices < 0 || indices.ok))
     {
@@ -856,7 +843,7 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
             joints.sSaid =
                 "the " + std::to_string(joints.nCount) + " joints of skin " + std::to_string(skinIndex);
         }
-        sWhy = WhyReadsPast(*_pData, src, positions, indices, joints);
+        sWhy = WhyReadsPast(*_pData, _pParsed->accessors, src, positions, indices, joints);
     }
     if (!sWhy.empty())
     {
@@ -906,7 +893,7 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
         else
             continue;
         if (location < 0 && buffer != prim->_nPositionBuffer) continue;
-        const AccessorView v = ViewOf(*_pData, attribute.second);
+        const AccessorView v = accessors.View(*_pData, attribute.second);
         if (!v.ok || v.components != components) continue;
         if (integer && v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
             v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
@@ -957,9 +944,12 @@ void rvGLTFModel::LoadAnimations()
                 float start = FLT_MAX, end = -FLT_MAX;
                 for (const tinygltf::AnimationSampler& ss : src.samplers)
                 {
+                    const std::string sPlace = "animation " + std::to_string(p->aaSamplers.size() - 1) +
+                                               " sampler " + std::to_string(samplers.size());
                     Sampler& s = samplers.emplace_back();
-                    const AccessorView in = ViewOf(*_pData, ss.input);
-                    if (!in.ok) Unusable("accessor", ss.input, kBadAccessor);
+                    std::string why;
+                    const AccessorView in = _pParsed->accessors.View(*_pData, ss.input, &why);
+                    if (!in.ok) Unusable(sPlace, sPlace + ": " + why);
                     if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
                         for (size_t i = 0; i < in.count; ++i)
                         {
@@ -970,8 +960,8 @@ void rvGLTFModel::LoadAnimations()
                         }
                     if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
                     if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
-                    const AccessorView out = ViewOf(*_pData, ss.output);
-                    if (!out.ok) Unusable("accessor", ss.output, kBadAccessor);
+                    const AccessorView out = _pParsed->accessors.View(*_pData, ss.output, &why);
+                    if (in.ok && !out.ok) Unusable(sPlace, sPlace + ": " + why);
                     if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
                         (out.components != 3 && out.components != 4))
                         continue;
@@ -1014,6 +1004,7 @@ void rvGLTFModel::LoadAnimations()
             ch._ePath = PathOf(sc.target_path);
             ch._pTarget = target;
             ch._nSampler = sc.sampler;
+            anim._channelsOf[ChannelKey(ch)].push_back(anim._aChannels.size());
             anim._aChannels.push_back(ch);
         }
     }
@@ -1032,7 +1023,10 @@ void rvGLTFModel::LoadSkins()
             std::snprintf(skin._szName, sizeof(skin._szName), "%s", src.name.c_str());
         for (int joint : src.joints)
             skin._apJoints.push_back(FindNode(joint));
-        const AccessorView ibm = ViewOf(*_pData, src.inverseBindMatrices);
+        std::string why;
+        const AccessorView ibm = _pParsed->accessors.View(*_pData, src.inverseBindMatrices, &why);
+        if (src.inverseBindMatrices >= 0 && !ibm.ok)
+            Unusable("skin " + std::to_string(i), "skin " + std::to_string(i) + ": " + why);
         if (ibm.ok && ibm.components == 16 && ibm.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
             for (size_t m = 0; m < ibm.count; ++m)
             {
@@ -1087,19 +1081,9 @@ void rvGLTFModel::UpdateJoints(Node* node)
         UpdateJoints(child);
 }
 
-rvGLTFModel::Node* rvGLTFModel::FindNodeInTree(Node* node, int index)
-{
-    if (node->_nIndex == index) return node;
-    for (Node* child : node->_apChildren)
-        if (Node* found = FindNodeInTree(child, index)) return found;
-    return nullptr;
-}
-
 rvGLTFModel::Node* rvGLTFModel::FindNode(int index)
 {
-    for (Node* root : _apRoots)
-        if (Node* found = FindNodeInTree(root, index)) return found;
-    return nullptr;
+    return index >= 0 && size_t(index) < _apNodeAt.size() ? _apNodeAt[size_t(index)] : nullptr;
 }
 
 void rvGLTFModel::ApplyValue(Node* node, int path, const glm::vec4& value)
@@ -1146,9 +1130,11 @@ bool rvGLTFModel::SampleAnimation(unsigned index, float time)
 bool rvGLTFModel::SampleChannel(const Animation& anim, const Channel& channel, float time,
                                 glm::vec4& value) const
 {
-    for (const Channel& ch : anim._aChannels)
+    const auto found = anim._channelsOf.find(ChannelKey(channel));
+    if (found == anim._channelsOf.end()) return false;
+    for (const size_t nChannel : found->second)
     {
-        if (ch._pTarget != channel._pTarget || ch._ePath != channel._ePath) continue;
+        const Channel& ch = anim._aChannels[nChannel];
         const Sampler& s = (*anim._pSamplers)[size_t(ch._nSampler)];
         if (!Usable(s)) continue;
         for (size_t k = 0; k + 1 < s._aTimes.size(); ++k)

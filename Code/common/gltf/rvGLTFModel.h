@@ -1,13 +1,15 @@
 #pragma once
 // A glTF 2.0 model in memory and on the GPU: the node tree of one scene, skins,
 // animations sampled (or cross-faded) at a time, per-mesh joint matrices, and every
-// primitive uploaded into a vertex array (but one whose draw would read past what its file holds:
-// named and not drawn). The caller binds its program before Draw and
+// primitive uploaded into a vertex array (but one that cannot be drawn as its file says, or whose
+// draw would read past what its file holds: named for its cause and not drawn; a model left with
+// no primitive to draw is refused). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
 // what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
 // (for the same attribute locations) and the animations' keys; each keeps its own pose.
 
 #include "rvDataPath.h"
+#include "rvNamedList.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tinygltf
@@ -126,6 +129,8 @@ public:
         // The keys, shared by every model of the file (read once with it).
         std::shared_ptr<const std::vector<Sampler>> _pSamplers;
         std::vector<Channel> _aChannels;
+        // The channels of each node and path (by the key of both), in order: looked up, not searched.
+        std::unordered_map<uint64_t, std::vector<size_t>> _channelsOf;
         float _fStart = 0.0f;
         float _fEnd = 0.0f;
     };
@@ -151,6 +156,7 @@ public:
     std::vector<Mesh*> _apMeshes;
     std::vector<Node*> _apRoots;
     std::vector<Node*> _apNodes;
+    std::vector<Node*> _apNodeAt; // by the file's node index (null: in no scene)
     std::vector<Skin> _aSkins;
     std::vector<Animation> _aAnimations;
     bool _bLoaded = false;
@@ -175,15 +181,14 @@ public:
     int32_t _nJointPoses = MAX_JOINTS;
 
 private:
-    // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
-    // named on stderr when the load ends with why, the others by their places ("mesh 2 primitive
-    // 0"), the first sixteen of them, and the count of the rest.
+    // Notes a part of the file that cannot be used ("node 7", "is out of range"; "mesh 2 primitive
+    // 0", what it says with its cause): each place once. The first is named on stderr when the load
+    // ends with why, the others by their places, the first sixteen of them, and the count of the rest.
     void Unusable(const char* pszWhat, int nIndex, const char* pszWhy);
     void Unusable(const std::string& sPlace, const std::string& sSaid);
     std::string UnusableSaid() const; // the first noted, with the places of the others
-    int _nUnusable = 0;
+    rvNamedList _unusable;            // the places noted
     std::string _sFirstUnusable;
-    std::vector<std::string> _asOtherUnusable; // the places of the first sixteen others
 
     void Release();
     void BuildNode(int index, Node* parent, std::vector<bool>& built);
@@ -197,6 +202,5 @@ private:
     void UpdateJoints(Node* node);
     void UpdatePose(); // all local matrices, then the joints of every mesh
     void ComputeLocalMatrix(Node* node);
-    Node* FindNodeInTree(Node* node, int index);
     void ApplyValue(Node* node, int path, const glm::vec4& value);
 };

@@ -212,8 +212,10 @@ TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
     anim->SetState(State_DemoStarted);
     ASSERT_TRUE(anim->_Model._bLoaded);
     anim->_bLOD = true;
-    const float cases[][2] = {
-        {std::numeric_limits<float>::quiet_NaN(), 0.f}, {-1.f, 0.f}, {1e30f, VectorScene::kMaxEpsilon}, {0.5f, 0.5f}};
+    const float cases[][2] = {{std::numeric_limits<float>::quiet_NaN(), 0.f},
+                              {-1.f, 0.f},
+                              {1e30f, VectorScene::kMaxEpsilon},
+                              {0.5f, 0.5f}};
     for (const auto& c : cases)
     {
         anim->_fLODEpsilon = c[0];
@@ -591,7 +593,9 @@ TEST_F(ModelEffectsTest, DepthItemsShareOneTextureDeletedWithTheLast)
     for (int k = 0; k < 3; ++k)
         Add<fxDepthLine>("fxDepthLine")->SetState(State_DemoStarted);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rvTest::CountOf(err, "fxDepthLine: \"./Data/depth.data\" cannot be used: shorter than its header"), 1u)
+    EXPECT_EQ(
+        rvTest::CountOf(err, "fxDepthLine: \"./Data/depth.data\" cannot be used: shorter than its header"),
+        1u)
         << err;
     EXPECT_EQ(static_cast<fxDepthLine*>(_apEffects.back().get())->_glDepthTexture, 0u);
 }
@@ -658,23 +662,39 @@ std::string SkinnedTriangle(int joints, int joint)
 TEST_F(ModelEffectsTest, SkinsBeyondTheJointBlockAreLeftOut)
 {
     // The same triangle skinned to joint 3 of 4 is traced; skinned to joint 69 of 70 (more than
-    // the 65 poses of the block) it is not drawn at all, and nothing reads past the block.
+    // the 65 poses of the block) it is not drawn at all (the model, left with nothing to draw, is
+    // refused), and nothing reads past the block.
     rvTest::TempWorkDir dir;
     struct
     {
         int joints, joint;
         bool drawn;
-    } cases[] = {{4, 3, true}, {70, 69, false}};
+    } cases[] = {{70, 69, false}, {4, 3, true}}; // the refused first: the other would trace
     for (const auto& c : cases)
     {
         const std::string name = "Data/skin" + std::to_string(c.joints) + ".gltf";
         dir.WriteFile(name, SkinnedTriangle(c.joints, c.joint));
         fxAnimation* anim = Add<fxAnimation>("fxAnimation");
         std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", name.c_str());
+        // Its one primitive not drawn, the model has nothing to draw: refused.
+        testing::internal::CaptureStderr();
         anim->SetState(State_DemoStarted);
-        ASSERT_TRUE(anim->_Model._bLoaded) << name;
-        EXPECT_EQ(anim->_Model._apMeshes[0]->_nJoints, c.joints);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(anim->_Model._bLoaded, c.drawn) << name << err;
+        if (c.drawn)
+        {
+            EXPECT_EQ(anim->_Model._apMeshes[0]->_nJoints, c.joints);
+        }
+        else
+        {
+            EXPECT_EQ(rvTest::CountOf(err,
+                                      "has no primitive to draw (mesh 0 primitive 0: accessor 1: joint 69 "
+                                      "is past the 65 joint poses drawn)"),
+                      1u)
+                << err;
+        }
         anim->_Camera._fYaw = 1.5707964f;
+        fxAnimation::_aContourPoints.clear();
         Frame(1.0f / 60.0f);
         EXPECT_EQ(fxAnimation::_aContourPoints.size() > 100, c.drawn) << name;
         anim->SetState(State_DemoStoped);

@@ -301,10 +301,9 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
           "used"}},
         {"gltf accessor count past its buffer",
          gltf("Data/gl/count.gltf"),
-         {"glTF \"Data/gl/count.gltf\": accessor 0 is out of range, or reaches past its buffer view or "
-          "buffer; "
-          "drawn "
-          "without it"}},
+         {"\"Model\": \"GLTF\" file \"Data/gl/count.gltf\" has no primitive to draw (mesh 0 primitive 0: "
+          "accessor 0: its 4 elements of 12 bytes from byte 0 reach past buffer view 0 of 36 bytes); nothing "
+          "is drawn"}},
         {"gltf buffer view out of range",
          gltf("Data/gl/view.gltf"),
          {"\"Model\": \"GLTF\" file \"Data/gl/view.gltf\" is not a glTF model: accessor[1] invalid "

@@ -169,8 +169,17 @@ void main()
         model._nTexCoordLocation = 4;
         model._nJointPoses = 65;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(model.Load(rvDataPath(path))) << model._sError;
+        const bool bLoaded = model.Load(rvDataPath(path));
         const std::string err = testing::internal::GetCapturedStderr();
+        // A scene whose one mesh cannot be drawn has nothing to draw: refused with why.
+        ASSERT_EQ(bLoaded, bCube || scene == nAll) << model._sError;
+        if (!bLoaded)
+        {
+            EXPECT_EQ(model._sError.compare(0, 26, "has no primitive to draw ("), 0) << model._sError;
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(model._apMeshes.empty());
+            continue;
+        }
         EXPECT_EQ(err.empty(), bCube) << err;
         int uploaded = 0;
         for (const rvGLTFModel::Mesh* mesh : model._apMeshes)

@@ -454,9 +454,16 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
     skinned["buffers"][0]["uri"] = "skinned.bin";
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/m/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin")));
+    // Each named once, the first sixteen by name.
     Json::Value extensions200;
+    std::string sFirstSixteen;
     for (int i = 0; i < 200; ++i)
+    {
         extensions200.append("EXT_unknown_" + std::to_string(i));
+        extensions200.append("EXT_unknown_" + std::to_string(i));
+        if (i < 16)
+            sFirstSixteen += std::string(i > 0 ? ", " : "") + "\"EXT_unknown_" + std::to_string(i) + "\"";
+    }
     auto glb = [](uint32_t version, const std::string& json)
     {
         auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
@@ -501,10 +508,8 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
          true},
         {"draco", [](Json::Value& r) { r["extensionsRequired"].append("KHR_draco_mesh_compression"); }, "",
          "needs the extension \"KHR_draco_mesh_compression\", which the reader does not take", true},
-        {"200 unknown", [&](Json::Value& r) { r["extensionsRequired"] = extensions200; }, "",
-         "needs 200 extensions the reader does not take: \"EXT_unknown_0\", \"EXT_unknown_1\", "
-         "\"EXT_unknown_2\" and 197 more",
-         true},
+        {"200 unknown, each twice", [&](Json::Value& r) { r["extensionsRequired"] = extensions200; }, "",
+         "needs 200 extensions the reader does not take: " + sFirstSixteen + " and 184 more", true},
         {"materials only",
          [](Json::Value& r)
          {
@@ -605,25 +610,26 @@ TEST(GLTFModel, ModelsAreReadFromInsideDataOnly)
 
 TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
 {
-    // Parses, but points past its arrays, loops its children and overruns its buffer.
+    // Parses, but points past its arrays, loops its children and overruns its buffer (its second
+    // primitive, a point, is drawn).
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/odd.gltf", R"({"asset":{"version":"2.0"},"scene":7,
         "scenes":[{"nodes":[0,0,9]}],
         "nodes":[{"children":[1]},{"children":[0],"mesh":0,"skin":3}],
-        "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1},{"attributes":{"POSITION":2}}]}],
         "accessors":[{"bufferView":0,"componentType":5126,"count":100,"type":"VEC3"},
-                     {"bufferView":0,"componentType":5123,"count":3,"type":"SCALAR","byteOffset":8}],
+                     {"bufferView":0,"componentType":5123,"count":3,"type":"SCALAR","byteOffset":8},
+                     {"bufferView":0,"componentType":5126,"count":1,"type":"VEC3"}],
         "bufferViews":[{"buffer":0,"byteLength":12}],
         "buffers":[{"byteLength":12,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
         "animations":[{"samplers":[{"input":0,"output":0}],"channels":[{"sampler":4,"target":{"node":1,"path":"translation"}}]}]})");
     rvGLTFModel model;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(LoadModel(model, "Data/odd.gltf"));
-    // The first with why, each other by its place.
-    EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
-        "morvane: warning: glTF \"Data/odd.gltf\": scene 7 is out of range (and 8 more: node 0, accessor 0, "
-        "accessor 1, node 0, node 9, accessor 0, accessor 0, animation sampler 4); drawn without it\n");
+    // The first with why, each other by its place, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvane: warning: glTF \"Data/odd.gltf\": scene 7 is out of range (and 5 more: node 0, mesh 0 "
+              "primitive 0, node 9, animation 0 sampler 0 and animation sampler 4); drawn without it\n");
     ASSERT_EQ(model._apNodes.size(), 2u);
     const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
     EXPECT_EQ(prim->_nIndexCount, 0);
@@ -665,7 +671,7 @@ TEST(GLTFModel, ManyUnusablePartsAreNamedSixteenByPlaceAndTheRestCounted)
         sOthers += (i > 11 ? ", node " : "node ") + std::to_string(i);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "morvane: warning: glTF \"Data/many.gltf\": node 10 is out of range (and 19 more: " + sOthers +
-                  " and 3 others); drawn without it\n");
+                  " and 3 more); drawn without it\n");
 }
 
 TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
@@ -759,9 +765,8 @@ TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
         {nAll,
          65,
          "mesh 1 primitive 0: accessor 7: index 65535 is past the 24 vertices (and 6 more: mesh 2 primitive "
-         "0, "
-         "mesh 3 primitive 0, mesh 4 primitive 0, mesh 5 primitive 0, mesh 6 primitive 0, mesh 7 primitive "
-         "0)",
+         "0, mesh 3 primitive 0, mesh 4 primitive 0, mesh 5 primitive 0, mesh 6 primitive 0 and mesh 7 "
+         "primitive 0)",
          {36, 18}},
     };
     rvTest::TempWorkDir dir;
@@ -776,9 +781,18 @@ TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
         rvGLTFModel model, again;
         model._nJointPoses = again._nJointPoses = c.jointPoses;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(LoadModel(model, path)) << model._sError;
-        ASSERT_TRUE(LoadModel(again, path)) << again._sError;
+        const bool bLoaded = LoadModel(model, path), bAgain = LoadModel(again, path);
         const std::string err = testing::internal::GetCapturedStderr();
+        // A model left with nothing to draw is refused with why (its caller says it).
+        ASSERT_EQ(bLoaded, !c.drawn.empty()) << model._sError;
+        ASSERT_EQ(bAgain, !c.drawn.empty()) << again._sError;
+        if (!bLoaded)
+        {
+            EXPECT_EQ(model._sError, "has no primitive to draw (" + c.said + ")");
+            EXPECT_EQ(again._sError, model._sError);
+            EXPECT_EQ(err, "");
+            continue;
+        }
         if (c.said.empty())
         {
             EXPECT_EQ(err, "");
@@ -819,13 +833,9 @@ TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
             attributes["POSITION"] = attributes["TEXCOORD_0"];
         dir.WriteFile("Data/position.gltf", Json::FastWriter().write(edited));
         rvGLTFModel model;
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(LoadModel(model, "Data/position.gltf")) << model._sError;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("morvane: warning: glTF \"Data/position.gltf\": "
-                              "mesh 0 primitive 0: ") +
-                      pszSaid + "; drawn without it\n");
-        EXPECT_EQ(model._apMeshes.at(0)->_apPrimitives.at(0)->_nIndexCount, 0);
+        EXPECT_FALSE(LoadModel(model, "Data/position.gltf"));
+        EXPECT_EQ(model._sError,
+                  std::string("has no primitive to draw (mesh 0 primitive 0: ") + pszSaid + ")");
     }
 
     // One mesh on two nodes of two skins is checked against each: the good cube's joint 1 is past a

@@ -1,0 +1,337 @@
+#include "rvGLTFAccessor.h"
+
+#include "rvReadFile.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+const size_t rvGLTFAccessors::kMaxResolvedBytes = size_t(kMaxDiskFileBytes);
+
+namespace
+{
+int ComponentSize(int type)
+{
+    switch (type)
+    {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return 1;
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return 2;
+    case TINYGLTF_COMPONENT_TYPE_INT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int ComponentCount(int type)
+{
+    switch (type)
+    {
+    case TINYGLTF_TYPE_SCALAR:
+        return 1;
+    case TINYGLTF_TYPE_VEC2:
+        return 2;
+    case TINYGLTF_TYPE_VEC3:
+        return 3;
+    case TINYGLTF_TYPE_VEC4:
+    case TINYGLTF_TYPE_MAT2:
+        return 4;
+    case TINYGLTF_TYPE_MAT3:
+        return 9;
+    case TINYGLTF_TYPE_MAT4:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+const char* TypeName(int type)
+{
+    switch (type)
+    {
+    case TINYGLTF_TYPE_SCALAR:
+        return "SCALAR";
+    case TINYGLTF_TYPE_VEC2:
+        return "VEC2";
+    case TINYGLTF_TYPE_VEC3:
+        return "VEC3";
+    case TINYGLTF_TYPE_VEC4:
+        return "VEC4";
+    case TINYGLTF_TYPE_MAT2:
+        return "MAT2";
+    case TINYGLTF_TYPE_MAT3:
+        return "MAT3";
+    case TINYGLTF_TYPE_MAT4:
+        return "MAT4";
+    default:
+        return "unknown";
+    }
+}
+
+bool IsUnsignedIndex(int type)
+{
+    return type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE || type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
+           type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+}
+
+std::string N(uint64_t n)
+{
+    return std::to_string(n);
+}
+
+// A window of nCount elements of nElem bytes from byte nOffset of buffer view nView: their first
+// byte into *ppData and the bytes from one to the next into *pnStride (the view's byteStride, or
+// nElem when bPacked or it has none). Returns why they are not all inside it and its buffer, or "".
+std::string Window(const tinygltf::Model& m, int nView, size_t nOffset, size_t nElem, size_t nCount,
+                   bool bPacked, const unsigned char** ppData, size_t* pnStride)
+{
+    if (nView < 0 || size_t(nView) >= m.bufferViews.size())
+        return "buffer view " + std::to_string(nView) + " is out of range";
+    const tinygltf::BufferView& bv = m.bufferViews[size_t(nView)];
+    const std::string sView = "buffer view " + N(size_t(nView));
+    if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size())
+        return sView + ": buffer " + std::to_string(bv.buffer) + " is out of range";
+    const size_t nBuffer = m.buffers[size_t(bv.buffer)].data.size();
+    if (bv.byteOffset > nBuffer || bv.byteLength > nBuffer - bv.byteOffset)
+        return sView + " (" + N(bv.byteLength) + " bytes from byte " + N(bv.byteOffset) +
+               ") reaches past buffer " + N(size_t(bv.buffer)) + " of " + N(nBuffer) + " bytes";
+    const size_t nStride = !bPacked && bv.byteStride ? bv.byteStride : nElem;
+    if (nStride < nElem)
+        return "the byteStride " + N(nStride) + " of " + sView + " is smaller than its elements of " +
+               N(nElem) + " bytes";
+    if (nOffset > bv.byteLength || nElem > bv.byteLength - nOffset ||
+        nCount - 1 > (bv.byteLength - nOffset - nElem) / nStride)
+        return "its " + N(nCount) + " elements of " + N(nElem) + " bytes" +
+               (nStride != nElem ? ", " + N(nStride) + " apart," : std::string()) + " from byte " +
+               N(nOffset) + " reach past " + sView + " of " + N(bv.byteLength) + " bytes";
+    *ppData = m.buffers[size_t(bv.buffer)].data.data() + bv.byteOffset + nOffset;
+    *pnStride = nStride;
+    return std::string();
+}
+
+// Why the elements of an accessor (its component type and type) cannot be read, or "".
+std::string WhyNotElements(const tinygltf::Accessor& acc)
+{
+    if (!ComponentSize(acc.componentType))
+        return "its component type " + rvGLTFComponentName(acc.componentType) + " is none of glTF's";
+    if (!ComponentCount(acc.type)) return "its type is none of glTF's";
+    if (acc.count == 0) return "it holds no elements (a count of 0)";
+    return std::string();
+}
+
+// Reads the elements of acc (no buffer view, or a sparse part) to the end of out; why it cannot,
+// or "" (out is then as it was).
+std::string ReadApart(const tinygltf::Model& m, const tinygltf::Accessor& acc,
+                      std::vector<unsigned char>& out)
+{
+    std::string why = WhyNotElements(acc);
+    if (!why.empty()) return why;
+    const size_t nElem = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
+    if (acc.count > (rvGLTFAccessors::kMaxResolvedBytes - out.size()) / nElem)
+        return "its " + N(acc.count) + " elements of " + N(nElem) + " bytes take the reader past the " +
+               N(rvGLTFAccessors::kMaxResolvedBytes) +
+               " bytes it holds for sparse accessors and those with no buffer view";
+    const unsigned char* pBase = nullptr;
+    size_t nStride = 0;
+    if (acc.bufferView >= 0)
+    {
+        why = Window(m, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase, &nStride);
+        if (!why.empty()) return why;
+    }
+    const auto& sparse = acc.sparse;
+    const unsigned char* pIndices = nullptr;
+    const unsigned char* pValues = nullptr;
+    const int nIndexSize = ComponentSize(sparse.indices.componentType);
+    if (sparse.isSparse)
+    {
+        if (sparse.count < 1 || size_t(sparse.count) > acc.count)
+            return "its sparse part holds " + std::to_string(sparse.count) + " values; one of " +
+                   N(acc.count) + " elements holds 1 to " + N(acc.count);
+        if (!IsUnsignedIndex(sparse.indices.componentType))
+            return "sparse indices of type " + rvGLTFComponentName(sparse.indices.componentType) +
+                   "; only unsigned byte, short and int are read";
+        size_t nUnused = 0;
+        if (sparse.indices.byteOffset < 0)
+            why = "a byteOffset of " + std::to_string(sparse.indices.byteOffset);
+        else
+            why = Window(m, sparse.indices.bufferView, size_t(sparse.indices.byteOffset), size_t(nIndexSize),
+                         size_t(sparse.count), true, &pIndices, &nUnused);
+        if (!why.empty()) return "sparse indices: " + why;
+        if (sparse.values.byteOffset < 0)
+            why = "a byteOffset of " + std::to_string(sparse.values.byteOffset);
+        else
+            why = Window(m, sparse.values.bufferView, size_t(sparse.values.byteOffset), nElem,
+                         size_t(sparse.count), true, &pValues, &nUnused);
+        if (!why.empty()) return "sparse values: " + why;
+    }
+
+    const size_t nAt = out.size();
+    out.resize(nAt + acc.count * nElem, 0); // zeros without a buffer view
+    unsigned char* pOut = out.data() + nAt;
+    for (size_t i = 0; pBase && i < acc.count; ++i)
+        std::memcpy(pOut + i * nElem, pBase + i * nStride, nElem);
+    uint64_t nLast = 0;
+    for (size_t k = 0; pIndices && k < size_t(sparse.count); ++k)
+    {
+        uint64_t nIndex = 0;
+        if (nIndexSize == 1)
+            nIndex = pIndices[k];
+        else if (nIndexSize == 2)
+        {
+            uint16_t n16;
+            std::memcpy(&n16, pIndices + 2 * k, 2);
+            nIndex = n16;
+        }
+        else
+        {
+            uint32_t n32;
+            std::memcpy(&n32, pIndices + 4 * k, 4);
+            nIndex = n32;
+        }
+        if (nIndex >= acc.count)
+            why = "sparse index " + N(nIndex) + " is past its " + N(acc.count) + " elements";
+        else if (k > 0 && nIndex <= nLast)
+            why = "sparse index " + N(nIndex) + " follows " + N(nLast) + " (they increase)";
+        if (!why.empty())
+        {
+            out.resize(nAt);
+            return why;
+        }
+        std::memcpy(pOut + nIndex * nElem, pValues + k * nElem, nElem);
+        nLast = nIndex;
+    }
+    return std::string();
+}
+} // namespace
+
+std::string rvGLTFComponentName(int componentType)
+{
+    switch (componentType)
+    {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+        return "byte";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return "unsigned byte";
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+        return "short";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return "unsigned short";
+    case TINYGLTF_COMPONENT_TYPE_INT:
+        return "int";
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+        return "unsigned int";
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return "float";
+    default:
+        return std::to_string(componentType);
+    }
+}
+
+void rvGLTFAccessors::Resolve(tinygltf::Model& m)
+{
+    _whyNot.clear();
+    _bQuantized = std::find(m.extensionsUsed.begin(), m.extensionsUsed.end(), "KHR_mesh_quantization") !=
+                  m.extensionsUsed.end();
+    std::vector<unsigned char> out;
+    std::vector<std::pair<size_t, size_t>> aRead; // accessor, first byte in out
+    for (size_t i = 0; i < m.accessors.size(); ++i)
+    {
+        const tinygltf::Accessor& acc = m.accessors[i];
+        if (acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
+        const size_t nAt = out.size();
+        const std::string why = ReadApart(m, acc, out);
+        if (!why.empty())
+        {
+            _whyNot[int(i)] = "accessor " + N(i) + ": " + why;
+            continue;
+        }
+        aRead.emplace_back(i, nAt);
+        out.resize((out.size() + 3) & ~size_t(3), 0); // each from a byte a float may start at
+    }
+    if (aRead.empty()) return;
+    const int nBuffer = int(m.buffers.size());
+    m.buffers.emplace_back().data.swap(out);
+    for (const auto& read : aRead)
+    {
+        tinygltf::Accessor& acc = m.accessors[read.first];
+        tinygltf::BufferView& bv = m.bufferViews.emplace_back();
+        bv.buffer = nBuffer;
+        bv.byteOffset = read.second;
+        bv.byteLength =
+            acc.count * size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
+        acc.bufferView = int(m.bufferViews.size() - 1);
+        acc.byteOffset = 0;
+        acc.sparse = decltype(acc.sparse)();
+    }
+}
+
+rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* psWhy) const
+{
+    rvGLTFView v;
+    std::string why;
+    if (n < 0 || size_t(n) >= m.accessors.size())
+        why = "accessor " + std::to_string(n) + " is out of range";
+    else if (_whyNot.count(n))
+        why = _whyNot.at(n);
+    else
+    {
+        const tinygltf::Accessor& acc = m.accessors[size_t(n)];
+        why = WhyNotElements(acc);
+        if (why.empty() && acc.bufferView < 0) why = "it has no buffer view";
+        if (why.empty())
+        {
+            v.elemSize = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
+            why = Window(m, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data, &v.stride);
+        }
+        if (!why.empty()) why = "accessor " + std::to_string(n) + ": " + why;
+        v.count = acc.count;
+        v.componentType = acc.componentType;
+        v.components = ComponentCount(acc.type);
+        v.normalized = acc.normalized;
+    }
+    v.ok = why.empty();
+    if (psWhy) *psWhy = why;
+    return v;
+}
+
+std::string rvGLTFAccessors::WhyNotIndices(const tinygltf::Model& m, int n, const rvGLTFView& v) const
+{
+    const std::string sAccessor = "accessor " + std::to_string(n) + ": ";
+    if (!IsUnsignedIndex(v.componentType))
+        return sAccessor + "indices of type " + rvGLTFComponentName(v.componentType) +
+               "; only unsigned byte, short and int are read";
+    if (v.components != 1)
+        return sAccessor + "indices of type " + TypeName(m.accessors[size_t(n)].type) +
+               "; only SCALAR is read";
+    if (v.stride != v.elemSize)
+        return sAccessor + "indices " + N(v.stride) + " bytes apart (the byteStride of buffer view " +
+               std::to_string(m.accessors[size_t(n)].bufferView) + "); indices are read packed";
+    if (v.count > 0x7fffffffu) return sAccessor + N(v.count) + " indices; one draw takes at most 2147483647";
+    return std::string();
+}
+
+std::string rvGLTFAccessors::WhyNotAttribute(const std::string& sName, int n, const rvGLTFView& v) const
+{
+    const std::string sAccessor = "accessor " + std::to_string(n) + ": ";
+    const bool bInteger32 = v.componentType == TINYGLTF_COMPONENT_TYPE_INT ||
+                            v.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    if (v.normalized && (bInteger32 || v.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT))
+        return sAccessor + sName + " of normalized " + rvGLTFComponentName(v.componentType) +
+               "; only bytes and shorts are normalized";
+    if (sName != "POSITION" || v.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) return std::string();
+    if (!_bQuantized)
+        return sAccessor + "POSITION of type " + rvGLTFComponentName(v.componentType) +
+               " needs KHR_mesh_quantization, which the model does not use";
+    if (bInteger32)
+        return sAccessor + "POSITION of type " + rvGLTFComponentName(v.componentType) +
+               "; only float, byte and short positions are read";
+    return std::string();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The accessors of a parsed glTF model as the model reader reads them: each a checked window on its
+// elements, or the cause it cannot be read ("accessor 3: buffer view 7 is out of range"). An accessor
+// with no buffer view (zeros) or with a sparse part (values that replace some of its elements) is
+// read once into a buffer of its own, so that every reader after sees plain elements.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace tinygltf
+{
+class Model;
+}
+
+// A window on an accessor's elements inside its buffer (ok false: none).
+struct rvGLTFView
+{
+    const unsigned char* data = nullptr;
+    size_t stride = 0;
+    size_t elemSize = 0;
+    size_t count = 0;
+    int componentType = 0;
+    int components = 0;
+    bool normalized = false;
+    bool ok = false;
+
+    float Float(size_t i, int c) const
+    {
+        float v = 0.0f;
+        std::memcpy(&v, data + i * stride + size_t(c) * 4, 4);
+        return v;
+    }
+};
+
+class rvGLTFAccessors
+{
+public:
+    // The bytes the accessors read into buffers of their own may hold together.
+    static const size_t kMaxResolvedBytes;
+
+    // Gives each accessor of m with no buffer view or with a sparse part a buffer view of its own
+    // (in one buffer appended to m's) holding its elements: those of its buffer view, or zeros,
+    // with its sparse values in the places its sparse indices name. One that cannot be read so
+    // keeps its cause (View says it) and is left as it was.
+    void Resolve(tinygltf::Model& m);
+
+    // A window on accessor n of m (resolved), or one not ok with the cause in *psWhy, said with
+    // the accessor ("accessor 3 is out of range", "accessor 3: buffer view 7 is out of range").
+    rvGLTFView View(const tinygltf::Model& m, int n, std::string* psWhy = nullptr) const;
+
+    // Why accessor n of m (its window v, ok) cannot be a primitive's indices, "" when it can:
+    // indices are scalars of unsigned bytes, shorts or ints, packed, and at most what one draw takes.
+    std::string WhyNotIndices(const tinygltf::Model& m, int n, const rvGLTFView& v) const;
+
+    // Why accessor n (its window v, ok) cannot be a primitive's attribute sName, "" when it can:
+    // only bytes and shorts are normalized, and positions are floats unless the model uses
+    // KHR_mesh_quantization (then bytes or shorts too).
+    std::string WhyNotAttribute(const std::string& sName, int n, const rvGLTFView& v) const;
+
+private:
+    std::unordered_map<int, std::string> _whyNot; // accessors Resolve could not read, with why
+    bool _bQuantized = false;                     // the model uses KHR_mesh_quantization
+};
+
+// The name of a component type as a message says it ("unsigned short"; its number, "5130", for one
+// glTF has not).
+std::string rvGLTFComponentName(int componentType);

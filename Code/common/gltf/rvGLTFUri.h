@@ -1,0 +1,25 @@
+#pragma once
+// The URIs a glTF model names its buffers and images by, read as RFC 3986 reads them: a scheme
+// ("data:", "file:", "http:") before the first ":" that comes before any "/", "?" or "#"; a path that
+// ends at the first "?" or "#"; escapes of a "%" and two hex digits. A "data:" URI holds its bytes
+// as RFC 2397 says: "data:" [media type] [";base64"] "," and the data, percent-escaped, in base64
+// when ";base64" says so.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The name a URI decodes to, into *psName; when bPlusIsBlank, a "+" reads as a blank (as the glTF
+// parser reads it, the form of a query). Returns the place of the first "%" that is not followed by
+// two hex digits, or npos.
+size_t rvGLTFDecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName);
+
+// The scheme of a URI, lower-cased, without its ":" ("" for a relative reference).
+std::string rvGLTFUriScheme(const std::string& uri);
+
+// The path of a relative reference: all before its first "?" or "#".
+std::string rvGLTFUriPath(const std::string& uri);
+
+// The bytes a "data:" URI holds, into *pBytes; false with why in *psWhy (a phrase after the URI)
+// when it holds none the reader can read.
+bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy);

@@ -1,0 +1,450 @@
+// What a glTF model holds that the reader cannot use, each named for its cause with its place:
+// accessors, sparse parts, primitive modes and URIs, on small models written by the tests.
+#include "gltf/rvGLTFModel.h"
+
+#include "TestSupport.h"
+#include "rvEscape.h"
+
+#include <json/json.h>
+#include <tiny_gltf.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The bytes of the models' one buffer, in views by the accessors of BaseModel:
+//   0: 3 float positions (0,0,0) (1,0,0) (0,1,0)      4: sparse values (5,6,7) (8,9,10) (11,12,13)
+//   1: unsigned short indices 0 1 2                     5: 3 unsigned short positions
+//   2: (the indices, packed in 8 bytes: view 7)         6: a copy of view 0, 7: of view 1 (primitive 1's)
+//   3: sparse indices as unsigned shorts 1 2 0 7        8: 3 float indices, 9: 2 float key times 0 1
+std::string Buffer()
+{
+    std::string s;
+    auto f = [&](float v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) // 0
+        f(v);
+    for (uint16_t v : {0, 1, 2, 0}) // 36
+        u16(v);
+    for (uint16_t v : {1, 2, 0, 7}) // 44
+        u16(v);
+    for (float v : {5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f, 13.f}) // 52
+        f(v);
+    for (uint16_t v : {0, 0, 0, 1, 0, 0, 0, 1, 0, 0}) // 88
+        u16(v);
+    for (float v : {0.f, 1.f, 2.f, 0.f, 1.f}) // 108
+        f(v);
+    return s; // 128 bytes
+}
+
+std::string Base64(const std::string& in)
+{
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3)
+    {
+        uint32_t n = uint32_t(uint8_t(in[i])) << 16;
+        if (i + 1 < in.size()) n |= uint32_t(uint8_t(in[i + 1])) << 8;
+        if (i + 2 < in.size()) n |= uint32_t(uint8_t(in[i + 2]));
+        for (size_t k = 0; k < 4; ++k)
+            out += i + k <= in.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+Json::Value View(int offset, int length)
+{
+    Json::Value v;
+    v["buffer"] = 0;
+    v["byteOffset"] = offset;
+    v["byteLength"] = length;
+    return v;
+}
+
+Json::Value Accessor(int view, int componentType, int count, const char* type)
+{
+    Json::Value a;
+    a["bufferView"] = view;
+    a["componentType"] = componentType;
+    a["count"] = count;
+    a["type"] = type;
+    return a;
+}
+
+// One mesh of two primitives: 0 a good triangle, 1 a copy of it on accessors 2 and 3 and views 6 and
+// 7 of its own (what the cases change).
+Json::Value BaseModel()
+{
+    Json::Value r;
+    r["asset"]["version"] = "2.0";
+    r["scenes"][0]["nodes"][0] = 0;
+    r["nodes"][0]["mesh"] = 0;
+    Json::Value& primitives = r["meshes"][0]["primitives"];
+    primitives[0]["attributes"]["POSITION"] = 0;
+    primitives[0]["indices"] = 1;
+    primitives[1]["attributes"]["POSITION"] = 2;
+    primitives[1]["indices"] = 3;
+    const int views[][2] = {{0, 36},  {36, 6}, {36, 8}, {44, 8},   {52, 36},
+                            {88, 18}, {0, 36}, {36, 6}, {108, 12}, {120, 8}};
+    for (const auto& v : views)
+        r["bufferViews"].append(View(v[0], v[1]));
+    r["accessors"].append(Accessor(0, 5126, 3, "VEC3"));
+    r["accessors"].append(Accessor(1, 5123, 3, "SCALAR"));
+    r["accessors"].append(Accessor(6, 5126, 3, "VEC3"));
+    r["accessors"].append(Accessor(7, 5123, 3, "SCALAR"));
+    const std::string bin = Buffer();
+    r["buffers"][0]["byteLength"] = int(bin.size());
+    r["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+    return r;
+}
+
+Json::Value Sparse(int count, int indicesOffset, int valuesOffset)
+{
+    Json::Value s;
+    s["count"] = count;
+    s["indices"]["bufferView"] = 3;
+    s["indices"]["byteOffset"] = indicesOffset;
+    s["indices"]["componentType"] = 5123;
+    s["values"]["bufferView"] = 4;
+    s["values"]["byteOffset"] = valuesOffset;
+    return s;
+}
+
+// Loads root written to Data/f.gltf (no GL); what it said on stderr.
+std::string LoadSaid(rvGLTFModel& model, const Json::Value& root, bool* pbLoaded)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/f.gltf", Json::FastWriter().write(root));
+    model._bUpload = false;
+    testing::internal::CaptureStderr();
+    *pbLoaded = model.Load("Data/f.gltf");
+    return testing::internal::GetCapturedStderr();
+}
+
+// The floats of accessor n as the model reads them.
+std::vector<float> Floats(const tinygltf::Model& m, int n)
+{
+    const tinygltf::Accessor& a = m.accessors.at(size_t(n));
+    const tinygltf::BufferView& v = m.bufferViews.at(size_t(a.bufferView));
+    const size_t nComponents = a.type == TINYGLTF_TYPE_VEC3 ? 3 : 1;
+    std::vector<float> out(a.count * nComponents);
+    std::memcpy(out.data(), m.buffers.at(size_t(v.buffer)).data.data() + v.byteOffset + a.byteOffset,
+                out.size() * 4);
+    return out;
+}
+} // namespace
+
+// Each case changes primitive 1 of the good model: it is not drawn and named once with its place and
+// cause, and primitive 0 is drawn.
+TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
+{
+    using Edit =
+        std::function<void(Json::Value & r, Json::Value & prim, Json::Value & pos, Json::Value & idx)>;
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        std::string said; // after "mesh 0 primitive 1: "; empty: drawn, nothing said
+    } cases[] = {
+        {"as it is", [](Json::Value&, Json::Value&, Json::Value&, Json::Value&) {}, ""},
+        {"float indices",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i = Accessor(8, 5126, 3, "SCALAR"); },
+         "accessor 3: indices of type float; only unsigned byte, short and int are read"},
+        {"unsigned int indices",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i = Accessor(8, 5125, 3, "SCALAR"); },
+         "accessor 3: index 1065353216 is past the 3 vertices"},
+        {"signed indices",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i["componentType"] = 5122; },
+         "accessor 3: indices of type short; only unsigned byte, short and int are read"},
+        {"VEC3 indices",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i)
+         {
+             i["type"] = "VEC3";
+             i["count"] = 1;
+         },
+         "accessor 3: indices of type VEC3; only SCALAR is read"},
+        {"indices with a stride",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         {
+             r["bufferViews"][7]["byteStride"] = 4;
+             r["bufferViews"][7]["byteLength"] = 10;
+         },
+         "accessor 3: indices 4 bytes apart (the byteStride of buffer view 7); indices are read packed"},
+        {"stride below the element",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["byteStride"] = 4; },
+         "accessor 2: the byteStride 4 of buffer view 6 is smaller than its elements of 12 bytes"},
+        {"no such accessor",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["POSITION"] = 99; },
+         "accessor 99 is out of range"},
+        {"no such view",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = 99; },
+         "accessor 2: buffer view 99 is out of range"},
+        {"view past the buffer",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["byteOffset"] = 100; },
+         "accessor 2: buffer view 6 (36 bytes from byte 100) reaches past buffer 0 of 128 bytes"},
+        {"elements past the view",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = 4; },
+         "accessor 2: its 4 elements of 12 bytes from byte 0 reach past buffer view 6 of 36 bytes"},
+        {"doubles",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["componentType"] = 5130; },
+         "accessor 2: its component type 5130 is none of glTF's"},
+        {"no elements", [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = 0; },
+         "accessor 2: it holds no elements (a count of 0)"},
+        // The first index past the vertices is named as an index, not by the attributes it would read.
+        {"index equal to the vertices",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = 2; },
+         "accessor 3: index 2 is past the 2 vertices"},
+        {"normalized floats",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["normalized"] = true; },
+         "accessor 2: POSITION of normalized float; only bytes and shorts are normalized"},
+        {"quantized positions unasked",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a = Accessor(5, 5123, 3, "VEC3"); },
+         "accessor 2: POSITION of type unsigned short needs KHR_mesh_quantization, which the model does not "
+         "use"},
+        {"quantized positions",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a = Accessor(5, 5123, 3, "VEC3");
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+             r["extensionsRequired"].append("KHR_mesh_quantization");
+         },
+         ""},
+        {"quantized positions of ints",
+         [](Json::Value& r, Json::Value& p, Json::Value& a, Json::Value&)
+         {
+             a = Accessor(6, 5125, 3, "VEC3");
+             p.removeMember("indices");
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         "accessor 2: POSITION of type unsigned int; only float, byte and short positions are read"},
+        {"mode 7", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = 7; },
+         "mode 7 is none of glTF's (0 to 6)"},
+        {"mode -1", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = -1; },
+         "mode -1 is none of glTF's (0 to 6)"},
+        {"mode past an int",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["mode"] = Json::Int64(99999999999); },
+         "mode 99999999999 is none of glTF's (0 to 6)"},
+        {"mode a text", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = "4"; },
+         "mode \"4\" is none of glTF's (0 to 6)"},
+        {"mode 1", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = 1; }, ""},
+        // Sparse parts: read, and bounded as every accessor is.
+        {"sparse",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 0, 0); }, ""},
+        {"sparse alone",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a.removeMember("bufferView");
+             a["sparse"] = Sparse(2, 0, 0);
+         },
+         ""},
+        {"zeros",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a.removeMember("bufferView"); }, ""},
+        {"sparse index past the elements",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(1, 6, 0); },
+         "accessor 2: sparse index 7 is past its 3 elements"},
+        {"sparse indices that fall",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 2, 0); },
+         "accessor 2: sparse index 0 follows 2 (they increase)"},
+        {"sparse values past their view",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 0, 24); },
+         "accessor 2: sparse values: its 2 elements of 12 bytes from byte 24 reach past buffer view 4 of 36 "
+         "bytes"},
+        {"sparse indices past their view",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(3, 4, 0); },
+         "accessor 2: sparse indices: its 3 elements of 2 bytes from byte 4 reach past buffer view 3 of 8 "
+         "bytes"},
+        {"sparse indices of floats",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["componentType"] = 5126;
+         },
+         "accessor 2: sparse indices of type float; only unsigned byte, short and int are read"},
+        {"sparse of no values",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(0, 0, 0); },
+         "accessor 2: its sparse part holds 0 values; one of 3 elements holds 1 to 3"},
+        {"sparse of four billion",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a.removeMember("bufferView");
+             a["count"] = Json::UInt64(4000000000u);
+             a["sparse"] = Sparse(2, 0, 0);
+         },
+         "accessor 2: its 4000000000 elements of 12 bytes take the reader past the 268435456 bytes it holds "
+         "for sparse accessors and those with no buffer view"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Json::Value root = BaseModel();
+        c.edit(root, root["meshes"][0]["primitives"][1], root["accessors"][2], root["accessors"][3]);
+        rvGLTFModel model;
+        bool bLoaded = false;
+        const std::string err = LoadSaid(model, root, &bLoaded);
+        ASSERT_TRUE(bLoaded) << model._sError;
+        EXPECT_EQ(err, c.said.empty() ? std::string()
+                                      : "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: " +
+                                            c.said + "; drawn without it\n");
+        const auto& prims = model._apMeshes.at(0)->_apPrimitives;
+        EXPECT_EQ(prims.at(0)->_nIndexCount, 3);
+        const bool bDrawn = prims.at(1)->_nIndexCount > 0 || prims.at(1)->_nVertexCount > 0;
+        EXPECT_EQ(bDrawn, c.said.empty());
+    }
+}
+
+// Sparse values replace the base ones where their indices say, on a buffer view or on zeros, in what
+// is drawn and in what is animated.
+TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
+{
+    Json::Value root = BaseModel();
+    root["accessors"][2]["sparse"] = Sparse(2, 0, 0);         // positions 1 and 2 replaced
+    root["accessors"].append(Accessor(9, 5126, 2, "SCALAR")); // 4: key times 0 and 1
+    root["accessors"][4]["min"][0] = 0;
+    root["accessors"][4]["max"][0] = 1;
+    Json::Value zeros = Accessor(0, 5126, 2, "VEC3"); // 5: zeros, key 1 replaced by (8, 9, 10)
+    zeros.removeMember("bufferView");
+    zeros["sparse"] = Sparse(1, 0, 12);
+    root["accessors"].append(zeros);
+    Json::Value& anim = root["animations"][0];
+    anim["samplers"][0]["input"] = 4;
+    anim["samplers"][0]["output"] = 5;
+    anim["channels"][0]["sampler"] = 0;
+    anim["channels"][0]["target"]["node"] = 0;
+    anim["channels"][0]["target"]["path"] = "translation";
+    rvGLTFModel model;
+    bool bLoaded = false;
+    EXPECT_EQ(LoadSaid(model, root, &bLoaded), "");
+    ASSERT_TRUE(bLoaded) << model._sError;
+    EXPECT_EQ(Floats(*model._pData, 2), std::vector<float>({0, 0, 0, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Floats(*model._pData, 0), std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0})); // its base kept
+    EXPECT_EQ(Floats(*model._pData, 5), std::vector<float>({0, 0, 0, 8, 9, 10}));
+    model.SampleAnimation(0, 0.5f);
+    EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(4.0f, 4.5f, 5.0f));
+}
+
+// A URI is read as RFC 3986 reads it: its path ends at "?" or "#", a scheme other than "data:" is
+// named as one the reader does not take, and a data URI holds its bytes percent-escaped or in
+// base64 whatever its media type says.
+TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
+{
+    const std::string bin = Buffer();
+    std::string escaped;
+    for (unsigned char c : bin)
+    {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%%%02X", c);
+        escaped += hex;
+    }
+    const std::string scheme = ", which the reader does not take (only files beside the model and data URIs)";
+    const struct
+    {
+        std::string uri;
+        std::string why; // after the buffer's URI; empty: read
+    } cases[] = {
+        {"p.bin", ""},
+        {"p.bin?x=1", ""},
+        {"p.bin#part", ""},
+        {"q.bin%23f", ""}, // an escaped "#" is part of the name
+        {"q.bin#f", "is missing"},
+        {"?x=1", "names no file (its path is empty)"},
+        {"file:/etc/passwd", "is of the scheme \"file:\"" + scheme},
+        {"HTTP://example.com/p.bin", "is of the scheme \"http:\"" + scheme},
+        {"data:application/octet-stream," + escaped, ""},
+        {"data:," + escaped, ""},
+        {"data:;base64," + Base64(bin), ""},
+        {"DATA:application/octet-stream;BASE64," + Base64(bin), ""},
+        {"data:;base64,AA*A", "is a data URI whose base64 data holds \"*\" at character 3"},
+        {"data:;base64,AAAAA", "is a data URI whose base64 data ends with one digit of a group"},
+        {"data:application/octet-stream", "is a data URI with no \",\" before its data"},
+        {"data:,%zz", "has a bad percent escape \"%zz\" (a \"%\" is followed by two hex digits)"},
+        {"data:,%00%01", "holds 2 bytes, fewer than its \"byteLength\" of 128"},
+    };
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/m/p.bin", bin);
+    dir.WriteFile("Data/m/q.bin#f", bin);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.uri.substr(0, 60));
+        Json::Value root = BaseModel();
+        root["buffers"][0]["uri"] = c.uri;
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._bUpload = false;
+        EXPECT_EQ(model.Load("Data/m/model.gltf"), c.why.empty());
+        if (c.why.empty())
+        {
+            ASSERT_NE(model._pData, nullptr) << model._sError;
+            const std::vector<unsigned char>& got = model._pData->buffers.at(0).data;
+            EXPECT_EQ(std::string(got.begin(), got.end()), bin);
+        }
+        else
+        {
+            EXPECT_EQ(model._sError, "cannot be used: its buffer " + rvQuoted(c.uri) + " " + c.why);
+        }
+    }
+
+    // Images by the same rule (named, the model drawn).
+    const struct
+    {
+        std::string uri;
+        std::string said; // on stderr; empty: nothing
+    } images[] = {
+        {"p.bin?v=2", ""},
+        {"data:,not%20a%20picture", ""},
+        {"file:///p.bin", "image 0 \"file:///p.bin\" is of the scheme \"file:\"" + scheme},
+        {"data:;base64,*",
+         "image 0 \"data:;base64,*\" is a data URI whose base64 data holds \"*\" at character 1"},
+    };
+    for (const auto& c : images)
+    {
+        SCOPED_TRACE(c.uri);
+        Json::Value root = BaseModel();
+        root["images"][0]["uri"] = c.uri;
+        dir.WriteFile("Data/m/model.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._bUpload = false;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(model.Load("Data/m/model.gltf")) << model._sError;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.said.empty()
+                      ? std::string()
+                      : "morvane: warning: glTF \"Data/m/model.gltf\": " + c.said + "; drawn without it\n");
+    }
+}
+
+// A fault that many primitives share is named once by each place, primitives by mesh and number:
+// the first with its cause, sixteen more by place, the rest counted.
+TEST(GLTFModel, ManyFaultyPrimitivesAreNamedOnceEachByMeshAndNumber)
+{
+    Json::Value root = BaseModel();
+    Json::Value& primitives = root["meshes"][0]["primitives"];
+    root["accessors"][3] = Accessor(8, 5126, 3, "SCALAR"); // float indices
+    for (int i = 2; i < 1000; ++i)
+        primitives[i] = primitives[1];
+    // Drawn by two nodes of two skins: each primitive is checked twice, and named once.
+    root["nodes"][1]["mesh"] = 0;
+    root["nodes"][1]["skin"] = 0;
+    root["skins"][0]["joints"][0] = 0;
+    root["scenes"][0]["nodes"][1] = 1;
+    rvGLTFModel model;
+    bool bLoaded = false;
+    const std::string err = LoadSaid(model, root, &bLoaded);
+    ASSERT_TRUE(bLoaded) << model._sError;
+    std::string sPlaces;
+    for (int i = 2; i <= 17; ++i)
+        sPlaces += "mesh 0 primitive " + std::to_string(i) + ", ";
+    EXPECT_EQ(
+        err, "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: accessor 3: indices of type float; "
+             "only unsigned byte, short and int are read (and 998 more: " +
+                 sPlaces.substr(0, sPlaces.size() - 2) + " and 982 more); drawn without it\n");
+}
