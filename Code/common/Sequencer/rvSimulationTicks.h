@@ -45,6 +45,9 @@ public:
     // The ticks that bring the state to local time fTime, from the ticks run so far; the plan is
     // taken as run (Done() is its nEnd).
     Plan To(double fTime);
+    // What a simulation that forgets remembers, in ticks, for the plans after this (its particles'
+    // longest life may be a driven value); 0 for one that never forgets.
+    void SetMemory(long nMemory) { _nMemory = nMemory; }
     // Back at the start: nothing run.
     void Reset() { _nDone = 0; }
     // Ticks run so far (the next tick to run).

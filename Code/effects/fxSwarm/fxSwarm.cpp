@@ -95,6 +95,7 @@ void fxSwarm::OnEffectStop()
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
     _aBoids = _pStart->aBoids;
     _nRandomState = _pStart->nRandomState;
+    _Ticks.Reset();
 }
 
 void fxSwarm::Kill()
@@ -106,9 +107,22 @@ void fxSwarm::Kill()
 
 void fxSwarm::Render()
 {
-    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
-    for (int i = 0; i < steps.nCount; ++i)
-        Step(steps.fStep);
+    const rvSimulationTicks::Plan plan = _Ticks.To(_fTime);
+    if (plan.bRestart)
+    {
+        _aBoids = _pStart->aBoids;
+        _nRandomState = _pStart->nRandomState;
+    }
+    if (plan.Count() > 0)
+    {
+        const float fNow = _fTime;
+        for (long n = plan.nFirst; n < plan.nEnd; ++n)
+        {
+            ApplyDriversAt(float(rvSimulationTicks::TimeOf(n + 1)));
+            Step(float(rvSimulationTicks::kStep));
+        }
+        ApplyDriversAt(fNow);
+    }
     Draw();
 }
 

@@ -5,7 +5,15 @@
 // back softly once a boid has left the box, and overlapping boids are pushed apart. A spatial
 // hash with cells as large as the perception radius limits the search to 27 cells. All
 // randomness comes from the effect's seeded generator, so a seed always gives the same flock.
+//
+// The flock moves on ticks of a sixtieth of a second from its start (rvSimulationTicks), from the
+// flock its pre-roll made: a frame shows the flock after the ticks that ended by its time,
+// whatever frames led there. A flock never forgets: a time before the last one asked runs again
+// from the start, and the flock moves over its first ten minutes only (a far seek runs at most
+// rvSimulationTicks::kMaxTicks ticks); past them it holds still. Driven values are read at the
+// time of each tick.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 
 #include <glm/glm.hpp>
 #include <cstdint>
@@ -128,6 +136,7 @@ public:
         uint32_t nRandomState = 0;
     };
     std::shared_ptr<const Flock> _pStart;
+    rvSimulationTicks _Ticks; // the ticks run since the start
     std::unordered_map<CellKey, std::vector<Boid*>, CellHasher> _mapGrid;
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded
