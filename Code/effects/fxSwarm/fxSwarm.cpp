@@ -67,7 +67,8 @@ void fxSwarm::Init()
 std::string fxSwarm::FlockKey() const
 {
     std::string key;
-    const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    const auto add = [&key](const auto& value)
+    { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
     add(_nRandomSeed);
     add(_nSpawnCount);
     add(_vAquariumSize);

@@ -403,7 +403,8 @@ TEST_F(ParticleEmitterTest, TheParticlesAtATimeDoNotDependOnTheFramesThatLedTher
     {
         std::vector<float> v;
         for (const fxParticleEmitter::Particle& p : e._aParticles)
-            v.insert(v.end(), {p._vPos.x, p._vPos.y, p._vPos.z, p._vVelocity.x, p._fAge, p._fLifeTime, p._vColor.r});
+            v.insert(v.end(),
+                     {p._vPos.x, p._vPos.y, p._vPos.z, p._vVelocity.x, p._fAge, p._fLifeTime, p._vColor.r});
         return v;
     };
     for (float T : {0.35f, 2.5f})
