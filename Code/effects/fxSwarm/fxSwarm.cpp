@@ -108,6 +108,7 @@ void fxSwarm::Kill()
 
 void fxSwarm::Render()
 {
+    _Ticks.SetMaxTicks(MaxTicks());
     const rvSimulationTicks::Plan plan = _Ticks.To(_fTime);
     if (plan.bRestart)
     {
@@ -125,6 +126,12 @@ void fxSwarm::Render()
         ApplyDriversAt(fNow);
     }
     Draw();
+}
+
+long fxSwarm::MaxTicks() const
+{
+    const long long nBoids = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), 1);
+    return long(std::min(kMaxPairTicks / (nBoids * nBoids), (long long)rvSimulationTicks::kMaxTicks));
 }
 
 void fxSwarm::UpdateBoidCount()

@@ -10,8 +10,8 @@
 // flock its pre-roll made: a frame shows the flock after the ticks that ended by its time,
 // whatever frames led there. A flock never forgets: a time before the last one asked runs again
 // from the start, and the flock moves over its first ten minutes only (a far seek runs at most
-// rvSimulationTicks::kMaxTicks ticks); past them it holds still. Driven values are read at the
-// time of each tick.
+// rvSimulationTicks::kMaxTicks ticks), a flock larger than the slider's for fewer (MaxTicks); past
+// them it holds still. Driven values are read at the time of each tick.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 
@@ -97,6 +97,12 @@ public:
     // bounded by that work, boids squared times steps (5 steps of the largest flock).
     static constexpr int kMaxPreRollPairSteps = 20000000;
     static constexpr float kMaxPerceptionRadius = 10000.0f;
+    // A tick may compare every boid with every other: the ticks a flock moves over are bounded by
+    // that work, boids squared times ticks. The largest flock the slider gives (300 boids) moves
+    // for the whole ten minutes, the largest a file may ask (kMaxBoids) for 13.5 s.
+    static constexpr long long kMaxPairTicks = 300LL * 300LL * rvSimulationTicks::kMaxTicks;
+    // The ticks the flock moves over: ten minutes at most, fewer for a flock past 300 boids.
+    long MaxTicks() const;
     static constexpr float kMinCellSize = 0.01f;
 
     static fxDescriptor* GetDescriptor();

@@ -412,4 +412,17 @@ TEST_F(SwarmTest, TheFlockMovesOverItsFirstTenMinutesAtMost)
     EXPECT_EQ(at({0.0f, 601.0f, 2000.0f}), atCap);
     EXPECT_NE(at({3000.0f, 599.0f}), atCap);
     EXPECT_EQ(at({3000.0f, 599.0f}), at({599.0f}));
+
+    // A flock larger than the slider's moves over fewer ticks: boids squared times ticks stay
+    // within those of 300 boids over ten minutes.
+    SwarmPtr s = NewSwarm();
+    for (const auto& [nBoids, nTicks] : {std::pair<int, long>{150, rvSimulationTicks::kMaxTicks},
+                                         {300, rvSimulationTicks::kMaxTicks},
+                                         {600, rvSimulationTicks::kMaxTicks / 4},
+                                         {fxSwarm::kMaxBoids, 810},
+                                         {1000000000, 810}})
+    {
+        s->_nBoidCount = nBoids;
+        EXPECT_EQ(s->MaxTicks(), nTicks) << nBoids;
+    }
 }
