@@ -5,7 +5,6 @@
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
-#include "rvNumeric.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"

@@ -12,7 +12,8 @@
 // of that longest life, from an empty emitter, and finds what a run from the start finds (unless
 // "Particle Max" held back particles of the ticks before them). Driven values are read at the
 // time of each tick. Other effects (the asteroid game) own emitters of their own: they write
-// their members directly, start them with SetState and run their ticks with StepOwned.
+// their members directly, seed them (SetSeed), start them with SetState and run their ticks with
+// StepOwned.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
