@@ -295,13 +295,18 @@ void fxAsteroid::Advance()
         _fStepDelta = 0.0f;
         Step();
     }
-    // A frame within the step it shows runs none: the state is the one after its last step.
+    // A frame within the step it shows runs none: the state is the one after its last step. Each
+    // step reads the driven values of its own time.
     _fStepDelta = kStep;
+    const float fNow = _fTime;
+    const bool bDriven = !_apAttribDrivers.empty() && _nFrame < nTarget;
     while (_nFrame < nTarget)
     {
         _nFrame += 1;
+        if (bDriven) ApplyDriversAt(float(_nFrame) / 60.0f);
         Step();
     }
+    if (bDriven) ApplyDriversAt(fNow);
 }
 
 void fxAsteroid::Step()

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "CollectingDisplayTest.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "Sequencer/rvSequence.h"
 #include "TestSupport.h"
 #include "VectorScene/VectorSceneLine.h"
@@ -855,6 +856,29 @@ TEST_F(AsteroidTest, TheGameAndItsParticlesAtATimeDoNotDependOnTheFramesThatLedT
         EXPECT_TRUE(StateOf(*g) == firstState);
         ASSERT_EQ(v.size(), first.size());
         EXPECT_EQ(v, first);
+    }
+}
+
+// A driven value of the game is read at the time of each step: the ship turning at a driven speed
+// faces the same way at a time whatever frames led there.
+TEST_F(AsteroidTest, EachStepReadsTheDrivenValuesOfItsTime)
+{
+    fxDescriptor* d = fxAsteroid::RegisterAttributes();
+    float fFirst = 0.0f;
+    for (const RunUp& r : RunUpsTo(2.0f))
+    {
+        SCOPED_TRACE(r.pszName);
+        GamePtr g = NewGame(std::vector<uint8_t>(200, fxAsteroid::INPUT_LEFT));
+        g->_fRockSpawnTimer = 1000.0f;
+        NoneDriver* pDriver = g->SetDriver(d->FindAttrib("Ship/Rot Speed"), NoneDriver::DRIVER_SINUS);
+        ASSERT_NE(pDriver, nullptr);
+        pDriver->_fMin = 0.0f;
+        pDriver->_fMax = 300.0f;
+        pDriver->_fPeriod = 0.9f;
+        FramesAt(*g, r.aTimes);
+        if (fFirst == 0.0f) fFirst = g->GetShipHeading();
+        EXPECT_GT(fFirst, 10.0f);
+        EXPECT_EQ(g->GetShipHeading(), fFirst);
     }
 }
 
