@@ -1,10 +1,13 @@
 // Cost of the simulations of the second verse without GL: a swarm step, a metaball frame (pair
-// tracing, grouping, Clipper union and inset) and the replay of the recorded asteroid game, each
-// drawing into a vector display that only collects geometry. What they cost on screen is in the
+// tracing, grouping, Clipper union and inset), the replay of the recorded asteroid game, and a
+// frame asked far into a flock's and a particle emitter's item (a seek: the flock runs its ticks
+// from its start, the emitter those of its particles' longest life), each drawing into a vector
+// display that only collects geometry. What they cost on screen is in the
 // frame-time report (--benchmark_filter=DemoTimeline, rows "Swarm", "MetaBalls", "Asteroids").
 #include "TestSupport.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxMetaBallSystem/fxMetaBallSystem.h"
+#include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "effects/fxSwarm/fxSwarm.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -45,14 +48,23 @@ template <class T> void Stop(T* e)
 }
 } // namespace
 
-// One frame of the flock at its defaults (150 boids): step and draw.
+// One frame of the flock at its defaults (150 boids): a tick and the drawing. The flock holds still
+// past its first ten minutes: it starts again before them.
 static void BM_SwarmFrame(benchmark::State& state)
 {
     CollectingDisplay display;
     fxSwarm* s = Started<fxSwarm>();
     s->_nBoidCount = int(state.range(0));
+    s->_nEnd = 1 << 30;
     for (auto _ : state)
     {
+        if (s->_Ticks.Done() >= s->MaxTicks())
+        {
+            state.PauseTiming();
+            s->SetState(State_SequenceStarted);
+            s->SetState(State_EffectStarted);
+            state.ResumeTiming();
+        }
         display._p->npoints = 0;
         s->_fPendingDelta = 1.0f / 60.0f;
         s->Update();
@@ -60,6 +72,29 @@ static void BM_SwarmFrame(benchmark::State& state)
     Stop(s);
 }
 BENCHMARK(BM_SwarmFrame)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// A frame asked at a time (seconds) far into an item that starts there: the flock (150 boids) runs
+// every tick from its start, ten minutes at most; the emitter (its defaults: 250 particles a second
+// living 3 s at most) the ticks of its longest life.
+template <class T> static void BM_SeekFar(benchmark::State& state)
+{
+    CollectingDisplay display;
+    T* e = Started<T>();
+    e->_nEnd = 1 << 30;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->SetState(State_SequenceStarted);
+        e->SetState(State_EffectStarted);
+        state.ResumeTiming();
+        display._p->npoints = 0;
+        e->_fSeekTime = float(state.range(0));
+        e->Update();
+    }
+    Stop(e);
+}
+BENCHMARK_TEMPLATE(BM_SeekFar, fxSwarm)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SeekFar, fxParticleEmitter)->Arg(10)->Arg(600)->Unit(benchmark::kMillisecond);
 
 // One frame of the metaballs at their defaults, the time moving on.
 static void BM_MetaBallFrame(benchmark::State& state)

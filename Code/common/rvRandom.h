@@ -13,6 +13,17 @@ inline float rvRandomNext(uint32_t& nState)
     return float(m) * (1.0f / 8388608.0f);
 }
 
+// A seed of its own for the nth of a series that starts from nSeed (a tick of a simulation, a burst
+// of a game): a counter-based hash (splitmix64's finaliser), so that the numbers the nth draws do
+// not depend on what the ones before it drew, nor on how many there were.
+inline uint32_t rvCounterSeed(uint32_t nSeed, uint64_t n)
+{
+    uint64_t x = (uint64_t(nSeed) << 32 | 0x9E3779B9u) + n * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t((x ^ (x >> 31)) >> 32);
+}
+
 // The seed of the effects whose numbers differ from run to run: the wall clock's seconds at their
 // start, or the seed rvClockSeedFixed() holds when it is not 0. A check that compares two runs
 // fixes it for the time it runs and puts 0 back.

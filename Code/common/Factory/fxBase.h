@@ -142,6 +142,13 @@ public:
     void DeleteDriver(NoneDriver* pDriver);
     void ClearDrivers();
     void ApplyDrivers();
+    // The local time set to fTime and the drivers applied there: a simulation's tick reads the
+    // values of its own time, and the frame's time is put back the same way after its ticks.
+    void ApplyDriversAt(float fTime)
+    {
+        _fTime = fTime;
+        ApplyDrivers();
+    }
     void ApplyDriverTypeChanges();
     static float NextKeyTime(fxBase* pEffect, bool* pbFound);
     static float PrevKeyTime(fxBase* pEffect, bool* pbFound);

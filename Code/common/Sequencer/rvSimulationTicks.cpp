@@ -29,7 +29,7 @@ rvSimulationTicks::Plan rvSimulationTicks::To(double fTime)
     }
     else
     {
-        nTarget = std::min(nTarget, kMaxTicks);
+        nTarget = std::min(nTarget, std::max(_nMaxTicks, 0L));
         plan.nFirst = _nDone;
         if (nTarget < _nDone)
         {

@@ -15,7 +15,8 @@
 //    tick's number, not from what earlier ticks drew) is restarted nMemory ticks before the time
 //    asked, empty: the same state as a run from the start, at the cost of nMemory ticks.
 //  - One that never forgets (nMemory 0: a flock) is run from its start on a move back, and runs
-//    at most kMaxTicks ticks in all: past them (ten minutes) its state stays that of the last one.
+//    at most kMaxTicks ticks in all (or fewer, SetMaxTicks, for one whose tick costs more): past
+//    them (ten minutes) its state stays that of the last one.
 #include <cstdint>
 
 class rvSimulationTicks
@@ -45,6 +46,11 @@ public:
     // The ticks that bring the state to local time fTime, from the ticks run so far; the plan is
     // taken as run (Done() is its nEnd).
     Plan To(double fTime);
+    // What a simulation that forgets remembers, in ticks, for the plans after this (its particles'
+    // longest life may be a driven value); 0 for one that never forgets.
+    void SetMemory(long nMemory) { _nMemory = nMemory; }
+    // The ticks a simulation that never forgets runs in all, at most kMaxTicks (the default).
+    void SetMaxTicks(long nMax) { _nMaxTicks = nMax < kMaxTicks ? nMax : kMaxTicks; }
     // Back at the start: nothing run.
     void Reset() { _nDone = 0; }
     // Ticks run so far (the next tick to run).
@@ -52,5 +58,6 @@ public:
 
 private:
     long _nMemory;
+    long _nMaxTicks = kMaxTicks;
     long _nDone = 0;
 };

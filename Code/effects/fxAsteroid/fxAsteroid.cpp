@@ -32,12 +32,11 @@ glm::vec2 Normalized(const glm::vec2& v, const glm::vec2& fallback = glm::vec2(0
     return l > 0.0f ? v / l : fallback;
 }
 
-// Every emitter of the game advances in the game's steps and is drawn once per frame, in Draw.
+// Every emitter of the game advances a tick in each of the game's steps (StepOwned) and is drawn
+// once per frame, in Draw.
 fxParticleEmitter* NewEmitter()
 {
-    auto* e = static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(fxParticleEmitter::GetDescriptor()));
-    e->_bDrawInRender = false;
-    return e;
+    return static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(fxParticleEmitter::GetDescriptor()));
 }
 
 void DeleteEmitter(fxParticleEmitter* e)
@@ -164,6 +163,7 @@ void fxAsteroid::OnEffectStart()
     _fStepDelta = 0.0f;
     SetScore(0);
     _nRandomState = uint32_t(_nRandomSeed);
+    _nBursts = 0;
     BuildShip();
     _ShipTransform._vPosition = glm::vec2(_vPosInit.x, _vPosInit.y);
     _ShipTransform._fRotation = 0.0f;
@@ -172,7 +172,7 @@ void fxAsteroid::OnEffectStart()
     // same one whatever the previous run left.
     _ShipTransform.Update();
     _ShipScene.CopyMatrix(_ShipTransform, false);
-    _pReactor->SetState(State_EffectStarted);
+    StartBurst(_pReactor);
     _aBullets.resize(size_t(_nBulletSlots));
     _bLiveInput = false;
     _bFirstStep = true;
@@ -183,6 +183,11 @@ void fxAsteroid::OnEffectStop()
     // Written when the window's play ends, or the player ends while it plays (its timeline drives
     // the effects down); never by the loading pass's rehearsal.
     if (_bRecordInputs && !_bRehearsing) SaveInputs();
+    ClearField();
+}
+
+void fxAsteroid::ClearField()
+{
     _pReactor->SetState(State_SequenceStarted);
     for (Rock* pRock : _apRocks)
         DeleteRock(pRock);
@@ -274,6 +279,13 @@ void fxAsteroid::Render()
 void fxAsteroid::Advance()
 {
     const int nTarget = int(std::round(_fTime * 60.0f));
+    if (nTarget < _nFrame)
+    {
+        // A time before the last one: the game plays again from its start (its course is its
+        // input's), so that it shows what a play straight to that time shows.
+        ClearField();
+        OnEffectStart();
+    }
     if (_bFirstStep)
     {
         // Step 0, the zero-length step at effect start, runs whatever local time the first frame
@@ -282,30 +294,19 @@ void fxAsteroid::Advance()
         _bFirstStep = false;
         _fStepDelta = 0.0f;
         Step();
-        if (nTarget == 0) return;
     }
-    const int n = nTarget - _nFrame;
-    if (n == 0)
+    // A frame within the step it shows runs none: the state is the one after its last step. Each
+    // step reads the driven values of its own time.
+    _fStepDelta = kStep;
+    const float fNow = _fTime;
+    const bool bDriven = !_apAttribDrivers.empty() && _nFrame < nTarget;
+    while (_nFrame < nTarget)
     {
-        _fStepDelta = 0.0f;
+        _nFrame += 1;
+        if (bDriven) ApplyDriversAt(float(_nFrame) / 60.0f);
         Step();
     }
-    else if (n < 0)
-    {
-        _fStepDelta = _fDeltaTime;
-        _nFrame = nTarget;
-        Step();
-    }
-    else
-    {
-        _fStepDelta = kStep;
-        for (int i = 0; i < n; ++i)
-        {
-            _nFrame += 1;
-            Step();
-        }
-    }
-    _nFrame = nTarget;
+    if (bDriven) ApplyDriversAt(fNow);
 }
 
 void fxAsteroid::Step()
@@ -314,18 +315,16 @@ void fxAsteroid::Step()
     UpdateShip();
     UpdateBullets();
     UpdateRocks();
-    // The reactor flame, the ship's explosion, the bullet trails and the bursts advance with every
-    // step (each with the delta its update set), so they keep the game's time at any frame rate;
-    // they are drawn once per frame, in Draw.
-    _pReactor->Update();
-    if (_fDeadTimer > 0.0f) _pExplosion->Update();
-    for (Bullet& b : _aBullets)
-        if (b._fTimer >= 0.0f) b._pTrail->Update();
-    for (fxParticleEmitter* e : _apEmitters)
+    // The reactor flame, the bullet trails and the bursts advance a tick in every step of the
+    // game's time (the ship's explosion in UpdateShip), not in step 0, so they keep the game's
+    // time; they are drawn once per frame, in Draw.
+    if (_fStepDelta > 0.0f)
     {
-        if (e->_eState != State_EffectStarted) continue;
-        e->_fPendingDelta = _fStepDelta;
-        e->Update();
+        _pReactor->StepOwned();
+        for (Bullet& b : _aBullets)
+            if (b._fTimer >= 0.0f) b._pTrail->StepOwned();
+        for (fxParticleEmitter* e : _apEmitters)
+            if (e->_eState == State_EffectStarted) e->StepOwned();
     }
     ReleaseFinishedEmitters();
 }
@@ -346,8 +345,9 @@ void fxAsteroid::UpdateShip()
     const glm::vec2 fwd(_ShipTransform._mMatrix[1][0], _ShipTransform._mMatrix[1][1]);
     if (_fDeadTimer > 0.0f)
     {
+        // The explosion runs from the step after the one that made it.
         _fDeadTimer -= dt;
-        _pExplosion->_fPendingDelta = dt;
+        if (dt > 0.0f) _pExplosion->StepOwned();
     }
     else
     {
@@ -377,14 +377,13 @@ void fxAsteroid::UpdateShip()
             if (fSpeed > _fShipMoveSpeedMax) _vShipVelocity *= _fShipMoveSpeedMax / fSpeed;
             r->_nEmission = 150;
         }
-        r->SetState(State_EffectStarted);
+        if (r->_eState != State_EffectStarted) StartBurst(r);
         const float s = glm::length(_vShipVelocity);
         _vShipVelocity += dt * _fShipFriction * (-_vShipVelocity) * s;
         vPos += dt * _vShipVelocity;
         Wrap(vPos, _fShipRadius);
         r->_vPos = glm::vec3(vPos - _fShipRadiusBot * fwd, 0.0f);
         r->_fDirection = fHeading - 90.0f;
-        r->_fPendingDelta = dt;
 
         _fShootTimer -= dt;
         if ((_nInput & INPUT_FIRE) && _fShootTimer <= 0.0f)
@@ -417,7 +416,7 @@ void fxAsteroid::UpdateShip()
                 t->_fGravityMin = t->_fGravityMax = 0.0f;
                 t->_fTangentialAccelMin = -10.0f;
                 t->_fTangentialAccelMax = 10.0f;
-                t->SetState(State_EffectStarted);
+                StartBurst(t);
             }
         }
 
@@ -450,7 +449,7 @@ void fxAsteroid::UpdateShip()
             e->_fRadialAccelMin = e->_fRadialAccelMax = 0.0f;
             e->_fFriction = 0.95f;
             e->_vPos = glm::vec3(vPos, 0.0f);
-            e->SetState(State_EffectStarted);
+            StartBurst(e);
             vPos = glm::vec2(_vPosInit.x, _vPosInit.y);
             fHeading = 0.0f;
             _vShipVelocity = glm::vec2(0.0f);
@@ -473,7 +472,6 @@ void fxAsteroid::UpdateBullets()
         fxParticleEmitter* t = b._pTrail;
         t->_vPos = glm::vec3(b._vPos, 0.0f);
         t->_fDirection = 0.0f;
-        t->_fPendingDelta = dt;
         if (b._bDying)
         {
             b._fTimer -= dt;
@@ -729,6 +727,12 @@ void fxAsteroid::SplitRock(int nRock, const Bullet& bullet, const glm::vec2& vDi
     DeleteRock(pRock);
 }
 
+void fxAsteroid::StartBurst(fxParticleEmitter* e)
+{
+    e->SetSeed(rvCounterSeed(uint32_t(_nRandomSeed), _nBursts++));
+    e->SetState(State_EffectStarted);
+}
+
 fxParticleEmitter* fxAsteroid::AcquireEmitter()
 {
     if (int(_apEmitters.size()) >= kMaxEmitters) return nullptr;
@@ -767,7 +771,7 @@ void fxAsteroid::ExplodeRock(VectorScene& scene, const glm::vec2& vPos, float fR
     e->_fGravityMin = e->_fGravityMax = 0.0f;
     e->_fTangentialAccelMin = e->_fTangentialAccelMax = 0.0f;
     e->_fRadialAccelMin = e->_fRadialAccelMax = -20.0f;
-    e->SetState(State_EffectStarted);
+    StartBurst(e);
     e->_pSourceScene = nullptr;
 }
 
@@ -794,7 +798,7 @@ void fxAsteroid::SpawnSparks(const glm::vec2& vHit, const glm::vec2& vInner)
     e->_fTangentialAccelMin = -1.0f;
     e->_fTangentialAccelMax = 1.0f;
     e->_vPos = glm::vec3(vHit, 0.0f);
-    e->SetState(State_EffectStarted);
+    StartBurst(e);
     e->_pSourceScene = nullptr;
 }
 

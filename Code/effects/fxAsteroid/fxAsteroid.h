@@ -4,7 +4,10 @@
 // cut with Clipper), particle flames, trails, sparks and explosions, and a score in the stroke
 // font. The game runs in fixed steps of 1/60 s of local time with catch-up, so its course
 // depends only on the attributes, the seed, the input bytes and the steps run: a recorded input
-// file replays exactly. Live keys or gamepad take over for the rest of a run.
+// file replays exactly, and a frame shows the state after the steps up to its time whatever frames
+// led there (a time before the last one plays the game again from its start). Its emitters advance
+// a tick in each step, each burst drawing its numbers from a seed of its own, made of the game's
+// seed and the burst's number. Live keys or gamepad take over for the rest of a run.
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
 #include "VectorScene/VectorScene.h"
@@ -73,7 +76,8 @@ public:
 
     void BuildShip();
     static void OnBuildShipButton(fxBase* pEffect);
-    // Runs the game steps that bring it to local time _fTime (no drawing).
+    // Runs the game steps that bring it to local time _fTime (no drawing): from its start again
+    // for a time before the last one.
     void Advance();
     void Step();
     void ReadInput();
@@ -93,6 +97,9 @@ public:
     void SpawnSparks(const glm::vec2& vHit, const glm::vec2& vInner);
     // A new emitter for a burst, or null when the bursts in flight are at their limit.
     fxParticleEmitter* AcquireEmitter();
+    // Starts an emitter of the game (a burst, a trail, the reactor's flame, the ship's explosion)
+    // with the seed of the next burst.
+    void StartBurst(fxParticleEmitter* e);
     float GetShipHeading() const { return _ShipTransform._fRotation; }
     const glm::vec2& GetShipPos() const { return _ShipTransform._vPosition; }
 
@@ -161,6 +168,8 @@ public:
     std::vector<fxParticleEmitter*> _apEmitters;
     int _nRandomSeed = 0;
     uint32_t _nRandomState = 0;
+    // Emitters started since the game's start: the number of the next burst.
+    uint64_t _nBursts = 0;
     // Step 0 has not run yet in this run.
     bool _bFirstStep = false;
 
@@ -183,6 +192,8 @@ private:
     std::optional<std::string> _osSharingSaid;
 
     void DestroyEmitter(fxParticleEmitter* pEmitter);
+    // Takes the rocks, bullets and bursts off the field and stops the reactor.
+    void ClearField();
     // Emitters of _apEmitters that have faded out with no particle left are released.
     void ReleaseFinishedEmitters();
 };

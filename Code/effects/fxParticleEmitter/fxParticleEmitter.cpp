@@ -5,7 +5,7 @@
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
-#include "rvNumeric.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -72,21 +72,24 @@ bool fxParticleEmitter::RefreshSource()
     return !_bSourceFound;
 }
 
+void fxParticleEmitter::SetSeed(uint32_t nSeed)
+{
+    _nSeed = nSeed;
+    _bSeedGiven = true;
+}
+
 void fxParticleEmitter::OnEffectStart()
 {
-    _aParticles.clear();
-    _fEmissionRemainder = 0.0f;
-    _VectorScene.Clear();
-    _vPrevPos = _vPos;
     // Its own numbers from its start, seeded by its name: what it shows does not depend on what
-    // else drew numbers before it (how many frames the demo ran until then, at what rate).
-    _nRandomState = 2166136261u;
-    for (unsigned char c : _sName)
-        _nRandomState = (_nRandomState ^ c) * 16777619u;
-    const bool bEmit = RefreshSource();
-    const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
-    for (int i = 0; bEmit && i < nInitial; ++i)
-        Emit();
+    // else drew numbers before it (how many frames the demo had run until then, at what rate).
+    if (!_bSeedGiven)
+    {
+        _nSeed = 2166136261u;
+        for (unsigned char c : _sName)
+            _nSeed = (_nSeed ^ c) * 16777619u;
+    }
+    _Ticks.Reset();
+    Restart(0);
 }
 
 void fxParticleEmitter::OnEffectStop()
@@ -104,23 +107,78 @@ void fxParticleEmitter::Render()
         vector_display_set_rgb(_pCurrentDisplay, 1.0f, 1.0f, 1.0f);
         vector_display_draw_circle(_pCurrentDisplay, _vPos.x, _vPos.y, 0.0f, _fRadius, 64);
     }
-    Advance(_fDeltaTime);
-    if (_bDrawInRender) DrawParticles();
+    AdvanceTo(_fTime);
+    DrawParticles();
 }
 
-void fxParticleEmitter::Advance(float dt)
+long fxParticleEmitter::MemoryTicks() const
 {
-    if (dt < 0.0f) dt = 0.0f;
-    UpdateParticles(dt);
+    // Born in a tick, a particle is aged at every tick after it and dies once its age reaches its
+    // life: two ticks more than the longest life cover the rounding of the summed ages.
+    const double fLongest = std::max(double(_fLifeTimeMin), double(_fLifeTimeMax));
+    if (!(fLongest < double(rvSimulationTicks::kMaxTicks) / double(rvSimulationTicks::kPerSecond)))
+        return rvSimulationTicks::kMaxTicks;
+    return std::max(long(std::ceil(fLongest * double(rvSimulationTicks::kPerSecond))), 0L) + 2;
+}
+
+void fxParticleEmitter::AdvanceTo(float fTime)
+{
+    _Ticks.SetMemory(MemoryTicks());
+    const rvSimulationTicks::Plan plan = _Ticks.To(fTime);
+    if (!plan.bRestart && plan.Count() == 0) return;
+    // Each tick sees the values of its own time (its end), and its fade.
+    const float fNow = _fTime;
+    if (plan.bRestart)
+    {
+        ApplyDriversAt(float(rvSimulationTicks::TimeOf(plan.nFirst)));
+        Restart(plan.nFirst);
+    }
+    for (long n = plan.nFirst; n < plan.nEnd; ++n)
+    {
+        ApplyDriversAt(float(rvSimulationTicks::TimeOf(n + 1)));
+        Tick();
+    }
+    ApplyDriversAt(fNow);
+}
+
+void fxParticleEmitter::Restart(long nFirstTick)
+{
+    _aParticles.clear();
+    _VectorScene.Clear();
+    _vPrevPos = _vPos;
+    _nTick = nFirstTick;
+    if (nFirstTick != 0) return;
+    // The burst at the start draws numbers of its own, apart from every tick's.
+    _nRandomState = rvCounterSeed(_nSeed, ~uint64_t(0));
     const bool bEmit = RefreshSource();
-    const float fEmitted = float(_nEmission) * dt + _fEmissionRemainder;
-    // Whole particles due, at most a full set (a long step or a huge rate is no int).
-    const int nCount = rvClampToInt(double(fEmitted), 0, kMaxParticles, 0);
-    _fEmissionRemainder = fEmitted >= 0.0f && nCount < kMaxParticles ? fEmitted - float(nCount) : 0.0f;
+    const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
+    for (int i = 0; bEmit && i < nInitial; ++i)
+        Emit();
+}
+
+void fxParticleEmitter::Tick()
+{
+    _nRandomState = rvCounterSeed(_nSeed, uint64_t(_nTick));
+    UpdateParticles(float(rvSimulationTicks::kStep));
+    const bool bEmit = RefreshSource();
+    // The tick's share of the rate: the whole particles due by its end less those due by its
+    // start, so that the count does not depend on the ticks run before it.
+    const int64_t nRate =
+        rvBoundInt(this, "Emission", _nEmission, 0, kMaxParticles * int(rvSimulationTicks::kPerSecond));
+    const int64_t n = _nTick, nPer = rvSimulationTicks::kPerSecond;
+    const int nCount = int((n + 1) * nRate / nPer - n * nRate / nPer);
     const int nMax = rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles);
     for (int i = 0; bEmit && i < nCount && int(_aParticles.size()) < nMax; ++i)
         Emit();
     _vPrevPos = _vPos;
+    ++_nTick;
+}
+
+void fxParticleEmitter::StepOwned()
+{
+    // The tick fades as a tick of a timeline's emitter does: at its end's time.
+    _fTime = std::min(float(rvSimulationTicks::TimeOf(_nTick + 1)), std::max(GetDuration(), 0.0f));
+    Tick();
 }
 
 void fxParticleEmitter::DrawParticles() const
@@ -145,24 +203,26 @@ void fxParticleEmitter::UpdateParticles(float dt)
     // Above 1 the power below has a negative base: every velocity would become NaN.
     const float fFriction = std::min(_fFriction, 1.0f);
     std::vector<VectorSceneLine*>& apLines = _VectorScene._apLines;
-    size_t i = 0;
-    while (i < _aParticles.size())
+    // The living keep their order (that of their births) and their lines: a run restarted before a
+    // far time holds them in the order a run from the start does.
+    size_t nKept = 0;
+    for (size_t j = 0; j < _aParticles.size(); ++j)
+    {
+        _aParticles[j]._fAge += dt;
+        if (_aParticles[j]._fAge >= _aParticles[j]._fLifeTime)
+        {
+            delete apLines[j];
+            continue;
+        }
+        _aParticles[nKept] = _aParticles[j];
+        apLines[nKept] = apLines[j];
+        ++nKept;
+    }
+    _aParticles.resize(nKept);
+    apLines.resize(nKept);
+    for (size_t i = 0; i < nKept; ++i)
     {
         Particle& p = _aParticles[i];
-        p._fAge += dt;
-        if (p._fAge >= p._fLifeTime)
-        {
-            delete apLines[i];
-            const size_t last = _aParticles.size() - 1;
-            if (i != last)
-            {
-                _aParticles[i] = _aParticles[last];
-                apLines[i] = apLines[last];
-            }
-            _aParticles.pop_back();
-            apLines.pop_back();
-            continue; // index i now holds the particle moved from the end
-        }
         glm::vec3 d = p._vPos - _vPos;
         const float fLen = glm::length(d);
         d = fLen != 0.0f ? d / fLen : glm::vec3(0.0f);
@@ -190,7 +250,6 @@ void fxParticleEmitter::UpdateParticles(float dt)
         pLine->_vMax = glm::vec2(-1.0f);
         pLine->AddPoint(p._vPos - vTail);
         pLine->AddPoint(p._vPos);
-        ++i;
     }
 }
 

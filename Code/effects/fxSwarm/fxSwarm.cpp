@@ -67,7 +67,8 @@ void fxSwarm::Init()
 std::string fxSwarm::FlockKey() const
 {
     std::string key;
-    const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    const auto add = [&key](const auto& value)
+    { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
     add(_nRandomSeed);
     add(_nSpawnCount);
     add(_vAquariumSize);
@@ -95,6 +96,7 @@ void fxSwarm::OnEffectStop()
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
     _aBoids = _pStart->aBoids;
     _nRandomState = _pStart->nRandomState;
+    _Ticks.Reset();
 }
 
 void fxSwarm::Kill()
@@ -106,10 +108,30 @@ void fxSwarm::Kill()
 
 void fxSwarm::Render()
 {
-    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
-    for (int i = 0; i < steps.nCount; ++i)
-        Step(steps.fStep);
+    _Ticks.SetMaxTicks(MaxTicks());
+    const rvSimulationTicks::Plan plan = _Ticks.To(_fTime);
+    if (plan.bRestart)
+    {
+        _aBoids = _pStart->aBoids;
+        _nRandomState = _pStart->nRandomState;
+    }
+    if (plan.Count() > 0)
+    {
+        const float fNow = _fTime;
+        for (long n = plan.nFirst; n < plan.nEnd; ++n)
+        {
+            ApplyDriversAt(float(rvSimulationTicks::TimeOf(n + 1)));
+            Step(float(rvSimulationTicks::kStep));
+        }
+        ApplyDriversAt(fNow);
+    }
     Draw();
+}
+
+long fxSwarm::MaxTicks() const
+{
+    const long long nBoids = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), 1);
+    return long(std::min(kMaxPairTicks / (nBoids * nBoids), (long long)rvSimulationTicks::kMaxTicks));
 }
 
 void fxSwarm::UpdateBoidCount()

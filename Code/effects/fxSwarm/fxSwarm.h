@@ -5,7 +5,15 @@
 // back softly once a boid has left the box, and overlapping boids are pushed apart. A spatial
 // hash with cells as large as the perception radius limits the search to 27 cells. All
 // randomness comes from the effect's seeded generator, so a seed always gives the same flock.
+//
+// The flock moves on ticks of a sixtieth of a second from its start (rvSimulationTicks), from the
+// flock its pre-roll made: a frame shows the flock after the ticks that ended by its time,
+// whatever frames led there. A flock never forgets: a time before the last one asked runs again
+// from the start, and the flock moves over its first ten minutes only (a far seek runs at most
+// rvSimulationTicks::kMaxTicks ticks), a flock larger than the slider's for fewer (MaxTicks); past
+// them it holds still. Driven values are read at the time of each tick.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 
 #include <glm/glm.hpp>
 #include <cstdint>
@@ -89,6 +97,12 @@ public:
     // bounded by that work, boids squared times steps (5 steps of the largest flock).
     static constexpr int kMaxPreRollPairSteps = 20000000;
     static constexpr float kMaxPerceptionRadius = 10000.0f;
+    // A tick may compare every boid with every other: the ticks a flock moves over are bounded by
+    // that work, boids squared times ticks. The largest flock the slider gives (300 boids) moves
+    // for the whole ten minutes, the largest a file may ask (kMaxBoids) for 13.5 s.
+    static constexpr long long kMaxPairTicks = 300LL * 300LL * rvSimulationTicks::kMaxTicks;
+    // The ticks the flock moves over: ten minutes at most, fewer for a flock past 300 boids.
+    long MaxTicks() const;
     static constexpr float kMinCellSize = 0.01f;
 
     static fxDescriptor* GetDescriptor();
@@ -128,6 +142,7 @@ public:
         uint32_t nRandomState = 0;
     };
     std::shared_ptr<const Flock> _pStart;
+    rvSimulationTicks _Ticks; // the ticks run since the start
     std::unordered_map<CellKey, std::vector<Boid*>, CellHasher> _mapGrid;
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded

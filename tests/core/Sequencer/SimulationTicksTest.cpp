@@ -89,6 +89,17 @@ TEST(SimulationTicks, AFarMoveCostsAtMostTheMemoryOrTheCap)
     EXPECT_EQ(flock.ticks.Done(), rvSimulationTicks::kMaxTicks);
     flock.To(2e9);
     EXPECT_EQ(flock.nRun, rvSimulationTicks::kMaxTicks);
+
+    // One whose tick costs more runs fewer; a cap above ten minutes is held at them.
+    for (const auto& [nCap, nRun] : {std::pair<long, long>{100, 100}, {0, 0}, {-5, 0},
+                                     {10 * rvSimulationTicks::kMaxTicks, rvSimulationTicks::kMaxTicks}})
+    {
+        Births big(0);
+        big.ticks.SetMaxTicks(nCap);
+        big.To(1e9);
+        big.To(2e9);
+        EXPECT_EQ(big.nRun, nRun) << nCap;
+    }
 }
 
 TEST(SimulationTicks, TimesOnATickAndOutsideTheItem)

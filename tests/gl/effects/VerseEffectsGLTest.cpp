@@ -1,7 +1,8 @@
 // The particle emitter, the swarm, the metaballs and the asteroid game drawn for real on
 // "Default", played frame by frame with a fixed step; the pictures are checked against where
-// each effect should have put light. Leaves "Particles.png", "Swarm.png", "MetaBalls.png" and
-// "Asteroid.png" in the build directory.
+// each effect should have put light, and the particles, the flock and the game at a time are one
+// picture whatever frames led there. Leaves "Particles.png", "Swarm.png", "MetaBalls.png",
+// "Asteroid.png" and "AtATime_<effect>.png" in the build directory.
 #include "EffectListGLTest.h"
 
 #include <cmath>
@@ -10,7 +11,12 @@
 #include "effects/fxMetaBallSystem/fxMetaBallSystem.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "effects/fxSwarm/fxSwarm.h"
+#include "RunUps.h"
 #include "rvSceneDisplay.h"
+#include "vector_display/vector_display.h"
+
+#include <functional>
+#include <string>
 
 using rvTest::RenderTarget;
 using rvTest::RGBA;
@@ -144,4 +150,78 @@ TEST_F(VerseEffectsGLTest, TheShipItsBulletsAndTheScoreAreDrawn)
     // The score "0" at (0, 50), and dark field between the ship and the score off the bullets' line.
     EXPECT_GT(Sum(rvTest::Brightest(shot, rvTest::ProjectToDefault({0.0f, 50.0f, 0.0f}), 6)), 200);
     EXPECT_LT(Sum(rvTest::Brightest(shot, rvTest::ProjectToDefault({30.0f, 20.0f, 0.0f}), 3)), 120);
+}
+
+// The emitter, the flock and the recorded game at a local time make one picture (phosphor
+// persistence off, so that it is the frame's own) whatever frames led there: 24, 60 and 144 frames
+// a second, uneven frames, asked alone, after a seek back and after a jump.
+TEST_F(VerseEffectsGLTest, TheirPicturesAtATimeDoNotDependOnTheFramesThatLedThere)
+{
+    vector_display_settings& settings = rvSceneDisplay::_pCurrentDisplay->settings;
+    settings.decay_steps = 1.0f;
+    settings.decay_initial = 0.0f;
+    const std::string input = rvTest::ReadFixture("Data/input/Asteroid.input");
+    const struct
+    {
+        const char* name;
+        float fTime;
+        std::function<void()> add;
+    } effects[] = {
+        {"Particles", 1.3f,
+         [this]
+         {
+             fxParticleEmitter* e = Add<fxParticleEmitter>();
+             e->_sName = "Sparkler";
+             e->_nInitialCount = 40;
+             e->_fLifeTimeMin = 0.2f;
+             e->_fLifeTimeMax = 0.6f;
+         }},
+        {"Swarm", 1.0f,
+         [this]
+         {
+             fxSwarm* s = Add<fxSwarm>();
+             s->_nBoidCount = 40;
+             s->_vAquariumSize = glm::vec3(25.0f, 20.0f, 5.0f);
+         }},
+        {"Asteroid", 2.5f,
+         [this, &input]
+         {
+             fxAsteroid* g = Add<fxAsteroid>();
+             g->_sRecordFile = "no/such/file.input";
+             g->SetState(State_DemoStarted);
+             g->_aInputs.assign(input.begin(), input.end());
+         }},
+    };
+    for (const auto& fx : effects)
+    {
+        std::vector<RGBA> first;
+        for (const rvTest::RunUp& r : rvTest::RunUpsTo(fx.fTime))
+        {
+            SCOPED_TRACE(std::string(fx.name) + ", " + r.pszName);
+            fx.add();
+            _apEffects.back()->_fFadeIn = 0.0f;
+            for (float t : r.aTimes)
+            {
+                rvSceneDisplay::BeginFrame(_window);
+                if (_apEffects.back()->_eState != State_EffectStarted)
+                    _apEffects.back()->SetState(State_EffectStarted);
+                _apEffects.back()->_fSeekTime = t;
+                _apEffects.back()->Update();
+                rvSceneDisplay::PresentFrame(false);
+            }
+            RenderTarget shot(kW, kH);
+            Grab(shot, std::string("AtATime_") + fx.name + ".png");
+            const std::vector<RGBA> px = shot.Read();
+            if (first.empty())
+            {
+                first = px;
+                int nLit = 0;
+                for (const RGBA& p : px)
+                    nLit += Sum(p) > 60 ? 1 : 0;
+                EXPECT_GT(nLit, 100);
+            }
+            EXPECT_EQ(rvTest::CountDiffering(px, first, 0), 0);
+            Release();
+        }
+    }
 }

@@ -1,7 +1,8 @@
 // The asteroid game without a window: its attribute table, the fixed steps with catch-up, the
 // replay of an input file (straight through and across a jump: the same state at the same
-// steps), the live-input latch and the recording, rocks (spawn, bounce, crack, explode) and the
-// bounds on bullets and bursts.
+// steps), the live-input latch and the recording, rocks (spawn, bounce, crack, explode), the
+// bounds on bullets and bursts, and the game with its particles at a time whatever frames led
+// there, each burst drawing numbers of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <map>
 
 #include "CollectingDisplayTest.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "Sequencer/rvSequence.h"
 #include "TestSupport.h"
 #include "VectorScene/VectorSceneLine.h"
@@ -197,7 +199,7 @@ TEST_F(AsteroidTest, FixedStepsCatchUpAndZeroLengthSteps)
                 a, 0.1f);
     EXPECT_FALSE(g->_apRocks[0]->_bEntered);
 
-    // Two sixtieths in one frame: two steps of 1/60; a paused frame: one zero-length step.
+    // Two sixtieths in one frame: two steps of 1/60; a paused frame: no step.
     const glm::vec2 p0 = g->_apRocks[0]->_Transform._vPosition;
     Frame(*g, 2.0f / 60.0f);
     EXPECT_EQ(g->_nFrame, 2);
@@ -206,15 +208,15 @@ TEST_F(AsteroidTest, FixedStepsCatchUpAndZeroLengthSteps)
     Frame(*g, 0.0f);
     EXPECT_EQ(g->_nFrame, 2);
     EXPECT_EQ(g->_apRocks[0]->_Transform._vPosition, p2);
-    // Backwards: one step with the negative delta, the world is not restored.
+    // Backwards: the game plays again from its start to the time asked.
     Frame(*g, 1.0f);
     g->_fSeekTime = 0.5f;
-    const glm::vec2 p3 = g->_apRocks[0]->_Transform._vPosition;
     g->_fPendingDelta = 0.0f;
     g->Update();
     EXPECT_EQ(g->_nFrame, 30);
-    const glm::vec2 back = g->_apRocks[0]->_Transform._vPosition - p3;
-    EXPECT_LT(glm::dot(back, g->_apRocks[0]->_vVelocity), 0.0f);
+    GamePtr h = NewGame();
+    FramesAt(*h, {0.5f});
+    EXPECT_TRUE(StateOf(*g) == StateOf(*h));
 }
 
 TEST_F(AsteroidTest, TheRecordedGameReplaysIdenticallyStraightThroughAndAcrossAJump)
@@ -804,4 +806,106 @@ TEST_F(AsteroidTest, StepZeroRunsWhereverTheFirstFrameFalls)
         Frame(*late, 2.0f / 60.0f);
     EXPECT_EQ(late->_nFrame, 120);
     EXPECT_TRUE(StateOf(*exact) == StateOf(*late));
+}
+
+namespace
+{
+// Every particle of the game's emitters (the reactor, the explosion, the trails, the bursts).
+std::vector<float> ParticlesOf(const fxAsteroid& g)
+{
+    std::vector<float> v;
+    const auto add = [&v](const fxParticleEmitter* e)
+    {
+        v.push_back(float(e->_aParticles.size()));
+        for (const fxParticleEmitter::Particle& p : e->_aParticles)
+            v.insert(v.end(), {p._vPos.x, p._vPos.y, p._vVelocity.x, p._fAge, p._vColor.g});
+    };
+    add(g._pReactor);
+    add(g._pExplosion);
+    for (const fxAsteroid::Bullet& b : g._aBullets)
+        if (b._pTrail) add(b._pTrail);
+    for (const fxParticleEmitter* e : g._apEmitters)
+        add(e);
+    return v;
+}
+} // namespace
+
+// The recorded game and its particles at a local time are the same whatever frames led there: at
+// 24, 60 and 144 frames a second, uneven frames, asked alone, after a seek back (it plays again
+// from its start) and after a jump.
+TEST_F(AsteroidTest, TheGameAndItsParticlesAtATimeDoNotDependOnTheFramesThatLedThere)
+{
+    const std::vector<uint8_t> input = DemoInput();
+    GameState firstState;
+    std::vector<float> first;
+    for (const RunUp& r : RunUpsTo(9.0f))
+    {
+        SCOPED_TRACE(r.pszName);
+        GamePtr g = NewGame(input);
+        FramesAt(*g, r.aTimes);
+        ASSERT_EQ(g->_nFrame, 540);
+        const std::vector<float> v = ParticlesOf(*g);
+        if (first.empty())
+        {
+            first = v;
+            firstState = StateOf(*g);
+            // The recorded pilot has cracked rocks: sparks and explosions fly, trails follow.
+            EXPECT_GT(g->_nScore, 0);
+            EXPECT_GT(g->_nBursts, 10u);
+        }
+        EXPECT_TRUE(StateOf(*g) == firstState);
+        ASSERT_EQ(v.size(), first.size());
+        EXPECT_EQ(v, first);
+    }
+}
+
+// A driven value of the game is read at the time of each step: the ship turning at a driven speed
+// faces the same way at a time whatever frames led there.
+TEST_F(AsteroidTest, EachStepReadsTheDrivenValuesOfItsTime)
+{
+    fxDescriptor* d = fxAsteroid::RegisterAttributes();
+    float fFirst = 0.0f;
+    for (const RunUp& r : RunUpsTo(2.0f))
+    {
+        SCOPED_TRACE(r.pszName);
+        GamePtr g = NewGame(std::vector<uint8_t>(200, fxAsteroid::INPUT_LEFT));
+        g->_fRockSpawnTimer = 1000.0f;
+        NoneDriver* pDriver = g->SetDriver(d->FindAttrib("Ship/Rot Speed"), NoneDriver::DRIVER_SINUS);
+        ASSERT_NE(pDriver, nullptr);
+        pDriver->_fMin = 0.0f;
+        pDriver->_fMax = 300.0f;
+        pDriver->_fPeriod = 0.9f;
+        FramesAt(*g, r.aTimes);
+        if (fFirst == 0.0f) fFirst = g->GetShipHeading();
+        EXPECT_GT(fFirst, 10.0f);
+        EXPECT_EQ(g->GetShipHeading(), fFirst);
+    }
+}
+
+// Each burst of the game draws its numbers from the game's seed and its own number: two bursts of
+// sparks at one place scatter unlike, and the same game gives the same bursts again.
+TEST_F(AsteroidTest, TwoBurstsOfTheGameDifferInPattern)
+{
+    const auto sparks = [this](int nSeed)
+    {
+        GamePtr g = NewGame();
+        g->_nRandomSeed = nSeed;
+        StartWithoutRocks(*g);
+        g->SpawnSparks(glm::vec2(0.0f, -30.0f), glm::vec2(5.0f, -30.0f));
+        g->SpawnSparks(glm::vec2(0.0f, -30.0f), glm::vec2(5.0f, -30.0f));
+        std::vector<std::vector<glm::vec3>> bursts;
+        for (const fxParticleEmitter* e : g->_apEmitters)
+        {
+            bursts.emplace_back();
+            for (const fxParticleEmitter::Particle& p : e->_aParticles)
+                bursts.back().push_back(p._vVelocity);
+        }
+        return bursts;
+    };
+    const std::vector<std::vector<glm::vec3>> a = sparks(0);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(a[0].size(), 10u);
+    EXPECT_NE(a[0], a[1]);
+    EXPECT_EQ(sparks(0), a);
+    EXPECT_NE(sparks(1)[0], a[0]);
 }

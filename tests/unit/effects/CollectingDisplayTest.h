@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../Factory/EffectTestSupport.h"
 #include "EffectPtr.h"
 #include "RenderHelpers.h"
+#include "RunUps.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -36,6 +38,20 @@ protected:
         e._fPendingDelta = dt;
         e.Update();
     }
+    // A frame at each local time (a seek each), the effect started first when needed.
+    void FramesAt(fxBase& e, const std::vector<float>& aTimes)
+    {
+        for (float t : aTimes)
+        {
+            _pDisplay->npoints = 0;
+            _pDisplay->ndots = 0;
+            e.SetState(State_EffectStarted);
+            e._fSeekTime = t;
+            e.Update();
+        }
+    }
+    using RunUp = rvTest::RunUp;
+    static std::vector<RunUp> RunUpsTo(float fTo) { return rvTest::RunUpsTo(fTo); }
     // Number of strips drawn since the display was emptied.
     int Strips() const { return int(rvTest::Strips(_pDisplay).size()); }
     vector_display* _pDisplay = nullptr;

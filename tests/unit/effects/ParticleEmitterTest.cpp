@@ -1,7 +1,8 @@
 // The particle emitter on a vector display that only collects geometry (no GL needed): its
 // attribute table, the byte layout of its random numbers, the emission carry and cap, the
-// particle motion, the swap-removal that keeps particles and their lines in step, and the
-// emission shape taken from another effect of the timeline.
+// particle motion, the removal of the dead that keeps particles and their lines in step, the
+// emission shape taken from another effect of the timeline, and the ticks: the particles at a
+// time whatever frames led there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "CollectingDisplayTest.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "Sequencer/rvSequence.h"
 #include "VectorScene/VectorScene.h"
 #include "VectorScene/VectorSceneLine.h"
@@ -202,10 +204,9 @@ TEST_F(ParticleEmitterTest, TheRateCarriesItsFractionAndStopsAtTheCap)
     EXPECT_EQ(b->_aParticles.size(), 500u);
     Frame(*b, 0.5f);
     EXPECT_EQ(b->_aParticles.size(), 500u);
-    EXPECT_EQ(b->_fEmissionRemainder, 0.0f);
 }
 
-TEST_F(ParticleEmitterTest, DyingParticlesAreSwappedOutWithTheirLines)
+TEST_F(ParticleEmitterTest, DyingParticlesLeaveWithTheirLines)
 {
     auto e = NewEmitter();
     e->_nEmission = 0;
@@ -256,10 +257,11 @@ TEST_F(ParticleEmitterTest, MotionFollowsAccelerationsFrictionAndColour)
 
     Frame(*e, 0.5f);
     const fxParticleEmitter::Particle& p = e->_aParticles[0];
-    // v = (10, -10) after the step, position = v * 0.5.
+    // Thirty ticks of a sixtieth: v = (10, -10) after them; each tick moves by its new velocity,
+    // so y = -20 / 60^2 x (1 + 2 + ... + 30).
     EXPECT_NEAR(p._vVelocity.y, -10.0f, 1e-4f);
     EXPECT_NEAR(p._vPos.x, 5.0f, 1e-4f);
-    EXPECT_NEAR(p._vPos.y, -5.0f, 1e-4f);
+    EXPECT_NEAR(p._vPos.y, -20.0f / 3600.0f * 465.0f, 1e-4f);
     // A quarter of the life: a quarter of the way to the end colour; the segment has length 1
     // and trails along the velocity.
     EXPECT_NEAR(p._vColor.r, 0.75f, 1e-5f);
@@ -268,21 +270,22 @@ TEST_F(ParticleEmitterTest, MotionFollowsAccelerationsFrictionAndColour)
     EXPECT_NEAR(glm::length(l->_aPoints[1] - l->_aPoints[0]), 1.0f, 1e-5f);
     EXPECT_GT(l->_aPoints[1].x, l->_aPoints[0].x);
 
-    // A delta of 0 (or below) changes nothing but rebuilds the segment.
+    // A frame at the same time changes nothing; one back shows the particle as it was then.
     const glm::vec3 pos = p._vPos;
     Frame(*e, 0.0f);
-    Frame(*e, -0.25f);
     EXPECT_EQ(e->_aParticles[0]._vPos, pos);
-    EXPECT_FLOAT_EQ(e->_aParticles[0]._fAge, 0.5f);
+    Frame(*e, -0.25f);
+    EXPECT_NEAR(e->_aParticles[0]._vPos.y, -20.0f / 3600.0f * 120.0f, 1e-4f);
+    EXPECT_NEAR(e->_aParticles[0]._fAge, 0.25f, 1e-5f);
 
-    // Friction 1 stops the particle in any positive step; above 1 it is held at 1 instead of
-    // turning the velocity into NaN.
+    // Friction 1 stops the particle in any tick; above 1 it is held at 1 instead of turning the
+    // velocity into NaN.
     for (float fFriction : {1.0f, 1.5f})
     {
         e->_fFriction = fFriction;
         e->_aParticles[0]._vVelocity = glm::vec3(3.0f, 4.0f, 0.0f);
         e->_aParticles[0]._fGravity = 0.0f;
-        Frame(*e, 0.01f);
+        Frame(*e, 1.0f / 60.0f);
         EXPECT_EQ(e->_aParticles[0]._vVelocity, glm::vec3(0.0f)) << fFriction;
         EXPECT_FALSE(std::isnan(e->_aParticles[0]._vPos.x)) << fFriction;
     }
@@ -300,14 +303,14 @@ TEST_F(ParticleEmitterTest, EmissionShapes)
     for (const fxParticleEmitter::Particle& p : r->_aParticles)
         EXPECT_EQ(p._vVelocity, glm::vec3(0.0f));
 
-    // Moved by 10 units in one frame: that frame's particles lie along the path.
+    // Moved by 10 units in one tick: that tick's particles lie along the path.
     auto m = NewEmitter();
     m->_fRadius = 0.0f;
-    m->_nEmission = 6000;
-    m->_fLifeTimeMin = m->_fLifeTimeMax = 100.0f;
+    m->_nEmission = 3600;
+    m->_fLifeTimeMin = m->_fLifeTimeMax = 4.0f;
     Frame(*m, 0.0f);
     m->_vPos = glm::vec3(10.0f, 0.0f, 0.0f);
-    Frame(*m, 0.01f);
+    Frame(*m, 1.0f / 60.0f);
     ASSERT_EQ(m->_aParticles.size(), 60u);
     float lo = 100.0f, hi = -100.0f;
     for (const fxParticleEmitter::Particle& p : m->_aParticles)
@@ -387,4 +390,71 @@ TEST_F(ParticleEmitterTest, CountsFromAFileAreBounded)
     EXPECT_EQ(int(e->_aParticles.size()), fxParticleEmitter::kMaxParticles);
     Frame(*e, 1.0f);
     EXPECT_EQ(int(e->_aParticles.size()), fxParticleEmitter::kMaxParticles);
+}
+
+// The particles at a local time are the same whatever frames led there: at 24, 60 and 144 frames
+// a second, uneven frames, asked alone, and after a seek back or forward further than a particle
+// lives (which runs only the ticks of the longest life). The emitter's direction is driven: each
+// tick reads it at its own time.
+TEST_F(ParticleEmitterTest, TheParticlesAtATimeDoNotDependOnTheFramesThatLedThere)
+{
+    fxDescriptor* d = fxParticleEmitter::RegisterAttributes();
+    const auto state = [](const fxParticleEmitter& e)
+    {
+        std::vector<float> v;
+        for (const fxParticleEmitter::Particle& p : e._aParticles)
+            v.insert(v.end(),
+                     {p._vPos.x, p._vPos.y, p._vPos.z, p._vVelocity.x, p._fAge, p._fLifeTime, p._vColor.r});
+        return v;
+    };
+    for (float T : {0.35f, 2.5f})
+    {
+        std::vector<float> first;
+        for (const RunUp& r : RunUpsTo(T))
+        {
+            SCOPED_TRACE(std::string(r.pszName) + " to " + std::to_string(T));
+            auto e = NewEmitter();
+            e->_sName = "Sparkler";
+            e->_nInitialCount = 30;
+            e->_fLifeTimeMin = 0.2f;
+            e->_fLifeTimeMax = 0.8f;
+            e->_fFriction = 0.3f;
+            NoneDriver* pDriver = e->SetDriver(d->FindAttrib("Direction"), NoneDriver::DRIVER_SINUS);
+            ASSERT_NE(pDriver, nullptr);
+            pDriver->_fMin = -90.0f;
+            pDriver->_fMax = 90.0f;
+            pDriver->_fPeriod = 0.7f;
+            FramesAt(*e, r.aTimes);
+            ASSERT_EQ(e->_fTime, T);
+            const std::vector<float> v = state(*e);
+            if (first.empty()) first = v;
+            // 250 a second living 0.5 s on average; the first burst still there early on.
+            EXPECT_GT(v.size(), 7u * (T < 0.5f ? 100u : 60u));
+            EXPECT_EQ(v, first);
+            EXPECT_EQ(e->_VectorScene._apLines.size(), e->_aParticles.size());
+        }
+    }
+}
+
+// Each tick draws its numbers from the emitter's seed and its own number: two ticks emit unlike
+// particles, and an emitter seeded by its owner draws apart from one seeded by another seed.
+TEST_F(ParticleEmitterTest, EachTickAndEachSeedDrawNumbersOfTheirOwn)
+{
+    const auto lives = [this](uint32_t nSeed)
+    {
+        auto e = NewEmitter();
+        e->SetSeed(nSeed);
+        e->_nEmission = 60; // one particle a tick
+        FramesAt(*e, {0.0f, 0.1f});
+        std::vector<float> v;
+        for (const fxParticleEmitter::Particle& p : e->_aParticles)
+            v.push_back(p._fLifeTime);
+        return v;
+    };
+    const std::vector<float> a = lives(1), b = lives(2);
+    ASSERT_EQ(a.size(), 6u);
+    for (size_t i = 1; i < a.size(); ++i)
+        EXPECT_NE(a[i], a[i - 1]) << i;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(lives(1), a);
 }

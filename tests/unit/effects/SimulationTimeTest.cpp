@@ -1,4 +1,5 @@
-// The effects that integrate a simulation keep time at any frame rate: one slow frame leaves
+// The effects that integrate a simulation keep time at any frame rate (the flock, on ticks of its
+// own, in tests/unit/effects/SwarmTest.cpp): one slow frame leaves
 // them where the same time in tenths of a second leaves them; a jump longer than the steps allow
 // (a seek, a stall) runs its first second only. And the logo circles' morph (whose rays move on
 // their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed, its pivot and a
@@ -7,7 +8,6 @@
 
 #include "effects/fxBBC/fxBBC.h"
 #include "effects/fxLorenz/fxLorenz.h"
-#include "effects/fxSwarm/fxSwarm.h"
 
 #include <functional>
 
@@ -74,17 +74,6 @@ protected:
 
 TEST_F(SimulationTimeTest, ASlowFrameRunsTheStepsOfTheFastOnes)
 {
-    {
-        SCOPED_TRACE("swarm");
-        ExpectSameState<fxSwarm>([](fxSwarm& s) { s._nRandomSeed = 7; },
-                                 [](const fxSwarm& s)
-                                 {
-                                     std::vector<float> v;
-                                     for (const fxSwarm::Boid& b : s._aBoids)
-                                         v.insert(v.end(), {b._vPos.x, b._vPos.y, b._vPos.z, b._vVelocity.x});
-                                     return v;
-                                 });
-    }
     {
         SCOPED_TRACE("attractor");
         ExpectSameState<fxLorenz>([](fxLorenz& l) { l._nSeed = 1234; },

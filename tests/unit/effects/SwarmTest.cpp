@@ -1,6 +1,7 @@
 // The swarm on a vector display that only collects geometry: its attribute table, the seeded
 // generator's bit layout, replay of a seed frame by frame, the spatial hash across cell borders
-// and the blind cone, the push, the walls, and the counts that change while it runs.
+// and the blind cone, the push, the walls, the counts that change while it runs, and the ticks:
+// the flock at a time whatever frames led there, over its first ten minutes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "CollectingDisplayTest.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "effects/fxSwarm/fxSwarm.h"
 #include "rvRandom.h"
 
@@ -220,8 +222,8 @@ TEST_F(SwarmTest, NeighboursAreFoundAcrossCellBordersButNotInTheBlindCone)
 }
 
 // Separation and alignment only: a boid drifting slowly along the diagonal sees one neighbour 4
-// units along x moving along y and one 5 units along y moving along x. Separation is the mean of the directions away from them
-// weighted by 1 / d^2 (the default mode), alignment the mean of their velocities.
+// units along x moving along y and one 5 units along y moving along x. Separation is the mean of the
+// directions away from them weighted by 1 / d^2 (the default mode), alignment the mean of their velocities.
 TEST_F(SwarmTest, SeparationAndAlignmentFollowTheirWeights)
 {
     SwarmPtr s = EmptySwarm();
@@ -342,4 +344,85 @@ TEST_F(SwarmTest, CountsFromAFileAreBounded)
     Frame(*s, 0.02f);
     // The 15 points of the pre-roll plus one per step: nothing is made ahead of need.
     EXPECT_EQ(s->_aBoids[0]._aTrail.size(), 17u);
+}
+
+namespace
+{
+std::vector<float> FlockState(const fxSwarm& s)
+{
+    std::vector<float> v;
+    for (const fxSwarm::Boid& b : s._aBoids)
+    {
+        v.insert(v.end(), {b._vPos.x, b._vPos.y, b._vPos.z, b._vVelocity.x, b._vVelocity.y, b._vVelocity.z});
+        for (const glm::vec3& q : b._aTrail)
+            v.push_back(q.x + q.y + q.z);
+    }
+    return v;
+}
+} // namespace
+
+// The flock at a local time is the same whatever frames led there: at 24, 60 and 144 frames a
+// second, uneven frames, asked alone, after a seek back (it runs again from its pre-rolled start)
+// and after a jump. Its cohesion is driven: each tick reads it at its own time.
+TEST_F(SwarmTest, TheFlockAtATimeDoesNotDependOnTheFramesThatLedThere)
+{
+    fxDescriptor* d = fxSwarm::RegisterAttributes();
+    std::vector<float> first;
+    for (const RunUp& r : RunUpsTo(1.5f))
+    {
+        SCOPED_TRACE(r.pszName);
+        SwarmPtr s = NewSwarm();
+        s->_nRandomSeed = 5;
+        s->_nBoidCount = 40;
+        s->_nSkipFrames = 9; // four pre-roll steps
+        s->_vAquariumSize = glm::vec3(20.0f);
+        NoneDriver* pDriver = s->SetDriver(d->FindAttrib("CohesionWeight"), NoneDriver::DRIVER_SINUS);
+        ASSERT_NE(pDriver, nullptr);
+        pDriver->_fMin = 0.0f;
+        pDriver->_fMax = 4.0f;
+        pDriver->_fPeriod = 0.4f;
+        FramesAt(*s, r.aTimes);
+        ASSERT_EQ(s->_fTime, 1.5f);
+        EXPECT_EQ(s->_Ticks.Done(), 90);
+        const std::vector<float> v = FlockState(*s);
+        if (first.empty()) first = v;
+        ASSERT_EQ(v.size(), first.size());
+        EXPECT_EQ(v, first);
+    }
+}
+
+// A flock never forgets: it moves over its first ten minutes only, so a frame however far runs at
+// most that many ticks, and past them the flock holds still; a time before them runs again from
+// the start.
+TEST_F(SwarmTest, TheFlockMovesOverItsFirstTenMinutesAtMost)
+{
+    const auto at = [this](const std::vector<float>& aTimes)
+    {
+        SwarmPtr s = NewSwarm();
+        s->_nBoidCount = 3;
+        s->_nSpawnCount = 1;
+        s->_nDrawLength = 2;
+        s->_nEnd = 60 * 60 * 60;
+        FramesAt(*s, aTimes);
+        EXPECT_LE(s->_Ticks.Done(), rvSimulationTicks::kMaxTicks);
+        return FlockState(*s);
+    };
+    const std::vector<float> atCap = at({600.0f});
+    EXPECT_EQ(at({3000.0f}), atCap);
+    EXPECT_EQ(at({0.0f, 601.0f, 2000.0f}), atCap);
+    EXPECT_NE(at({3000.0f, 599.0f}), atCap);
+    EXPECT_EQ(at({3000.0f, 599.0f}), at({599.0f}));
+
+    // A flock larger than the slider's moves over fewer ticks: boids squared times ticks stay
+    // within those of 300 boids over ten minutes.
+    SwarmPtr s = NewSwarm();
+    for (const auto& [nBoids, nTicks] : {std::pair<int, long>{150, rvSimulationTicks::kMaxTicks},
+                                         {300, rvSimulationTicks::kMaxTicks},
+                                         {600, rvSimulationTicks::kMaxTicks / 4},
+                                         {fxSwarm::kMaxBoids, 810},
+                                         {1000000000, 810}})
+    {
+        s->_nBoidCount = nBoids;
+        EXPECT_EQ(s->MaxTicks(), nTicks) << nBoids;
+    }
 }
