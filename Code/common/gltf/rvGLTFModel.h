@@ -4,8 +4,12 @@
 // primitive uploaded into a vertex array (but one whose draw would read past what its file holds:
 // named and not drawn). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
-// what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
-// (for the same attribute locations) and the animations' keys; each keeps its own pose.
+// what does not change (rvSharedAssets): the file parsed, its GL buffers (one per distinct span of
+// its bytes, whichever primitives and meshes draw from it: rvGLTFBuffers), the vertex arrays of
+// each mesh (for the same attribute locations) and the animations' keys; each keeps its own pose.
+// What a model asks of GL in all is bounded (_nMaxGLBytes): a primitive past the bound is named and
+// not drawn. A stop asked for (rvStop::Requested, looked at before each mesh and primitive) ends
+// the load: the model is left empty.
 
 #include "rvDataPath.h"
 
@@ -20,7 +24,9 @@
 namespace tinygltf
 {
 class Model;
-}
+struct Primitive;
+} // namespace tinygltf
+class rvGLTFBuffers;
 
 class rvGLTFModel
 {
@@ -29,6 +35,8 @@ public:
     {
         MAX_JOINTS = 128
     };
+    // What one model may ask of GL by default, in bytes (its buffers: it makes no texture).
+    static constexpr uint64_t kMaxGLBytes = uint64_t(256) << 20;
     // Channel paths.
     enum
     {
@@ -48,6 +56,8 @@ public:
 
     struct Skin;
 
+    // The buffers are the file's (rvGLTFBuffers): the same name in every primitive that draws the
+    // same data; 0 for an attribute the primitive does not upload.
     struct Primitive
     {
         uint32_t _nVertexArray = 0;
@@ -72,9 +82,8 @@ public:
         std::vector<const Primitive*> _apPrimitives; // _pUpload's
         std::shared_ptr<const Upload> _pUpload;
         glm::mat4 _mWorld = glm::mat4(1.0f);
-        glm::mat4 _amJoints[MAX_JOINTS];
+        std::vector<glm::mat4> _amJoints; // _nJoints of them, none for a mesh without a skin
         int32_t _nJoints = 0;
-        Mesh();
     };
 
     struct Node
@@ -173,6 +182,12 @@ public:
     // The joint poses the program that draws the model holds (written before Load): a primitive with
     // a JOINTS value at or past them, or past its skin's joints, is not drawn.
     int32_t _nJointPoses = MAX_JOINTS;
+    // What the model may ask of GL in all (written before Load; its file's models of one bound share
+    // their buffers).
+    uint64_t _nMaxGLBytes = kMaxGLBytes;
+    // The GL buffers its file's models made, and the bytes they hold (0 without an upload).
+    size_t GLBuffers() const;
+    uint64_t GLBytes() const;
 
 private:
     // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
@@ -190,7 +205,11 @@ private:
     // skinIndex: the skin of the node the mesh is drawn on, -1 for none.
     void BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& prim);
     std::shared_ptr<const Upload> UploadMesh(int meshIndex, int skinIndex);
-    rvDataPath _path; // of the model loaded
+    // Makes the vertex array of a primitive that passed its checks, from the file's buffers.
+    void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
+    std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
+    bool _bStopped = false;                         // a stop was heard during the load
+    rvDataPath _path;                               // of the model loaded
     void LoadAnimations();
     void LoadSkins();
     bool SampleChannel(const Animation& anim, const Channel& channel, float time, glm::vec4& value) const;

@@ -9,6 +9,7 @@
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvNumeric.h"
+#include "rvStop.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -86,8 +87,8 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nTexCoordLocation = program._nLocVTexCoord;
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
-    _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT; // what the joints may name
-    if (!_Model.Load(rvDataPath(pszMeshFile)))
+    _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT;              // what the joints may name
+    if (!_Model.Load(rvDataPath(pszMeshFile)) && !rvStop::Requested()) // a stop is no fault of the file
         rvReport(rvMessageKind::Warning, "fxAnimation: %s %s; nothing is drawn",
                  rvQuoted(pszMeshFile).c_str(), _Model._sError.c_str());
     // The joint block holds 65 poses: a skin with more joints is not drawn (its vertices would
@@ -251,7 +252,8 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
                 void* p = glMapBufferRange(GL_UNIFORM_BUFFER, 0, GLsizeiptr(nBytes), GL_MAP_WRITE_BIT);
                 if (p)
                 {
-                    std::memcpy(p, _bPlay ? static_cast<const void*>(pMesh->_amJoints) : _aIdentityPoses,
+                    std::memcpy(p,
+                                _bPlay ? static_cast<const void*>(pMesh->_amJoints.data()) : _aIdentityPoses,
                                 nBytes);
                     glUnmapBuffer(GL_UNIFORM_BUFFER);
                 }
