@@ -656,6 +656,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _pParsed = parsed;
     _pData = &parsed->data;
     _bStopped = false;
+    _nPrimitivesBuilt = 0;
     if (_bUpload)
     {
         const uint64_t nMax = _nMaxGLBytes;
@@ -827,6 +828,7 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
 {
     const tinygltf::Primitive& src = _pData->meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
     Primitive* prim = &primitive;
+    ++_nPrimitivesBuilt;
     prim->_eMode = (src.mode >= TINYGLTF_MODE_POINTS && src.mode <= TINYGLTF_MODE_TRIANGLE_FAN)
                        ? uint32_t(src.mode)
                        : uint32_t(TINYGLTF_MODE_TRIANGLES);

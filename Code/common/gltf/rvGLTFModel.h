@@ -188,6 +188,9 @@ public:
     // The GL buffers its file's models made, and the bytes they hold (0 without an upload).
     size_t GLBuffers() const;
     uint64_t GLBytes() const;
+    // The primitives the last Load built (those of meshes its file's other models had uploaded are
+    // shared, not built), also when it stopped early.
+    int _nPrimitivesBuilt = 0;
 
 private:
     // Notes a part of the file that cannot be used ("accessor 7", "is out of range"): the first is
