@@ -599,6 +599,7 @@ void rvGLTFModel::Release()
         delete node;
     _pParsed.reset();
     _pBuffers.reset();
+    _aReadsPast.clear();
     _pData = nullptr;
     _apMeshes.clear();
     _apRoots.clear();
@@ -657,6 +658,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _pData = &parsed->data;
     _bStopped = false;
     _nPrimitivesBuilt = 0;
+    _aReadsPast.clear();
     if (_bUpload)
     {
         const uint64_t nMax = _nMaxGLBytes;
@@ -878,7 +880,24 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
             joints.sSaid =
                 "the " + std::to_string(joints.nCount) + " joints of skin " + std::to_string(skinIndex);
         }
-        sWhy = WhyReadsPast(*_pData, src, positions, indices, joints);
+        // Primitives that name the same accessors, checked against the same joints, read them once
+        // (the names are given by their lengths first: no two lists spell alike).
+        std::string sChecked = std::to_string(src.indices) + " " + joints.sSaid;
+        const auto named = [&](const std::string& sName, int nAccessor)
+        { sChecked += " " + std::to_string(sName.size()) + ":" + sName + "=" + std::to_string(nAccessor); };
+        for (const auto& attribute : src.attributes)
+            named(attribute.first, attribute.second);
+        for (size_t t = 0; t < src.targets.size(); ++t)
+        {
+            sChecked += " target " + std::to_string(t);
+            for (const auto& attribute : src.targets[t])
+                named(attribute.first, attribute.second);
+        }
+        const auto checked = _aReadsPast.find(sChecked);
+        if (checked != _aReadsPast.end())
+            sWhy = checked->second;
+        else
+            sWhy = _aReadsPast[sChecked] = WhyReadsPast(*_pData, src, positions, indices, joints);
     }
     if (!sWhy.empty())
     {

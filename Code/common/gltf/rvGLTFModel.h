@@ -17,6 +17,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,7 +213,10 @@ private:
     void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
     std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
     bool _bStopped = false;                         // a stop was heard during the load
-    rvDataPath _path;                               // of the model loaded
+    // Why the primitives of the load so far would read past their data, by the accessors they
+    // name and the joints they may: checked once however many primitives name them.
+    std::map<std::string, std::string> _aReadsPast;
+    rvDataPath _path; // of the model loaded
     void LoadAnimations();
     void LoadSkins();
     bool SampleChannel(const Animation& anim, const Channel& channel, float time, glm::vec4& value) const;
