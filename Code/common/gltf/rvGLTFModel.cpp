@@ -1348,10 +1348,15 @@ void rvGLTFModel::ResetPose()
 
 void rvGLTFModel::Draw()
 {
+    // A stop asked for is heard between two draws: a model of many large primitives takes seconds
+    // on a software renderer, and the frame it is drawn in is not shown then.
+    bool bFirst = true;
     for (Mesh* mesh : _apMeshes)
         for (const Primitive* p : mesh->_apPrimitives)
         {
             if (!p->_nVertexArray) continue;
+            if (!bFirst && rvStop::Requested()) return;
+            bFirst = false;
             glBindVertexArray(p->_nVertexArray);
             if (p->_nIndexCount > 0)
                 glDrawElements(p->_eMode, p->_nIndexCount, p->_eIndexType, nullptr);

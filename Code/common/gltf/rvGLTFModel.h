@@ -146,6 +146,7 @@ public:
     rvGLTFModel& operator=(const rvGLTFModel&) = delete;
 
     bool Load(const rvDataPath& path);
+    // Draws every primitive uploaded; a stop asked for (rvStop::Requested) ends it between two.
     void Draw();
     bool SampleAnimation(unsigned index, float time);
     bool SampleBlendedAnimation(unsigned from, unsigned to, float time, float blendDuration);

@@ -263,6 +263,7 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
         for (const rvGLTFModel::Primitive* pPrim : pMesh->_apPrimitives)
         {
             if (!pPrim->_nVertexArray || !pPrim->_eIndexType) continue;
+            if (rvStop::Requested()) break; // heard between two draws (see rvGLTFModel::Draw)
             glBindVertexArray(pPrim->_nVertexArray);
             glDrawElements(GL_TRIANGLES, pPrim->_nIndexCount, pPrim->_eIndexType, nullptr);
             glBindVertexArray(0);
