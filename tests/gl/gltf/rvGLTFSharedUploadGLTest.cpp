@@ -1,5 +1,6 @@
 // What a glTF model asks of GL: one buffer per distinct data of its file, however many meshes,
-// primitives and models draw it; a bound on the bytes in all; a stop heard while it loads.
+// primitives and models draw it; a bound on the bytes in all; a stop heard while it loads and
+// while it draws.
 #include "gltf/rvGLTFModel.h"
 
 #include "GLTestContext.h"
@@ -236,5 +237,55 @@ TEST_F(GLTFSharedUploadGL, AStopAskedWhileLoadingEndsTheLoadEarly)
         int nDrawn = 0;
         EXPECT_EQ(BuffersDrawn(model, &nDrawn).size(), 2u);
         EXPECT_EQ(nDrawn, nAll);
+    }
+}
+
+// A draw hears the stop between two primitives: the 100 triangles of each of ten primitives are
+// drawn when none is asked for, those of the first five only when the fifth look asks for it,
+// whether the primitives are the meshes' or one mesh's.
+TEST_F(GLTFSharedUploadGL, AStopAskedWhileDrawingEndsTheDrawBetweenPrimitives)
+{
+    rvTest::StopGuard stopGuard;
+    struct Case
+    {
+        const char* pszName;
+        int nMeshes, nPrimitives;
+    };
+    const Case cases[] = {{"10 meshes", 10, 1}, {"10 primitives of one mesh", 1, 10}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        rvTest::SharedBufferModel shape;
+        shape.nMeshes = c.nMeshes;
+        shape.nPrimitives = c.nPrimitives;
+        shape.Write("Data/draw.gltf");
+        rvStop::Reset();
+        rvStop::pfnLoadingCheck = nullptr;
+        rvGLTFModel model;
+        model._nPositionLocation = 0;
+        ASSERT_TRUE(model.Load(rvDataPath("Data/draw.gltf"))) << model._sError;
+        const GLuint64 nTriangles = GLuint64(shape.nIndices / 3);
+
+        GLuint query = 0;
+        glGenQueries(1, &query);
+        const auto drawn = [&]
+        {
+            glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+            model.Draw();
+            glEndQuery(GL_PRIMITIVES_GENERATED);
+            GLuint64 n = 0;
+            glGetQueryObjectui64v(query, GL_QUERY_RESULT, &n);
+            return n;
+        };
+        rvStop::pfnLoadingCheck = &CountingCheck;
+        s_nChecks = 0;
+        s_nStopAt = 0;
+        s_bSignal = false;
+        EXPECT_EQ(drawn(), 10 * nTriangles);
+        s_nChecks = 0;
+        s_nStopAt = 5;
+        EXPECT_EQ(drawn(), 5 * nTriangles);
+        glDeleteQueries(1, &query);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
