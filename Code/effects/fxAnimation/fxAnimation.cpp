@@ -87,8 +87,9 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nTexCoordLocation = program._nLocVTexCoord;
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
-    _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT;              // what the joints may name
-    if (!_Model.Load(rvDataPath(pszMeshFile)) && !rvStop::Requested()) // a stop is no fault of the file
+    _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT; // what the joints may name
+    // A load ended by a stop request is no fault of the file.
+    if (!_Model.Load(rvDataPath(pszMeshFile)) && !rvStop::Requested())
         rvReport(rvMessageKind::Warning, "fxAnimation: %s %s; nothing is drawn",
                  rvQuoted(pszMeshFile).c_str(), _Model._sError.c_str());
     // The joint block holds 65 poses: a skin with more joints is not drawn (its vertices would
