@@ -68,6 +68,7 @@ void SharedBufferModel::Write(const std::string& sPath, std::string* psBuffer) c
             Json::Value prim;
             prim["indices"] = 0;
             prim["attributes"]["POSITION"] = bAlias && (m + p) % 2 == 1 ? 1 + nCopies : 1 + m % nCopies;
+            if (bNormals) prim["attributes"]["NORMAL"] = prim["attributes"]["POSITION"];
             mesh["primitives"].append(prim);
         }
         root["meshes"].append(mesh);

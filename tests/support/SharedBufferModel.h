@@ -11,8 +11,8 @@ namespace rvTest
 // origin in z = 0, the same in every block). Accessor 0 holds the indices, accessor 1 + c the
 // positions of block c, each in a buffer view of its own; with bAlias, one more accessor names
 // the bytes of block 0 again. Primitive p of mesh m draws accessor 0 and the positions of block
-// m % nCopies (those of the alias instead when bAlias and m + p is odd). Each mesh is drawn by a
-// node of its own, every node in the scene.
+// m % nCopies (those of the alias instead when bAlias and m + p is odd), with bNormals as its
+// NORMAL too. Each mesh is drawn by a node of its own, every node in the scene.
 struct SharedBufferModel
 {
     int nMeshes = 1;
@@ -21,6 +21,7 @@ struct SharedBufferModel
     int nIndices = 300;
     int nCopies = 1;
     bool bAlias = false;
+    bool bNormals = false;
 
     size_t IndexBytes() const { return size_t(nIndices) * 4; }
     size_t VertexBytes() const { return size_t(nVertices) * 12; } // of one block

@@ -105,32 +105,38 @@ TEST_F(GLTFSharedUploadGL, EachDistinctDataIsUploadedOnceWhicheverPrimitivesName
 }
 
 // The bound on what a model asks of GL: three meshes of distinct positions beside their shared
-// indices. A bound they reach exactly uploads all; one byte less leaves the last out, named once
-// with why; a bound below the first primitive leaves all three out, the first named with why and
-// the others by place. The model draws what it holds.
+// indices. A bound they reach exactly uploads all, also when each primitive names its positions as
+// its normals too (counted once); one byte less leaves the last out, named once with why; a bound
+// below the first primitive leaves all three out, the first named with why and the others by
+// place. The model draws what it holds.
 TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
 {
     rvTest::SharedBufferModel shape;
     shape.nMeshes = 3;
     shape.nCopies = 3;
-    shape.Write("Data/bound.gltf");
     const uint64_t nAll = shape.BufferBytes(); // 1,200 bytes of indices, three blocks of 1,200
     const uint64_t nFirst = shape.IndexBytes() + shape.VertexBytes();
     struct Case
     {
         uint64_t nBound;
+        bool bNormals;
         int nDrawn;
         uint64_t nHeld;
         const char* pszFirstNamed; // "" for none
     };
-    const Case cases[] = {{nAll, 3, nAll, ""},
-                          {nAll - 1, 2, nAll - shape.VertexBytes(), "mesh 2 primitive 0: its 1200 bytes"},
-                          {nFirst - 1, 0, 0, "mesh 0 primitive 0: its 2400 bytes"}};
+    const Case cases[] = {
+        {nAll, false, 3, nAll, ""},
+        {nAll, true, 3, nAll, ""},
+        {nAll - 1, false, 2, nAll - shape.VertexBytes(), "mesh 2 primitive 0: its 1200 bytes"},
+        {nFirst - 1, false, 0, 0, "mesh 0 primitive 0: its 2400 bytes"}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "bound " << c.nBound);
+        SCOPED_TRACE(testing::Message() << "bound " << c.nBound << (c.bNormals ? ", normals" : ""));
+        shape.bNormals = c.bNormals;
+        shape.Write("Data/bound.gltf");
         rvGLTFModel model;
         model._nPositionLocation = 0;
+        model._nNormalLocation = 1;
         model._nMaxGLBytes = c.nBound;
         testing::internal::CaptureStderr();
         ASSERT_TRUE(model.Load(rvDataPath("Data/bound.gltf"))) << model._sError;
@@ -140,6 +146,11 @@ TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
         EXPECT_EQ(nDrawn, c.nDrawn);
         EXPECT_EQ(model.GLBytes(), c.nHeld);
         EXPECT_LE(model.GLBytes(), c.nBound);
+        if (c.bNormals)
+        {
+            const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
+            EXPECT_EQ(prim->_nNormalBuffer, prim->_nPositionBuffer);
+        }
         if (!*c.pszFirstNamed)
         {
             EXPECT_EQ(err, "");
