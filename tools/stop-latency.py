@@ -17,6 +17,9 @@ CASE (everything in one window of ten minutes):
   texts      2,000 texts of about 100 KB each
   captions   2,000 captions of 75,000 bytes each whose text JSON escapes (quotes, backslashes,
              tabs, newlines, accents): a timeline of 273 MB
+  gltf2000   a glTF model whose one buffer (100,000 vertices, 300,000 indices: 2.4 MB) 2,000
+             meshes draw, in one glTF loader
+  gltf1000   one whose buffer 1,000 primitives of one mesh draw
   demo       the demo itself
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
 --make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
@@ -74,6 +77,35 @@ def write_huge_svg(path, paths=100000):
             x, y = (i % side) * 10, (i // side) * 10
             f.write('<path d="M%d %d C%d %d %d %d %d %d"/>\n' % (x, y, x + 3, y + 9, x + 7, y - 4, x + 9, y + 8))
         f.write("</svg>\n")
+
+
+def write_shared_gltf(path, meshes, primitives, vertices=100000, indices=300000):
+    """A glTF model of one buffer (indices, then positions on a disc) every primitive draws."""
+    import math
+    import struct
+    rim = vertices - 1
+    index_bytes = b"".join(struct.pack("<3I", 0, 1 + k % rim, 1 + (k + 1) % rim) for k in range(indices // 3))
+    vertex_bytes = struct.pack("<3f", 0, 0, 0) + b"".join(
+        struct.pack("<3f", 0.9 * math.cos(6.2831853 * v / rim), 0.9 * math.sin(6.2831853 * v / rim), 0)
+        for v in range(rim))
+    name = os.path.splitext(os.path.basename(path))[0] + ".bin"
+    model = {
+        "asset": {"version": "2.0"},
+        "buffers": [{"uri": name, "byteLength": len(index_bytes) + len(vertex_bytes)}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(index_bytes)},
+                        {"buffer": 0, "byteOffset": len(index_bytes), "byteLength": len(vertex_bytes)}],
+        "accessors": [{"bufferView": 0, "componentType": 5125, "count": indices, "type": "SCALAR"},
+                      {"bufferView": 1, "componentType": 5126, "count": vertices, "type": "VEC3"}],
+        "meshes": [{"primitives": [{"indices": 0, "attributes": {"POSITION": 1}}] * primitives}] * meshes,
+        "nodes": [{"mesh": m} for m in range(meshes)],
+        "scenes": [{"nodes": list(range(meshes))}],
+        "scene": 0,
+    }
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(model, f)
+    with open(os.path.join(os.path.dirname(path), name), "wb") as f:
+        f.write(index_bytes + vertex_bytes)
 
 
 def escaped_caption(seed, nbytes=75000):
@@ -140,6 +172,12 @@ def case_items(case, root):
         for i, item in enumerate(items):
             item["Properties"]["Text"] = escaped_caption(i)
         return items
+    if case in ("gltf2000", "gltf1000"):
+        meshes, primitives = (2000, 1) if case == "gltf2000" else (1, 1000)
+        write_shared_gltf(os.path.join(root, "Data/meshes/shared.gltf"), meshes, primitives)
+        t = placed(template("fxGLTFLoader"), "Shared")
+        t["Properties"]["GLTF"] = "./Data/meshes/shared.gltf"
+        return [t]
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)

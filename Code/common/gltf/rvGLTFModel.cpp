@@ -1,4 +1,5 @@
 #include "rvGLTFModel.h"
+#include "rvGLTFBuffers.h"
 
 #include "Loader/rvLoader.h"
 #include "Loader/rvSharedAssets.h"
@@ -10,6 +11,7 @@
 #include "rvMessage.h"
 #include "rvNamedList.h"
 #include "rvReadFile.h"
+#include "rvStop.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -549,12 +551,6 @@ glm::vec4 RestValue(const rvGLTFModel::Node* node, int path)
 }
 } // namespace
 
-rvGLTFModel::Mesh::Mesh()
-{
-    for (glm::mat4& m : _amJoints)
-        m = glm::mat4(1.0f);
-}
-
 struct rvGLTFModel::Parsed : rvSharedAsset
 {
     tinygltf::Model data;
@@ -566,16 +562,12 @@ struct rvGLTFModel::Parsed : rvSharedAsset
 struct rvGLTFModel::Upload : rvSharedAsset
 {
     std::vector<Primitive> aPrimitives;
+    // The buffers their vertex arrays draw from, deleted after them (with the file's last upload).
+    std::shared_ptr<const rvGLTFBuffers> pBuffers;
     ~Upload()
     {
         for (Primitive& p : aPrimitives)
-            if (p._nVertexArray)
-            {
-                GLuint buffers[6] = {p._nIndexBuffer,  p._nPositionBuffer, p._nNormalBuffer,
-                                     p._nJointsBuffer, p._nWeightsBuffer,  p._nTexCoordBuffer};
-                glDeleteBuffers(6, buffers);
-                glDeleteVertexArrays(1, &p._nVertexArray);
-            }
+            if (p._nVertexArray) glDeleteVertexArrays(1, &p._nVertexArray);
     }
 };
 
@@ -593,6 +585,8 @@ void rvGLTFModel::Release()
     for (Node* node : _apNodes)
         delete node;
     _pParsed.reset();
+    _pBuffers.reset();
+    _aReadsPast.clear();
     _pData = nullptr;
     _apMeshes.clear();
     _apRoots.clear();
@@ -645,6 +639,20 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     }
     _pParsed = parsed;
     _pData = &parsed->data;
+    _bStopped = false;
+    _nPrimitivesBuilt = 0;
+    _aReadsPast.clear();
+    if (_bUpload)
+    {
+        const uint64_t nMax = _nMaxGLBytes;
+        _pBuffers = rvSharedAssets::Get<rvGLTFBuffers>("glTF buffers", path, true, std::to_string(nMax),
+                                                       [nMax]
+                                                       {
+                                                           auto p = std::make_shared<rvGLTFBuffers>(nMax);
+                                                           p->bUsable = true;
+                                                           return p;
+                                                       });
+    }
     for (const auto& image : parsed->aImageWhy)
         Unusable("image", image.first, image.second.c_str());
     const tinygltf::Model* model = _pData;
@@ -658,6 +666,13 @@ bool rvGLTFModel::Load(const rvDataPath& path)
         std::vector<bool> built(model->nodes.size(), false);
         for (int root : model->scenes[size_t(scene)].nodes)
             BuildNode(root, nullptr, built);
+    }
+    if (_bStopped)
+    {
+        // No fault of the file: what was made goes (an upload cut short is not shared on).
+        _sError = "was not loaded: a stop was asked for";
+        Release();
+        return false;
     }
     _apNodeAt.assign(model->nodes.size(), nullptr);
     for (Node* node : _apNodes)
@@ -749,7 +764,9 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
 
     if (src.mesh >= 0 && size_t(src.mesh) >= _pData->meshes.size())
         Unusable("mesh", src.mesh, "is out of range");
-    if (src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
+    if (!_bStopped && src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size() && rvStop::Requested())
+        _bStopped = true;
+    if (!_bStopped && src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
     {
         Mesh* mesh = new Mesh;
         mesh->_pUpload = UploadMesh(src.mesh, node->_nSkin);
@@ -774,24 +791,31 @@ std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex
                                std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) +
                                " " + std::to_string(_nTexCoordLocation) + " " +
                                std::to_string(_nJointsLocation) + " " + std::to_string(_nWeightsLocation);
-    return rvSharedAssets::Get<Upload>(
-        "glTF mesh", _path, true, sShape,
+    std::shared_ptr<const Upload> upload = rvSharedAssets::Get<Upload>(
+        "glTF mesh", _path, true, sShape + " " + std::to_string(_nMaxGLBytes),
         [&]
         {
             auto p = std::make_shared<Upload>();
+            p->pBuffers = _pBuffers;
             const size_t count = _pData->meshes[size_t(meshIndex)].primitives.size();
             p->aPrimitives.resize(count);
-            for (size_t k = 0; k < count; ++k)
-                BuildPrimitive(meshIndex, int(k), skinIndex, p->aPrimitives[k]);
             p->bUsable = true;
+            for (size_t k = 0; k < count && p->bUsable; ++k)
+                if (k > 0 && rvStop::Requested())
+                    p->bUsable = false; // cut short: the model that made it lets it go
+                else
+                    BuildPrimitive(meshIndex, int(k), skinIndex, p->aPrimitives[k]);
             return p;
         });
+    if (!upload->bUsable) _bStopped = true;
+    return upload;
 }
 
 void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& primitive)
 {
     const tinygltf::Primitive& src = _pData->meshes[size_t(meshIndex)].primitives[size_t(primitiveIndex)];
     Primitive* prim = &primitive;
+    ++_nPrimitivesBuilt;
     prim->_eMode = (src.mode >= TINYGLTF_MODE_POINTS && src.mode <= TINYGLTF_MODE_TRIANGLE_FAN)
                        ? uint32_t(src.mode)
                        : uint32_t(TINYGLTF_MODE_TRIANGLES);
@@ -843,7 +867,24 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
             joints.sSaid =
                 "the " + std::to_string(joints.nCount) + " joints of skin " + std::to_string(skinIndex);
         }
-        sWhy = WhyReadsPast(*_pData, _pParsed->accessors, src, positions, indices, joints);
+        // Primitives that name the same accessors, checked against the same joints, read them once
+        // (the names are given by their lengths first: no two lists spell alike).
+        std::string sChecked = std::to_string(src.indices) + " " + joints.sSaid;
+        const auto named = [&](const std::string& sName, int nAccessor)
+        { sChecked += " " + std::to_string(sName.size()) + ":" + sName + "=" + std::to_string(nAccessor); };
+        for (const auto& attribute : src.attributes)
+            named(attribute.first, attribute.second);
+        for (size_t t = 0; t < src.targets.size(); ++t)
+        {
+            sChecked += " target " + std::to_string(t);
+            for (const auto& attribute : src.targets[t])
+                named(attribute.first, attribute.second);
+        }
+        const auto checked = _aReadsPast.find(sChecked);
+        if (checked != _aReadsPast.end())
+            sWhy = checked->second;
+        else
+            sWhy = _aReadsPast[sChecked] = WhyReadsPast(*_pData, accessors, src, positions, indices, joints);
     }
     if (!sWhy.empty())
     {
@@ -859,68 +900,150 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
         prim->_nVertexCount = 0;
         return;
     }
-    if (!_bUpload) return;
+    if (_bUpload)
+        UploadPrimitive(
+            src, "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(primitiveIndex), *prim);
+}
 
-    GLuint buffers[6];
-    glGenBuffers(6, buffers);
-    prim->_nIndexBuffer = buffers[0];
-    prim->_nPositionBuffer = buffers[1];
-    prim->_nNormalBuffer = buffers[2];
-    prim->_nJointsBuffer = buffers[3];
-    prim->_nWeightsBuffer = buffers[4];
-    prim->_nTexCoordBuffer = buffers[5];
-    glGenVertexArrays(1, &prim->_nVertexArray);
-    glBindVertexArray(prim->_nVertexArray);
-
-    // Sets of texture coordinates, joints and weights share one buffer each: the last set wins.
-    for (const auto& attribute : src.attributes)
+void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim)
+{
+    // What each attribute the program reads draws from (positions always). Sets of texture
+    // coordinates, joints and weights use one place each: the last set wins.
+    enum
     {
-        const std::string& name = attribute.first;
-        GLuint buffer = 0;
+        kPosition,
+        kNormal,
+        kTexCoord,
+        kJoints,
+        kWeights,
+        kIndices,
+        kUses
+    };
+    struct Use
+    {
+        AccessorView view;
         int location = -1;
         int components = 0;
         bool integer = false;
+        rvGLTFBuffers::Span span;
+    };
+    Use uses[kUses];
+    const auto spanOf = [&](int accessor, const AccessorView& v)
+    {
+        const tinygltf::BufferView& bv =
+            _pData->bufferViews[size_t(_pData->accessors[size_t(accessor)].bufferView)];
+        rvGLTFBuffers::Span span;
+        span.nBuffer = bv.buffer;
+        span.nStart = uint64_t(v.data - _pData->buffers[size_t(bv.buffer)].data.data());
+        span.nBytes = SpanBytes(v);
+        return span;
+    };
+    for (const auto& attribute : src.attributes)
+    {
+        const std::string& name = attribute.first;
+        int slot = -1, location = -1, components = 0;
+        bool integer = false;
         if (name == "POSITION")
-            buffer = prim->_nPositionBuffer, location = _nPositionLocation, components = 3;
+            slot = kPosition, location = _nPositionLocation, components = 3;
         else if (name == "NORMAL")
-            buffer = prim->_nNormalBuffer, location = _nNormalLocation, components = 3;
+            slot = kNormal, location = _nNormalLocation, components = 3;
         else if (name.compare(0, 9, "TEXCOORD_") == 0)
-            buffer = prim->_nTexCoordBuffer, location = _nTexCoordLocation, components = 2;
+            slot = kTexCoord, location = _nTexCoordLocation, components = 2;
         else if (name.compare(0, 7, "JOINTS_") == 0)
-            buffer = prim->_nJointsBuffer, location = _nJointsLocation, components = 4, integer = true;
+            slot = kJoints, location = _nJointsLocation, components = 4, integer = true;
         else if (name.compare(0, 8, "WEIGHTS_") == 0)
-            buffer = prim->_nWeightsBuffer, location = _nWeightsLocation, components = 4;
+            slot = kWeights, location = _nWeightsLocation, components = 4;
         else
             continue;
-        if (location < 0 && buffer != prim->_nPositionBuffer) continue;
-        const AccessorView v = accessors.View(*_pData, attribute.second);
+        if (location < 0 && slot != kPosition) continue;
+        const AccessorView v = _pParsed->accessors.View(*_pData, attribute.second);
         if (!v.ok || v.components != components) continue;
         if (integer && v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
             v.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
             continue;
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(SpanBytes(v)), v.data, GL_STATIC_DRAW);
-        if (location >= 0)
-        {
-            if (integer)
-                glVertexAttribIPointer(GLuint(location), components, GLenum(v.componentType),
-                                       GLsizei(v.stride), nullptr);
-            else
-                glVertexAttribPointer(GLuint(location), components, GLenum(v.componentType),
-                                      v.normalized ? GL_TRUE : GL_FALSE, GLsizei(v.stride), nullptr);
-            glEnableVertexAttribArray(GLuint(location));
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        Use& use = uses[slot];
+        use.view = v;
+        use.location = location;
+        use.components = components;
+        use.integer = integer;
+        use.span = spanOf(attribute.second, v);
     }
-    if (indices.ok)
+    if (src.indices >= 0)
     {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, prim->_nIndexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(SpanBytes(indices)), indices.data, GL_STATIC_DRAW);
+        uses[kIndices].view = _pParsed->accessors.View(*_pData, src.indices);
+        if (uses[kIndices].view.ok) uses[kIndices].span = spanOf(src.indices, uses[kIndices].view);
     }
+
+    // All of it or nothing: a primitive whose new data would take the model past its bound is not
+    // drawn (named once, with the others alike).
+    rvGLTFBuffers::Span spans[kUses];
+    size_t nSpans = 0;
+    for (const Use& use : uses)
+        if (use.view.ok) spans[nSpans++] = use.span;
+    if (!_pBuffers->Fit(spans, nSpans))
+    {
+        Unusable(sPlace, sPlace + ": its " + std::to_string(_pBuffers->BytesToAdd(spans, nSpans)) +
+                             " bytes of vertices and indices would take what the model asks of GL past " +
+                             std::to_string(_pBuffers->nMaxBytes) + " bytes (it has " +
+                             std::to_string(_pBuffers->Bytes()) + ")");
+        prim._eIndexType = 0;
+        prim._nIndexCount = 0;
+        prim._nVertexCount = 0;
+        return;
+    }
+    GLuint names[kUses] = {};
+    bool bHeld = true;
+    for (int u = 0; u < kUses; ++u)
+        if (uses[u].view.ok)
+        {
+            names[u] = _pBuffers->Buffer(uses[u].span, uses[u].view.data);
+            bHeld = bHeld && names[u] != 0;
+        }
+    if (!bHeld)
+    {
+        Unusable(sPlace, sPlace + ": GL could not hold its vertices and indices");
+        prim._eIndexType = 0;
+        prim._nIndexCount = 0;
+        prim._nVertexCount = 0;
+        return;
+    }
+    prim._nPositionBuffer = names[kPosition];
+    prim._nNormalBuffer = names[kNormal];
+    prim._nTexCoordBuffer = names[kTexCoord];
+    prim._nJointsBuffer = names[kJoints];
+    prim._nWeightsBuffer = names[kWeights];
+    prim._nIndexBuffer = names[kIndices];
+
+    glGenVertexArrays(1, &prim._nVertexArray);
+    glBindVertexArray(prim._nVertexArray);
+    for (int u = kPosition; u < kIndices; ++u)
+    {
+        const Use& use = uses[u];
+        if (!use.view.ok || use.location < 0) continue;
+        glBindBuffer(GL_ARRAY_BUFFER, names[u]);
+        if (use.integer)
+            glVertexAttribIPointer(GLuint(use.location), use.components, GLenum(use.view.componentType),
+                                   GLsizei(use.view.stride), nullptr);
+        else
+            glVertexAttribPointer(GLuint(use.location), use.components, GLenum(use.view.componentType),
+                                  use.view.normalized ? GL_TRUE : GL_FALSE, GLsizei(use.view.stride),
+                                  nullptr);
+        glEnableVertexAttribArray(GLuint(use.location));
+    }
+    if (names[kIndices]) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[kIndices]);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glGetError();
+}
+
+size_t rvGLTFModel::GLBuffers() const
+{
+    return _pBuffers ? _pBuffers->Count() : 0;
+}
+
+uint64_t rvGLTFModel::GLBytes() const
+{
+    return _pBuffers ? _pBuffers->Bytes() : 0;
 }
 
 struct rvGLTFModel::Keys : rvSharedAsset
@@ -1066,6 +1189,7 @@ void rvGLTFModel::UpdateJoints(Node* node)
             const Skin& skin = *node->_pSkin;
             const glm::mat4 inverseWorld = glm::inverse(world);
             const size_t count = std::min<size_t>(skin._apJoints.size(), MAX_JOINTS);
+            mesh->_amJoints.resize(count);
             for (size_t j = 0; j < count; ++j)
             {
                 const glm::mat4 ibm =
@@ -1210,10 +1334,15 @@ void rvGLTFModel::ResetPose()
 
 void rvGLTFModel::Draw()
 {
+    // A stop asked for is heard between two draws: a model of many large primitives takes seconds
+    // on a software renderer, and the frame it is drawn in is not shown then.
+    bool bFirst = true;
     for (Mesh* mesh : _apMeshes)
         for (const Primitive* p : mesh->_apPrimitives)
         {
             if (!p->_nVertexArray) continue;
+            if (!bFirst && rvStop::Requested()) return;
+            bFirst = false;
             glBindVertexArray(p->_nVertexArray);
             if (p->_nIndexCount > 0)
                 glDrawElements(p->_eMode, p->_nIndexCount, p->_eIndexType, nullptr);

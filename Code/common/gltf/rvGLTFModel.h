@@ -5,8 +5,12 @@
 // draw would read past what its file holds: named for its cause and not drawn; a model left with
 // no primitive to draw is refused). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
-// what does not change (rvSharedAssets): the file parsed, the uploaded primitives of each mesh
-// (for the same attribute locations) and the animations' keys; each keeps its own pose.
+// what does not change (rvSharedAssets): the file parsed, its GL buffers (one per distinct span of
+// its bytes, whichever primitives and meshes draw from it: rvGLTFBuffers), the vertex arrays of
+// each mesh (for the same attribute locations) and the animations' keys; each keeps its own pose.
+// What a model asks of GL in all is bounded (_nMaxGLBytes): a primitive past the bound is named and
+// not drawn. A stop asked for (rvStop::Requested, looked at before each mesh and primitive) ends
+// the load: the model is left empty.
 
 #include "rvDataPath.h"
 #include "rvNamedList.h"
@@ -15,6 +19,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,7 +28,9 @@
 namespace tinygltf
 {
 class Model;
-}
+struct Primitive;
+} // namespace tinygltf
+class rvGLTFBuffers;
 
 class rvGLTFModel
 {
@@ -32,6 +39,8 @@ public:
     {
         MAX_JOINTS = 128
     };
+    // What one model may ask of GL by default, in bytes (its buffers: it makes no texture).
+    static constexpr uint64_t kMaxGLBytes = uint64_t(256) << 20;
     // Channel paths.
     enum
     {
@@ -51,6 +60,8 @@ public:
 
     struct Skin;
 
+    // The buffers are the file's (rvGLTFBuffers): the same name in every primitive that draws the
+    // same data; 0 for an attribute the primitive does not upload.
     struct Primitive
     {
         uint32_t _nVertexArray = 0;
@@ -75,9 +86,8 @@ public:
         std::vector<const Primitive*> _apPrimitives; // _pUpload's
         std::shared_ptr<const Upload> _pUpload;
         glm::mat4 _mWorld = glm::mat4(1.0f);
-        glm::mat4 _amJoints[MAX_JOINTS];
+        std::vector<glm::mat4> _amJoints; // _nJoints of them, none for a mesh without a skin
         int32_t _nJoints = 0;
-        Mesh();
     };
 
     struct Node
@@ -141,6 +151,7 @@ public:
     rvGLTFModel& operator=(const rvGLTFModel&) = delete;
 
     bool Load(const rvDataPath& path);
+    // Draws every primitive uploaded; a stop asked for (rvStop::Requested) ends it between two.
     void Draw();
     bool SampleAnimation(unsigned index, float time);
     bool SampleBlendedAnimation(unsigned from, unsigned to, float time, float blendDuration);
@@ -179,6 +190,15 @@ public:
     // The joint poses the program that draws the model holds (written before Load): a primitive with
     // a JOINTS value at or past them, or past its skin's joints, is not drawn.
     int32_t _nJointPoses = MAX_JOINTS;
+    // What the model may ask of GL in all (written before Load; its file's models of one bound share
+    // their buffers).
+    uint64_t _nMaxGLBytes = kMaxGLBytes;
+    // The GL buffers its file's models made, and the bytes they hold (0 without an upload).
+    size_t GLBuffers() const;
+    uint64_t GLBytes() const;
+    // The primitives the last Load built (those of meshes its file's other models had uploaded are
+    // shared, not built), also when it stopped early.
+    int _nPrimitivesBuilt = 0;
 
 private:
     // Notes a part of the file that cannot be used ("node 7", "is out of range"; "mesh 2 primitive
@@ -195,6 +215,13 @@ private:
     // skinIndex: the skin of the node the mesh is drawn on, -1 for none.
     void BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& prim);
     std::shared_ptr<const Upload> UploadMesh(int meshIndex, int skinIndex);
+    // Makes the vertex array of a primitive that passed its checks, from the file's buffers.
+    void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
+    std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
+    bool _bStopped = false;                         // a stop was heard during the load
+    // Why the primitives of the load so far would read past their data, by the accessors they
+    // name and the joints they may: checked once however many primitives name them.
+    std::map<std::string, std::string> _aReadsPast;
     rvDataPath _path; // of the model loaded
     void LoadAnimations();
     void LoadSkins();

@@ -9,6 +9,7 @@
 #include "rvFile.h"
 #include "rvMessage.h"
 #include "rvNumeric.h"
+#include "rvStop.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -87,7 +88,8 @@ void fxAnimation::LoadResources(const char* pszMeshFile)
     _Model._nJointsLocation = program._nLocJoints;
     _Model._nWeightsLocation = program._nLocWeights;
     _Model._nJointPoses = rvSkinningProgram::JOINT_COUNT; // what the joints may name
-    if (!_Model.Load(rvDataPath(pszMeshFile)))
+    // A load ended by a stop request is no fault of the file.
+    if (!_Model.Load(rvDataPath(pszMeshFile)) && !rvStop::Requested())
         rvReport(rvMessageKind::Warning, "fxAnimation: %s %s; nothing is drawn",
                  rvQuoted(pszMeshFile).c_str(), _Model._sError.c_str());
     // The joint block holds 65 poses: a skin with more joints is not drawn (its vertices would
@@ -251,7 +253,8 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
                 void* p = glMapBufferRange(GL_UNIFORM_BUFFER, 0, GLsizeiptr(nBytes), GL_MAP_WRITE_BIT);
                 if (p)
                 {
-                    std::memcpy(p, _bPlay ? static_cast<const void*>(pMesh->_amJoints) : _aIdentityPoses,
+                    std::memcpy(p,
+                                _bPlay ? static_cast<const void*>(pMesh->_amJoints.data()) : _aIdentityPoses,
                                 nBytes);
                     glUnmapBuffer(GL_UNIFORM_BUFFER);
                 }
@@ -261,6 +264,7 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
         for (const rvGLTFModel::Primitive* pPrim : pMesh->_apPrimitives)
         {
             if (!pPrim->_nVertexArray || !pPrim->_eIndexType) continue;
+            if (rvStop::Requested()) break; // heard between two draws (see rvGLTFModel::Draw)
             glBindVertexArray(pPrim->_nVertexArray);
             glDrawElements(GL_TRIANGLES, pPrim->_nIndexCount, pPrim->_eIndexType, nullptr);
             glBindVertexArray(0);

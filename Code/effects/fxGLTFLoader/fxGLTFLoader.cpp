@@ -1,6 +1,7 @@
 #include "effects/fxGLTFLoader/fxGLTFLoader.h"
 
 #include "Factory/fxDescriptor.h"
+#include "rvStop.h"
 
 fxGLTFLoader::fxGLTFLoader(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _sFile("./Data/meshes/RunningMan.glb")
@@ -13,9 +14,12 @@ fxGLTFLoader::~fxGLTFLoader() = default;
 
 void fxGLTFLoader::Init()
 {
-    _shProgram.Prepare(); // compiled in the loading pass, not by the first frame
+    _shProgram.Prepare();                   // compiled in the loading pass, not by the first frame
     _pModel = rvSharedGL::Model(_sFile, 0); // positions: the wire program's only input
-    if (!_pModel->bUsable && _pModel->FirstToName())
+    // A load ended by a stop request is no fault of the file, and is not kept.
+    if (!_pModel->bUsable && rvStop::Requested())
+        _pModel.reset();
+    else if (!_pModel->bUsable && _pModel->FirstToName())
         ReportUnusableFile("GLTF", _sFile, _pModel->sWhy.c_str(), "nothing is drawn");
 }
 

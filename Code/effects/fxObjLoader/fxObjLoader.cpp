@@ -58,7 +58,7 @@ void fxObjLoader::Init()
             _aaPoints.push_back(std::move(points));
         }
     _Model._bNeedsPrimitives = false; // a camera's path: nodes and animations
-    if (!_Model.Load(rvDataPath(CameraFile)))
+    if (!_Model.Load(rvDataPath(CameraFile)) && !rvStop::Requested())
         rvReport(rvMessageKind::Warning, "fxObjLoader: camera model %s %s; not loaded",
                  rvQuoted(CameraFile).c_str(), _Model._sError.c_str());
 }

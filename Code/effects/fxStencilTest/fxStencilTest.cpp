@@ -5,6 +5,7 @@
 #include "rvAssert.h"
 #include "rvSceneDisplay.h"
 #include "rvMessage.h"
+#include "rvStop.h"
 
 #include <GLFW/glfw3.h>
 
@@ -26,7 +27,10 @@ fxStencilTest::~fxStencilTest() = default;
 void fxStencilTest::Init()
 {
     _pModel = rvSharedGL::Model(rvDataPath(MeshFile), 0);
-    if (!_pModel->bUsable && _pModel->FirstToName())
+    // A load ended by a stop request is no fault of the file, and is not kept.
+    if (!_pModel->bUsable && rvStop::Requested())
+        _pModel.reset();
+    else if (!_pModel->bUsable && _pModel->FirstToName())
         rvReport(rvMessageKind::Warning, "fxStencilTest: cannot read \"%s\"", MeshFile);
 }
 
