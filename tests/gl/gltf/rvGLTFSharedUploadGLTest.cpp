@@ -107,8 +107,8 @@ TEST_F(GLTFSharedUploadGL, EachDistinctDataIsUploadedOnceWhicheverPrimitivesName
 // The bound on what a model asks of GL: three meshes of distinct positions beside their shared
 // indices. A bound they reach exactly uploads all, also when each primitive names its positions as
 // its normals too (counted once); one byte less leaves the last out, named once with why; a bound
-// below the first primitive leaves all three out, the first named with why and the others by
-// place. The model draws what it holds.
+// below the first primitive leaves nothing to draw: the model is refused, its reason naming the
+// first with why and the others by place. The model draws what it holds.
 TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
 {
     rvTest::SharedBufferModel shape;
@@ -139,8 +139,15 @@ TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
         model._nNormalLocation = 1;
         model._nMaxGLBytes = c.nBound;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(model.Load(rvDataPath("Data/bound.gltf"))) << model._sError;
-        const std::string err = testing::internal::GetCapturedStderr();
+        const bool bLoaded = model.Load(rvDataPath("Data/bound.gltf"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bLoaded, c.nDrawn > 0) << model._sError;
+        // What is left out is said on stderr by a model that loads, in the reason of one refused.
+        const std::string err = bLoaded ? said : model._sError + "\n";
+        if (!bLoaded)
+        {
+            EXPECT_EQ(said, "");
+        }
         int nDrawn = 0;
         BuffersDrawn(model, &nDrawn);
         EXPECT_EQ(nDrawn, c.nDrawn);
@@ -159,10 +166,11 @@ TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
         EXPECT_EQ(rvTest::CountOf(err, "\n"), 1u) << err;
         EXPECT_EQ(rvTest::CountOf(err, c.pszFirstNamed), 1u) << err;
         EXPECT_EQ(rvTest::CountOf(err, "past " + std::to_string(c.nBound) + " bytes"), 1u) << err;
-        EXPECT_EQ(rvTest::CountOf(err, "drawn without it"), 1u) << err;
+        EXPECT_EQ(rvTest::CountOf(err, "drawn without it"), bLoaded ? 1u : 0u) << err;
         if (c.nDrawn == 0)
         {
-            EXPECT_NE(err.find("(and 2 more: mesh 1 primitive 0, mesh 2 primitive 0)"), std::string::npos)
+            EXPECT_NE(err.find("has no primitive to draw"), std::string::npos) << err;
+            EXPECT_NE(err.find("(and 2 more: mesh 1 primitive 0 and mesh 2 primitive 0)"), std::string::npos)
                 << err;
         }
         for (const rvGLTFModel::Mesh* mesh : model._apMeshes)
