@@ -45,6 +45,15 @@ public:
     // The ticks that bring the state to local time fTime, from the ticks run so far; the plan is
     // taken as run (Done() is its nEnd).
     Plan To(double fTime);
+    // To(fTime), run: fnRestart() when the plan restarts, then fnTick(n) for each of its ticks.
+    template <class Restart, class Tick> Plan Run(double fTime, Restart fnRestart, Tick fnTick)
+    {
+        const Plan plan = To(fTime);
+        if (plan.bRestart) fnRestart();
+        for (long n = plan.nFirst; n < plan.nEnd; ++n)
+            fnTick(n);
+        return plan;
+    }
     // Back at the start: nothing run.
     void Reset() { _nDone = 0; }
     // Ticks run so far (the next tick to run).
