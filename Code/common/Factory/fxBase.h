@@ -94,6 +94,8 @@ public:
     void Update();
     // Fade factor at the local time from FadeIn and FadeOut, never below 0.
     float GetFade() const;
+    // The same at local time fTime (a simulation's tick).
+    float GetFadeAt(float fTime) const;
     // The frame's time for an effect that integrates its own simulation: _fDeltaTime as equal
     // steps of at most rvTimelineClock::MaxFrameDelta (rvTimelineClock::SplitSimulationStep).
     // The timeline may move an effect by seconds in one frame (it follows the music): one such

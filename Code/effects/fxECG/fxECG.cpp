@@ -111,6 +111,8 @@ void fxECG::OnEffectStart()
 {
     if (rvSceneDisplay::_pCurrentBuffer) rvSceneDisplay::_pCurrentBuffer->_fFov = 1.0471967f;
     _aSamples.clear();
+    _HeartBeat._fBeatTime = -_HeartBeat._fStart;
+    _Ticks.Reset();
 }
 
 void fxECG::Render()
@@ -127,18 +129,21 @@ void fxECG::Render()
         }
     _HeartBeat._fPause = _fInterBeat;
 
-    if (_fDeltaTime != 0.0f)
-    {
-        _aSamples.clear();
-        _HeartBeat._fBeatTime = -_HeartBeat._fStart;
-        const int n = int(_fTime / 0.016f);
-        for (int i = 0; i < n; ++i)
+    // The trace at the local time: a sample a tick from the effect's start (the beat never
+    // forgets: its first ten minutes at most), the pause between beats its driver's at each tick.
+    _Ticks.Run(
+        _fTime,
+        [this]()
         {
-            if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(i) * 0.016f, false);
-            _HeartBeat.Step(0.016f);
-        }
-        _HeartBeat.Step(_fDeltaTime);
-    }
+            _aSamples.clear();
+            _HeartBeat._fBeatTime = -_HeartBeat._fStart;
+        },
+        [&](long nTick)
+        {
+            if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(rvSimulationTicks::TimeOf(nTick)), false);
+            _HeartBeat.Step(float(rvSimulationTicks::kStep));
+        });
+    _HeartBeat._fPause = _fInterBeat;
     Draw();
 }
 

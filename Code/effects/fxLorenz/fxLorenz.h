@@ -5,6 +5,7 @@
 // Up to three other effects of the timeline (by instance name) hand over their drawn shape: at
 // Init it is sampled into dots, which are released into the attractor when "/Transfer" turns on.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "vector_display/vector_display.h"
 
 #include <glm/glm.hpp>
@@ -108,6 +109,12 @@ private:
     void SpawnDot(float fTargetThickness, const SpawnLook& look);
     // The dots Init spawned, spawned again the same, as the only dots.
     void SpawnStartDots();
+    // The attractor as Init left it: its start dots, its generator, no input released.
+    void Restart();
+    // One tick of the flock: inputs released, dots spawned, each dot moved (tick nTick of the
+    // effect's local time).
+    void Tick(long nTick);
+    rvSimulationTicks _Ticks;
     void PrepareInput(Input& input);
     static void FreeInput(Input& input);
 };

@@ -76,9 +76,12 @@ void fxSequence::OnEffectStop()
 
 void fxSequence::Render()
 {
-    // In play its time has moved by the frame's delta since it started: in a rehearsal it is there.
+    // In a rehearsal the nested timeline is brought to its time there.
     if (_pSequence && _pSequence->RehearseNested(_Sequence, StartTime() + _fTime)) return;
-    _Sequence.Update(_fDeltaTime);
+    // In play it is at the time of this frame: never a sum of the frames' steps, which would drift
+    // with the frame rate.
+    if (_Sequence._bPlaying) _Sequence._fTime = StartTime() + _fTime;
+    _Sequence.Update(0.0f);
 }
 
 const rvSequence* fxSequence::NestedTimeline(float* pfTimeAtStart) const

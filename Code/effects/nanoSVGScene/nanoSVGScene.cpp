@@ -37,9 +37,28 @@ void nanoSVGScene::Init()
 void nanoSVGScene::OnEffectStart()
 {
     _bProcessSettingsDone = false;
+    _Ticks.Reset();
 }
 
 void nanoSVGScene::OnEffectStop()
+{
+    RestoreTurns();
+}
+
+void nanoSVGScene::TurnParts()
+{
+    // The gears at the local time, a turn a tick from the effect's start (they never forget: their
+    // first ten minutes at most; a move back turns again from the start).
+    _Ticks.Run(
+        _fTime, [this]() { RestoreTurns(); },
+        [this](long)
+        {
+            for (nanoSVGPart* part : _SVG._apParts)
+                part->Tick(float(rvSimulationTicks::kStep));
+        });
+}
+
+void nanoSVGScene::RestoreTurns()
 {
     for (size_t i = 0; i < _SVG._apParts.size() && i < _aInitTurns.size(); ++i)
     {
@@ -94,8 +113,7 @@ void nanoSVGScene::UpdateParts()
         _PartTransform._vPosition = _Transform._vPosition;
         _PartTransform._vPivot = _Transform._vPivot;
         UpdateMatrix(_PartTransform);
-        part->_vAngles.z += part->_fSpeed;
-        part->UpdateTransform(_PartTransform, _fDeltaTime);
+        part->UpdateTransform(_PartTransform);
     }
 }
 
@@ -149,6 +167,7 @@ void nanoSVGScene::Render()
     rvAssert(pBuffer);
 
     _SVG._mFitMatrix = _Transform._mMatrix;
+    TurnParts();
     UpdateParts();
 
     if (_bShowOccluders)
