@@ -8,6 +8,8 @@
 // 144.0001 s, after every 2 s from 80 s at 144.004 s, either side of a kick). No GL here, so the
 // tests run the clock as the dump does.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace rvBench
 {
@@ -34,16 +36,63 @@ inline long DumpTickAtOrAfter(float t)
 // The step a timeline at `now` takes on its way to the frame at `target`: to the next coarse tick
 // while that stays two seconds short of the target's tick, else to the next tick; the step lands
 // on the tick's time exactly when the timeline adds it to `now` in single precision.
-inline float NextDumpStep(float now, float target)
+// nCoarseTicks: the run-up's coarse step in ticks (a quarter of a second by default).
+// The step from `now` that lands on tick `to`'s time exactly when added in single precision.
+inline float StepToTick(float now, long to)
+{
+    const float fTo = DumpTickTime(to);
+    float step = fTo - now;
+    for (int i = 0; i < 4 && now + step != fTo; ++i)
+        step = std::nextafter(step, now + step < fTo ? INFINITY : -INFINITY);
+    return step;
+}
+
+inline float NextDumpStep(float now, float target, long nCoarseTicks = kDumpTicksPerCoarseStep)
 {
     long tick = DumpTickAtOrAfter(now);
     if (DumpTickTime(tick) > now) --tick; // the last tick at or before now
-    const long coarse = (tick / kDumpTicksPerCoarseStep + 1) * kDumpTicksPerCoarseStep;
+    const long coarse = (tick / nCoarseTicks + 1) * nCoarseTicks;
     const long next = coarse <= DumpTickAtOrAfter(target) - kDumpFineTicks ? coarse : tick + 1;
-    const float to = DumpTickTime(next);
-    float step = to - now;
-    for (int i = 0; i < 4 && now + step != to; ++i)
-        step = std::nextafter(step, now + step < to ? INFINITY : -INFINITY);
-    return step;
+    return StepToTick(now, next);
+}
+
+// How the timeline reaches each time asked (MORVANE_FRAME_RUNUP): by default one run from the start
+// in coarse steps of a quarter of a second; "alone": each time from a new start, the timeline
+// jumping at once to the fine steps' first tick; "every:S": one run from the start in steps of S
+// seconds; "from:B:S": each time from a new start, jumping to B seconds before it, then in steps of S
+// seconds. Every way ends with the same twentieths over the last two seconds at least. An unusable
+// value gives bUsable false.
+struct RunUp
+{
+    bool bUsable = true;
+    bool bRestart = false; // each time from a new start of the timeline
+    long nJumpTicks = -1;  // with bRestart: ticks before the time the first step lands on
+    long nCoarseTicks = kDumpTicksPerCoarseStep;
+};
+
+inline RunUp ReadRunUp(const char* psz)
+{
+    RunUp r;
+    if (!psz || !*psz) return r;
+    double a = 0.0, b = 0.0;
+    char tail = 0;
+    auto ticks = [](double s) { return long(std::lround(s * double(kDumpTicksPerSecond))); };
+    if (std::string(psz) == "alone")
+    {
+        r.bRestart = true;
+        r.nJumpTicks = kDumpFineTicks;
+    }
+    else if (std::sscanf(psz, "every:%lf%c", &a, &tail) == 1 && a >= 0.05 && a <= 600.0)
+        r.nCoarseTicks = ticks(a);
+    else if (std::sscanf(psz, "from:%lf:%lf%c", &a, &b, &tail) == 2 && a >= 2.0 && a <= 600.0 && b >= 0.05 &&
+             b <= 600.0)
+    {
+        r.bRestart = true;
+        r.nJumpTicks = ticks(a);
+        r.nCoarseTicks = ticks(b);
+    }
+    else
+        r.bUsable = false;
+    return r;
 }
 } // namespace rvBench

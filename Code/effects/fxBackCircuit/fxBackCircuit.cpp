@@ -71,8 +71,8 @@ const uint8_t* fxBackCircuit::PathPixel(int x, int y) const
 std::shared_ptr<fxBackCircuit::PATH> fxBackCircuit::DecodePath(const uint8_t* pBytes, size_t nSize)
 {
     auto pPath = std::make_shared<PATH>();
-    rvSharedAssets::DecodeImage(pBytes, nSize, false, MAX_IMAGE_SIDE, int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE,
-                                *pPath);
+    rvSharedAssets::DecodeImage(pBytes, nSize, false, MAX_IMAGE_SIDE,
+                                int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE, *pPath);
     if (pPath->bUsable) FindEntryPoints(*pPath);
     return pPath;
 }
@@ -123,7 +123,8 @@ int fxBackCircuit::FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRa
     return _pPath ? FindNeighbours(*_pPath, pOut, probe, nRadius) : 0;
 }
 
-int fxBackCircuit::FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe, int nRadius)
+int fxBackCircuit::FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe,
+                                  int nRadius)
 {
     if (!pOut || nRadius == 0 || path.aPixels.empty()) return 0;
     nRadius = std::min(std::abs(nRadius), 2); // 24 neighbours fill at most 24 of the 32 records
@@ -206,7 +207,8 @@ void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
         e._bVisible = false;
         return;
     }
-    const ELECTRON& entry = aEntryPoints[size_t((long long)Rand15() * (long long)aEntryPoints.size() / 32768)];
+    const ELECTRON& entry =
+        aEntryPoints[size_t((long long)Rand15() * (long long)aEntryPoints.size() / 32768)];
     e._vPos = e._vPrevPos = entry._vPos;
     e._vDir = entry._vDir;
     e._bVisible = entry._bVisible;
@@ -244,7 +246,8 @@ void fxBackCircuit::MoveElectron(ELECTRON& e, float dt)
     e._vDir = r._vDir;
     e._bVisible = r._bVisible;
     // Back into the picture by whole periods (the path tiles), both positions alike.
-    const glm::vec2 vWrapped(WrapInto(e._vPos.x, 0.0f, float(_imgWidth)), WrapInto(e._vPos.y, 0.0f, float(_imgHeight)));
+    const glm::vec2 vWrapped(WrapInto(e._vPos.x, 0.0f, float(_imgWidth)),
+                             WrapInto(e._vPos.y, 0.0f, float(_imgHeight)));
     e._vPrevPos += vWrapped - e._vPos;
     e._vPos = vWrapped;
     if (e._bVisible)
@@ -333,9 +336,10 @@ void fxBackCircuit::Init()
     else if (_pPath && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
     {
         if (_shImgBack.FirstToNameImage())
-            rvReport(rvMessageKind::Warning, "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
-                     s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage, _imgWidth,
-                     _imgHeight);
+            rvReport(rvMessageKind::Warning,
+                     "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
+                     s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage,
+                     _imgWidth, _imgHeight);
         _bReported = true;
     }
     if (!_pPath) return;
@@ -433,8 +437,8 @@ void fxBackCircuit::DrawElectrons()
                 if (_eDrawMode == 1)
                 {
                     const vector_display_point q(x - e._vScreenPos.x + e._vScreenPrev.x,
-                                                 y - e._vScreenPos.y + e._vScreenPrev.y, 0.0f, c.r, c.g, c.b, 0,
-                                                 e._fThickness);
+                                                 y - e._vScreenPos.y + e._vScreenPrev.y, 0.0f, c.r, c.g, c.b,
+                                                 0, e._fThickness);
                     vector_display_add_line(pDisplay, &p, &q);
                 }
                 else

@@ -111,8 +111,6 @@ void fxECG::OnEffectStart()
 {
     if (rvSceneDisplay::_pCurrentBuffer) rvSceneDisplay::_pCurrentBuffer->_fFov = 1.0471967f;
     _aSamples.clear();
-    _HeartBeat._fBeatTime = -_HeartBeat._fStart;
-    _Ticks.Reset();
 }
 
 void fxECG::Render()
@@ -129,20 +127,17 @@ void fxECG::Render()
         }
     _HeartBeat._fPause = _fInterBeat;
 
-    // The trace at the local time: a sample a tick from the effect's start (the beat never
-    // forgets: its first ten minutes at most), the pause between beats its driver's at each tick.
-    _Ticks.Run(
-        _fTime,
-        [this]()
-        {
-            _aSamples.clear();
-            _HeartBeat._fBeatTime = -_HeartBeat._fStart;
-        },
-        [&](long nTick)
-        {
-            if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(rvSimulationTicks::TimeOf(nTick)), false);
-            _HeartBeat.Step(float(rvSimulationTicks::kStep));
-        });
+    // The trace at the local time, made again from the effect's start every frame (drawing bends
+    // its samples): a sample a tick of rvSimulationTicks, the pause between beats its driver's at
+    // each tick; its first ten minutes at most.
+    _aSamples.clear();
+    _HeartBeat._fBeatTime = -_HeartBeat._fStart;
+    const long nTicks = std::min(rvSimulationTicks::TickAt(double(_fTime)), rvSimulationTicks::kMaxTicks);
+    for (long i = 0; i < nTicks; ++i)
+    {
+        if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(rvSimulationTicks::TimeOf(i)), false);
+        _HeartBeat.Step(float(rvSimulationTicks::kStep));
+    }
     _HeartBeat._fPause = _fInterBeat;
     Draw();
 }

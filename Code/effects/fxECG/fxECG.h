@@ -67,7 +67,6 @@ public:
     int _nEndVectorScene;
     float _fAlpha;
     float _fInterBeat;
-    rvSimulationTicks _Ticks;
     bool _bDrawLine;
     HeartBeat _HeartBeat;
     VectorScene _VectorScene;

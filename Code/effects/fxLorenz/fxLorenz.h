@@ -82,6 +82,7 @@ public:
     float _fBeta;
     float _fSpeed;
     int _nSpawned;
+    rvSimulationTicks _Ticks; // the flock's ticks from the effect's start
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
     std::vector<Dot> _aDots;
@@ -114,7 +115,6 @@ private:
     // One tick of the flock: inputs released, dots spawned, each dot moved (tick nTick of the
     // effect's local time).
     void Tick(long nTick);
-    rvSimulationTicks _Ticks;
     void PrepareInput(Input& input);
     static void FreeInput(Input& input);
 };

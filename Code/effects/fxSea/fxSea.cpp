@@ -16,8 +16,9 @@
 
 fxSea::fxSea(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _fThickness(0.8f), _vColor(0.2f, 0.5f, 0.5f, 1.0f), _nWaveCount(150),
-      _nWaveResolution(80), _fSeaLevel(-40.0f), _vSeaDimensions(500.0f, 0.0f, 500.0f), _vWaveDimensionMin(30.0f, 7.0f),
-      _vWaveDimensionMax(30.0f, 7.0f), _fWaveLifeMin(1.0f), _fWaveLifeMax(3.0f)
+      _nWaveResolution(80), _fSeaLevel(-40.0f), _vSeaDimensions(500.0f, 0.0f, 500.0f),
+      _vWaveDimensionMin(30.0f, 7.0f), _vWaveDimensionMax(30.0f, 7.0f), _fWaveLifeMin(1.0f),
+      _fWaveLifeMax(3.0f)
 {
 }
 
@@ -124,8 +125,7 @@ void fxSea::Render()
     // The waves at the local time: each tick refills the sea and ages it by a tick; the frame
     // shows the sea after the ticks, refilled (as the next tick will begin).
     _Ticks.Run(
-        _fTime,
-        [this]() { Restart(); },
+        _fTime, [this]() { Restart(); },
         [this](long)
         {
             Refill();
@@ -168,8 +168,10 @@ fxDescriptor* fxSea::RegisterAttributes()
     d->Add(TYPE_FLOAT, "SeaLevel", rvOffsetOf<fxSea>(&fxSea::_fSeaLevel))->SetRange(-50.0f, 50.0f);
     d->Add(TYPE_INT, "WaveCount", rvOffsetOf<fxSea>(&fxSea::_nWaveCount))->SetRange(0.0f, 300.0f);
     d->Add(TYPE_INT, "WaveResolution", rvOffsetOf<fxSea>(&fxSea::_nWaveResolution))->SetRange(5.0f, 300.0f);
-    d->Add(TYPE_VEC2, "WaveDimensionMin", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMin))->SetRange(0.0f, 50.0f);
-    d->Add(TYPE_VEC2, "WaveDimensionMax", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMax))->SetRange(0.0f, 50.0f);
+    d->Add(TYPE_VEC2, "WaveDimensionMin", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMin))
+        ->SetRange(0.0f, 50.0f);
+    d->Add(TYPE_VEC2, "WaveDimensionMax", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMax))
+        ->SetRange(0.0f, 50.0f);
     d->Add(TYPE_FLOAT, "WaveLifeMin", rvOffsetOf<fxSea>(&fxSea::_fWaveLifeMin))->SetRange(0.0f, 5.0f);
     d->Add(TYPE_FLOAT, "WaveLifeMax", rvOffsetOf<fxSea>(&fxSea::_fWaveLifeMax))->SetRange(0.0f, 5.0f);
     return d;

@@ -235,12 +235,14 @@ fxDescriptor* nanoSVGScene::RegisterAttributes()
     fxDescriptor* d = GetDescriptor();
     if (!d->_apAttribs.empty()) return d;
     d->Add(TYPE_BOOL, "Auto Transform", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_bAutoTransform));
-    d->Add(TYPE_INT, "Rendering Mode", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nRenderingMode))->SetIntRange(0, 2);
+    d->Add(TYPE_INT, "Rendering Mode", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nRenderingMode))
+        ->SetIntRange(0, 2);
     d->Add(TYPE_TRANSFORM_3D, "Transform", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_Transform));
     d->Add(TYPE_FILE, "SVG File", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_sFile))->_sFilter = ".svg";
     d->Add(TYPE_COLOR4, "Color", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_vColor));
     d->Add(TYPE_SEPARATOR, "_Separator_", 0);
-    d->AddArray("Gears", TYPE_GEAR, int(sizeof(nanoSVGGear)), rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_aGears),
+    d->AddArray("Gears", TYPE_GEAR, int(sizeof(nanoSVGGear)),
+                rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_aGears),
                 rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nGears), GEARS_MAX);
     return d;
 }

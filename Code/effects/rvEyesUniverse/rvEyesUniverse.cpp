@@ -127,9 +127,11 @@ fxDescriptor* rvEyesUniverse::RegisterAttributes()
     d->Add(TYPE_FLOAT, "Global Offset.y", nOffset + int(sizeof(float)))->SetRange(0.f, 3000.f);
     d->Add(TYPE_FLOAT, "Speed0", nSpeed)->SetRange(5.f, 20.f);
     d->Add(TYPE_FLOAT, "Speed1", nSpeed + int(sizeof(float)))->SetRange(5.f, 200.f);
-    d->Add(TYPE_VEC4, "Base Color", rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_vBaseColor))->SetRange(0.f, 1.f);
+    d->Add(TYPE_VEC4, "Base Color", rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_vBaseColor))
+        ->SetRange(0.f, 1.f);
     const int nLayers = rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_aLayers);
-    const int nTransform = rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_Transform);
+    const int nTransform =
+        rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_Transform);
     const int nDraw = rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_bDraw);
     for (int i = 0; i < LAYERS; ++i)
     {

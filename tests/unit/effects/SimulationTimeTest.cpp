@@ -1,8 +1,8 @@
 // The effects that integrate a simulation keep time at any frame rate: one slow frame leaves
 // them where the same time in tenths of a second leaves them. The swarm cuts a jump longer than
 // its steps allow (a seek, a stall) to its first second; the effects on fixed ticks from their
-// start run every tick of it, and a move back runs again from the start. And the logo circles' morph (whose rays move on
-// their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed, its pivot and a
+// start run every tick of it, and a move back runs again from the start. And the logo circles' morph (whose
+// rays move on their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed, its pivot and a
 // colour that shows.
 #include "LineArt/LineArtFixture.h"
 
@@ -63,7 +63,8 @@ protected:
             {"a frame of 2.5 fps", {0.4f}, std::vector<float>(4, 0.1f)},
             {"a frame of 5 fps, then a fast one", {0.2f, 0.05f}, {0.1f, 0.1f, 0.05f}},
             {"a stall runs all its ticks", {3.f}, std::vector<float>(30, 0.1f)},
-            {"24 and 144 frames a second", std::vector<float>(48, 1.f / 24.f), std::vector<float>(288, 1.f / 144.f)},
+            {"24 and 144 frames a second", std::vector<float>(48, 1.f / 24.f),
+             std::vector<float>(288, 1.f / 144.f)},
             {"a move back runs from the start", {0.1f, 2.f, -1.5f}, {0.6f}},
         };
         for (const Case& c : cases)
@@ -84,9 +85,9 @@ protected:
         {
             std::vector<float> slow, fast;
         } cases[] = {
-            {{0.4f}, {0.1f, 0.1f, 0.1f, 0.1f}},           // a frame of 2.5 fps
-            {{0.2f, 0.05f}, {0.1f, 0.1f, 0.05f}},         // a frame of 5 fps, then a fast one
-            {{3.f}, std::vector<float>(10, 0.1f)},        // a stall: the first second only
+            {{0.4f}, {0.1f, 0.1f, 0.1f, 0.1f}},    // a frame of 2.5 fps
+            {{0.2f, 0.05f}, {0.1f, 0.1f, 0.05f}},  // a frame of 5 fps, then a fast one
+            {{3.f}, std::vector<float>(10, 0.1f)}, // a stall: the first second only
         };
         for (const Case& c : cases)
         {
@@ -120,14 +121,15 @@ TEST_F(SimulationTimeTest, AFrameOnTicksShowsTheStateOfItsTime)
 {
     {
         SCOPED_TRACE("attractor");
-        ExpectSameStateAtTime<fxLorenz>([](fxLorenz& l) { l._nSeed = 1234; },
-                                        [](const fxLorenz& l)
-                                        {
-                                            std::vector<float> v{float(l._aDots.size())};
-                                            for (const fxLorenz::Dot& d : l._aDots)
-                                                v.insert(v.end(), {d._Point.x, d._Point.y, d._Point.z, d._fFadeIn});
-                                            return v;
-                                        });
+        ExpectSameStateAtTime<fxLorenz>(
+            [](fxLorenz& l) { l._nSeed = 1234; },
+            [](const fxLorenz& l)
+            {
+                std::vector<float> v{float(l._aDots.size())};
+                for (const fxLorenz::Dot& d : l._aDots)
+                    v.insert(v.end(), {d._Point.x, d._Point.y, d._Point.z, d._fFadeIn});
+                return v;
+            });
     }
     {
         SCOPED_TRACE("sea");
@@ -142,14 +144,15 @@ TEST_F(SimulationTimeTest, AFrameOnTicksShowsTheStateOfItsTime)
     }
     {
         SCOPED_TRACE("heart trace");
-        ExpectSameStateAtTime<fxECG>([](fxECG&) {},
-                                     [](const fxECG& e)
-                                     {
-                                         std::vector<float> v{float(fxECG::_aSamples.size()), e._HeartBeat._fBeatTime};
-                                         for (const fxECG::Sample& x : fxECG::_aSamples)
-                                             v.insert(v.end(), {x._fX, x._fValue});
-                                         return v;
-                                     });
+        ExpectSameStateAtTime<fxECG>(
+            [](fxECG&) {},
+            [](const fxECG& e)
+            {
+                std::vector<float> v{float(fxECG::_aSamples.size()), e._HeartBeat._fBeatTime};
+                for (const fxECG::Sample& x : fxECG::_aSamples)
+                    v.insert(v.end(), {x._fX, x._fValue});
+                return v;
+            });
     }
 }
 
@@ -227,7 +230,10 @@ TEST_F(SimulationTimeTest, LogoCirclesSoughtBackAreAsPlayedFromTheStart)
 {
     ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
     auto state = [](const fxBBC& b)
-    { return std::vector<float>{float(b._nPhase), b._fRadius, b._fLength, b._fShrink, b._fAngle, b._Morph._fSpeed}; };
+    {
+        return std::vector<float>{float(b._nPhase), b._fRadius, b._fLength,
+                                  b._fShrink,       b._fAngle,  b._Morph._fSpeed};
+    };
     std::vector<float> aAt[2];
     for (int k = 0; k < 2; ++k)
     {

@@ -77,19 +77,20 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     e->_aLayers[0]._Transform._vPosition.x = 30.f;
     e->_afSpeed[0] = 10.f;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(e->_aLayers[0]._Transform._vPosition.z, 5.f);
+    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 5.f);
+    EXPECT_EQ(e->_aLayers[0]._Transform._vPosition.z, 0.f); // its "Pos" stays as written
     Bounds(lo, hi);
     EXPECT_NEAR(lo.x, -10.f, 1.6f); // 30 - 2 x 20
     EXPECT_NEAR(hi.x, 30.f, 1.6f);
     EXPECT_NEAR(hi.z, 5.f, 1e-4f);
 
     // Switching on a missing layer adds nothing; layer 3 adds its square; a layer switched off
-    // keeps its position.
+    // moves on (its place is its time's).
     const int before = _pDisplay->npoints;
     e->_aLayers[2]._bDraw = true;
     e->_aLayers[0]._bDraw = false;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(e->_aLayers[0]._Transform._vPosition.z, 5.f);
+    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 10.f);
     e->_aLayers[3]._bDraw = true;
     Frame(*e, 0.5f);
     EXPECT_EQ(_pDisplay->npoints, before); // the same drawing as layer 0, read at its first frame
@@ -352,8 +353,8 @@ TEST_F(LayeredEffectsTest, MachineGearsFollowTheirElementsByPosition)
     EXPECT_EQ(s->_SVG._apParts[1]->_vColor, glm::vec3(0.f, 1.f, 1.f));
     s->ApplyGearSettings(); // the third element now drives the third part with the defaults
     EXPECT_EQ(s->_SVG._apParts[2]->_fSpeed, 0.1f);
-    s->UpdateParts();
-    s->UpdateParts();
+    s->_fTime = float(2.0 / 60.0); // two ticks: a turn by the speed each
+    s->TurnParts();
     EXPECT_NEAR(s->_SVG._apParts[1]->_vAngles.z, -1.f, 1e-6f);
     EXPECT_NEAR(s->_SVG._apParts[0]->_vAngles.z, 0.2f, 1e-6f);
 
