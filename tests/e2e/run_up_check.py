@@ -50,9 +50,12 @@ def dump(bench, directory, run_up):
     env = dict(os.environ, MORVANE_FRAME_DIR=directory, MORVANE_FRAME_SIZE="320x180", MORVANE_FRAME_RUNUP=run_up,
                MORVANE_FRAME_TIMES=",".join("%g" % t for t, _ in TIMES), LP_NUM_THREADS="2")
     env.pop("MORVANE_FRAME_MUSIC", None)
-    run = subprocess.run([bench, "--benchmark_filter=DemoFrameDump"], cwd=os.path.dirname(bench), env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
-    if run.returncode != 0:
+    command = [bench, "--benchmark_filter=DemoFrameDump"]
+    if not os.environ.get("DISPLAY"):
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"] + command
+    run = subprocess.run(command, cwd=os.path.dirname(bench), env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, timeout=900)
+    if run.returncode != 0 or not os.path.isdir(directory):
         sys.stdout.write(run.stderr.decode(errors="replace"))
         print("run-up check: the dump %s exited %d" % (run_up, run.returncode))
         return False
@@ -62,6 +65,7 @@ def dump(bench, directory, run_up):
 def main():
     bench = os.path.abspath(sys.argv[1])
     work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="morvane-run-up-")
+    os.makedirs(work, exist_ok=True)
     dirs = []
     for label, run_up in WAYS:
         d = os.path.join(work, run_up.replace(":", "-"))

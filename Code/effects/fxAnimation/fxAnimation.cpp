@@ -229,6 +229,11 @@ void fxAnimation::PoseAnimation()
     _nAnimation = std::min(std::max(_nAnimation, 0), count - 1);
     const int a = _nAnimation;
     const rvGLTFModel::Animation& A = _Model._aAnimations[size_t(a)];
+    // From the rest pose every frame: a node the clips sampled now do not move stands at rest, not
+    // where an earlier frame's clip left it (the blend is the clip's time's, kept).
+    const float fBlend = _Model._fBlend;
+    _Model.ResetPose();
+    _Model._fBlend = fBlend;
     if (_bAutoBlending)
     {
         int n = NextAnimation(a, _nRepeatCount, _bLOOP);

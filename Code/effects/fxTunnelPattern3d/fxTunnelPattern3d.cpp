@@ -246,12 +246,19 @@ void fxTunnelPattern3d::BuildDesign()
     // made at: the rings the camera meets are the same whenever the chain was made.
     // (Past a billion rings, kept there: the depth is bounded, UsableDesign.)
     const double dRing = std::min(std::max(std::floor(double(_fOffsetZ) / double(fStep)), -1e9), 1e9);
-    const int nFirst = int(dRing) - CameraRingPosition(_DesignBuilt._nCircleCount);
+    const int target = CameraRingPosition(_DesignBuilt._nCircleCount);
+    const int behind = _DesignBuilt._nCircleCount - 1 - target;
+    const int nFirst = int(dRing) - target;
+    // Each ring with the values of the time the camera called for it as the chain recycles
+    // (RecycleRings): a chain made after a seek holds the rings a play to that time made.
+    double dDepthMove = (_dTravelled - _fFrameFromTravel) * double(_fFrameAlongView);
+    if (dDepthMove == 0.0) dDepthMove = double(_fFrameAlongView) * double(SpeedAt(_fTime));
     for (int j = 0; j < _DesignBuilt._nCircleCount; ++j)
     {
         PTS_CIRCLE* pCircle = new PTS_CIRCLE();
-        const float z = float(nFirst + j) * fStep;
-        GenerateCircle(pCircle, nFirst + j, z, float(nFirst + j + 1) * fStep);
+        const int nIndex = nFirst + j;
+        GenerateRingAt(pCircle, nIndex,
+                       float(dDepthMove < 0.0 ? nIndex + target + 1 : nIndex - behind) * fStep);
         _lCircles.AddTail(pCircle);
     }
 }

@@ -278,7 +278,8 @@ TEST(BackCircuit, DataPicturesCarryTheColourCode)
     const std::string sBack = rvTest::ReadFileBytes(rvTest::SourcePath("Data/img/circuitBack.png"));
     ASSERT_FALSE(sPath.empty()) << "run tools/gen-console-images";
     int w = 0, h = 0, n = 0, bw = 0, bh = 0;
-    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const uint8_t*>(sBack.data()), int(sBack.size()), &bw, &bh, &n));
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const uint8_t*>(sBack.data()), int(sBack.size()), &bw,
+                                      &bh, &n));
     auto fx = std::unique_ptr<fxBackCircuit>(
         static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes())));
     ASSERT_TRUE(fx->LoadPath(reinterpret_cast<const uint8_t*>(sPath.data()), int(sPath.size())));

@@ -155,8 +155,9 @@ TEST_F(LorenzTest, AStopSpawnsInitsDotsAgainAndTheNextStartPlaysTheSame)
     const auto same = [](const fxLorenz::Dot& a, const fxLorenz::Dot& b)
     {
         return a._Point.x == b._Point.x && a._Point.y == b._Point.y && a._Point.z == b._Point.z &&
-               a._Point.r == b._Point.r && a._Point.thickness == b._Point.thickness && a._fSpeed == b._fSpeed &&
-               a._fFadeIn == b._fFadeIn && a._fTargetThickness == b._fTargetThickness;
+               a._Point.r == b._Point.r && a._Point.thickness == b._Point.thickness &&
+               a._fSpeed == b._fSpeed && a._fFadeIn == b._fFadeIn &&
+               a._fTargetThickness == b._fTargetThickness;
     };
     auto l = NewLorenz();
     l->SetState(State_DemoStarted);

@@ -14,8 +14,9 @@ namespace
 // Value in [a, b] from four bytes, lowest first, as the sea maps them.
 float InRange(float a, float b, const int (&r)[24], int i0, int i1, int i2, int i3)
 {
-    const double u = (double(r[i0]) + double(r[i1]) * 256.0 + double(r[i2]) * 65536.0 + double(r[i3]) * 16777216.0) /
-                     4294967296.0;
+    const double u =
+        (double(r[i0]) + double(r[i1]) * 256.0 + double(r[i2]) * 65536.0 + double(r[i3]) * 16777216.0) /
+        4294967296.0;
     return float(a + u * (b - a));
 }
 } // namespace
@@ -96,7 +97,7 @@ TEST_F(SeaTest, WaveSamplesCrestAndWidth)
         e->_nWaveCount = 1;
         e->_nWaveResolution = c.resolution;
         e->_vColor = glm::vec4(0.4f, 0.8f, 2.0f, 1.0f); // blue above 1 is held at 1
-        e->SetState(State_EffectStarted);                // a start leaves a calm sea
+        e->SetState(State_EffectStarted);               // a start leaves a calm sea
         e->_aWaves.push_back(fxSeaWave{0.0f, 0.0f, 5.0f, 10.0f, 4.0f, c.age, c.life});
         _pDisplay->current_thickness = 0.3f;
         Frame(*e, 0.0f);

@@ -306,8 +306,8 @@ TEST_F(LayeredEffectsTest, LogoPastTheEdgeBoundIsMorphedSimplified)
     std::string d;
     for (int i = 0; i < 20000; ++i)
         d += "M" + std::to_string(i % 200 * 5) + " " + std::to_string(i / 200 * 10) + "l3 4";
-    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg",
-                          "<svg width=\"1000\" height=\"1000\"><path d=\"" + d + "\" stroke=\"#fff\"/></svg>"}}));
+    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", "<svg width=\"1000\" height=\"1000\"><path d=\"" +
+                                                              d + "\" stroke=\"#fff\"/></svg>"}}));
     auto b = New<fxBBC>();
     b->_fLenghtSpeed = 10.f;
     testing::internal::CaptureStderr();
@@ -316,8 +316,9 @@ TEST_F(LayeredEffectsTest, LogoPastTheEdgeBoundIsMorphedSimplified)
     const int bound = morphEdgeSequence::MAX_EDGES;
     EXPECT_EQ(b->_Morph._SVGDest._nEdges, bound);
     EXPECT_EQ(b->_Morph._SVGDest._aEdges.size(), size_t(bound));
-    EXPECT_EQ(err, "morvane: warning: morph: \"Data/svg/ZQ4_logo_v1_low.svg\" has 20000 edges, more than 8192; it "
-                   "is morphed simplified to 8192\n");
+    EXPECT_EQ(err,
+              "morvane: warning: morph: \"Data/svg/ZQ4_logo_v1_low.svg\" has 20000 edges, more than 8192; it "
+              "is morphed simplified to 8192\n");
     for (int frames = 0; b->_nPhase < 2 && frames < 1000; ++frames)
         Frame(*b, 0.1f);
     ASSERT_EQ(b->_nPhase, 2);
