@@ -210,9 +210,9 @@ std::vector<Section> SectionsOf(const std::vector<fxBase*>& items, int endFrame)
     for (int t : starts)
     {
         if (t - cuts.back() <= SLACK || t >= endFrame - SLACK) continue;
-        const bool crossed =
-            std::any_of(placed.begin(), placed.end(),
-                        [t](const fxBase* e) { return e->_nStart < t - SLACK && e->_nEnd > t + SLACK; });
+        const bool crossed = std::any_of(placed.begin(), placed.end(), [t](const fxBase* e) {
+            return e->_nStart < t - SLACK && e->_nEnd > t + SLACK;
+        });
         if (!crossed) cuts.push_back(t);
     }
     cuts.push_back(std::max(endFrame, 1));
@@ -258,6 +258,7 @@ void Collect(const std::vector<fxBase*>& items, const std::vector<fxTimingProbe*
     }
 }
 
+
 // A frame log's (TIME, MS) pairs read from a file (none when it cannot be read).
 std::vector<std::pair<double, double>> ReadFrameLog(const std::string& path)
 {
@@ -284,9 +285,8 @@ void FileFrames(const std::vector<std::pair<double, double>>& frames, const std:
 // frames. Per second of the demo, as the report's own median counts them: each player frame
 // stands for its time. (A section that is cheap for a second and dear after has most of the
 // player's frames in that second and most of the report's steps after it.)
-void PrintBesideThePlayer(const std::vector<Section>& sections, const Row& total,
-                          const std::vector<Row>& bySection, const char* pszLog, double spanFrom,
-                          double spanTo, double fStepMs)
+void PrintBesideThePlayer(const std::vector<Section>& sections, const Row& total, const std::vector<Row>& bySection,
+                          const char* pszLog, double spanFrom, double spanTo, double fStepMs)
 {
     const std::vector<std::pair<double, double>> frames = ReadFrameLog(pszLog);
     if (frames.empty())
@@ -298,30 +298,26 @@ void PrintBesideThePlayer(const std::vector<Section>& sections, const Row& total
     std::vector<Row> playerBySection(sections.size());
     FileFrames(frames, sections, spanFrom, spanTo, player, playerBySection);
     using Weighted = std::vector<std::pair<double, double>>;
-    const auto PerFrame = [fStepMs](const Row& report)
-    {
+    const auto PerFrame = [fStepMs](const Row& report) {
         Weighted w;
         for (double ms : report.ms)
             w.emplace_back(ms, fStepMs / std::max(ms, 1e-3));
         return rvMain::WeightedMedian(w);
     };
-    const auto PerSecond = [](const Row& player)
-    {
+    const auto PerSecond = [](const Row& player) {
         Weighted w;
         for (double ms : player.ms)
             w.emplace_back(ms, ms);
         return rvMain::WeightedMedian(w);
     };
-    std::printf(
-        "\nReport (fixed step, no probes) beside the player's frame log \"%s\": median ms, counted\n"
-        "per frame (the player's frames; a report frame stands for step / cost of them) and per second\n"
-        "of the demo (the report's steps; a player frame stands for its time)\n",
-        pszLog);
-    std::printf("  %-44s %8s %8s %6s %8s %8s %6s %7s %8s %6s\n", "", "report", "player", "ratio", "report",
-                "player", "ratio", "frames", "worst", "/med");
+    std::printf("\nReport (fixed step, no probes) beside the player's frame log \"%s\": median ms, counted\n"
+                "per frame (the player's frames; a report frame stands for step / cost of them) and per second\n"
+                "of the demo (the report's steps; a player frame stands for its time)\n",
+                pszLog);
+    std::printf("  %-44s %8s %8s %6s %8s %8s %6s %7s %8s %6s\n", "", "report", "player", "ratio", "report", "player",
+                "ratio", "frames", "worst", "/med");
     std::printf("  %-44s %24s %24s %23s\n", "", "per frame", "per second", "player's worst frame");
-    const auto Print = [&](const Row& r, const Row& p)
-    {
+    const auto Print = [&](const Row& r, const Row& p) {
         if (r.ms.empty() || p.ms.empty()) return;
         const double rf = PerFrame(r), pf = Median(p.ms), rs = Median(r.ms), ps = PerSecond(p);
         const double worst = *std::max_element(p.ms.begin(), p.ms.end());
@@ -335,9 +331,7 @@ void PrintBesideThePlayer(const std::vector<Section>& sections, const Row& total
     double fSum = 0.0;
     for (double ms : player.ms)
         fSum += ms;
-    if (fSum > 0.0)
-        std::printf("  player: %zu frames, %.1f fps mean\n", player.ms.size(),
-                    1000.0 * double(player.ms.size()) / fSum);
+    if (fSum > 0.0) std::printf("  player: %zu frames, %.1f fps mean\n", player.ms.size(), 1000.0 * double(player.ms.size()) / fSum);
 }
 } // namespace
 
@@ -353,8 +347,7 @@ static void BM_DemoTimeline(benchmark::State& state)
     const int stepsPerSecond = int(state.range(0));
 
     // Paths given relative to where the report started (it works in a directory of its own).
-    const auto FromStart = [here = rvPlatform::WorkingDirectory()](const char* path)
-    {
+    const auto FromStart = [here = rvPlatform::WorkingDirectory()](const char* path) {
         if (!path || !*path) return std::string();
         return path[0] == '/' ? std::string(path) : here + "/" + path;
     };
@@ -371,8 +364,7 @@ static void BM_DemoTimeline(benchmark::State& state)
     // The span to play (the whole demo unless MORVANE_BENCH_SPAN names one).
     double spanFrom = 0.0, spanTo = 1e30;
     if (const char* span = std::getenv("MORVANE_BENCH_SPAN"))
-        if (std::sscanf(span, "%lf,%lf", &spanFrom, &spanTo) != 2 || !(spanFrom >= 0.0) ||
-            !(spanTo > spanFrom))
+        if (std::sscanf(span, "%lf,%lf", &spanFrom, &spanTo) != 2 || !(spanFrom >= 0.0) || !(spanTo > spanFrom))
         {
             state.SkipWithError("MORVANE_BENCH_SPAN: FROM,TO in seconds, FROM < TO");
             return;
@@ -398,8 +390,7 @@ static void BM_DemoTimeline(benchmark::State& state)
 
     // Plays the span once; frame(t) runs one frame, the timeline's update included, and returns
     // false when the update ended the timeline (that frame drew nothing).
-    const auto PlaySpan = [&](auto&& frame)
-    {
+    const auto PlaySpan = [&](auto&& frame) {
         seq._fTime = float(spanFrom);
         seq._bPlaying = true;
         for (fxBase* e : seq._apEffects)
@@ -432,33 +423,29 @@ static void BM_DemoTimeline(benchmark::State& state)
     const bool bColdSplit = pszSplit && std::strcmp(pszSplit, "cold") == 0;
     for (auto _ : state)
         if (reportPath.empty() && !bColdSplit)
-            PlaySpan(
-                [&]
-                {
-                    glFinish();
-                    const Clock::time_point t0 = Clock::now();
-                    HiddenEditor::Begin();
-                    rvSceneDisplay::BeginFrame(window);
-                    seq.Update(dt);
-                    rvSceneDisplay::PresentFrame(!seq._bPlaying);
-                    HiddenEditor::End();
-                    glfwSwapBuffers(window); // the player swaps every frame: its copy to the screen counts
-                    glFinish();
-                    const Clock::time_point t1 = Clock::now();
-                    if (!seq._bPlaying || double(seq._fTime) > spanTo) return false;
-                    total.ms.push_back(Ms(t0, t1));
-                    // The frame drew the timeline at the time its update reached.
-                    bySection[SectionAt(sections, std::max(0.0, double(seq._fTime)))].ms.push_back(
-                        Ms(t0, t1));
-                    frameLog.emplace_back(double(seq._fTime), Ms(t0, t1));
-                    return true;
-                });
+            PlaySpan([&] {
+                glFinish();
+                const Clock::time_point t0 = Clock::now();
+                HiddenEditor::Begin();
+                rvSceneDisplay::BeginFrame(window);
+                seq.Update(dt);
+                rvSceneDisplay::PresentFrame(!seq._bPlaying);
+                HiddenEditor::End();
+                glfwSwapBuffers(window); // the player swaps every frame: its copy to the screen counts
+                glFinish();
+                const Clock::time_point t1 = Clock::now();
+                if (!seq._bPlaying || double(seq._fTime) > spanTo) return false;
+                total.ms.push_back(Ms(t0, t1));
+                // The frame drew the timeline at the time its update reached.
+                bySection[SectionAt(sections, std::max(0.0, double(seq._fTime)))].ms.push_back(Ms(t0, t1));
+                frameLog.emplace_back(double(seq._fTime), Ms(t0, t1));
+                return true;
+            });
     if (!framesPath.empty() && !rvSaveFile(framesPath, rvMain::FrameLog::Format(frameLog)))
         std::printf("MORVANE_BENCH_FRAMES: cannot write \"%s\"\n", framesPath.c_str());
 
     // Second pass: the frame split per item, with probes.
-    const std::vector<fxTimingProbe*> probes =
-        bSplit ? InsertProbes(seq, endFrame) : std::vector<fxTimingProbe*>();
+    const std::vector<fxTimingProbe*> probes = bSplit ? InsertProbes(seq, endFrame) : std::vector<fxTimingProbe*>();
     // The nested parts get their own probes.
     struct Part
     {
@@ -482,40 +469,37 @@ static void BM_DemoTimeline(benchmark::State& state)
                 p.rows.resize(p.items.size());
                 parts.push_back(p);
             }
-        PlaySpan(
-            [&]
-            {
-                for (fxTimingProbe* p : probes)
-                    p->_bRan = false;
-                for (Part& p : parts)
-                    for (fxTimingProbe* q : p.probes)
-                        q->_bRan = false;
-                glFinish();
-                const Clock::time_point t0 = Clock::now();
-                HiddenEditor::Begin();
-                rvSceneDisplay::BeginFrame(window);
-                glFinish();
-                const Clock::time_point t1 = Clock::now();
-                seq.Update(dt);
-                glFinish();
-                const Clock::time_point t2 = Clock::now();
-                rvSceneDisplay::PresentFrame(!seq._bPlaying);
-                HiddenEditor::End();
-                glFinish();
-                const Clock::time_point t3 = Clock::now();
-                if (!seq._bPlaying || double(seq._fTime) > spanTo) return false;
-                begin.ms.push_back(Ms(t0, t1));
-                present.ms.push_back(Ms(t2, t3));
-                probed.ms.push_back(Ms(t0, t3));
-                Collect(items, probes, rows, "");
-                for (Part& p : parts)
-                    Collect(p.items, p.probes, p.rows, "  | ");
-                return true;
-            });
+        PlaySpan([&] {
+            for (fxTimingProbe* p : probes)
+                p->_bRan = false;
+            for (Part& p : parts)
+                for (fxTimingProbe* q : p.probes)
+                    q->_bRan = false;
+            glFinish();
+            const Clock::time_point t0 = Clock::now();
+            HiddenEditor::Begin();
+            rvSceneDisplay::BeginFrame(window);
+            glFinish();
+            const Clock::time_point t1 = Clock::now();
+            seq.Update(dt);
+            glFinish();
+            const Clock::time_point t2 = Clock::now();
+            rvSceneDisplay::PresentFrame(!seq._bPlaying);
+            HiddenEditor::End();
+            glFinish();
+            const Clock::time_point t3 = Clock::now();
+            if (!seq._bPlaying || double(seq._fTime) > spanTo) return false;
+            begin.ms.push_back(Ms(t0, t1));
+            present.ms.push_back(Ms(t2, t3));
+            probed.ms.push_back(Ms(t0, t3));
+            Collect(items, probes, rows, "");
+            for (Part& p : parts)
+                Collect(p.items, p.probes, p.rows, "  | ");
+            return true;
+        });
     }
 
-    std::printf("\nDemo frames at %dx%d, fixed step 1/%d s, %zu frames, no probes (ms: median, worst, "
-                "frames)%s%s%s\n",
+    std::printf("\nDemo frames at %dx%d, fixed step 1/%d s, %zu frames, no probes (ms: median, worst, frames)%s%s%s\n",
                 kW, kH, stepsPerSecond, total.ms.size(), reportPath.empty() ? "" : ", read from \"",
                 reportPath.c_str(), reportPath.empty() ? "" : "\"");
     PrintRow(total);
@@ -528,14 +512,12 @@ static void BM_DemoTimeline(benchmark::State& state)
     const double floorGlow = Median(emptyGlow.ms), floorNoGlow = Median(emptyNoGlow.ms);
     if (floorGlow > 0)
     {
-        std::printf(
-            "\nDemo frame against the floor at %s (%dx%d): median ms, and as a multiple of the empty\n"
-            "frame with the glow on (%.2f ms) and off (%.2f ms)\n",
-            rvBench::RunSize().name, kW, kH, floorGlow, floorNoGlow);
+        std::printf("\nDemo frame against the floor at %s (%dx%d): median ms, and as a multiple of the empty\n"
+                    "frame with the glow on (%.2f ms) and off (%.2f ms)\n",
+                    rvBench::RunSize().name, kW, kH, floorGlow, floorNoGlow);
         std::printf("  %-44s %8s %9s %9s\n", "", "ms", "x glow on", "x glow off");
     }
-    const auto PrintRatio = [&](const Row& r)
-    {
+    const auto PrintRatio = [&](const Row& r) {
         if (r.ms.empty() || !(floorGlow > 0)) return;
         const double m = Median(r.ms);
         std::printf("  %-44s %8.2f %9.2f %9.2f\n", r.label.c_str(), m, m / floorGlow,
@@ -562,8 +544,7 @@ static void BM_DemoTimeline(benchmark::State& state)
         PrintRow(probed);
     }
     if (!playerPath.empty())
-        PrintBesideThePlayer(sections, total, bySection, playerPath.c_str(), spanFrom, spanTo,
-                             1000.0 * double(dt));
+        PrintBesideThePlayer(sections, total, bySection, playerPath.c_str(), spanFrom, spanTo, 1000.0 * double(dt));
     std::fflush(stdout);
     if (!total.ms.empty())
     {

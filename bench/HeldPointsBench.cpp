@@ -66,8 +66,7 @@ void BM_VectorDisplayHeldPoints(benchmark::State& state)
         {
             target.Bind();
             for (int i = 0; i < circles; ++i)
-                vector_display_draw_circle(vd, float(i % 200) - 100.f, float(i / 200 % 100) - 50.f, 0.f, 2.f,
-                                           64);
+                vector_display_draw_circle(vd, float(i % 200) - 100.f, float(i / 200 % 100) - 50.f, 0.f, 2.f, 64);
             kept = vd->npoints;
             vector_display_draw(vd, nullptr, true);
             glFinish();

@@ -45,9 +45,9 @@
 namespace
 {
 // The light kinds, in the order a count of kinds takes them (tools/make-stress-seq.py's order).
-const char* const kLightKinds[] = {"fxCircle",        "fxSVG",         "fxText",      "fxBackGrid",
+const char* const kLightKinds[] = {"fxCircle",      "fxSVG",       "fxText",     "fxBackGrid",
                                    "fxBasicShader2d", "fxJoyDivision", "fxStarField", "fxLinePath",
-                                   "fxTextNeon",      "fxECG",         "fxBBC",       "fxImage"};
+                                   "fxTextNeon",    "fxECG",       "fxBBC",      "fxImage"};
 constexpr int kKindCount = int(sizeof kLightKinds / sizeof kLightKinds[0]);
 
 double Now()
@@ -131,9 +131,9 @@ bool RunItems(const std::string& kinds, int count, int perWindow, ItemRun& out)
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return false;
     exe[n] = 0;
-    const std::string command =
-        "cd '" + rvTest::SourcePath("") + "' && SDL_AUDIODRIVER=dummy MORVANE_BENCH_ITEMS='" + kinds + " " +
-        std::to_string(count) + " " + std::to_string(perWindow) + "' '" + std::string(exe) + "' 2>/dev/null";
+    const std::string command = "cd '" + rvTest::SourcePath("") + "' && SDL_AUDIODRIVER=dummy MORVANE_BENCH_ITEMS='" +
+                                kinds + " " + std::to_string(count) + " " + std::to_string(perWindow) + "' '" +
+                                std::string(exe) + "' 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return false;
     const int got = std::fscanf(p, "items %ld %ld %ld %lf %lf %lf", &out.beforeKb, &out.afterKb, &out.peakKb,
@@ -148,8 +148,7 @@ bool RunItems(const std::string& kinds, int count, int perWindow, ItemRun& out)
 void Report(benchmark::State& state, const ItemRun& run, const ItemRun& one, int count)
 {
     const double further = double(std::max(1, count - 1));
-    state.counters["kB_per_item"] =
-        double((run.afterKb - run.beforeKb) - (one.afterKb - one.beforeKb)) / further;
+    state.counters["kB_per_item"] = double((run.afterKb - run.beforeKb) - (one.afterKb - one.beforeKb)) / further;
     state.counters["peak_kB_per_item"] = double(run.peakKb - one.peakKb) / further;
     state.counters["load_x"] = run.loadS / std::max(one.loadS, 1e-6);
     state.counters["peak_MB"] = double(run.peakKb) / 1024.;
@@ -189,8 +188,7 @@ int rvBenchItemsChild()
     glFinish();
     const long before = StatusKilobytes("VmRSS");
     Json::Value root;
-    if (!(nKinds > 0 ? MakeItems(kinds, count, perWindow, root) : MakeClassItems(kindsText, count, root)))
-        return 4;
+    if (!(nKinds > 0 ? MakeItems(kinds, count, perWindow, root) : MakeClassItems(kindsText, count, root))) return 4;
 
     // Left to the process's end, as the player leaves its timeline.
     auto* timeline = new rvSequence(false);
@@ -221,8 +219,8 @@ int rvBenchItemsChild()
     }
     const double frames = (Now() - frameStart) / 9.;
     const long after = StatusKilobytes("VmRSS");
-    std::printf("items %ld %ld %ld %.6f %.6f %.6f\n", before, after, StatusKilobytes("VmHWM"),
-                loaded - started, firstFrame, frames);
+    std::printf("items %ld %ld %ld %.6f %.6f %.6f\n", before, after, StatusKilobytes("VmHWM"), loaded - started,
+                firstFrame, frames);
     std::fflush(stdout);
     _exit(0); // no tear-down: the measure is taken
 }
@@ -234,8 +232,7 @@ void MeasureItems(benchmark::State& state, const std::string& kinds, int count, 
 {
     ItemRun run, one;
     for (auto _ : state)
-        if (!getenv("DISPLAY") || !RunItems(kinds, count, perWindow, run) ||
-            !RunItems(kinds, 1, perWindow, one))
+        if (!getenv("DISPLAY") || !RunItems(kinds, count, perWindow, run) || !RunItems(kinds, 1, perWindow, one))
         {
             state.SkipWithError(getenv("DISPLAY") ? "the items run failed" : "no display");
             return;

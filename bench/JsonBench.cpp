@@ -14,10 +14,9 @@ std::string LongTimeline(size_t nBytes, size_t nKeysPerItem)
     std::string keys;
     for (size_t k = 0; k < nKeysPerItem; ++k)
         keys += std::string(k ? "," : "") + "{\"x\":" + std::to_string(double(k) / 60.0) + ",\"y\":0.5}";
-    const std::string item =
-        "{\"Class\":\"fxCircle\",\"Properties\":{\"Name\":\"c\",\"Start\":0,\"End\":600},"
-        "\"_apAttribDrivers\":[{\"_eType\":1,\"_attribName\":\"FadeIn\",\"_aKeys\":[" +
-        keys + "]}]}";
+    const std::string item = "{\"Class\":\"fxCircle\",\"Properties\":{\"Name\":\"c\",\"Start\":0,\"End\":600},"
+                             "\"_apAttribDrivers\":[{\"_eType\":1,\"_attribName\":\"FadeIn\",\"_aKeys\":[" +
+                             keys + "]}]}";
     std::string text = "{\"Items\":[";
     for (size_t i = 0; text.size() + item.size() < nBytes || i == 0; ++i)
         text += (i ? "," : "") + item;

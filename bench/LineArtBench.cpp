@@ -51,16 +51,14 @@ fxBase* MakeEffect(int k)
 {
     switch (k)
     {
-    case 1:
-        return Make<fxText>();
+    case 1: return Make<fxText>();
     case 2:
     {
         fxTextNeon* n = Make<fxTextNeon>();
         n->_fNeon = 0.5f;
         return n;
     }
-    case 3:
-        return Make<fxSVG>();
+    case 3: return Make<fxSVG>();
     case 4:
     {
         nanoSVGScene* m = Make<nanoSVGScene>();
@@ -97,12 +95,11 @@ fxBase* MakeEffect(int k)
         m->_fWindHeight = 1.5f;
         return m;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
-const char* const kLabels[] = {"empty frame",    "fxText",  "fxTextNeon", "fxSVG",     "nanoSVGScene",
+const char* const kLabels[] = {"empty frame", "fxText",  "fxTextNeon", "fxSVG",     "nanoSVGScene",
                                "rvEyesUniverse", "fxMorph", "fxBBC",      "fxMantaRay"};
 } // namespace
 

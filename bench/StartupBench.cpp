@@ -78,8 +78,7 @@ double CpuMs()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
 }
 
 // Starts this program in its start-up mode in the repository root; false when it failed.
@@ -89,9 +88,8 @@ bool LaunchOnce(Launch& out)
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return false;
     exe[n] = 0;
-    const std::string command = "cd '" + rvTest::SourcePath("") +
-                                "' && SDL_AUDIODRIVER=dummy MORVANE_BENCH_STARTUP=1 '" + std::string(exe) +
-                                "' 2>/dev/null";
+    const std::string command = "cd '" + rvTest::SourcePath("") + "' && SDL_AUDIODRIVER=dummy MORVANE_BENCH_STARTUP=1 '" +
+                                std::string(exe) + "' 2>/dev/null";
     const double launched = Now();
     FILE* p = popen(command.c_str(), "r");
     if (!p) return false;
@@ -128,15 +126,14 @@ struct Screen720p
             close(fds[0]);
             std::freopen("/dev/null", "w", stderr);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         char buf[32] = {};
         ssize_t got = 0, n = 0;
-        while (got < ssize_t(sizeof buf - 1) &&
-               (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0)
+        while (got < ssize_t(sizeof buf - 1) && (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0)
         {
             got += n;
             if (std::memchr(buf, '\n', size_t(got))) break;
@@ -229,8 +226,7 @@ int rvBenchStartupChild()
     glFinish();
     const double firstFrame = Now();
 
-    std::printf("startup %.9f %.9f %.9f %ld %.3f\n", started, windowReady, firstFrame, PeakKilobytes(),
-                CpuMs());
+    std::printf("startup %.9f %.9f %.9f %ld %.3f\n", started, windowReady, firstFrame, PeakKilobytes(), CpuMs());
     std::fflush(stdout);
     _exit(0); // no tear-down: the measure is taken
 }
@@ -261,9 +257,8 @@ static void BM_Startup(benchmark::State& state)
     std::printf("  window and context creation      %8.1f ms\n", m.windowMs);
     std::printf("  launch to first frame finished   %8.1f ms  (%.2fx window and context)\n", m.firstFrameMs,
                 m.firstFrameMs / m.windowMs);
-    std::printf(
-        "  processor time to first frame    %8.1f ms  (user and system; less swayed by a loaded machine)\n",
-        m.cpuMs);
+    std::printf("  processor time to first frame    %8.1f ms  (user and system; less swayed by a loaded machine)\n",
+                m.cpuMs);
     std::printf("  peak memory at the first frame   %8.1f MB\n", double(m.peakKb) / 1024.);
     std::fflush(stdout);
     state.counters["window_ms"] = m.windowMs;

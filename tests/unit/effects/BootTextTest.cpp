@@ -15,8 +15,7 @@ const std::string M = "\xC2\xA6"; // pause marker
 
 std::unique_ptr<fxBootText> Loaded(const std::string& text)
 {
-    std::unique_ptr<fxBootText> fx(
-        static_cast<fxBootText*>(fxBootText::Create(fxBootText::RegisterAttributes())));
+    std::unique_ptr<fxBootText> fx(static_cast<fxBootText*>(fxBootText::Create(fxBootText::RegisterAttributes())));
     fx->SetText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return fx;
 }
@@ -42,18 +41,18 @@ TEST(BootText, ReleaseScheduleFollowsThePauseMarkers)
         std::string shown;
     };
     const Case cases[] = {
-        {"abcd" + M + M + "ef" + M, 0.0f, "abcd"},             // text before the first run: at 0 s
-        {"abcd" + M + M + "ef" + M, 0.19f, "abcd"},            // two markers: 0.2 s
-        {"abcd" + M + M + "ef" + M, 0.2f, "abcdef"},           //
-        {"a" + M + "b", 5.0f, "a"},                            // text after the last run never shows
-        {"a" + M + "b" + M, 0.1f, "ab"},                       //
-        {M + M + M + "go" + M, 0.0f, ""},                      // leading markers delay the first text
-        {M + M + M + "go" + M, 0.3f, "go"},                    //
-        {"no markers at all", 10.0f, ""},                      // no state: nothing
+        {"abcd" + M + M + "ef" + M, 0.0f, "abcd"},      // text before the first run: at 0 s
+        {"abcd" + M + M + "ef" + M, 0.19f, "abcd"},     // two markers: 0.2 s
+        {"abcd" + M + M + "ef" + M, 0.2f, "abcdef"},    //
+        {"a" + M + "b", 5.0f, "a"},                     // text after the last run never shows
+        {"a" + M + "b" + M, 0.1f, "ab"},                //
+        {M + M + M + "go" + M, 0.0f, ""},               // leading markers delay the first text
+        {M + M + M + "go" + M, 0.3f, "go"},             //
+        {"no markers at all", 10.0f, ""},               // no state: nothing
         {"one\r\ntwo" + M + "\r\nthree" + M, 0.0f, "one|two"}, // CR ignored, LF ends a line
         {"one\r\ntwo" + M + "\r\nthree" + M, 0.1f, "one|two|three"},
         {"\xC3\xA9t\xC3\xA9" + M, 0.0f, "\xC3\xA9t\xC3\xA9"}, // columns count bytes
-        {"x" + M + "\xC2", 0.0f, "x"},                        // a marker cut by the end of the file
+        {"x" + M + "\xC2", 0.0f, "x"},                  // a marker cut by the end of the file
     };
     for (const Case& c : cases)
     {
@@ -73,13 +72,13 @@ TEST(BootText, OlderLinesScrollOutOnceTheWindowIsFull)
 {
     auto fx = Loaded("L1" + M + "\nL2" + M + "\n\nL4" + M + "\nL5" + M);
     fx->_nNbLineMax = 3;
-    EXPECT_EQ(Shown(*fx, 0.0f), "L1"); // the text starts at the top of the block
+    EXPECT_EQ(Shown(*fx, 0.0f), "L1");           // the text starts at the top of the block
     EXPECT_EQ(Shown(*fx, 0.1f), "L1|L2");
-    EXPECT_EQ(Shown(*fx, 0.2f), "L2|L4"); // the window holds lines 2 to 4; 3 is blank
-    EXPECT_EQ(Shown(*fx, 0.3f), "L4|L5"); // lines 3 to 5
+    EXPECT_EQ(Shown(*fx, 0.2f), "L2|L4");        // the window holds lines 2 to 4; 3 is blank
+    EXPECT_EQ(Shown(*fx, 0.3f), "L4|L5");        // lines 3 to 5
     fx->_nNbLineMax = 1;
     EXPECT_EQ(Shown(*fx, 0.3f), "L5");
-    fx->_nNbLineMax = 1000000000; // a huge window costs no more than the text
+    fx->_nNbLineMax = 1000000000;                // a huge window costs no more than the text
     EXPECT_EQ(Shown(*fx, 0.3f), "L1|L2|L4|L5");
     // No window at all shows nothing, down to the smallest int (whose "one line less" is no int).
     for (const int n : {0, -1, INT_MIN})

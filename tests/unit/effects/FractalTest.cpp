@@ -29,12 +29,12 @@ TEST_F(FractalTest, SegmentCountPerDepthAndItsBound)
         int branches, depthMin, depthMax;
         int lines; // segments drawn
     } cases[] = {
-        {2, 0, 4, 31},     // trunk + 2 + 4 + 8 + 16
-        {0, 0, 4, 1},      // the trunk alone
-        {2, 2, 4, 28},     // levels 2 to 4 only
-        {3, 0, 3, 40},     // 1 + 3 + 9 + 27
-        {4, 0, 0, 1},      // depth 0: the trunk
-        {2, 0, -3, 1},     // a negative depth is depth 0
+        {2, 0, 4, 31},    // trunk + 2 + 4 + 8 + 16
+        {0, 0, 4, 1},     // the trunk alone
+        {2, 2, 4, 28},    // levels 2 to 4 only
+        {3, 0, 3, 40},    // 1 + 3 + 9 + 27
+        {4, 0, 0, 1},     // depth 0: the trunk
+        {2, 0, -3, 1},    // a negative depth is depth 0
         {4, 0, 15, 87381}, // 4^15 would be 1.4 billion: deep levels are left out at the bound
         {2, 0, 15, 65535}, // two branches reach level 15 within the bound
     };

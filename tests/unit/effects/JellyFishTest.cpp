@@ -179,8 +179,8 @@ TEST_F(JellyFishTest, ColoursAlternateAndBlendTowardsTheTip)
     Frame(*e);
     const auto s = Strips().at(0);
     ASSERT_EQ(s.size(), 5u);
-    EXPECT_FLOAT_EQ(s[0].r, 0.25f);                  // the anchor keeps the colour left on the display
-    EXPECT_FLOAT_EQ(s[1].g, 1.0f);                   // k = 0: colour 0 at the root
+    EXPECT_FLOAT_EQ(s[0].r, 0.25f); // the anchor keeps the colour left on the display
+    EXPECT_FLOAT_EQ(s[1].g, 1.0f);  // k = 0: colour 0 at the root
     EXPECT_NEAR(s[2].r, 1.0f - 0.8f * 0.25f, 1e-5f); // k = 1: colour 1 a quarter of the way
     EXPECT_NEAR(s[2].b, 1.0f - 0.8f * 0.25f, 1e-5f);
     EXPECT_FLOAT_EQ(s[2].g, 0.0f);

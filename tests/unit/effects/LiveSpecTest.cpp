@@ -288,8 +288,7 @@ TEST(LiveSpecAudio, TheMusicPlaysOnWhileTheEffectStartsAndStops)
 
     int64_t last = sdl.GetPosition(music);
     // The output thread may wait its turn on a busy machine: the position has up to 2 s to move.
-    auto advanced = [&](const char* step)
-    {
+    auto advanced = [&](const char* step) {
         int64_t now = last;
         for (int i = 0; i < 200 && now <= last; ++i)
         {

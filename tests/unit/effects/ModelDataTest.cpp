@@ -113,14 +113,8 @@ TEST(PointCloud, FramesAndPointsPastTheBoundsAreLeftOutAndCounted)
 {
     std::vector<uint8_t> data = Bytes()
                                     .i32(4)
-                                    .i32(2)
-                                    .point(0, 0, 0)
-                                    .point(0, 0, 10)
-                                    .i32(4)
-                                    .point(10, 0, 0)
-                                    .point(0, 10, 0)
-                                    .point(1000, 0, 0)
-                                    .point(NAN, 0, 0)
+                                    .i32(2).point(0, 0, 0).point(0, 0, 10)
+                                    .i32(4).point(10, 0, 0).point(0, 10, 0).point(1000, 0, 0).point(NAN, 0, 0)
                                     .i32(0x7fffffff)
                                     .v;
     std::vector<fxExtruder::Frame> frames;
@@ -166,15 +160,12 @@ TEST(PointCloud, InitSaysWhatItLeftOutOnceAndStopsWhenAsked)
         std::string said;
     } cases[] = {
         {"./Data/many.data", false, 1u << 20, 0,
-         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/many.data\" holds 1048577 "
-         "frames, "
+         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/many.data\" holds 1048577 frames, "
          "more than 1048576; the first 1048576 are played\n"},
         {"./Data/wide.data", false, 1, nPoints - 1,
-         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/wide.data\" has 1 frames of "
-         "more "
-         "than " +
-             std::to_string(nPoints - 1) + " points (the first: frame 0, with " + std::to_string(nPoints) +
-             "); the first " + std::to_string(nPoints - 1) + " points of each are drawn\n"},
+         "morvane: warning: fxExtruder \"fxExtruder\": \"Data\" file \"./Data/wide.data\" has 1 frames of more "
+         "than " + std::to_string(nPoints - 1) + " points (the first: frame 0, with " + std::to_string(nPoints) +
+         "); the first " + std::to_string(nPoints - 1) + " points of each are drawn\n"},
         {"./Data/many.data", true, 0, 0, ""},
     };
     for (const auto& c : cases)

@@ -36,13 +36,11 @@ protected:
 };
 } // namespace
 
-// The body front (points 0, 1, 2, 3: x -500 and 500, y 200 and 1200) mapped with the front rectangle (2, 249,
-// 253, 78): a takes (uB, vB), b (uA, vB), c (uA, vA), d (uB, vA); each mirror swaps its coordinate. The
-// display gets a, d, c, b.
+// The body front (points 0, 1, 2, 3: x -500 and 500, y 200 and 1200) mapped with the front rectangle (2, 249, 253, 78): a takes (uB, vB), b (uA, vB),
+// c (uA, vA), d (uB, vA); each mirror swaps its coordinate. The display gets a, d, c, b.
 TEST_F(ObjVectrexTest, MappedQuadsCarryTheirCoordinatesAndMirrorBothWays)
 {
-    std::unique_ptr<fxObjVectrex> fx(
-        static_cast<fxObjVectrex*>(fxObjVectrex::Create(fxObjVectrex::RegisterAttributes())));
+    std::unique_ptr<fxObjVectrex> fx(static_cast<fxObjVectrex*>(fxObjVectrex::Create(fxObjVectrex::RegisterAttributes())));
     fx->_bTextured = false;
     fx->Init();
     struct Case
@@ -73,8 +71,8 @@ TEST_F(ObjVectrexTest, MappedQuadsCarryTheirCoordinatesAndMirrorBothWays)
         EXPECT_EQ(a.x, fx->_aPoints[0].x);
         EXPECT_EQ(d.x, fx->_aPoints[3].x);
         EXPECT_EQ(b.x, fx->_aPoints[1].x);
-        for (const auto& [p, want] :
-             {std::pair<const vector_display_point*, const int*>{&a, c.a}, {&b, c.b}, {&cc, c.c}, {&d, c.d}})
+        for (const auto& [p, want] : {std::pair<const vector_display_point*, const int*>{&a, c.a}, {&b, c.b},
+                                      {&cc, c.c}, {&d, c.d}})
         {
             EXPECT_TRUE(p->flags & PTF_TEXTURE_MAPPING);
             EXPECT_EQ(U(*p), want[0]) << c.bMirrorU << c.bMirrorV;
@@ -87,8 +85,7 @@ TEST_F(ObjVectrexTest, MappedQuadsCarryTheirCoordinatesAndMirrorBothWays)
 
 TEST_F(ObjVectrexTest, ScreenRectangleFromItsCornersIsUprightAndBounded)
 {
-    std::unique_ptr<fxObjVectrex> fx(
-        static_cast<fxObjVectrex*>(fxObjVectrex::Create(fxObjVectrex::RegisterAttributes())));
+    std::unique_ptr<fxObjVectrex> fx(static_cast<fxObjVectrex*>(fxObjVectrex::Create(fxObjVectrex::RegisterAttributes())));
     fx->_bTextured = false;
     struct Case
     {

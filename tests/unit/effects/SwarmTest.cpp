@@ -220,8 +220,8 @@ TEST_F(SwarmTest, NeighboursAreFoundAcrossCellBordersButNotInTheBlindCone)
 }
 
 // Separation and alignment only: a boid drifting slowly along the diagonal sees one neighbour 4
-// units along x moving along y and one 5 units along y moving along x. Separation is the mean of the
-// directions away from them weighted by 1 / d^2 (the default mode), alignment the mean of their velocities.
+// units along x moving along y and one 5 units along y moving along x. Separation is the mean of the directions away from them
+// weighted by 1 / d^2 (the default mode), alignment the mean of their velocities.
 TEST_F(SwarmTest, SeparationAndAlignmentFollowTheirWeights)
 {
     SwarmPtr s = EmptySwarm();

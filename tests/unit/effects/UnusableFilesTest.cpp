@@ -127,8 +127,7 @@ TEST(UnusableFiles, AreNamedOnceAndUsableOnesSilently)
          "image \"Data/img/corrupt.png\" is a damaged PNG (its header cannot be read); the effect is drawn "
          "without it"},
         {"image damaged in the archive", [] { EXPECT_FALSE(LoadImage("Data/img/damaged.png")); },
-         "image \"Data/img/damaged.png\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" (its checksum "
-         "does not "
+         "image \"Data/img/damaged.png\" is damaged in the archive \"Data/Morvane-ZQ4.sts\" (its checksum does not "
          "match); make it again with tools/pack-data; the effect is drawn without it"},
         {"image missing", [] { EXPECT_FALSE(LoadImage("Data/img/none.png")); },
          "image \"Data/img/none.png\" is missing; the effect is drawn without it"},

@@ -217,8 +217,7 @@ TEST(MusicReference, InitFindsThePartInTheDemoArchiveButNotInsideANestedTimeline
         EXPECT_EQ(pSecond->_sFile, "Data/Audio/Demo.mp3");
         ASSERT_TRUE(other.LoadSequence("Data/seq/Outer.seq", true));
         audio.Take();
-        auto* pOther =
-            static_cast<fxMusicReference*>(fxMusicReference::Create(fxMusicReference::GetDescriptor()));
+        auto* pOther = static_cast<fxMusicReference*>(fxMusicReference::Create(fxMusicReference::GetDescriptor()));
         other.AddEffect(pOther);
         pOther->SetState(State_DemoStarted);
         EXPECT_THAT(audio.Take(), IsEmpty());

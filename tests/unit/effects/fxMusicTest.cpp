@@ -472,8 +472,7 @@ TEST(MusicEffectOnTheAudioLayer, AFixedStepSpanHearsWhatThePlayerHearsAtTheSameT
         fPlayerTime = timeline._fTime;
     }
     ASSERT_GE(fPlayerTime, fAt);
-    EXPECT_NEAR(fPlayerHz, 200.0 * std::pow(15.0, fPlayerTime / 8.0), 130.0)
-        << "the player hears the sweep there";
+    EXPECT_NEAR(fPlayerHz, 200.0 * std::pow(15.0, fPlayerTime / 8.0), 130.0) << "the player hears the sweep there";
 
     // A span from 4 s in steps of 1/20 s whose frames take far less real time than that.
     fxMusic::_bTimelineDrivesMusic = true;
