@@ -23,6 +23,8 @@
 // frames). A size it refuses, a time that is not one of the demo, a frame not written, or a vector
 // display that could not be set up (its lines missing from the frames) is named on stderr, and the
 // run fails (morvane_bench exits 1).
+// MORVANE_FRAME_RUNUP says how the timeline reaches each time (BenchFrameClock.h: "alone",
+// "every:S", "from:B:S"; by default one run from the start).
 // The timeline moves in steps of 1/4 s, and of 1/20 s
 // for the two seconds before each time, so the decay trails and the effects' own motion are those
 // of a played demo while a run takes minutes, not a quarter of an hour. The steps lie on one grid
@@ -293,6 +295,17 @@ void BM_DemoFrameDump(benchmark::State& state)
             return;
         }
     }
+    const rvBench::RunUp runUp = rvBench::ReadRunUp(std::getenv("MORVANE_FRAME_RUNUP"));
+    if (!runUp.bUsable)
+    {
+        std::fprintf(stderr,
+                     "morvane_bench: error: MORVANE_FRAME_RUNUP %s is not \"alone\", \"every:S\" or "
+                     "\"from:B:S\" (seconds); no frame is written\n",
+                     rvQuoted(std::getenv("MORVANE_FRAME_RUNUP")).c_str());
+        g_bFrameDumpFailed = true;
+        state.SkipWithError("MORVANE_FRAME_RUNUP is refused (said on stderr)");
+        return;
+    }
     const std::string out = outDir[0] == '/' ? outDir : rvTest::BinaryPath(outDir);
     mkdir(out.c_str(), 0755);
 
@@ -342,11 +355,26 @@ void BM_DemoFrameDump(benchmark::State& state)
         for (fxBase* e : seq._apEffects)
             e->SetState(State_SequenceStarted);
         size_t next = 0;
+        size_t started = 0; // the time the timeline last started anew for (a run-up that restarts)
         while (seq._bPlaying && next < times.size())
         {
+            float step = rvBench::NextDumpStep(seq._fTime, times[next], runUp.nCoarseTicks);
+            if (runUp.bRestart && started != next + 1)
+            {
+                // From a new start, one jump to the run-up's first tick (or no jump when it is
+                // before the demo's start).
+                started = next + 1;
+                seq._fTime = 0.f;
+                seq._bPlaying = true;
+                for (fxBase* e : seq._apEffects)
+                    e->SetState(State_SequenceStarted);
+                const long from = rvBench::DumpTickAtOrAfter(times[next]) - runUp.nJumpTicks;
+                step = from > 0 ? rvBench::DumpTickTime(from)
+                                : rvBench::NextDumpStep(seq._fTime, times[next], runUp.nCoarseTicks);
+            }
             glfwSetTime(double(seq._fTime));
             rvSceneDisplay::BeginFrame(window);
-            seq.Update(rvBench::NextDumpStep(seq._fTime, times[next]));
+            seq.Update(step);
             rvSceneDisplay::PresentFrame(!seq._bPlaying);
             // Each time's frame is the first at or after it (times closer than a step share one).
             for (; seq._bPlaying && next < times.size() && seq._fTime >= times[next]; ++next)

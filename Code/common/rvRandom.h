@@ -4,6 +4,7 @@
 // 23 bits of the new state in reverse byte order (bits 24-31 low, 16-23 middle, 8-14 high).
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 inline float rvRandomNext(uint32_t& nState)
 {
@@ -36,4 +37,14 @@ inline unsigned& rvClockSeedFixed()
 inline unsigned rvClockSeed()
 {
     return rvClockSeedFixed() != 0 ? rvClockSeedFixed() : unsigned(std::time(nullptr));
+}
+
+// The seed of a simulation's own numbers, from its effect's name (FNV-1a): what it shows does not
+// depend on what else drew numbers before it, nor on how many frames led there.
+inline unsigned rvSeedOfName(const std::string& sName)
+{
+    unsigned nState = 2166136261u;
+    for (unsigned char c : sName)
+        nState = (nState ^ c) * 16777619u;
+    return nState;
 }

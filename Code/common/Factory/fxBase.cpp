@@ -8,7 +8,6 @@
 #include "Factory/rvBound.h"
 #include "Factory/rvJson.h"
 #include "Sequencer/rvSequence.h"
-#include "Sequencer/rvTimelineClock.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvStop.h"
@@ -170,19 +169,19 @@ void fxBase::Update()
     _pCurrentEffect = pOuter;
 }
 
-rvTimelineClock::SimulationSteps fxBase::SimulationSteps() const
+float fxBase::GetFade() const
 {
-    return rvTimelineClock::SplitSimulationStep(_fDeltaTime);
+    return GetFadeAt(_fTime);
 }
 
-float fxBase::GetFade() const
+float fxBase::GetFadeAt(float fTime) const
 {
     const float fSpan = GetDuration();
     float fFade = 1.0f;
-    if (_fFadeIn != 0.0f && _fTime < _fFadeIn)
-        fFade = _fTime / _fFadeIn;
-    else if (_fFadeOut != 0.0f && _fTime > fSpan - _fFadeOut)
-        fFade = 1.0f - (_fTime - (fSpan - _fFadeOut)) / _fFadeOut;
+    if (_fFadeIn != 0.0f && fTime < _fFadeIn)
+        fFade = fTime / _fFadeIn;
+    else if (_fFadeOut != 0.0f && fTime > fSpan - _fFadeOut)
+        fFade = 1.0f - (fTime - (fSpan - _fFadeOut)) / _fFadeOut;
     // Not a number (a fade of infinity): nothing shown.
     return fFade > 0.0f ? fFade : 0.0f;
 }

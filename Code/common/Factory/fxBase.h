@@ -2,7 +2,6 @@
 // Base class of every effect: the four-state lifecycle that the timeline drives, the
 // per-frame update (local time, seek, attribute drivers, vector-scene refresh, Render), the
 // effect's own attributes, its attribute drivers, and its values and drivers as JSON.
-#include "Sequencer/rvTimelineClock.h"
 
 #include <cstddef>
 #include <functional>
@@ -94,11 +93,8 @@ public:
     void Update();
     // Fade factor at the local time from FadeIn and FadeOut, never below 0.
     float GetFade() const;
-    // The frame's time for an effect that integrates its own simulation: _fDeltaTime as equal
-    // steps of at most rvTimelineClock::MaxFrameDelta (rvTimelineClock::SplitSimulationStep).
-    // The timeline may move an effect by seconds in one frame (it follows the music): one such
-    // step would break an explicit integration, and a clamped one would fall behind the music.
-    rvTimelineClock::SimulationSteps SimulationSteps() const;
+    // The same at local time fTime (a simulation's tick).
+    float GetFadeAt(float fTime) const;
     // Names on stderr an attribute of this effect ("Source", "ScreenFxBuffer") whose value names no
     // effect of the right class (pszClass, or any effect when null) in its timeline, and why: none of
     // that name, this effect itself, or one of another class. Called where the name is looked up at

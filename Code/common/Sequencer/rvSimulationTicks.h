@@ -51,6 +51,15 @@ public:
     void SetMemory(long nMemory) { _nMemory = nMemory; }
     // The ticks a simulation that never forgets runs in all, at most kMaxTicks (the default).
     void SetMaxTicks(long nMax) { _nMaxTicks = nMax < kMaxTicks ? nMax : kMaxTicks; }
+    // To(fTime), run: fnRestart() when the plan restarts, then fnTick(n) for each of its ticks.
+    template <class Restart, class Tick> Plan Run(double fTime, Restart fnRestart, Tick fnTick)
+    {
+        const Plan plan = To(fTime);
+        if (plan.bRestart) fnRestart();
+        for (long n = plan.nFirst; n < plan.nEnd; ++n)
+            fnTick(n);
+        return plan;
+    }
     // Back at the start: nothing run.
     void Reset() { _nDone = 0; }
     // Ticks run so far (the next tick to run).

@@ -15,8 +15,8 @@
 // an audio output that stalled) is left, and the frame's own clamped time is used instead.
 namespace rvTimelineClock
 {
-// Longest step taken by the frame's own clock, and the longest step handed to an effect that
-// integrates its own simulation, in seconds.
+// Longest step taken by the frame's own clock, in seconds (a simulation moves on ticks of its own:
+// rvSimulationTicks).
 constexpr float MaxFrameDelta = 0.1f;
 // Time over which the timeline closes its gap to the music, in seconds.
 constexpr float FollowTime = 0.25f;
@@ -35,27 +35,6 @@ struct Music
 
 // The frame's raw time limited to MaxFrameDelta (no lower limit).
 float ClampFrameDelta(float fRawDelta);
-
-// A step for an effect that integrates a simulation: within [-MaxFrameDelta, MaxFrameDelta].
-float BoundedStep(float fDelta);
-
-// The most steps a simulation runs in one frame: MaxSimulationSteps x MaxFrameDelta seconds.
-constexpr int MaxSimulationSteps = 10;
-
-// A frame's time for an effect that integrates a simulation, as nCount equal steps of fStep.
-struct SimulationSteps
-{
-    int nCount = 1;
-    float fStep = 0.0f;
-    float Total() const { return float(nCount) * fStep; }
-};
-
-// fDelta cut into the fewest equal steps of at most MaxFrameDelta, so that a simulation keeps
-// time with the music at any frame rate: a slow frame runs several steps. At most
-// MaxSimulationSteps of them: a longer move (a seek forward, a stall) runs only its first
-// MaxSimulationSteps x MaxFrameDelta seconds. A move back is one step of at most MaxFrameDelta
-// back; 0 or a delta that is not a number, one step of 0.
-SimulationSteps SplitSimulationStep(float fDelta);
 
 // The timeline's step for a frame that took fRawDelta seconds, the timeline being at fTimeline
 // when the music clock was read.

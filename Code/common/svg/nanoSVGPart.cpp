@@ -4,20 +4,22 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-void nanoSVGPart::UpdateTransform(const rvTransform3D& parent, float dt)
+void nanoSVGPart::Tick(float dt)
 {
-    glm::vec3 angles = _vAngles;
-    if (_bStepped)
+    _vAngles.z += _fSpeed;
+    if (!_bStepped) return;
+    if (_fTimer > _fPeriod)
     {
-        if (_fTimer > _fPeriod)
-        {
-            _vHeldAngles = _vAngles;
-            _fTimer = 0.f;
-        }
-        else
-            _fTimer += dt;
-        angles = _vHeldAngles;
+        _vHeldAngles = _vAngles;
+        _fTimer = 0.f;
     }
+    else
+        _fTimer += dt;
+}
+
+void nanoSVGPart::UpdateTransform(const rvTransform3D& parent)
+{
+    const glm::vec3 angles = _bStepped ? _vHeldAngles : _vAngles;
     glm::mat4 m = glm::translate(glm::mat4(1.f), _vPivot);
     m = glm::rotate(m, angles.x, glm::vec3(1.f, 0.f, 0.f));
     m = glm::rotate(m, angles.y, glm::vec3(0.f, 1.f, 0.f));

@@ -15,7 +15,10 @@ class nanoSVGPart
 public:
     // _mTransform = parent x T(pivot) x Rx x Ry x Rz x T(-pivot). A stepped part shows the
     // angles it held at its last step, taken every _fPeriod seconds.
-    void UpdateTransform(const rvTransform3D& parent, float dt);
+    void UpdateTransform(const rvTransform3D& parent);
+    // One tick of dt seconds: the part turns by _fSpeed about z, and a stepped part takes its
+    // angles when its period has passed.
+    void Tick(float dt);
 
     std::vector<SvgShape*> _apMembers;
     glm::mat4 _mTransform = glm::mat4(1.f);

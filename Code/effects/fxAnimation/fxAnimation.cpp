@@ -118,6 +118,7 @@ void fxAnimation::OnEffectStart()
     _nRepeatCount = 0;
     _fAnimTime = 0.0f;
     _nAnimation = 0;
+    _Ticks.Reset();
     if (_Model._bLoaded) _Model.ResetPose(); // every start poses the figure from the file's pose
     rvBufferDisplay* _pCurrentBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(_pCurrentBuffer);
@@ -202,35 +203,50 @@ int fxAnimation::NextAnimation(int current, int repeatCount, bool bLoop)
     }
 }
 
-void fxAnimation::AdvanceAnimation(float dt)
+void fxAnimation::TickAnimation()
+{
+    const int count = int(_Model._aAnimations.size());
+    if (count == 0 || !_bAutoBlending) return; // without blending the clip is the time's own
+    _nAnimation = std::min(std::max(_nAnimation, 0), count - 1);
+    _fAnimTime = std::max(_fAnimTime + float(rvSimulationTicks::kStep), 0.0f);
+    const int a = _nAnimation;
+    int n = NextAnimation(a, _nRepeatCount, _bLOOP);
+    if (n >= count) n = 0; // a model with fewer animations than the sequence names
+    // The clip ends when the next one has blended in (as the model's blend says).
+    const rvGLTFModel::Animation& A = _Model._aAnimations[size_t(a)];
+    const rvGLTFModel::Animation& B = _Model._aAnimations[size_t(n)];
+    if (_fAnimTime - (A._fEnd - A._fStart) >= B._fStart + _fBlendDuration / 2.0f)
+    {
+        _nRepeatCount = n == a ? _nRepeatCount + 1 : 0;
+        _fAnimTime = _fAnimTime - (A._fEnd - A._fStart) + B._fStart;
+        _nAnimation = n;
+        _Model._fBlend = 0.0f;
+    }
+}
+
+void fxAnimation::PoseAnimation()
 {
     const int count = int(_Model._aAnimations.size());
     if (count == 0) return; // nothing to play: the figure keeps its pose
     _nAnimation = std::min(std::max(_nAnimation, 0), count - 1);
-    _fAnimTime += dt;
-    if (_fAnimTime < 0.0f) _fAnimTime = 0.0f;
     const int a = _nAnimation;
     const rvGLTFModel::Animation& A = _Model._aAnimations[size_t(a)];
+    // From the rest pose every frame: a node the clips sampled now do not move stands at rest, not
+    // where an earlier frame's clip left it (the blend is the clip's time's, kept).
+    const float fBlend = _Model._fBlend;
+    _Model.ResetPose();
+    _Model._fBlend = fBlend;
     if (_bAutoBlending)
     {
         int n = NextAnimation(a, _nRepeatCount, _bLOOP);
-        if (n >= count) n = 0; // a model with fewer animations than the sequence names
-        if (_Model.SampleBlendedAnimation(unsigned(a), unsigned(n), _fAnimTime, _fBlendDuration))
-        {
-            _nRepeatCount = n == a ? _nRepeatCount + 1 : 0;
-            _fAnimTime = _fAnimTime - (A._fEnd - A._fStart) + _Model._aAnimations[size_t(n)]._fStart;
-            _nAnimation = n;
-        }
+        if (n >= count) n = 0;
+        _Model.SampleBlendedAnimation(unsigned(a), unsigned(n), _fAnimTime, _fBlendDuration);
     }
     else
     {
         _fAnimTime = A._fEnd > 0.0f ? std::fmod(_fTime, A._fEnd) : 0.0f;
         if (_fAnimTime < A._fStart) _fAnimTime = A._fStart;
-        if (_Model.SampleAnimation(unsigned(a), _fAnimTime))
-        {
-            _nAnimation = int(unsigned(_nAnimation) % unsigned(count));
-            _fAnimTime = _Model._aAnimations[size_t(_nAnimation)]._fStart;
-        }
+        _Model.SampleAnimation(unsigned(a), _fAnimTime);
     }
 }
 
@@ -399,7 +415,22 @@ void fxAnimation::Render()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (_bPlay) AdvanceAnimation(_fDeltaTime);
+    if (_bPlay)
+    {
+        // The clip at the local time, on ticks from the effect's start (the sequence of clips
+        // never forgets: its first ten minutes at most; a move back plays again from the start).
+        _Ticks.Run(
+            _fTime,
+            [this]()
+            {
+                _nRepeatCount = 0;
+                _fAnimTime = 0.0f;
+                _nAnimation = 0;
+                _Model.ResetPose();
+            },
+            [this](long) { TickAnimation(); });
+        PoseAnimation();
+    }
 
     // The traced picture must match the buffer it is read as: a buffer that changed size since
     // the last start gets a framebuffer of its size, and one too large to read back is not traced.

@@ -9,6 +9,7 @@
 // The off-screen framebuffer, the read-back pixels, the contour and the skinning program are
 // shared by every instance.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "Factory/AttribDesc.h"
 #include "VectorScene/VectorScene.h"
 #include "effects/fxAnimation/rvSkinningProgram.h"
@@ -52,9 +53,13 @@ public:
 
     // The view-projection of the orbit camera for a w x h picture.
     static glm::mat4 CameraMatrix(const AttribLookAtLayout& camera, int w, int h);
-    // Moves the animation time by dt and poses the model (the automatic sequence when
-    // _bAutoBlending is on); nothing without animations.
-    void AdvanceAnimation(float dt);
+    // One tick (rvSimulationTicks::kStep) of the automatic sequence when _bAutoBlending is on: the
+    // clip's time moves on, and the next clip follows when this one has blended into it; nothing
+    // without animations or blending.
+    void TickAnimation();
+    // Poses the model at the clip and time the ticks reached (without blending: the clip at the
+    // effect's local time); nothing without animations.
+    void PoseAnimation();
     // The animation that follows `current` in the automatic sequence.
     static int NextAnimation(int current, int repeatCount, bool bLoop);
     // The contour-pixel size in display units for a buffer height.
@@ -67,6 +72,7 @@ public:
     int _nAnimation;
     int _nRepeatCount;
     float _fAnimTime;
+    rvSimulationTicks _Ticks;
     float _fScale;
     char _sMeshFile[64];
     glm::mat4 _aIdentityPoses[IDENTITY_POSES];

@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
 #include "rvAssert.h"
+#include "rvRandom.h"
 #include "rvMath.h"
 #include "rvMessage.h"
 #include "rvSceneDisplay.h"
@@ -70,8 +71,8 @@ const uint8_t* fxBackCircuit::PathPixel(int x, int y) const
 std::shared_ptr<fxBackCircuit::PATH> fxBackCircuit::DecodePath(const uint8_t* pBytes, size_t nSize)
 {
     auto pPath = std::make_shared<PATH>();
-    rvSharedAssets::DecodeImage(pBytes, nSize, false, MAX_IMAGE_SIDE, int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE,
-                                *pPath);
+    rvSharedAssets::DecodeImage(pBytes, nSize, false, MAX_IMAGE_SIDE,
+                                int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE, *pPath);
     if (pPath->bUsable) FindEntryPoints(*pPath);
     return pPath;
 }
@@ -122,7 +123,8 @@ int fxBackCircuit::FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRa
     return _pPath ? FindNeighbours(*_pPath, pOut, probe, nRadius) : 0;
 }
 
-int fxBackCircuit::FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe, int nRadius)
+int fxBackCircuit::FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe,
+                                  int nRadius)
 {
     if (!pOut || nRadius == 0 || path.aPixels.empty()) return 0;
     nRadius = std::min(std::abs(nRadius), 2); // 24 neighbours fill at most 24 of the 32 records
@@ -148,8 +150,8 @@ void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
     if (!_pPath) return;
     if (nRadius > 0)
     {
-        const int x0 = int((long long)rvRand15() * _imgWidth / 32768);
-        const int y0 = int((long long)rvRand15() * (_imgHeight - 1) / 32768);
+        const int x0 = int((long long)Rand15() * _imgWidth / 32768);
+        const int y0 = int((long long)Rand15() * (_imgHeight - 1) / 32768);
         auto candidate = [&](int x, int y)
         {
             const uint8_t* p = PathPixel(x, y);
@@ -190,7 +192,7 @@ void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
             if (n > 0)
             {
                 e._vPrevPos = e._vPos;
-                const ELECTRON& r = aFound[(long long)rvRand15() * n / 32768];
+                const ELECTRON& r = aFound[(long long)Rand15() * n / 32768];
                 e._vDir = r._vDir;
                 e._bVisible = r._bVisible;
                 return;
@@ -205,11 +207,12 @@ void fxBackCircuit::SpawnElectron(ELECTRON& e, int nRadius)
         e._bVisible = false;
         return;
     }
-    const ELECTRON& entry = aEntryPoints[size_t((long long)rvRand15() * (long long)aEntryPoints.size() / 32768)];
+    const ELECTRON& entry =
+        aEntryPoints[size_t((long long)Rand15() * (long long)aEntryPoints.size() / 32768)];
     e._vPos = e._vPrevPos = entry._vPos;
     e._vDir = entry._vDir;
     e._bVisible = entry._bVisible;
-    const float m = float(rvRand15()) / 32768.0f;
+    const float m = float(Rand15()) / 32768.0f;
     e._vColor = _vElectronColor0 + (_vElectronColor1 - _vElectronColor0) * m;
     e._fSpeed = _vSpeed01.x + (_vSpeed01.y - _vSpeed01.x) * m;
     e._fThickness = _vThickness01.x + (_vThickness01.y - _vThickness01.x) * m;
@@ -243,7 +246,8 @@ void fxBackCircuit::MoveElectron(ELECTRON& e, float dt)
     e._vDir = r._vDir;
     e._bVisible = r._bVisible;
     // Back into the picture by whole periods (the path tiles), both positions alike.
-    const glm::vec2 vWrapped(WrapInto(e._vPos.x, 0.0f, float(_imgWidth)), WrapInto(e._vPos.y, 0.0f, float(_imgHeight)));
+    const glm::vec2 vWrapped(WrapInto(e._vPos.x, 0.0f, float(_imgWidth)),
+                             WrapInto(e._vPos.y, 0.0f, float(_imgHeight)));
     e._vPrevPos += vWrapped - e._vPos;
     e._vPos = vWrapped;
     if (e._bVisible)
@@ -253,12 +257,41 @@ void fxBackCircuit::MoveElectron(ELECTRON& e, float dt)
     }
 }
 
-void fxBackCircuit::MoveElectrons()
+int fxBackCircuit::Rand15()
 {
-    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
+    return rand_r(&_nRandomState) & 0x7FFF;
+}
+
+void fxBackCircuit::Tick(float W, float H, float T)
+{
+    const float dt = float(rvSimulationTicks::kStep);
+    _vUVScroll.x = WrapInto(_vUVScroll.x - _vMotion.x * dt / W, 0.0f, 1.0f);
+    _vUVScroll.y = WrapInto(_vUVScroll.y + _vMotion.y * dt / H, 0.0f, 1.0f);
+    _vPixelScroll.x = WrapInto(_vPixelScroll.x + _vMotion.x * dt, -T / 2.0f - W, W);
+    _vPixelScroll.y = WrapInto(_vPixelScroll.y - _vMotion.y * dt, -H / 2.0f - H, H);
     for (ELECTRON& e : _vElectrons)
-        for (int i = 0; i < steps.nCount; ++i)
-            MoveElectron(e, steps.fStep);
+        MoveElectron(e, dt);
+}
+
+void fxBackCircuit::Restart()
+{
+    _vElectrons = _vStartElectrons;
+    _vUVScroll = _vStartUVScroll;
+    _vPixelScroll = _vStartPixelScroll;
+    _nRandomState = _nStartRandomState;
+}
+
+void fxBackCircuit::FitElectronCount()
+{
+    if (!_pPath) return;
+    const size_t nCount = size_t(rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS));
+    while (_vElectrons.size() < nCount)
+    {
+        ELECTRON e;
+        SpawnElectron(e, 2);
+        _vElectrons.push_back(e);
+    }
+    _vElectrons.resize(nCount);
 }
 
 glm::vec2 fxBackCircuit::ImageToDisplay(const glm::vec2& p) const
@@ -303,20 +336,16 @@ void fxBackCircuit::Init()
     else if (_pPath && (_shImgBack._imageWidth != _imgWidth || _shImgBack._imageHeight != _imgHeight))
     {
         if (_shImgBack.FirstToNameImage())
-            rvReport(rvMessageKind::Warning, "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
-                     s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage, _imgWidth,
-                     _imgHeight);
+            rvReport(rvMessageKind::Warning,
+                     "fxBackCircuit: \"%s\" is %dx%d but \"%s\" is %dx%d; they will not align",
+                     s_pszBackImage, _shImgBack._imageWidth, _shImgBack._imageHeight, s_pszPathImage,
+                     _imgWidth, _imgHeight);
         _bReported = true;
     }
     if (!_pPath) return;
-    const int nCount = rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS);
-    _vElectrons.reserve(size_t(nCount));
-    for (int i = 0; i < nCount; ++i)
-    {
-        ELECTRON e;
-        SpawnElectron(e, 2);
-        _vElectrons.push_back(e);
-    }
+    _nRandomState = rvSeedOfName(_sName);
+    FitElectronCount();
+    _nStartRandomState = _nRandomState;
     _vStartElectrons = _vElectrons;
     _vStartUVScroll = _vUVScroll;
     _vStartPixelScroll = _vPixelScroll;
@@ -325,9 +354,8 @@ void fxBackCircuit::Init()
 void fxBackCircuit::OnEffectStop()
 {
     // Every start plays the same board: its electrons and scroll as Init left them.
-    _vElectrons = _vStartElectrons;
-    _vUVScroll = _vStartUVScroll;
-    _vPixelScroll = _vStartPixelScroll;
+    Restart();
+    _Ticks.Reset();
 }
 
 void fxBackCircuit::Kill()
@@ -343,37 +371,29 @@ void fxBackCircuit::Kill()
 
 void fxBackCircuit::Render()
 {
-    const float dt = _fDeltaTime;
-    if (dt < 0.0f || !(_fZoom > 0.0f) || !(_fCalage > 0.0f) || !std::isfinite(_fZoom) || !std::isfinite(_fCalage))
-        return;
+    if (!(_fZoom > 0.0f) || !(_fCalage > 0.0f) || !std::isfinite(_fZoom) || !std::isfinite(_fCalage)) return;
     rvBufferDisplay* pBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(pBuffer);
-    if (_pPath)
-    {
-        const size_t nCount = size_t(rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS));
-        while (_vElectrons.size() < nCount)
-        {
-            ELECTRON e;
-            SpawnElectron(e, 2);
-            _vElectrons.push_back(e);
-        }
-        _vElectrons.resize(nCount);
-    }
+    FitElectronCount();
 
     // Sizes of the path picture (or of the board when only the board could be read).
     const float W = float(!_pPath ? _shImgBack._imageWidth : _imgWidth);
     const float H = float(!_pPath ? _shImgBack._imageHeight : _imgHeight);
     if (!(W > 0.0f && H > 0.0f) || pBuffer->_nWidth <= 0 || pBuffer->_nHeight <= 0) return;
     const float T = float(pBuffer->_nWidth) * (H / float(pBuffer->_nHeight));
-    _vUVScroll.x = WrapInto(_vUVScroll.x - _vMotion.x * dt / W, 0.0f, 1.0f);
-    _vUVScroll.y = WrapInto(_vUVScroll.y + _vMotion.y * dt / H, 0.0f, 1.0f);
-    _vPixelScroll.x = WrapInto(_vPixelScroll.x + _vMotion.x * dt, -T / 2.0f - W, W);
-    _vPixelScroll.y = WrapInto(_vPixelScroll.y - _vMotion.y * dt, -H / 2.0f - H, H);
+    // The board at the local time, on the ticks from the effect's start.
+    _Ticks.Run(
+        _fTime,
+        [this]()
+        {
+            Restart();
+            FitElectronCount();
+        },
+        [&](long) { Tick(W, H, T); });
     _vectorMin = glm::vec2(-T / 2.0f, -H / 2.0f) * _fCalage;
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;
     _vectorModulo = glm::vec2(W, H) * _fZoom * _fCalage;
 
-    if (dt > 0.0f) MoveElectrons();
     DrawBackground();
     DrawElectrons();
 }
@@ -417,8 +437,8 @@ void fxBackCircuit::DrawElectrons()
                 if (_eDrawMode == 1)
                 {
                     const vector_display_point q(x - e._vScreenPos.x + e._vScreenPrev.x,
-                                                 y - e._vScreenPos.y + e._vScreenPrev.y, 0.0f, c.r, c.g, c.b, 0,
-                                                 e._fThickness);
+                                                 y - e._vScreenPos.y + e._vScreenPrev.y, 0.0f, c.r, c.g, c.b,
+                                                 0, e._fThickness);
                     vector_display_add_line(pDisplay, &p, &q);
                 }
                 else

@@ -10,6 +10,7 @@
 // other. Each step an electron takes the neighbour (within two pixels) whose direction is closest
 // to its own, never turning by 90 degrees or more.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "Loader/rvSharedAssets.h"
 #include "effects/fxBackCircuit/shBackCircuitObject.h"
 #include "rvShaderProgram.h"
@@ -68,11 +69,17 @@ public:
     int FindNeighbours(ELECTRON* pOut, const ELECTRON& probe, int nRadius) const;
     static int FindNeighbours(const rvSharedImage& path, ELECTRON* pOut, const ELECTRON& probe, int nRadius);
     void SpawnElectron(ELECTRON& e, int nRadius);
-    // One step of dt seconds along the traces (a frame runs as many as SimulationSteps says).
+    // One step of dt seconds along the traces.
     void MoveElectron(ELECTRON& e, float dt);
-    // Every electron moved by the frame's time, in the simulation's steps (a slow frame moves
-    // them as far as the short frames of the same time would).
-    void MoveElectrons();
+    // One tick (rvSimulationTicks::kStep) of the board: the scroll (fWidth, fHeight: the picture's
+    // sides, fView: the view's width in picture pixels) and every electron.
+    void Tick(float fWidth, float fHeight, float fView);
+    // The electrons, the scroll and the generator as Init left them.
+    void Restart();
+    // Electrons born or dropped to "Electron/Count".
+    void FitElectronCount();
+    // A number in 0 ... 32767 from the board's own generator.
+    int Rand15();
     void DrawBackground();
     void DrawElectrons();
     glm::vec2 ImageToDisplay(const glm::vec2& p) const;
@@ -105,6 +112,10 @@ public:
     // The electrons and the scroll as Init left them, which a stop takes back for the next start.
     std::vector<ELECTRON> _vStartElectrons;
     glm::vec2 _vStartUVScroll = glm::vec2(0.0f), _vStartPixelScroll = glm::vec2(0.0f);
+    // The board moves on ticks from the effect's start (it never forgets: its first ten minutes
+    // at most), its numbers from a generator seeded by its name at Init.
+    rvSimulationTicks _Ticks;
+    unsigned _nRandomState = 0, _nStartRandomState = 0;
     glm::vec2 _vectorMin = glm::vec2(0.0f), _vectorMax = glm::vec2(0.0f), _vectorModulo = glm::vec2(0.0f);
     shBackCircuitObjectMapping _shObjectMapping;
     shBackCircuitObjectWireframe _shObjectWireframe;

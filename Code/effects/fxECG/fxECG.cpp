@@ -127,18 +127,18 @@ void fxECG::Render()
         }
     _HeartBeat._fPause = _fInterBeat;
 
-    if (_fDeltaTime != 0.0f)
+    // The trace at the local time, made again from the effect's start every frame (drawing bends
+    // its samples): a sample a tick of rvSimulationTicks, the pause between beats its driver's at
+    // each tick; its first ten minutes at most.
+    _aSamples.clear();
+    _HeartBeat._fBeatTime = -_HeartBeat._fStart;
+    const long nTicks = std::min(rvSimulationTicks::TickAt(double(_fTime)), rvSimulationTicks::kMaxTicks);
+    for (long i = 0; i < nTicks; ++i)
     {
-        _aSamples.clear();
-        _HeartBeat._fBeatTime = -_HeartBeat._fStart;
-        const int n = int(_fTime / 0.016f);
-        for (int i = 0; i < n; ++i)
-        {
-            if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(i) * 0.016f, false);
-            _HeartBeat.Step(0.016f);
-        }
-        _HeartBeat.Step(_fDeltaTime);
+        if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(rvSimulationTicks::TimeOf(i)), false);
+        _HeartBeat.Step(float(rvSimulationTicks::kStep));
     }
+    _HeartBeat._fPause = _fInterBeat;
     Draw();
 }
 

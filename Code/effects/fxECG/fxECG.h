@@ -6,6 +6,7 @@
 // "Alpha" steps it through further looks: dimmed, bent into the outline of the vector scene
 // ".\Data\fxAnimation.vscene", and finally replaced by that scene.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
 
 #include <glm/glm.hpp>

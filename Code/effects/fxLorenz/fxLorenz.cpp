@@ -98,6 +98,12 @@ void fxLorenz::OnEffectStop()
 {
     // A stop leaves the attractor as Init made it (its dots and numbers, no input released): every
     // start plays the same. The dots are spawned again as Init spawned them, not kept twice.
+    Restart();
+    _Ticks.Reset();
+}
+
+void fxLorenz::Restart()
+{
     SpawnStartDots();
     _Random = _StartRandom;
     for (Input& input : _aInputs)
@@ -179,78 +185,65 @@ void fxLorenz::Render()
     // (fxLorenzEditor.cpp).
     rvEditorHook<&fxLorenz::Render>::Call(*this);
 
-    const float fFade = GetFade();
-    const float fSpan = GetDuration();
-    const bool bFadingOut = _fFadeOut != 0.0f && _fTime > fSpan - _fFadeOut;
-    // A slow frame runs several steps, so the flock keeps time with the music; the fade-out's
-    // spread is a per-frame push, made in the first step only.
-    const rvTimelineClock::SimulationSteps steps = SimulationSteps();
-    for (int nStep = 0; nStep < steps.nCount; ++nStep)
+    // The flock at the local time, on the ticks from the effect's start (it never forgets: its
+    // first ten minutes at most; a move back runs again from the start).
+    _Ticks.Run(
+        _fTime, [this]() { Restart(); }, [this](long nTick) { Tick(nTick); });
+
+    for (const Dot& d : _aDots)
     {
-        const float dt = steps.fStep;
-        const bool bFirst = nStep == 0, bDraw = nStep + 1 == steps.nCount;
-        if (dt > 0.0f)
+        const float fColor = std::min(d._fFadeIn, 1.0f);
+        vector_display_point p((_vPos.x - d._Point.y) * _vSize.x, (d._Point.x + _vPos.y) * _vSize.y,
+                               d._Point.z + _fDefaultZ, d._Point.r * fColor, d._Point.g * fColor,
+                               d._Point.b * fColor, 0, d._Point.thickness);
+        vector_display_add_dot(_pCurrentDisplay, &p);
+    }
+}
+
+void fxLorenz::Tick(long nTick)
+{
+    const float dt = float(rvSimulationTicks::kStep);
+    for (Input& input : _aInputs)
+    {
+        if (!input._pDots || input._fTransfer == 0.0f) continue;
+        const int nEnd = std::min(input._nPoints, input._nPrepared);
+        for (int j = input._nNext; j < nEnd; ++j)
+            AddDot(input._pDots[j]);
+        input._nNext = std::max(input._nNext, nEnd);
+    }
+    const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
+    if (_nSpawned < nCountMax)
+    {
+        const int nPerSec = rvBoundInt(this, "Dot/SpawnPerSec", _nSpawnPerSec, 0, kMaxSpawnPerSec);
+        const float h = float(nPerSec) * dt + _fSpawnCarry;
+        const int nWhole = int(h);
+        _fSpawnCarry = h - float(nWhole);
+        const int nCount = std::min(nWhole, nCountMax - _nSpawned);
+        for (int i = 0; i < nCount; ++i)
+            SpawnDot(_fDotThickness, CurrentLook());
+        _nSpawned += nCount;
+    }
+
+    // The fade-out spreads the flock, a push a tick at the fade of the tick's time.
+    const float fTime = float(rvSimulationTicks::TimeOf(nTick));
+    const bool bFadingOut = _fFadeOut != 0.0f && fTime > GetDuration() - _fFadeOut;
+    const float fPush = bFadingOut ? 2.0f - GetFadeAt(fTime) : 1.0f;
+    for (Dot& d : _aDots)
+    {
+        const float x = d._Point.x * fPush, y = d._Point.y * fPush;
+        const float z = d._Point.z;
+        if (d._fThicknessBlend < 1.0f)
         {
-            for (Input& input : _aInputs)
-            {
-                if (!bFirst || !input._pDots || input._fTransfer == 0.0f) continue;
-                const int nEnd = std::min(input._nPoints, input._nPrepared);
-                for (int j = input._nNext; j < nEnd; ++j)
-                    AddDot(input._pDots[j]);
-                input._nNext = std::max(input._nNext, nEnd);
-            }
-            const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
-            if (_nSpawned < nCountMax)
-            {
-                const int nPerSec = rvBoundInt(this, "Dot/SpawnPerSec", _nSpawnPerSec, 0, kMaxSpawnPerSec);
-                const float h = float(nPerSec) * dt + _fSpawnCarry;
-                const int nWhole = int(h);
-                _fSpawnCarry = h - float(nWhole);
-                const int nCount = std::min(nWhole, nCountMax - _nSpawned);
-                for (int i = 0; i < nCount; ++i)
-                    SpawnDot(_fDotThickness, CurrentLook());
-                _nSpawned += nCount;
-            }
+            d._fThicknessBlend = std::min(d._fThicknessBlend + dt * 0.1f, 1.0f);
+            d._Point.thickness += (d._fTargetThickness - d._Point.thickness) * d._fThicknessBlend;
         }
+        if (d._fFadeIn < 1.0f) d._fFadeIn = std::min(d._fFadeIn + dt, 1.0f);
+        if (d._fSpeed < _fSpeed) d._fSpeed = std::min(d._fSpeed + d._fAcceleration * dt, _fSpeed);
 
-        // A backward seek does not run the flock backwards: the system is unstable in reverse.
-        const float fStep = std::max(dt, 0.0f);
-        for (Dot& d : _aDots)
-        {
-            float x = d._Point.x, y = d._Point.y;
-            const float z = d._Point.z;
-            if (bFadingOut && bFirst)
-            {
-                x *= 2.0f - fFade;
-                y *= 2.0f - fFade;
-            }
-            const float fThickness = d._Point.thickness;
-            if (d._fThicknessBlend < 1.0f)
-            {
-                d._fThicknessBlend = std::min(d._fThicknessBlend + fStep * 0.1f, 1.0f);
-                d._Point.thickness += (d._fTargetThickness - d._Point.thickness) * d._fThicknessBlend;
-            }
-            float fColor = 1.0f;
-            if (d._fFadeIn < 1.0f)
-            {
-                d._fFadeIn = std::min(d._fFadeIn + fStep, 1.0f);
-                fColor = d._fFadeIn;
-            }
-            if (d._fSpeed < _fSpeed) d._fSpeed = std::min(d._fSpeed + d._fAcceleration * fStep, _fSpeed);
-
-            const float h = d._fSpeed * fStep * 0.01f;
-            const float nx = x + h * _fSigma * (y - x);
-            const float ny = y + h * ((_fRho - z) * x - y);
-            const float nz = z + h * (x * y - _fBeta * z);
-            d._Point.x = nx;
-            d._Point.y = ny;
-            d._Point.z = nz;
-
-            if (!bDraw) continue;
-            vector_display_point p((_vPos.x - ny) * _vSize.x, (nx + _vPos.y) * _vSize.y, nz + _fDefaultZ,
-                                   d._Point.r * fColor, d._Point.g * fColor, d._Point.b * fColor, 0, fThickness);
-            vector_display_add_dot(_pCurrentDisplay, &p);
-        }
+        const float h = d._fSpeed * dt * 0.01f;
+        d._Point.x = x + h * _fSigma * (y - x);
+        d._Point.y = y + h * ((_fRho - z) * x - y);
+        d._Point.z = z + h * (x * y - _fBeta * z);
     }
 }
 

@@ -5,6 +5,7 @@
 // Up to three other effects of the timeline (by instance name) hand over their drawn shape: at
 // Init it is sampled into dots, which are released into the attractor when "/Transfer" turns on.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "vector_display/vector_display.h"
 
 #include <glm/glm.hpp>
@@ -81,6 +82,7 @@ public:
     float _fBeta;
     float _fSpeed;
     int _nSpawned;
+    rvSimulationTicks _Ticks; // the flock's ticks from the effect's start
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
     std::vector<Dot> _aDots;
@@ -108,6 +110,11 @@ private:
     void SpawnDot(float fTargetThickness, const SpawnLook& look);
     // The dots Init spawned, spawned again the same, as the only dots.
     void SpawnStartDots();
+    // The attractor as Init left it: its start dots, its generator, no input released.
+    void Restart();
+    // One tick of the flock: inputs released, dots spawned, each dot moved (tick nTick of the
+    // effect's local time).
+    void Tick(long nTick);
     void PrepareInput(Input& input);
     static void FreeInput(Input& input);
 };

@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "effects/rvColor.h"
 #include "rvAssert.h"
+#include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -15,8 +16,9 @@
 
 fxSea::fxSea(fxDescriptor* pDescriptor)
     : fxBase(pDescriptor), _fThickness(0.8f), _vColor(0.2f, 0.5f, 0.5f, 1.0f), _nWaveCount(150),
-      _nWaveResolution(80), _fSeaLevel(-40.0f), _vSeaDimensions(500.0f, 0.0f, 500.0f), _vWaveDimensionMin(30.0f, 7.0f),
-      _vWaveDimensionMax(30.0f, 7.0f), _fWaveLifeMin(1.0f), _fWaveLifeMax(3.0f)
+      _nWaveResolution(80), _fSeaLevel(-40.0f), _vSeaDimensions(500.0f, 0.0f, 500.0f),
+      _vWaveDimensionMin(30.0f, 7.0f), _vWaveDimensionMax(30.0f, 7.0f), _fWaveLifeMin(1.0f),
+      _fWaveLifeMax(3.0f)
 {
 }
 
@@ -30,7 +32,7 @@ float fxSea::Unit(unsigned b0, unsigned b1, unsigned b2, unsigned b3)
 
 void fxSea::SpawnWave()
 {
-    auto byte = []() { return unsigned(std::rand() % 255); };
+    auto byte = [this]() { return unsigned(rand_r(&_nRandomState) % 255); };
     fxSeaWave w;
     unsigned b[12];
     for (int i = 0; i < 4; ++i)
@@ -85,10 +87,33 @@ void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::ve
     vector_display_strip_end(pDisplay);
 }
 
+void fxSea::OnEffectStart()
+{
+    Restart();
+    _Ticks.Reset();
+}
+
 void fxSea::OnEffectStop()
 {
     // A stop leaves a calm sea: the next start's first frame spawns the waves.
     _aWaves.clear();
+}
+
+void fxSea::Restart()
+{
+    _aWaves.clear();
+    _nRandomState = rvSeedOfName(_sName);
+}
+
+void fxSea::Refill()
+{
+    // A life that is not a positive number counts as over.
+    _aWaves.erase(std::remove_if(_aWaves.begin(), _aWaves.end(),
+                                 [](const fxSeaWave& w) { return !(w.fAge < w.fLife); }),
+                  _aWaves.end());
+    const int nWanted = rvBoundInt(this, "WaveCount", _nWaveCount, 0, MAX_WAVES);
+    while (int(_aWaves.size()) < nWanted)
+        SpawnWave();
 }
 
 void fxSea::Render()
@@ -97,13 +122,17 @@ void fxSea::Render()
     rvAssert(_pCurrentDisplay);
     const float W0 = _pCurrentDisplay->current_thickness;
 
-    // Dead waves go (a life that is not a positive number counts as over), keeping the order.
-    _aWaves.erase(std::remove_if(_aWaves.begin(), _aWaves.end(),
-                                 [](const fxSeaWave& w) { return !(w.fAge < w.fLife); }),
-                  _aWaves.end());
-    const int nWanted = rvBoundInt(this, "WaveCount", _nWaveCount, 0, MAX_WAVES);
-    while (int(_aWaves.size()) < nWanted)
-        SpawnWave();
+    // The waves at the local time: each tick refills the sea and ages it by a tick; the frame
+    // shows the sea after the ticks, refilled (as the next tick will begin).
+    _Ticks.Run(
+        _fTime, [this]() { Restart(); },
+        [this](long)
+        {
+            Refill();
+            for (fxSeaWave& w : _aWaves)
+                w.fAge += float(rvSimulationTicks::kStep);
+        });
+    Refill();
 
     // The colour is written straight into the display: it is held to 0..1 here.
     glm::vec4 C = _vColor * GetFade();
@@ -114,7 +143,6 @@ void fxSea::Render()
     for (fxSeaWave& w : _aWaves)
     {
         if (bDraw && w.fLife > 0.0f) DrawWave(_pCurrentDisplay, w, C);
-        if (_fDeltaTime >= 0.0f) w.fAge += _fDeltaTime;
     }
     if (W0 > 0.0f) _pCurrentDisplay->current_thickness = W0;
 }
@@ -140,8 +168,10 @@ fxDescriptor* fxSea::RegisterAttributes()
     d->Add(TYPE_FLOAT, "SeaLevel", rvOffsetOf<fxSea>(&fxSea::_fSeaLevel))->SetRange(-50.0f, 50.0f);
     d->Add(TYPE_INT, "WaveCount", rvOffsetOf<fxSea>(&fxSea::_nWaveCount))->SetRange(0.0f, 300.0f);
     d->Add(TYPE_INT, "WaveResolution", rvOffsetOf<fxSea>(&fxSea::_nWaveResolution))->SetRange(5.0f, 300.0f);
-    d->Add(TYPE_VEC2, "WaveDimensionMin", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMin))->SetRange(0.0f, 50.0f);
-    d->Add(TYPE_VEC2, "WaveDimensionMax", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMax))->SetRange(0.0f, 50.0f);
+    d->Add(TYPE_VEC2, "WaveDimensionMin", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMin))
+        ->SetRange(0.0f, 50.0f);
+    d->Add(TYPE_VEC2, "WaveDimensionMax", rvOffsetOf<fxSea>(&fxSea::_vWaveDimensionMax))
+        ->SetRange(0.0f, 50.0f);
     d->Add(TYPE_FLOAT, "WaveLifeMin", rvOffsetOf<fxSea>(&fxSea::_fWaveLifeMin))->SetRange(0.0f, 5.0f);
     d->Add(TYPE_FLOAT, "WaveLifeMax", rvOffsetOf<fxSea>(&fxSea::_fWaveLifeMax))->SetRange(0.0f, 5.0f);
     return d;

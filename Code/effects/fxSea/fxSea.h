@@ -2,8 +2,11 @@
 // A sea of short-lived waves on the vector display. Each wave is a line along x on the plane at
 // "SeaLevel" with a crest that runs from one end to the other over the wave's life, growing and
 // sinking with its age; brightness and width peak at the crest. Waves are born at random places
-// and sizes within a box and replaced when they die, so that "WaveCount" stay alive.
+// and sizes within a box and replaced when they die, so that "WaveCount" stay alive. The sea moves
+// on the ticks of rvSimulationTicks from the effect's start (it never forgets: its first ten
+// minutes at most), drawing its numbers from a generator seeded by its name.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -28,10 +31,15 @@ public:
     ~fxSea() override;
 
     void Render() override;
+    void OnEffectStart() override;
     void OnEffectStop() override;
 
-    // Appends one wave, drawing 24 values from the C runtime's rand() in a fixed order.
+    // Appends one wave, drawing 24 values from the sea's generator in a fixed order.
     void SpawnWave();
+    // Dead waves go (keeping the order) and new ones are born until "WaveCount" live.
+    void Refill();
+    // The sea at its start: no wave, the generator at its seed.
+    void Restart();
     // A unit value in [0, 1) from four bytes, the first the lowest.
     static float Unit(unsigned b0, unsigned b1, unsigned b2, unsigned b3);
 
@@ -50,6 +58,8 @@ public:
     float _fWaveLifeMin;
     float _fWaveLifeMax;
     std::vector<fxSeaWave> _aWaves;
+    rvSimulationTicks _Ticks;
+    unsigned _nRandomState = 0;
 
 private:
     void DrawWave(struct vector_display* pDisplay, const fxSeaWave& wave, const glm::vec4& color) const;

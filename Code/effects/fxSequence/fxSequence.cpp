@@ -20,9 +20,8 @@ void fxSequence::Init()
     // refused: it would load itself forever. The nested timeline then stays empty.
     if (_pSequence && _pSequence->IncludesFile(_sSequenceFile))
     {
-        rvReport(rvMessageKind::Warning,
-                 "fxSequence %s: timeline %s would include itself; not loaded", rvQuoted(_sName).c_str(),
-                 rvQuoted(_sSequenceFile).c_str());
+        rvReport(rvMessageKind::Warning, "fxSequence %s: timeline %s would include itself; not loaded",
+                 rvQuoted(_sName).c_str(), rvQuoted(_sSequenceFile).c_str());
         return;
     }
     if (rvStop::Requested()) return;
@@ -38,8 +37,8 @@ void fxSequence::Init()
             rvReport(rvMessageKind::Warning,
                      "fxSequence %s: timeline %s not loaded: the timelines nested in %s have made %d "
                      "effects, the most one load makes is %d; no more nested timelines are loaded\n",
-                     rvQuoted(_sName).c_str(), rvQuoted(_sSequenceFile).c_str(), rvQuoted(pTop->_sFile).c_str(),
-                     pTop->_NestedLoad.nEffects, _nMaxNestedEffects);
+                     rvQuoted(_sName).c_str(), rvQuoted(_sSequenceFile).c_str(),
+                     rvQuoted(pTop->_sFile).c_str(), pTop->_NestedLoad.nEffects, _nMaxNestedEffects);
         pTop->_NestedLoad.bRefused = true;
         return;
     }
@@ -76,9 +75,12 @@ void fxSequence::OnEffectStop()
 
 void fxSequence::Render()
 {
-    // In play its time has moved by the frame's delta since it started: in a rehearsal it is there.
+    // In a rehearsal the nested timeline is brought to its time there.
     if (_pSequence && _pSequence->RehearseNested(_Sequence, StartTime() + _fTime)) return;
-    _Sequence.Update(_fDeltaTime);
+    // In play it is at the time of this frame: never a sum of the frames' steps, which would drift
+    // with the frame rate.
+    if (_Sequence._bPlaying) _Sequence._fTime = StartTime() + _fTime;
+    _Sequence.Update(0.0f);
 }
 
 const rvSequence* fxSequence::NestedTimeline(float* pfTimeAtStart) const

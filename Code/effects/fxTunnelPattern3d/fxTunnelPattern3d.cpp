@@ -5,6 +5,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "effects/shEffectProgram.h"
 #include "rvAssert.h"
 #include "rvMath.h"
@@ -110,9 +111,6 @@ struct RingRandom
     float In(float a) { return float(Next() >> 8) * 2.0f * a / float(0xFFFFFF) - a; }
 };
 
-// Sixtieths of a second: the grid the travelled depth is summed on.
-constexpr double kTravelTicksPerSecond = 60.0, kMaxTravelTicks = 600.0 * kTravelTicksPerSecond;
-
 fxTunnelPattern3d::PTS_CIRCLE* Ring(TLS_LIST_ELEMENT* p)
 {
     return static_cast<fxTunnelPattern3d::PTS_CIRCLE*>(p);
@@ -152,6 +150,7 @@ void fxTunnelPattern3d::OnEffectStart()
     _nTravelTicks = 0;
     _dTravelTicks = 0.0;
     _dTravelled = 0.0;
+    _adTravelCheckpoints.assign(1, 0.0);
     _nRingSeed = rvClockSeed();
 }
 
@@ -247,12 +246,19 @@ void fxTunnelPattern3d::BuildDesign()
     // made at: the rings the camera meets are the same whenever the chain was made.
     // (Past a billion rings, kept there: the depth is bounded, UsableDesign.)
     const double dRing = std::min(std::max(std::floor(double(_fOffsetZ) / double(fStep)), -1e9), 1e9);
-    const int nFirst = int(dRing) - CameraRingPosition(_DesignBuilt._nCircleCount);
+    const int target = CameraRingPosition(_DesignBuilt._nCircleCount);
+    const int behind = _DesignBuilt._nCircleCount - 1 - target;
+    const int nFirst = int(dRing) - target;
+    // Each ring with the values of the time the camera called for it as the chain recycles
+    // (RecycleRings): a chain made after a seek holds the rings a play to that time made.
+    double dDepthMove = (_dTravelled - _fFrameFromTravel) * double(_fFrameAlongView);
+    if (dDepthMove == 0.0) dDepthMove = double(_fFrameAlongView) * double(SpeedAt(_fTime));
     for (int j = 0; j < _DesignBuilt._nCircleCount; ++j)
     {
         PTS_CIRCLE* pCircle = new PTS_CIRCLE();
-        const float z = float(nFirst + j) * fStep;
-        GenerateCircle(pCircle, nFirst + j, z, float(nFirst + j + 1) * fStep);
+        const int nIndex = nFirst + j;
+        GenerateRingAt(pCircle, nIndex,
+                       float(dDepthMove < 0.0 ? nIndex + target + 1 : nIndex - behind) * fStep);
         _lCircles.AddTail(pCircle);
     }
 }
@@ -313,24 +319,22 @@ void fxTunnelPattern3d::Render()
 {
     rvBufferDisplay* pBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(pBuffer);
-    const float t = _pSequence ? _pSequence->_fTime : _fTime;
-    if (t == 0.0f) _fOffsetZ = 0.0f;
     _mViewProjection = pBuffer->_mViewProjection;
+    UpdateDepth(-pBuffer->_mView[2][2]);
+    _shProgram._fOffsetZ = _fOffsetZ;
+    DrawTunnel();
+}
+
+void fxTunnelPattern3d::UpdateDepth(float fAlongView)
+{
     // Where the frame starts from: a ring made on the way takes the values of the time the camera
     // reached its place (RecycleRings).
     _fFrameFromTravel = _dTravelled;
-    _fFrameAlongView = -pBuffer->_mView[2][2];
-    _adFrameTicks.clear();
-    if (_fDeltaTime != 0.0f)
-    {
-        // The frame's share of the travel, along the camera's view.
-        const double dTravelled = TravelAt(_fTime);
-        _fOffsetZ += _fFrameAlongView * float(dTravelled - _dTravelled);
-        _dTravelled = dTravelled;
-        _fDeltaTime = 0.0f;
-    }
-    _shProgram._fOffsetZ = _fOffsetZ;
-    DrawTunnel();
+    _fFrameAlongView = fAlongView;
+    _dTravelled = TravelAt(_fTime);
+    // The depth is the travel along the camera's view, made from the travel at this time alone:
+    // never a sum of the frames' shares, which would drift with the frame rate.
+    _fOffsetZ = float(double(_fFrameAlongView) * _dTravelled);
 }
 
 int fxTunnelPattern3d::CameraRingPosition(int nCount)
@@ -350,12 +354,10 @@ float fxTunnelPattern3d::TimeAtDepth(float fDepth)
         if (i == _adFrameTicks.size())
         {
             const long nTick = _nFrameFirstTick + long(i) - 1;
-            _adFrameTicks.push_back(_adFrameTicks.back() +
-                                    double(SpeedAt(float((double(nTick) + 0.5) / kTravelTicksPerSecond))) /
-                                        kTravelTicksPerSecond);
+            _adFrameTicks.push_back(_adFrameTicks.back() + TickTravel(nTick));
         }
         if ((_adFrameTicks[i] - dAt) * dDirection >= 0.0)
-            return float(double(_nFrameFirstTick + long(i)) / kTravelTicksPerSecond);
+            return float(rvSimulationTicks::TimeOf(_nFrameFirstTick + long(i)));
     }
     return _fTime;
 }
@@ -434,26 +436,40 @@ float fxTunnelPattern3d::SpeedAt(float t) const
 
 double fxTunnelPattern3d::TravelAt(float t)
 {
-    if (!(t > 0.0f)) return 0.0;
-    // Summed over the first ten minutes at most (a frame sums no more than 36,000 ticks, seeking
-    // however far); past them the travel goes on at the speed of the time.
-    const long nTicks = long(std::min(std::floor(double(t) * kTravelTicksPerSecond), kMaxTravelTicks));
+    // Summed tick by tick over the whole item; a move back starts again from the last checkpoint
+    // before it (one every kTravelCheckpointTicks), so a seek costs at most the ticks between the
+    // checkpoint and its time, and a seek back and forth finds the very sums it left.
+    const long nTicks = t > 0.0f ? rvSimulationTicks::TickAt(double(t)) : 0;
     if (nTicks < _nTravelTicks)
     {
-        _nTravelTicks = 0;
-        _dTravelTicks = 0.0;
+        const size_t nCheckpoint =
+            std::min(size_t(nTicks / kTravelCheckpointTicks), _adTravelCheckpoints.size() - 1);
+        _nTravelTicks = long(nCheckpoint) * kTravelCheckpointTicks;
+        _dTravelTicks = _adTravelCheckpoints[nCheckpoint];
     }
-    // Each whole sixtieth at the speed of its middle, the rest since the last tick at the speed
-    // now. The frame's ticks are kept for the rings it makes (TimeAtDepth).
+    // Each whole tick at the speed of its middle. The frame's ticks are kept for the rings it
+    // makes (TimeAtDepth).
     _nFrameFirstTick = _nTravelTicks;
     _adFrameTicks.assign(1, _dTravelTicks);
     for (; _nTravelTicks < nTicks; ++_nTravelTicks)
     {
-        _dTravelTicks += double(SpeedAt(float((double(_nTravelTicks) + 0.5) / kTravelTicksPerSecond))) /
-                         kTravelTicksPerSecond;
+        _dTravelTicks += TickTravel(_nTravelTicks);
         _adFrameTicks.push_back(_dTravelTicks);
+        if ((_nTravelTicks + 1) % kTravelCheckpointTicks == 0 &&
+            _adTravelCheckpoints.size() == size_t((_nTravelTicks + 1) / kTravelCheckpointTicks))
+            _adTravelCheckpoints.push_back(_dTravelTicks);
     }
-    return _dTravelTicks + double(SpeedAt(t)) * (double(t) - double(nTicks) / kTravelTicksPerSecond);
+    if (!(t > 0.0f)) return _dTravelTicks;
+    // Within the tick, on at that tick's speed: the travel is continuous, and monotone where the
+    // speed keeps its sign.
+    const double dInTick = std::max(double(t) * double(rvSimulationTicks::kPerSecond) - double(nTicks), 0.0);
+    return _dTravelTicks + TickTravel(nTicks) * dInTick;
+}
+
+double fxTunnelPattern3d::TickTravel(long nTick) const
+{
+    return double(SpeedAt(float((double(nTick) + 0.5) * rvSimulationTicks::kStep))) *
+           rvSimulationTicks::kStep;
 }
 
 void fxTunnelPattern3d::DrawTunnel()

@@ -75,8 +75,16 @@ public:
     // else the value it has now.
     float SpeedAt(float t) const;
     // The depth travelled from the start to local time t at "Main/Speed": the same at t whatever
-    // frames led there (a frame rate, a dump's steps), so the rings stand where the time says.
+    // frames led there (a frame rate, a dump's steps, a seek), so the rings stand where the time
+    // says. Summed in double precision on ticks of a sixtieth of a second for the whole item.
     double TravelAt(float t);
+    // The travel of one tick: a sixtieth of a second at the speed of its middle.
+    double TickTravel(long nTick) const;
+    // The frame's travel and depth (_fOffsetZ) at the local time, fAlongView the depth a unit of
+    // travel makes along the camera's view.
+    void UpdateDepth(float fAlongView);
+    // Ticks between two checkpoints of the summed travel (ten seconds).
+    static constexpr long kTravelCheckpointTicks = 600;
     // Keeps the camera's ring at its place in the chain, moving as many rings as that takes; a
     // camera past the whole chain (a seek) has the chain built again around it.
     void RecycleRings();
@@ -120,9 +128,11 @@ public:
     FORM _aMainForm;
     float _fOffsetZ = 0.0f;
     // The depth travelled as a function of the local time (TravelAt): whole sixtieths of a second
-    // summed up to _nTravelTicks, and the distance at the last frame's time.
+    // summed up to _nTravelTicks, the sum at every kTravelCheckpointTicks ticks passed (from tick
+    // 0), and the distance at the last frame's time.
     long _nTravelTicks = 0;
     double _dTravelTicks = 0.0;
+    std::vector<double> _adTravelCheckpoints = std::vector<double>(1, 0.0);
     double _dTravelled = 0.0;
     // This frame's travel: where it started, the depth a unit of travel makes along the camera's
     // view, and the travel at each tick it passed from _nFrameFirstTick on.

@@ -37,9 +37,28 @@ void nanoSVGScene::Init()
 void nanoSVGScene::OnEffectStart()
 {
     _bProcessSettingsDone = false;
+    _Ticks.Reset();
 }
 
 void nanoSVGScene::OnEffectStop()
+{
+    RestoreTurns();
+}
+
+void nanoSVGScene::TurnParts()
+{
+    // The gears at the local time, a turn a tick from the effect's start (they never forget: their
+    // first ten minutes at most; a move back turns again from the start).
+    _Ticks.Run(
+        _fTime, [this]() { RestoreTurns(); },
+        [this](long)
+        {
+            for (nanoSVGPart* part : _SVG._apParts)
+                part->Tick(float(rvSimulationTicks::kStep));
+        });
+}
+
+void nanoSVGScene::RestoreTurns()
 {
     for (size_t i = 0; i < _SVG._apParts.size() && i < _aInitTurns.size(); ++i)
     {
@@ -94,8 +113,7 @@ void nanoSVGScene::UpdateParts()
         _PartTransform._vPosition = _Transform._vPosition;
         _PartTransform._vPivot = _Transform._vPivot;
         UpdateMatrix(_PartTransform);
-        part->_vAngles.z += part->_fSpeed;
-        part->UpdateTransform(_PartTransform, _fDeltaTime);
+        part->UpdateTransform(_PartTransform);
     }
 }
 
@@ -149,6 +167,7 @@ void nanoSVGScene::Render()
     rvAssert(pBuffer);
 
     _SVG._mFitMatrix = _Transform._mMatrix;
+    TurnParts();
     UpdateParts();
 
     if (_bShowOccluders)
@@ -216,12 +235,14 @@ fxDescriptor* nanoSVGScene::RegisterAttributes()
     fxDescriptor* d = GetDescriptor();
     if (!d->_apAttribs.empty()) return d;
     d->Add(TYPE_BOOL, "Auto Transform", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_bAutoTransform));
-    d->Add(TYPE_INT, "Rendering Mode", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nRenderingMode))->SetIntRange(0, 2);
+    d->Add(TYPE_INT, "Rendering Mode", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nRenderingMode))
+        ->SetIntRange(0, 2);
     d->Add(TYPE_TRANSFORM_3D, "Transform", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_Transform));
     d->Add(TYPE_FILE, "SVG File", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_sFile))->_sFilter = ".svg";
     d->Add(TYPE_COLOR4, "Color", rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_vColor));
     d->Add(TYPE_SEPARATOR, "_Separator_", 0);
-    d->AddArray("Gears", TYPE_GEAR, int(sizeof(nanoSVGGear)), rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_aGears),
+    d->AddArray("Gears", TYPE_GEAR, int(sizeof(nanoSVGGear)),
+                rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_aGears),
                 rvOffsetOf<nanoSVGScene>(&nanoSVGScene::_nGears), GEARS_MAX);
     return d;
 }

@@ -5,6 +5,7 @@
 // other shapes are drawn still, on top. Each gear's speed and colour are edited through "Gears",
 // element i for gear i.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "rvMath.h"
 #include "shOccludingShader.h"
 #include "svg/nanoSVG2Path.h"
@@ -34,6 +35,10 @@ public:
     void ApplyGearSettings();
     // Turns every part by its speed and places it inside "Transform".
     void UpdateParts();
+    // The parts' turns brought to the local time on the ticks of _Ticks.
+    void TurnParts();
+    // The parts' turns as Init read them.
+    void RestoreTurns();
     void UpdateMatrix(rvTransform3D& transform) const;
     void DrawOccluders();
     // Draws the objects that pass the filter, leaving every visible flag as it was.
@@ -71,6 +76,7 @@ public:
         float fTimer;
     };
     std::vector<PartTurn> _aInitTurns;
+    rvSimulationTicks _Ticks;
 
     // The camera and line settings that the first Render of a machine after its start makes.
     static bool _bProcessSettingsDone;

@@ -64,6 +64,13 @@ void rvEyesUniverse::CathodicRender(vector_display* pDisplay)
     pDisplay->settings.decay_final = 0.2f;
 }
 
+void rvEyesUniverse::OnEffectStart()
+{
+    for (double& d : _adTravel)
+        d = 0.0;
+    _Ticks.Reset();
+}
+
 void rvEyesUniverse::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
@@ -72,13 +79,27 @@ void rvEyesUniverse::Render()
     rvEditorHook<&rvEyesUniverse::Render>::Call(*this);
     vector_display_set_rgb(_pCurrentDisplay, 0.6f, 0.5f, 1.0f);
     vector_display_draw_circle(_pCurrentDisplay, 0.f, 0.f, 0.f, 0.f, 64);
+    _Ticks.Run(
+        _fTime,
+        [this]()
+        {
+            for (double& d : _adTravel)
+                d = 0.0;
+        },
+        [this](long)
+        {
+            for (int i = 0; i < LAYERS; ++i)
+                _adTravel[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
+        });
     for (int i = 0; i < LAYERS; ++i)
     {
         rvEyesUniverseLayer& layer = _aLayers[i];
         if (!layer._bDraw) continue;
         if (!layer._bLoaded) LoadLayer(i);
-        layer._Transform._vPosition.z += _fDeltaTime * _afSpeed[i];
+        const float fZ = layer._Transform._vPosition.z;
+        layer._Transform._vPosition.z = float(double(fZ) + _adTravel[i]);
         UpdateLayerMatrix(layer);
+        layer._Transform._vPosition.z = fZ;
         layer._SVG._mFitMatrix = layer._Transform._mMatrix;
         layer._SVG.Draw();
     }
@@ -106,9 +127,11 @@ fxDescriptor* rvEyesUniverse::RegisterAttributes()
     d->Add(TYPE_FLOAT, "Global Offset.y", nOffset + int(sizeof(float)))->SetRange(0.f, 3000.f);
     d->Add(TYPE_FLOAT, "Speed0", nSpeed)->SetRange(5.f, 20.f);
     d->Add(TYPE_FLOAT, "Speed1", nSpeed + int(sizeof(float)))->SetRange(5.f, 200.f);
-    d->Add(TYPE_VEC4, "Base Color", rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_vBaseColor))->SetRange(0.f, 1.f);
+    d->Add(TYPE_VEC4, "Base Color", rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_vBaseColor))
+        ->SetRange(0.f, 1.f);
     const int nLayers = rvOffsetOf<rvEyesUniverse>(&rvEyesUniverse::_aLayers);
-    const int nTransform = rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_Transform);
+    const int nTransform =
+        rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_Transform);
     const int nDraw = rvOffsetOf<rvEyesUniverseLayer, rvEyesUniverseLayer>(&rvEyesUniverseLayer::_bDraw);
     for (int i = 0; i < LAYERS; ++i)
     {

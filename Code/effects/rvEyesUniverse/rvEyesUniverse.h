@@ -4,6 +4,7 @@
 // not read) and "Transform"; layers
 // 0 and 1 travel along z at "Speed0" and "Speed1". A dot marks the centre of the picture.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "rvMath.h"
 #include "svg/nanoSVG2Edge.h"
 
@@ -31,6 +32,7 @@ public:
 
     // Reads the drawings of the layers shown ("Draw N"); the others are read when first drawn.
     void Init() override;
+    void OnEffectStart() override;
     void Render() override;
     // Reads layer i's drawing and takes its pivot.
     void LoadLayer(int i);
@@ -51,6 +53,10 @@ public:
     rvEyesUniverseLayer _aLayers[LAYERS];
     bool _bLoaderWindowOpen = false;
     float _afSpeed[LAYERS] = {0.f, 0.f, 0.f, 0.f, 0.f};
+    // How far each layer has moved along z at its speed since the effect's start, summed a tick
+    // at a time (its first ten minutes at most): the layer is drawn that far from its "Pos".
+    double _adTravel[LAYERS] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    rvSimulationTicks _Ticks;
     glm::vec3 _vGlobalOffset = glm::vec3(0.f);
     glm::vec4 _vBaseColor = glm::vec4(1.f);
 };

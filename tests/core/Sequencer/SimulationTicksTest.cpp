@@ -18,16 +18,18 @@ struct Births
     explicit Births(long nLifeTicks) : nLife(nLifeTicks), ticks(nLifeTicks) {}
     long nRun = 0;
 
+    // As an effect runs it: the plan to the time, run (a restart empties, each tick in order).
     void To(double fTime)
     {
-        const rvSimulationTicks::Plan plan = ticks.To(fTime);
-        if (plan.bRestart) live.clear();
-        for (long n = plan.nFirst; n < plan.nEnd; ++n, ++nRun)
-        {
-            while (nLife > 0 && !live.empty() && live.front() <= n - nLife)
-                live.pop_front();
-            live.push_back(n);
-        }
+        ticks.Run(
+            fTime, [this]() { live.clear(); },
+            [this](long n)
+            {
+                while (nLife > 0 && !live.empty() && live.front() <= n - nLife)
+                    live.pop_front();
+                live.push_back(n);
+                ++nRun;
+            });
     }
 };
 

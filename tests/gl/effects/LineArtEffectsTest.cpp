@@ -60,10 +60,7 @@ protected:
         return e;
     }
 
-    void Frame(float dt = 1.0f / 30.0f)
-    {
-        rvTest::PlayFrame(_window, _apEffects, dt);
-    }
+    void Frame(float dt = 1.0f / 30.0f) { rvTest::PlayFrame(_window, _apEffects, dt); }
 
     // "Default"'s picture, saved under the effect's name.
     void Grab(RenderTarget& shot, const char* name)
@@ -133,7 +130,8 @@ TEST_F(LineArtTest, LinePathTrailFollowsItsDriverIntoThePast)
     fxLinePath* e = Add<fxLinePath>();
     e->_fLineLength = 2.0f;
     e->_fThickness = 1.5f;
-    auto* d = static_cast<ExpressionDriver*>(e->SetDriver(e->_pDescriptor->FindAttrib("Pos.x"), NoneDriver::DRIVER_EXPRESSION));
+    auto* d = static_cast<ExpressionDriver*>(
+        e->SetDriver(e->_pDescriptor->FindAttrib("Pos.x"), NoneDriver::DRIVER_EXPRESSION));
     d->_sExpression = "x*20 - 40";
     for (int i = 0; i < 30; ++i)
         Frame(); // local time 29/30 s: the trail runs from x = -60.7 (2 s ago) to x = -20.7
@@ -194,6 +192,7 @@ TEST_F(LineArtTest, SeaWavesCrestAboveTheirLevel)
     e->_fSeaLevel = -10.0f;
     e->_fThickness = 2.0f;
     e->_vColor = glm::vec4(0.3f, 0.9f, 1.0f, 1.0f);
+    e->SetState(State_EffectStarted);                                            // a start leaves a calm sea
     e->_aWaves.push_back(fxSeaWave{0.0f, 0.0f, 0.0f, 40.0f, 20.0f, 1.0f, 2.0f}); // at mid-life
     Frame(0.0f);
     RenderTarget shot(kW, kH);
@@ -326,7 +325,8 @@ TEST_F(LineArtTest, LiveSpecFansConvergeOnTheFocalPoint)
     // (512, 180), on the right from (9, 360) to it; elsewhere the bars are short stubs on the edges.
     const glm::vec2 F(512.0f, kH / 2.0f);
     const glm::vec2 leftRoot(4.0f * 9 - 512.0f, 0.0f), rightRoot(9.0f, float(kH));
-    auto on = [](glm::vec2 a, glm::vec2 b, float x) { return glm::vec3(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x), 0); };
+    auto on = [](glm::vec2 a, glm::vec2 b, float x)
+    { return glm::vec3(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x), 0); };
     const RGBA red = Brightest(shot, Project(on(leftRoot, F, 200.0f)), 2);
     EXPECT_GT(red.r, 100);
     EXPECT_GT(red.r, red.g);

@@ -167,6 +167,62 @@ TEST_F(TunnelPattern3dTest, TheTunnelAtATimeDoesNotDependOnTheStepsThatLedThere)
     }
 }
 
+// The depth of a long item (1,300 s) whose speed a driver swings between 10 and 70 units a
+// second: a function of the time alone, in double precision. At 24 and at 144 frames a second the
+// depth only ever moves one way and is the same at every whole second; a seek back from the end
+// finds the depth the run found there, and a seek forward from the start the end's.
+TEST_F(TunnelPattern3dTest, ALongItemsDepthIsOneMonotoneFunctionOfTime)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    const int kSeconds = 1300;
+    auto run = [&](int nPerSecond, std::vector<double>& adSeconds)
+    {
+        auto fx = rvTest::NewEffect<fxTunnelPattern3d>();
+        fx->SetEnd(kSeconds * 60 + 60);
+        static_cast<ExpressionDriver*>(
+            fx->SetDriver(fx->_pDescriptor->FindAttrib("Main/Speed"), NoneDriver::DRIVER_EXPRESSION))
+            ->_sExpression = "40 + 30*sin(x*1.7)";
+        fx->SetState(State_EffectStarted);
+        double dLast = 0.0;
+        bool bMonotone = true;
+        for (long n = 0; n <= long(kSeconds) * nPerSecond; ++n)
+        {
+            fx->_fTime = float(double(n) / double(nPerSecond));
+            fx->ApplyDrivers();
+            fx->UpdateDepth(-1.0f);
+            const double d = double(fx->_fOffsetZ);
+            if (d > dLast) bMonotone = false;
+            dLast = d;
+            if (n % nPerSecond == 0) adSeconds.push_back(d);
+        }
+        EXPECT_TRUE(bMonotone) << nPerSecond << " frames a second";
+        // Seeks: back to 700 s, then from the start's side to the end.
+        fx->_fTime = 700.0f;
+        fx->UpdateDepth(-1.0f);
+        EXPECT_EQ(double(fx->_fOffsetZ), adSeconds[700]) << nPerSecond;
+        fx->_fTime = 0.0f;
+        fx->UpdateDepth(-1.0f);
+        EXPECT_EQ(fx->_fOffsetZ, 0.0f);
+        fx->_fTime = float(kSeconds);
+        fx->UpdateDepth(-1.0f);
+        EXPECT_EQ(double(fx->_fOffsetZ), adSeconds[kSeconds]) << nPerSecond;
+        fx->SetState(State_DemoStoped);
+    };
+    std::vector<double> a24, a144;
+    run(24, a24);
+    run(144, a144);
+    ASSERT_EQ(a24.size(), a144.size());
+    for (size_t s = 0; s < a24.size(); ++s)
+        if (a24[s] != a144[s])
+        {
+            ADD_FAILURE() << "at " << s << " s: " << a24[s] << " at 24 frames a second, " << a144[s]
+                          << " at 144";
+            break;
+        }
+    // 40 units a second on average, the sine's share small: about 52,000 units.
+    EXPECT_NEAR(a24.back(), -40.0 * kSeconds, 100.0);
+}
+
 TEST_F(TunnelPattern3dTest, HostileDesignValuesAreBoundedOrDrawNothing)
 {
     if (!_window) GTEST_SKIP() << "no display";

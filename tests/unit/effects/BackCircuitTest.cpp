@@ -3,7 +3,10 @@
 // the effect relies on.
 #include "TestSupport.h"
 
+#include "Display/rvBufferDisplay.h"
 #include "effects/fxBackCircuit/fxBackCircuit.h"
+#include "rvSceneDisplay.h"
+#include "vector_display/vector_display.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -75,7 +78,7 @@ std::unique_ptr<fxBackCircuit> Circuit(const Picture& picture, int nElectrons, u
         static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes())));
     const std::string png = picture.Png();
     EXPECT_TRUE(fx->LoadPath(reinterpret_cast<const uint8_t*>(png.data()), int(png.size())));
-    srand(nSeed);
+    fx->_nRandomState = nSeed;
     for (int i = 0; i < nElectrons; ++i)
     {
         Electron e;
@@ -83,6 +86,10 @@ std::unique_ptr<fxBackCircuit> Circuit(const Picture& picture, int nElectrons, u
         fx->_vElectrons.push_back(e);
     }
     fx->_fDeltaTime = 1.0f / 60.0f;
+    // What a stop and a move back take the board back to.
+    fx->_nElectronCount = nElectrons;
+    fx->_vStartElectrons = fx->_vElectrons;
+    fx->_nStartRandomState = fx->_nRandomState;
     return fx;
 }
 
@@ -143,35 +150,71 @@ TEST(BackCircuit, ElectronsStayOnTracesAndAreHiddenOnHiddenRuns)
     EXPECT_GT(nVisibleSeen, 1000);
 }
 
-TEST(BackCircuit, ASlowFrameMovesAnElectronAsFarAsShortFramesOfTheSameTime)
+// The board at a time is the same whatever frames led there: one slow frame, short ones, frames
+// of 24 and of 144 a second, or a move back (which runs the ticks again from the start). The
+// electrons are as fast as a tick allows (2 pixels) and choose at random at forks.
+TEST(BackCircuit, TheBoardAtATimeIsTheSameWhateverFramesLedThere)
 {
-    // A step moves at most 2 pixels: a frame three steps long is walked in three steps, not cut
-    // to one. The same seed for both walks (the choices at forks are random).
     const Picture loop = Loop();
-    const auto walk = [&](float fFrame, int nFramesPerCheck)
+    vector_display* pDisplay = nullptr;
+    vector_display_create(&pDisplay, 64, 36);
+    rvBufferDisplay buffer;
+    buffer._nWidth = 320;
+    buffer._nHeight = 180;
+    rvBufferDisplay* const pSavedBuffer = rvSceneDisplay::_pCurrentBuffer;
+    rvSceneDisplay::_pCurrentDisplay = pDisplay;
+    rvSceneDisplay::_pCurrentBuffer = &buffer;
+    const auto walk = [&](const std::vector<float>& aTimes)
     {
-        std::unique_ptr<fxBackCircuit> fx = Circuit(loop, 1, 7);
-        fx->_vElectrons[0]._fSpeed = 2.0f / 0.1f;
-        fx->_fDeltaTime = fFrame;
-        std::vector<glm::vec2> positions;
-        for (int check = 0; check < 4; ++check)
+        std::unique_ptr<fxBackCircuit> fx = Circuit(loop, 5, 7);
+        fx->_vSpeed01 = glm::vec2(120.0f, 120.0f);
+        for (Electron& e : fx->_vElectrons)
+            e._fSpeed = 120.0f;
+        fx->_vStartElectrons = fx->_vElectrons;
+        std::vector<float> v;
+        for (float t : aTimes)
         {
-            for (int i = 0; i < nFramesPerCheck; ++i)
-                fx->MoveElectrons();
-            positions.push_back(fx->_vElectrons[0]._vPos);
+            fx->_fTime = t;
+            pDisplay->npoints = 0;
+            fx->Render();
         }
-        return positions;
+        for (const Electron& e : fx->_vElectrons)
+            v.insert(v.end(), {e._vPos.x, e._vPos.y, e._vPrevPos.x, e._vPrevPos.y});
+        v.insert(v.end(), {fx->_vPixelScroll.x, fx->_vPixelScroll.y, fx->_vUVScroll.x});
+        return v;
     };
-    EXPECT_EQ(walk(0.3f, 1), walk(0.1f, 3));
+    auto frames = [](int nPerSecond, float fTo)
+    {
+        std::vector<float> a;
+        for (int i = 1; float(i) / float(nPerSecond) <= fTo; ++i)
+            a.push_back(float(double(i) / double(nPerSecond)));
+        return a;
+    };
+    const std::vector<float> expected = walk(frames(60, 2.0f));
+    const struct
+    {
+        const char* what;
+        std::vector<float> times;
+    } cases[] = {
+        {"one slow frame", {2.0f}},
+        {"24 frames a second", frames(24, 2.0f)},
+        {"144 frames a second", frames(144, 2.0f)},
+        {"a move back", {0.5f, 3.0f, 2.0f}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(walk(c.times), expected) << c.what;
+    rvSceneDisplay::_pCurrentDisplay = nullptr;
+    rvSceneDisplay::_pCurrentBuffer = pSavedBuffer;
+    vector_display_destroy(pDisplay);
 }
 
 TEST(BackCircuit, PathsAreTheSameForTheSameSeed)
 {
     auto a = Circuit(Loop(), 30, 42);
     auto b = Circuit(Loop(), 30, 42);
-    srand(5);
+    a->_nRandomState = 5;
     Walk(*a, 300);
-    srand(5);
+    b->_nRandomState = 5;
     Walk(*b, 300);
     for (size_t i = 0; i < a->_vElectrons.size(); ++i)
     {
@@ -235,7 +278,8 @@ TEST(BackCircuit, DataPicturesCarryTheColourCode)
     const std::string sBack = rvTest::ReadFileBytes(rvTest::SourcePath("Data/img/circuitBack.png"));
     ASSERT_FALSE(sPath.empty()) << "run tools/gen-console-images";
     int w = 0, h = 0, n = 0, bw = 0, bh = 0;
-    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const uint8_t*>(sBack.data()), int(sBack.size()), &bw, &bh, &n));
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const uint8_t*>(sBack.data()), int(sBack.size()), &bw,
+                                      &bh, &n));
     auto fx = std::unique_ptr<fxBackCircuit>(
         static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes())));
     ASSERT_TRUE(fx->LoadPath(reinterpret_cast<const uint8_t*>(sPath.data()), int(sPath.size())));

@@ -148,13 +148,12 @@ TEST_F(ECGTest, InterBeatKeysSetThePauseOfEachStepOfTheRebuiltTrace)
         fxECG::_aSamples.clear();
         fxECG::HeartBeat h;
         h._fBeatTime = -h._fStart;
-        const int n = int(T / 0.016f);
-        for (int i = 0; i < n; ++i)
+        const long n = rvSimulationTicks::TickAt(T);
+        for (long i = 0; i < n; ++i)
         {
-            h._fPause = bKeyed && float(i) * 0.016f >= 2.0f ? 1.5f : 0.2f;
-            h.Step(0.016f);
+            h._fPause = bKeyed && float(rvSimulationTicks::TimeOf(i)) >= 2.0f ? 1.5f : 0.2f;
+            h.Step(float(rvSimulationTicks::kStep));
         }
-        h.Step(T);
         return fxECG::_aSamples;
     };
     const std::vector<fxECG::Sample> keyed = trace(true), plain = trace(false);
@@ -188,7 +187,7 @@ TEST_F(ECGTest, TraceIsAFunctionOfTimeAndItsRampFollowsAlpha)
         e->_bDrawLine = k.drawLine;
         RenderAt(*e, 2.0f);
         const int count = int(fxECG::_aSamples.size());
-        EXPECT_EQ(count, int(2.0f / 0.016f) + 1); // the 16 ms steps and the frame's own step
+        EXPECT_EQ(count, 2 * rvSimulationTicks::kPerSecond); // a sample a tick, no step of the frame's own
         // The last point added is the head of the strip, after the white dot.
         const vector_display_point& last = _pDisplay->points[_pDisplay->npoints - 2];
         const float r = float(count - 1) / float(count);

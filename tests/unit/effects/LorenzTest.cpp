@@ -155,8 +155,9 @@ TEST_F(LorenzTest, AStopSpawnsInitsDotsAgainAndTheNextStartPlaysTheSame)
     const auto same = [](const fxLorenz::Dot& a, const fxLorenz::Dot& b)
     {
         return a._Point.x == b._Point.x && a._Point.y == b._Point.y && a._Point.z == b._Point.z &&
-               a._Point.r == b._Point.r && a._Point.thickness == b._Point.thickness && a._fSpeed == b._fSpeed &&
-               a._fFadeIn == b._fFadeIn && a._fTargetThickness == b._fTargetThickness;
+               a._Point.r == b._Point.r && a._Point.thickness == b._Point.thickness &&
+               a._fSpeed == b._fSpeed && a._fFadeIn == b._fFadeIn &&
+               a._fTargetThickness == b._fTargetThickness;
     };
     auto l = NewLorenz();
     l->SetState(State_DemoStarted);
@@ -193,8 +194,8 @@ TEST_F(LorenzTest, OneEulerStepAndTheDrawingTransformAlsoUnderFadeOut)
     struct Case
     {
         float time; // local time of the frame (span 10 s, fade-out 2 s)
-        float grow; // factor on x and y before the step
-    } cases[] = {{5.0f, 1.0f}, {9.0f, 1.5f}};
+        float grow; // factor on x and y before the step: 2 - the fade at the tick's start
+    } cases[] = {{5.0f, 1.0f}, {9.0f, 2.0f - (1.0f - (float(539.0 / 60.0) - 8.0f) / 2.0f)}};
     for (const Case& k : cases)
     {
         auto l = NewLorenz();
@@ -205,6 +206,7 @@ TEST_F(LorenzTest, OneEulerStepAndTheDrawingTransformAlsoUnderFadeOut)
         l->_vPos = glm::vec2(10.0f, 5.0f);
         l->_vSize = glm::vec2(2.0f, 0.5f);
         l->SetState(State_EffectStarted);
+        l->_Ticks.To(k.time - dt); // the ticks before the frame's own, as run
         fxLorenz::Dot d{};
         d._Point = vector_display_point(1, 1, 1, 1, 1, 1, 0, 0.2f);
         d._fThicknessBlend = 1.0f;
@@ -234,14 +236,19 @@ TEST_F(LorenzTest, OneEulerStepAndTheDrawingTransformAlsoUnderFadeOut)
     }
 }
 
-TEST_F(LorenzTest, BackwardSeekDoesNotRunTheFlockBackwards)
+// A seek back shows the flock a play to that time shows: it runs again from the start, never
+// backwards (the system is unstable in reverse).
+TEST_F(LorenzTest, BackwardSeekShowsTheFlockAsPlayedToThatTime)
 {
     auto l = NewLorenz();
     l->SetState(State_EffectStarted);
     Frame(*l, 0.1f);
     const fxLorenz::Dot before = l->_aDots[3];
-    l->_fSeekTime = 0.0f;
+    Frame(*l, 0.4f);
+    ASSERT_NE(l->_aDots[3]._Point.x, before._Point.x);
+    l->_fSeekTime = 0.1f;
     _pDisplay->npoints = 0;
+    _pDisplay->ndots = 0;
     l->Update();
     EXPECT_EQ(l->_aDots[3]._Point.x, before._Point.x);
     EXPECT_EQ(l->_aDots[3]._fFadeIn, before._fFadeIn);

@@ -14,13 +14,14 @@ namespace
 // Value in [a, b] from four bytes, lowest first, as the sea maps them.
 float InRange(float a, float b, const int (&r)[24], int i0, int i1, int i2, int i3)
 {
-    const double u = (double(r[i0]) + double(r[i1]) * 256.0 + double(r[i2]) * 65536.0 + double(r[i3]) * 16777216.0) /
-                     4294967296.0;
+    const double u =
+        (double(r[i0]) + double(r[i1]) * 256.0 + double(r[i2]) * 65536.0 + double(r[i3]) * 16777216.0) /
+        4294967296.0;
     return float(a + u * (b - a));
 }
 } // namespace
 
-TEST_F(SeaTest, NewWaveTakesItsValuesFromRandInTheirOrder)
+TEST_F(SeaTest, NewWaveTakesItsValuesFromItsGeneratorInTheirOrder)
 {
     fxSea* e = New<fxSea>();
     e->_fWaveLifeMin = 1.0f;
@@ -29,12 +30,13 @@ TEST_F(SeaTest, NewWaveTakesItsValuesFromRandInTheirOrder)
     e->_vWaveDimensionMin = glm::vec2(10.0f, 2.0f);
     e->_vWaveDimensionMax = glm::vec2(40.0f, 9.0f);
 
-    // The 24 bytes the wave will read: rand() % 255, in call order.
-    std::srand(1234);
+    // The 24 bytes the wave will read: the sea's own generator % 255, in call order.
+    unsigned nState = 1234;
     int r[24];
     for (int& v : r)
-        v = std::rand() % 255;
-    std::srand(1234);
+        v = rand_r(&nState) % 255;
+    e->_nRandomState = 1234;
+    e->_aWaves.clear();
     e->SpawnWave();
     ASSERT_EQ(e->_aWaves.size(), 1u);
     const fxSeaWave& w = e->_aWaves[0];
@@ -95,6 +97,7 @@ TEST_F(SeaTest, WaveSamplesCrestAndWidth)
         e->_nWaveCount = 1;
         e->_nWaveResolution = c.resolution;
         e->_vColor = glm::vec4(0.4f, 0.8f, 2.0f, 1.0f); // blue above 1 is held at 1
+        e->SetState(State_EffectStarted);               // a start leaves a calm sea
         e->_aWaves.push_back(fxSeaWave{0.0f, 0.0f, 5.0f, 10.0f, 4.0f, c.age, c.life});
         _pDisplay->current_thickness = 0.3f;
         Frame(*e, 0.0f);

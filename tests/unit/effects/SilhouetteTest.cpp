@@ -138,13 +138,14 @@ TEST(Silhouette, AutomaticSequencePlaysIdleWalkRunJumpInTime)
     std::unique_ptr<fxAnimation> a = WithModel(kRunner);
     std::vector<int> played{a->_nAnimation};
     std::vector<float> at;
-    const float dt = 1.0f / 120.0f;
+    const float dt = float(rvSimulationTicks::kStep);
     float t = 0.0f;
     while (played.size() < 13 && t < 30.0f)
     {
         const int before = a->_nAnimation;
         const float time = a->_fAnimTime;
-        a->AdvanceAnimation(dt);
+        a->TickAnimation();
+        a->PoseAnimation();
         t += dt;
         if (a->_nAnimation != before || a->_fAnimTime < time)
         {
@@ -163,14 +164,14 @@ TEST(Silhouette, AutomaticSequencePlaysIdleWalkRunJumpInTime)
     a->_nAnimation = 1;
     a->_fAnimTime = 0.0f;
     for (int i = 0; i < 400; ++i)
-        a->AdvanceAnimation(dt);
+        a->TickAnimation();
     EXPECT_EQ(a->_nAnimation, 1);
 
     // Without automatic blending the animation follows the effect's local time.
     a->_bAutoBlending = false;
     a->_nAnimation = 3;
     a->_fTime = 1.2f;
-    a->AdvanceAnimation(0.0f);
+    a->PoseAnimation();
     EXPECT_NEAR(a->_fAnimTime, std::fmod(1.2f, 0.96f), 1e-5f);
 }
 
@@ -199,7 +200,9 @@ TEST(Silhouette, ModelsWithoutEnoughAnimationsKeepPlayingSafely)
                                     "nodes": [{"name": "Alone"}]})");
     std::unique_ptr<fxAnimation> a = WithModel("Data/still.gltf", true);
     a->_nAnimation = 3;
-    a->AdvanceAnimation(0.5f);
+    for (int i = 0; i < 30; ++i)
+        a->TickAnimation();
+    a->PoseAnimation();
     EXPECT_EQ(a->_nAnimation, 3);
     EXPECT_EQ(a->_fAnimTime, 0.0f);
 
@@ -208,7 +211,7 @@ TEST(Silhouette, ModelsWithoutEnoughAnimationsKeepPlayingSafely)
         WithModel(rvTest::SourceInData("tests/data/gltf/skinned.glb", "Data/skinned.glb"));
     ASSERT_EQ(b->_Model._aAnimations.size(), 2u);
     for (int i = 0; i < 600; ++i)
-        b->AdvanceAnimation(1.0f / 60.0f);
+        b->TickAnimation();
     EXPECT_EQ(b->_nAnimation, 0);
     EXPECT_LT(b->_fAnimTime, 2.5f);
 }

@@ -1,13 +1,14 @@
-// The effects that integrate a simulation keep time at any frame rate (the flock, on ticks of its
-// own, in tests/unit/effects/SwarmTest.cpp): one slow frame leaves
-// them where the same time in tenths of a second leaves them; a jump longer than the steps allow
-// (a seek, a stall) runs its first second only. And the logo circles' morph (whose rays move on
-// their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed, its pivot and a
-// colour that shows.
+// The effects that integrate a simulation move on fixed ticks from their start: the state a frame
+// shows at a time is the same whatever frames led there (slow frames, a stall, a move back run
+// again from the start; the flock in tests/unit/effects/SwarmTest.cpp). And the logo circles' morph
+// (whose rays move on their own ticks, tests/gl/effects/LineArt/LineArtPixelTest.cpp): its speed,
+// its pivot and a colour that shows.
 #include "LineArt/LineArtFixture.h"
 
 #include "effects/fxBBC/fxBBC.h"
+#include "effects/fxECG/fxECG.h"
 #include "effects/fxLorenz/fxLorenz.h"
+#include "effects/fxSea/fxSea.h"
 
 #include <functional>
 
@@ -47,24 +48,29 @@ protected:
         b->_fLenghtSpeed = fLengthSpeed;
         return b;
     }
+    // A simulation on fixed ticks: the state at a time is the same whatever frames led there.
     template <class T>
-    void ExpectSameState(const std::function<void(T&)>& setUp,
-                         const std::function<std::vector<float>(const T&)>& read)
+    void ExpectSameStateAtTime(const std::function<void(T&)>& setUp,
+                               const std::function<std::vector<float>(const T&)>& read)
     {
         struct Case
         {
-            std::vector<float> slow, fast;
+            const char* what;
+            std::vector<float> a, b;
         } cases[] = {
-            {{0.4f}, {0.1f, 0.1f, 0.1f, 0.1f}},           // a frame of 2.5 fps
-            {{0.2f, 0.05f}, {0.1f, 0.1f, 0.05f}},         // a frame of 5 fps, then a fast one
-            {{3.f}, std::vector<float>(10, 0.1f)},        // a stall: the first second only
+            {"a frame of 2.5 fps", {0.4f}, std::vector<float>(4, 0.1f)},
+            {"a frame of 5 fps, then a fast one", {0.2f, 0.05f}, {0.1f, 0.1f, 0.05f}},
+            {"a stall runs all its ticks", {3.f}, std::vector<float>(30, 0.1f)},
+            {"24 and 144 frames a second", std::vector<float>(48, 1.f / 24.f),
+             std::vector<float>(288, 1.f / 144.f)},
+            {"a move back runs from the start", {0.1f, 2.f, -1.5f}, {0.6f}},
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.slow.front());
-            const std::vector<float> a = After<T>(c.slow, setUp, read), b = After<T>(c.fast, setUp, read);
+            SCOPED_TRACE(c.what);
+            const std::vector<float> a = After<T>(c.a, setUp, read), b = After<T>(c.b, setUp, read);
             ASSERT_EQ(a.size(), b.size());
-            ASSERT_FALSE(a.empty());
+            ASSERT_GT(a.size(), 1u);
             for (size_t i = 0; i < a.size(); ++i)
                 ASSERT_NEAR(a[i], b[i], 1e-4f * (1.f + std::abs(b[i]))) << "value " << i;
         }
@@ -72,18 +78,42 @@ protected:
 };
 } // namespace
 
-TEST_F(SimulationTimeTest, ASlowFrameRunsTheStepsOfTheFastOnes)
+TEST_F(SimulationTimeTest, AFrameOnTicksShowsTheStateOfItsTime)
 {
     {
         SCOPED_TRACE("attractor");
-        ExpectSameState<fxLorenz>([](fxLorenz& l) { l._nSeed = 1234; },
-                                  [](const fxLorenz& l)
-                                  {
-                                      std::vector<float> v{float(l._aDots.size())};
-                                      for (const fxLorenz::Dot& d : l._aDots)
-                                          v.insert(v.end(), {d._Point.x, d._Point.y, d._Point.z, d._fFadeIn});
-                                      return v;
-                                  });
+        ExpectSameStateAtTime<fxLorenz>(
+            [](fxLorenz& l) { l._nSeed = 1234; },
+            [](const fxLorenz& l)
+            {
+                std::vector<float> v{float(l._aDots.size())};
+                for (const fxLorenz::Dot& d : l._aDots)
+                    v.insert(v.end(), {d._Point.x, d._Point.y, d._Point.z, d._fFadeIn});
+                return v;
+            });
+    }
+    {
+        SCOPED_TRACE("sea");
+        ExpectSameStateAtTime<fxSea>([](fxSea& s) { s._nWaveCount = 40; },
+                                     [](const fxSea& s)
+                                     {
+                                         std::vector<float> v{float(s._aWaves.size())};
+                                         for (const fxSeaWave& w : s._aWaves)
+                                             v.insert(v.end(), {w.x, w.z, w.fAge, w.fLife});
+                                         return v;
+                                     });
+    }
+    {
+        SCOPED_TRACE("heart trace");
+        ExpectSameStateAtTime<fxECG>(
+            [](fxECG&) {},
+            [](const fxECG& e)
+            {
+                std::vector<float> v{float(fxECG::_aSamples.size()), e._HeartBeat._fBeatTime};
+                for (const fxECG::Sample& x : fxECG::_aSamples)
+                    v.insert(v.end(), {x._fX, x._fValue});
+                return v;
+            });
     }
 }
 
@@ -161,7 +191,10 @@ TEST_F(SimulationTimeTest, LogoCirclesSoughtBackAreAsPlayedFromTheStart)
 {
     ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", kLogo}}));
     auto state = [](const fxBBC& b)
-    { return std::vector<float>{float(b._nPhase), b._fRadius, b._fLength, b._fShrink, b._fAngle, b._Morph._fSpeed}; };
+    {
+        return std::vector<float>{float(b._nPhase), b._fRadius, b._fLength,
+                                  b._fShrink,       b._fAngle,  b._Morph._fSpeed};
+    };
     std::vector<float> aAt[2];
     for (int k = 0; k < 2; ++k)
     {

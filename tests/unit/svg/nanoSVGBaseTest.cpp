@@ -163,7 +163,8 @@ TEST(nanoSVGPart, SteppedAndFreeTransforms)
     const float timers[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 0.f};
     for (float t : timers)
     {
-        stepped.UpdateTransform(parent, 0.25f);
+        stepped.Tick(0.25f);
+        stepped.UpdateTransform(parent);
         EXPECT_FLOAT_EQ(stepped._fTimer, t);
         if (t != 0.f)
         {
@@ -175,13 +176,18 @@ TEST(nanoSVGPart, SteppedAndFreeTransforms)
     nanoSVGPart free;
     free._vPivot = glm::vec3(10.f, 0.f, 0.f);
     free._vAngles.z = 1.5707964f;
-    free.UpdateTransform(parent, 0.1f);
+    free.UpdateTransform(parent);
     const glm::vec4 p = free._mTransform * glm::vec4(20.f, 0.f, 0.f, 1.f);
     EXPECT_NEAR(p.x, 10.f, 1e-5);
     EXPECT_NEAR(p.y, 10.f, 1e-5);
     parent._mMatrix[3] = glm::vec4(5.f, 0.f, 0.f, 1.f);
-    free.UpdateTransform(parent, 0.1f);
+    free.UpdateTransform(parent);
     EXPECT_NEAR((free._mTransform * glm::vec4(20.f, 0.f, 0.f, 1.f)).x, 15.f, 1e-5);
+    // A tick turns a part by its speed about z.
+    free._fSpeed = 0.25f;
+    free.Tick(1.f / 60.f);
+    free.Tick(1.f / 60.f);
+    EXPECT_FLOAT_EQ(free._vAngles.z, 1.5707964f + 0.5f);
 }
 
 TEST(nanoSVGFlatten, DistanceAndFlattening)

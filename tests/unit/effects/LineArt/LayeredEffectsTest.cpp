@@ -77,19 +77,20 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     e->_aLayers[0]._Transform._vPosition.x = 30.f;
     e->_afSpeed[0] = 10.f;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(e->_aLayers[0]._Transform._vPosition.z, 5.f);
+    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 5.f);
+    EXPECT_EQ(e->_aLayers[0]._Transform._vPosition.z, 0.f); // its "Pos" stays as written
     Bounds(lo, hi);
     EXPECT_NEAR(lo.x, -10.f, 1.6f); // 30 - 2 x 20
     EXPECT_NEAR(hi.x, 30.f, 1.6f);
     EXPECT_NEAR(hi.z, 5.f, 1e-4f);
 
     // Switching on a missing layer adds nothing; layer 3 adds its square; a layer switched off
-    // keeps its position.
+    // moves on (its place is its time's).
     const int before = _pDisplay->npoints;
     e->_aLayers[2]._bDraw = true;
     e->_aLayers[0]._bDraw = false;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(e->_aLayers[0]._Transform._vPosition.z, 5.f);
+    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 10.f);
     e->_aLayers[3]._bDraw = true;
     Frame(*e, 0.5f);
     EXPECT_EQ(_pDisplay->npoints, before); // the same drawing as layer 0, read at its first frame
@@ -305,8 +306,8 @@ TEST_F(LayeredEffectsTest, LogoPastTheEdgeBoundIsMorphedSimplified)
     std::string d;
     for (int i = 0; i < 20000; ++i)
         d += "M" + std::to_string(i % 200 * 5) + " " + std::to_string(i / 200 * 10) + "l3 4";
-    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg",
-                          "<svg width=\"1000\" height=\"1000\"><path d=\"" + d + "\" stroke=\"#fff\"/></svg>"}}));
+    ASSERT_TRUE(Archive({{"Data/svg/ZQ4_logo_v1_low.svg", "<svg width=\"1000\" height=\"1000\"><path d=\"" +
+                                                              d + "\" stroke=\"#fff\"/></svg>"}}));
     auto b = New<fxBBC>();
     b->_fLenghtSpeed = 10.f;
     testing::internal::CaptureStderr();
@@ -315,8 +316,9 @@ TEST_F(LayeredEffectsTest, LogoPastTheEdgeBoundIsMorphedSimplified)
     const int bound = morphEdgeSequence::MAX_EDGES;
     EXPECT_EQ(b->_Morph._SVGDest._nEdges, bound);
     EXPECT_EQ(b->_Morph._SVGDest._aEdges.size(), size_t(bound));
-    EXPECT_EQ(err, "morvane: warning: morph: \"Data/svg/ZQ4_logo_v1_low.svg\" has 20000 edges, more than 8192; it "
-                   "is morphed simplified to 8192\n");
+    EXPECT_EQ(err,
+              "morvane: warning: morph: \"Data/svg/ZQ4_logo_v1_low.svg\" has 20000 edges, more than 8192; it "
+              "is morphed simplified to 8192\n");
     for (int frames = 0; b->_nPhase < 2 && frames < 1000; ++frames)
         Frame(*b, 0.1f);
     ASSERT_EQ(b->_nPhase, 2);
@@ -352,8 +354,8 @@ TEST_F(LayeredEffectsTest, MachineGearsFollowTheirElementsByPosition)
     EXPECT_EQ(s->_SVG._apParts[1]->_vColor, glm::vec3(0.f, 1.f, 1.f));
     s->ApplyGearSettings(); // the third element now drives the third part with the defaults
     EXPECT_EQ(s->_SVG._apParts[2]->_fSpeed, 0.1f);
-    s->UpdateParts();
-    s->UpdateParts();
+    s->_fTime = float(2.0 / 60.0); // two ticks: a turn by the speed each
+    s->TurnParts();
     EXPECT_NEAR(s->_SVG._apParts[1]->_vAngles.z, -1.f, 1e-6f);
     EXPECT_NEAR(s->_SVG._apParts[0]->_vAngles.z, 0.2f, 1e-6f);
 
