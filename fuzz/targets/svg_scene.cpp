@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (nanoSVGPart* part : drawing._apParts)
     {
         part->_vAngles = glm::vec3(0.1f, 0.2f, 0.3f);
-        part->UpdateTransform(parent, 1.f / 60.f);
-        part->UpdateTransform(parent, 2.f);
+        part->Tick(1.f / 60.f);
+        part->UpdateTransform(parent);
+        part->Tick(2.f);
+        part->UpdateTransform(parent);
     }
 
     drawing.BuildFromImage();
