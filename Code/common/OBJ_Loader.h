@@ -50,9 +50,11 @@ struct OBJ_Material
 struct OBJ_FaceFault
 {
     bool bIndex = false;      // an index of 0 or outside its list (else the line cannot be read)
-    int nIndex = 0;           // that index, as written
+    std::string sIndex;       // that index, as written ("2147483648")
     size_t nLength = 0;       // the length of its list when the line was read
     const char* pszList = ""; // "vertex", "texture coordinate" or "normal"
+    // Why the line cannot be read, when it names no index outside its list.
+    const char* pszWhy = "has fewer than three corners";
 };
 
 struct OBJ_Mesh
