@@ -11,7 +11,6 @@
 #include "rvUtf8.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
@@ -52,9 +51,8 @@ bool ReadWholeInt(const std::string& piece, int& value, bool& bPast)
     const size_t digits = !piece.empty() && (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
     if (digits == piece.size() || piece.find_first_not_of("0123456789", digits) != std::string::npos)
         return false;
-    errno = 0;
-    const long long v = std::strtoll(piece.c_str(), nullptr, 10);
-    bPast = errno == ERANGE || v > INT_MAX || v < INT_MIN;
+    const long long v = std::strtoll(piece.c_str(), nullptr, 10); // clamped past its range
+    bPast = v > INT_MAX || v < INT_MIN;
     value = bPast ? 0 : int(v);
     return true;
 }
