@@ -468,17 +468,13 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     std::string currentMaterial;
     std::string name;
     bool objectSeen = false;
-    // Faces skipped for their length, and for the model's corner budget: counted, and said once
-    // with the line of the first.
-    int nLongFaces = 0, nFirstLongFaceLine = 0;
-    size_t nFirstLongFaceCorners = 0;
-    int nOverBudgetFaces = 0, nFirstOverBudgetLine = 0;
-    int nNotFinite = 0; // vertices and normals with a coordinate that is not a finite number
-    std::string sFirstNotFinite;
+    // Faces skipped for their length and for the model's corner budget, vertices and normals
+    // with a coordinate that is not a finite number: each said once, with its line.
+    rvNamedList longFaces, overBudgetFaces, notFinite;
     UnreadLines unread;
     // Faces with an index of 0 or past what was read before them, each with the first such index.
     rvNamedList outside;
-    int nLinesAndPoints = 0, nFirstLineOrPoint = 0; // "l" and "p" elements, not drawn
+    rvNamedList linesAndPoints; // "l" and "p" elements, not drawn
     // Each name "usemtl" gives that faces are drawn under, with the line of the first "usemtl" of
     // it that faces follow; in the order first used.
     std::unordered_map<std::string, int> usedMaterials;
@@ -522,8 +518,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         float xyz[3];
                         if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz))
                             return unread.Note(line, number, "has fewer than three numbers");
-                        if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]) && nNotFinite++ == 0)
-                            sFirstNotFinite = line;
+                        if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]))
+                            notFinite.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line));
                         (key == "v" ? positions : normals).emplace_back(xyz[0], xyz[1], xyz[2]);
                     }
                     else if (key == "vt")
@@ -539,14 +535,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         const size_t nWords = CountWords(line) - 1; // the keyword is a word
                         if (nWords > kMaxFaceCorners)
-                        {
-                            if (nLongFaces++ == 0)
-                            {
-                                nFirstLongFaceLine = number;
-                                nFirstLongFaceCorners = nWords;
-                            }
-                            return;
-                        }
+                            return longFaces.AddDistinct("line " + std::to_string(number) + " (" +
+                                                         std::to_string(nWords) + " corners)");
                         std::vector<OBJ_Vertex> corners;
                         OBJ_FaceFault fault;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
@@ -564,8 +554,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                                 return;
                         if (corners.size() > kMaxModelCorners - _aVertices.size())
                         {
-                            if (nOverBudgetFaces++ == 0) nFirstOverBudgetLine = number;
-                            return;
+                            return overBudgetFaces.AddDistinct("line " + std::to_string(number));
                         }
                         if (!currentMaterial.empty() && !bCurrentMaterialUsed)
                         {
@@ -597,28 +586,30 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         ReadMaterialLibrary(sPath, OBJ_TextAfterKeyword(line));
                     }
-                    else if ((key == "l" || key == "p") && nLinesAndPoints++ == 0)
-                        nFirstLineOrPoint = number;
+                    else if (key == "l" || key == "p")
+                        linesAndPoints.AddDistinct("line " + std::to_string(number));
                 });
     if (hasFaces()) complete(name);
-    if (nLongFaces > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d faces have more than %zu corners (the first at line %d, with %zu); they are "
-                 "skipped",
-                 rvQuoted(sPath).c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine,
-                 nFirstLongFaceCorners);
-    if (nOverBudgetFaces > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d faces (the first at line %d) would take the model past %zu corners; they are "
-                 "skipped",
-                 rvQuoted(sPath).c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
-    if (nNotFinite > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d vertices or normals are not finite numbers (the first: %s); the faces "
-                 "that use them are left out",
-                 rvQuoted(sPath).c_str(), nNotFinite, QuotedStart(sFirstNotFinite).c_str());
-
     const std::string sWhere = "OBJ " + rvQuoted(sPath);
+    // "...: 2 faces have more than 4096 corners: line 5 (4097) and line 9 (5000); they are skipped"
+    const auto say = [&sWhere](const rvNamedList& list, const char* pszOne, const char* pszMany,
+                               const char* pszWhyOne, const char* pszWhyMany, const char* pszAfterOne,
+                               const char* pszAfterMany)
+    {
+        if (list.Empty()) return;
+        const bool bOne = list.Count() == 1;
+        rvReport(rvMessageKind::Warning, "%s: %s %s: %s; %s", sWhere.c_str(),
+                 Counted(list.Count(), pszOne, pszMany).c_str(), bOne ? pszWhyOne : pszWhyMany,
+                 list.Said().c_str(), bOne ? pszAfterOne : pszAfterMany);
+    };
+    const std::string sLong = "more than " + std::to_string(kMaxFaceCorners) + " corners";
+    const std::string sPast = "take the model past " + std::to_string(kMaxModelCorners) + " corners";
+    say(longFaces, "face", "faces", ("has " + sLong).c_str(), ("have " + sLong).c_str(), "it is skipped",
+        "they are skipped");
+    say(overBudgetFaces, "face", "faces", ("would " + sPast).c_str(), ("would " + sPast).c_str(),
+        "it is skipped", "they are skipped");
+    say(notFinite, "vertex or normal", "vertices or normals", "is not finite", "are not finite numbers",
+        "the faces that use it are left out", "the faces that use them are left out");
     unread.Say(sWhere);
     if (!outside.Empty())
     {
@@ -628,10 +619,9 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                  outside.Said().c_str(), bOne ? "it is" : "they are");
     }
     const bool bModel = !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
-    if (bModel && nLinesAndPoints > 0)
-        rvReport(rvMessageKind::Warning,
-                 "%s: %d lines and points (\"l\", \"p\"; the first at line %d) are not drawn", sWhere.c_str(),
-                 nLinesAndPoints, nFirstLineOrPoint);
+    if (bModel)
+        say(linesAndPoints, "line or point", "lines and points", "(\"l\", \"p\") is not drawn",
+            "(\"l\", \"p\") are not drawn", "only faces are drawn", "only faces are drawn");
     // The materials faces are drawn under that no library holds, and each mesh's material: the
     // first a library gives of its name.
     std::unordered_map<std::string, size_t> materialOf;
@@ -655,6 +645,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
         if (found != materialOf.end()) _aMeshes[i]._Material = _aMaterials[found->second];
     }
     if (!bModel && psWhy)
-        *psWhy = nLinesAndPoints > 0 ? "holds no face (its lines and points are not drawn)" : "holds no face";
+        *psWhy =
+            !linesAndPoints.Empty() ? "holds no face (its lines and points are not drawn)" : "holds no face";
     return bModel;
 }

@@ -289,8 +289,9 @@ TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
     EXPECT_EQ(loader._aVertices.size(), bound + 3);
     EXPECT_EQ(loader._aIndices.size(), bound + 1 + 4);
     EXPECT_EQ(loader._aIndices[bound + 1], 3u); // the last face follows the first
-    EXPECT_EQ(err, "morvane: warning: OBJ \"Data/meshes/long.obj\": 2 faces have more than 4096 corners (the "
-                   "first at line 5, with 4097); they are skipped\n");
+    EXPECT_EQ(err,
+              "morvane: warning: OBJ \"Data/meshes/long.obj\": 2 faces have more than 4096 corners: line 5 "
+              "(4097 corners) and line 6 (100000 corners); they are skipped\n");
 }
 
 // Two bytes of text ("1 ") make a corner, and a corner costs about 150 bytes in the reader and a
@@ -323,11 +324,11 @@ TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLin
     EXPECT_EQ(loader._aMeshes[0]._aPoints.size(), budget);
     ASSERT_EQ(loader._aIndices.size(), budget + budget / face + 1);
     EXPECT_EQ(loader._aIndices[budget + budget / face - 3], 3u); // the last run is the triangle
-    EXPECT_EQ(err,
-              "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
-                  std::to_string(longLine) + ", with 4097); they are skipped\n" +
-                  "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
-                  ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
+    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 face has more than 4096 corners: line " +
+                       std::to_string(longLine) + " (4097 corners); it is skipped\n" +
+                       "morvane: warning: OBJ \"m.obj\": 2 faces would take the model past " +
+                       std::to_string(budget) + " corners: line " + std::to_string(overLine) + " and line " +
+                       std::to_string(longLine + 2) + "; they are skipped\n");
 }
 
 // A stop request (Escape or a window close while the loading pass runs, a signal) ends a long
@@ -486,7 +487,19 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
         {tri + "l 1 2\nl 2 3\np 1\n", false, "holds no face (its lines and points are not drawn)", ""},
         {tri, false, "holds no face", ""},
         {tri + "f 1 2 3\np 1\nl 1 2\n", true, "",
-         "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\"; the first at line 5) are not drawn\n"},
+         "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\") are not drawn: line 5 and line 6; only "
+         "faces "
+         "are drawn\n"},
+        {tri + "l 1 2\nf 1 2 3\n", true, "",
+         "OBJ \"Data/m/x.obj\": 1 line or point (\"l\", \"p\") is not drawn: line 4; only faces are drawn\n"},
+        // A face that uses a place that is not finite is left out; the others are drawn.
+        {tri + "v nan 0 0\nvn 0 inf 0\nv 1 1 1e39\nf 1 2 3\nf 1 2 4\n", true, "",
+         "OBJ \"Data/m/x.obj\": 3 vertices or normals are not finite numbers: line 4 \"v nan 0 0\", line 5 "
+         "\"vn 0 inf 0\" and line 6 \"v 1 1 1e39\"; the faces that use them are left out\n"},
+        {tri + "v nan 0 0\nf 1 2 3\n", true, "",
+         "OBJ \"Data/m/x.obj\": 1 vertex or normal is not finite: line 4 \"v nan 0 0\"; the faces that use "
+         "it are "
+         "left out\n"},
         {std::string("\xff\xfev\0 \0"
                      "0\0",
                      8),
