@@ -86,7 +86,7 @@ public:
     // corner costs about 150 bytes in the reader and a triangle of the display every frame, and
     // two bytes of text ("1 ") make one (500 faces of 4,096 corners, 4 MB, took 2 to 3.4 GB and
     // 1.7 s a frame). A face that would pass it is skipped. Each kind of skipped face is said once
-    // for the file, with the line of the first and the count of all.
+    // for the file, with the line of each (the first sixteen, the rest counted).
     static constexpr size_t kMaxModelCorners = size_t(1) << 16;
     // The longest name of a material's map (a file name, with its options) that is kept.
     static constexpr size_t kMaxMapName = 4096;
