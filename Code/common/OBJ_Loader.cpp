@@ -112,6 +112,25 @@ std::string Counted(size_t n, const char* pszOne, const char* pszMany)
     return std::to_string(n) + " " + (n == 1 ? pszOne : pszMany);
 }
 
+// How a message names the places of one fault, for one and for many.
+struct Wording
+{
+    const char *pszOne, *pszMany;           // "face", "faces"
+    std::string sWhyOne, sWhyMany;          // "has more than 4096 corners", "have ..."
+    const char *pszAfterOne, *pszAfterMany; // "it is skipped", "they are skipped"
+};
+
+// "OBJ "m.obj": 2 faces have more than 4096 corners: line 5 (4097 corners) and line 9 (5000
+// corners); they are skipped", once for all the places of a fault, nothing when there are none.
+void SayNamed(const std::string& sWhere, const rvNamedList& list, const Wording& w)
+{
+    if (list.Empty()) return;
+    const bool bOne = list.Count() == 1;
+    rvReport(rvMessageKind::Warning, "%s: %s %s: %s; %s", sWhere.c_str(),
+             Counted(list.Count(), w.pszOne, w.pszMany).c_str(), (bOne ? w.sWhyOne : w.sWhyMany).c_str(),
+             list.Said().c_str(), bOne ? w.pszAfterOne : w.pszAfterMany);
+}
+
 // Lines of a text that cannot be read: said once together, each with its number, its start and
 // why, the first rvNamedList::kMaxNamed by name and the rest counted.
 struct UnreadLines
@@ -123,11 +142,8 @@ struct UnreadLines
     }
     void Say(const std::string& sWhere) const
     {
-        if (lines.Empty()) return;
-        const bool bOne = lines.Count() == 1;
-        rvReport(rvMessageKind::Warning, "%s: %s cannot be read: %s; %s skipped", sWhere.c_str(),
-                 Counted(lines.Count(), "line", "lines").c_str(), lines.Said().c_str(),
-                 bOne ? "it is" : "they are");
+        SayNamed(sWhere, lines,
+                 {"line", "lines", "cannot be read", "cannot be read", "it is skipped", "they are skipped"});
     }
 };
 
@@ -591,37 +607,23 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                 });
     if (hasFaces()) complete(name);
     const std::string sWhere = "OBJ " + rvQuoted(sPath);
-    // "...: 2 faces have more than 4096 corners: line 5 (4097) and line 9 (5000); they are skipped"
-    const auto say = [&sWhere](const rvNamedList& list, const char* pszOne, const char* pszMany,
-                               const char* pszWhyOne, const char* pszWhyMany, const char* pszAfterOne,
-                               const char* pszAfterMany)
-    {
-        if (list.Empty()) return;
-        const bool bOne = list.Count() == 1;
-        rvReport(rvMessageKind::Warning, "%s: %s %s: %s; %s", sWhere.c_str(),
-                 Counted(list.Count(), pszOne, pszMany).c_str(), bOne ? pszWhyOne : pszWhyMany,
-                 list.Said().c_str(), bOne ? pszAfterOne : pszAfterMany);
-    };
     const std::string sLong = "more than " + std::to_string(kMaxFaceCorners) + " corners";
-    const std::string sPast = "take the model past " + std::to_string(kMaxModelCorners) + " corners";
-    say(longFaces, "face", "faces", ("has " + sLong).c_str(), ("have " + sLong).c_str(), "it is skipped",
-        "they are skipped");
-    say(overBudgetFaces, "face", "faces", ("would " + sPast).c_str(), ("would " + sPast).c_str(),
-        "it is skipped", "they are skipped");
-    say(notFinite, "vertex or normal", "vertices or normals", "is not finite", "are not finite numbers",
-        "the faces that use it are left out", "the faces that use them are left out");
+    const std::string sPast = "would take the model past " + std::to_string(kMaxModelCorners) + " corners";
+    SayNamed(sWhere, longFaces,
+             {"face", "faces", "has " + sLong, "have " + sLong, "it is skipped", "they are skipped"});
+    SayNamed(sWhere, overBudgetFaces, {"face", "faces", sPast, sPast, "it is skipped", "they are skipped"});
+    SayNamed(sWhere, notFinite,
+             {"vertex or normal", "vertices or normals", "is not finite", "are not finite numbers",
+              "the faces that use it are left out", "the faces that use them are left out"});
     unread.Say(sWhere);
-    if (!outside.Empty())
-    {
-        const bool bOne = outside.Count() == 1;
-        rvReport(rvMessageKind::Warning, "%s: %s what was not read before %s: %s; %s skipped", sWhere.c_str(),
-                 Counted(outside.Count(), "face names", "faces name").c_str(), bOne ? "it" : "them",
-                 outside.Said().c_str(), bOne ? "it is" : "they are");
-    }
+    SayNamed(sWhere, outside,
+             {"face names", "faces name", "what was not read before it", "what was not read before them",
+              "it is skipped", "they are skipped"});
     const bool bModel = !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
     if (bModel)
-        say(linesAndPoints, "line or point", "lines and points", "(\"l\", \"p\") is not drawn",
-            "(\"l\", \"p\") are not drawn", "only faces are drawn", "only faces are drawn");
+        SayNamed(sWhere, linesAndPoints,
+                 {"line or point", "lines and points", "(\"l\", \"p\") is not drawn",
+                  "(\"l\", \"p\") are not drawn", "only faces are drawn", "only faces are drawn"});
     // The materials faces are drawn under that no library holds, and each mesh's material: the
     // first a library gives of its name.
     std::unordered_map<std::string, size_t> materialOf;
@@ -631,14 +633,10 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     for (const auto* pUsed : usedInOrder)
         if (materialOf.count(pUsed->first) == 0)
             missing.AddDistinct(QuotedStart(pUsed->first) + " (line " + std::to_string(pUsed->second) + ")");
-    if (!missing.Empty())
-    {
-        const bool bOne = missing.Count() == 1;
-        rvReport(rvMessageKind::Warning,
-                 "%s: %s that \"usemtl\" names %s in no library: %s; %s faces are drawn without %s",
-                 sWhere.c_str(), Counted(missing.Count(), "material", "materials").c_str(),
-                 bOne ? "is" : "are", missing.Said().c_str(), bOne ? "its" : "their", bOne ? "it" : "them");
-    }
+    SayNamed(sWhere, missing,
+             {"material", "materials", "that \"usemtl\" names is in no library",
+              "that \"usemtl\" names are in no library", "its faces are drawn without it",
+              "their faces are drawn without them"});
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {
         const auto found = meshMaterials[i].empty() ? materialOf.end() : materialOf.find(meshMaterials[i]);
