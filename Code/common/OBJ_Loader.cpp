@@ -4,17 +4,20 @@
 #include "rvBesidePath.h"
 #include "rvDataPath.h"
 #include "rvEndsWith.h"
+#include "rvEscape.h"
 #include "rvMessage.h"
+#include "rvNamedList.h"
 #include "rvStop.h"
 #include "rvUtf8.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <glm/geometric.hpp>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -41,24 +44,32 @@ bool ReadWholeFloat(const std::string& piece, float& value)
     return end != begin && end == begin + piece.size() && std::isfinite(value);
 }
 
-bool ReadInt(const std::string& piece, int& value)
+// A whole number written whole: an optional sign and decimal digits, nothing else ("3abc", "1e20",
+// "2.0" and "" are not). bPast is set for one past the int range (2147483648), value then 0.
+bool ReadWholeInt(const std::string& piece, int& value, bool& bPast)
 {
-    const char* begin = piece.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(begin, &end, 10);
-    if (end == begin) return false;
-    value = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : int(v));
+    const size_t digits = !piece.empty() && (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
+    if (digits == piece.size() || piece.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    const long long v = std::strtoll(piece.c_str(), nullptr, 10); // clamped past its range
+    bPast = v > INT_MAX || v < INT_MIN;
+    value = bPast ? 0 : int(v);
     return true;
 }
 
-// Splits at single blanks and drops the empty pieces.
+// The pieces between blanks and tabs.
 std::vector<std::string> Words(const std::string& text)
 {
-    std::vector<std::string> pieces, words;
-    OBJ_SplitText(text, pieces, ' ');
-    for (std::string& p : pieces)
-        if (!p.empty()) words.push_back(std::move(p));
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();)
+    {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (i > start) words.emplace_back(text, start, i - start);
+    }
     return words;
 }
 
@@ -80,26 +91,59 @@ bool ReadFloats(const std::vector<std::string>& pieces, size_t count, float* out
     return true;
 }
 
-// Lines of a text that cannot be read: counted, and said once with the first and why.
+// The start of a line or a name as a message shows it, quoted: its first kShownBytes, cut after
+// the character that reaches them (a byte that is none counts alone), and a cut one ending in
+// "..." without the closing quote, as rvQuoted ends a longer name.
+constexpr size_t kShownBytes = 40;
+std::string QuotedStart(const std::string& s)
+{
+    size_t n = 0;
+    while (n < s.size() && n < kShownBytes)
+        n += std::max<size_t>(rvUtf8Length(s, n), 1);
+    if (n >= s.size()) return rvQuoted(s);
+    std::string quoted = rvQuoted(s.substr(0, n));
+    if (quoted.back() == '"') quoted.back() = '.', quoted += "..";
+    return quoted;
+}
+
+// "1 face" or "2 faces".
+std::string Counted(size_t n, const char* pszOne, const char* pszMany)
+{
+    return std::to_string(n) + " " + (n == 1 ? pszOne : pszMany);
+}
+
+// How a message names the places of one fault, for one and for many.
+struct Wording
+{
+    const char *pszOne, *pszMany;           // "face", "faces"
+    std::string sWhyOne, sWhyMany;          // "has more than 4096 corners", "have ..."
+    const char *pszAfterOne, *pszAfterMany; // "it is skipped", "they are skipped"
+};
+
+// "OBJ "m.obj": 2 faces have more than 4096 corners: line 5 (4097 corners) and line 9 (5000
+// corners); they are skipped", once for all the places of a fault, nothing when there are none.
+void SayNamed(const std::string& sWhere, const rvNamedList& list, const Wording& w)
+{
+    if (list.Empty()) return;
+    const bool bOne = list.Count() == 1;
+    rvReport(rvMessageKind::Warning, "%s: %s %s: %s; %s", sWhere.c_str(),
+             Counted(list.Count(), w.pszOne, w.pszMany).c_str(), (bOne ? w.sWhyOne : w.sWhyMany).c_str(),
+             list.Said().c_str(), bOne ? w.pszAfterOne : w.pszAfterMany);
+}
+
+// Lines of a text that cannot be read: said once together, each with its number, its start and
+// why, the first rvNamedList::kMaxNamed by name and the rest counted.
 struct UnreadLines
 {
-    int nCount = 0;
-    int nFirstLine = 0;
-    std::string sFirst;
-    const char* pszWhy = "";
-    void Note(const std::string& line, int number, const char* pszWhyNot)
+    rvNamedList lines;
+    void Note(const std::string& line, int number, const char* pszWhy)
     {
-        if (nCount++ > 0) return;
-        nFirstLine = number;
-        sFirst = line.substr(0, 40);
-        pszWhy = pszWhyNot;
+        lines.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line) + " (" + pszWhy + ")");
     }
     void Say(const std::string& sWhere) const
     {
-        if (nCount > 0)
-            rvReport(rvMessageKind::Warning,
-                     "%s: %d lines cannot be read (the first, line %d %s, %s); they are skipped",
-                     sWhere.c_str(), nCount, nFirstLine, rvQuoted(sFirst).c_str(), pszWhy);
+        SayNamed(sWhere, lines,
+                 {"line", "lines", "cannot be read", "cannot be read", "it is skipped", "they are skipped"});
     }
 };
 
@@ -113,7 +157,7 @@ bool ReadText(const rvDataPath& path, std::string& text, std::string* psWhy = nu
     return true;
 }
 
-// Calls handle(line, number) for every line of a text, up to its first zero byte; numbers
+// Calls handle(line, number) for every line of a text (a zero byte is one of its line's); numbers
 // start at 1 and count "\n", "\r\n" and a lone "\r" as one line end each. Every
 // kLinesPerStopCheck lines the stop request is looked at: when it is set the text ends there.
 constexpr int kLinesPerStopCheck = 1 << 16;
@@ -122,7 +166,7 @@ template <class Handler> void ForEachLine(const std::string& text, Handler handl
     const char* p = text.data();
     const char* end = p + text.size();
     int number = 1;
-    for (int sinceCheck = 0; p < end && *p; ++sinceCheck)
+    for (int sinceCheck = 0; p < end; ++sinceCheck)
     {
         if (sinceCheck == kLinesPerStopCheck)
         {
@@ -132,7 +176,7 @@ template <class Handler> void ForEachLine(const std::string& text, Handler handl
         while (p < end && IsBlank(*p))
             ++p;
         const char* start = p;
-        while (p < end && *p != '\r' && *p != '\n' && *p != 0)
+        while (p < end && *p != '\r' && *p != '\n')
             ++p;
         const char* stop = p;
         while (stop > start && IsBlank(stop[-1]))
@@ -231,15 +275,23 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
         FORM_PN,
         FORM_PTN,
     };
-    // Resolves one reference against its list; false when it is not a number or out of range (the
-    // index then noted in *pFault).
+    // Resolves one reference against its list; false when it is not a whole number or lies out of
+    // its list (the index then noted in *pFault as written).
     auto resolve = [pFault](const std::string& piece, size_t length, int& index, const char* pszList)
     {
         int value = 0;
-        if (!ReadInt(piece, value)) return false;
+        bool bPast = false;
+        if (!ReadWholeInt(piece, value, bPast))
+        {
+            pFault->pszWhy = "has an index that is not a whole number";
+            return false;
+        }
         index = value == 0 ? -1 : OBJ_ResolveIndex(value, int(length > size_t(INT_MAX) ? INT_MAX : length));
         if (index >= 0 && size_t(index) < length) return true;
-        *pFault = {true, value, length, pszList};
+        pFault->bIndex = true;
+        pFault->sIndex = piece;
+        pFault->nLength = length;
+        pFault->pszList = pszList;
         return false;
     };
 
@@ -362,8 +414,10 @@ void OBJ_Loader::ReadMaterialText(const std::string& sText, const std::string& s
             else if (key == "illum")
             {
                 int value = 0;
-                if (!ReadInt(rest, value) || rest.find_first_not_of("+-0123456789") != std::string::npos)
+                bool bPast = false;
+                if (!ReadWholeInt(rest, value, bPast))
                     return unread.Note(line, number, "is not a whole number");
+                if (bPast) return unread.Note(line, number, "is a number past the int range");
                 current._nIllum = value;
             }
             else if (std::string* pMap = key == "map_Ka"   ? &current._sMapAmbient
@@ -430,19 +484,19 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     std::string currentMaterial;
     std::string name;
     bool objectSeen = false;
-    // Faces skipped for their length, and for the model's corner budget: counted, and said once
-    // with the line of the first.
-    int nLongFaces = 0, nFirstLongFaceLine = 0;
-    size_t nFirstLongFaceCorners = 0;
-    int nOverBudgetFaces = 0, nFirstOverBudgetLine = 0;
-    int nNotFinite = 0; // vertices and normals with a coordinate that is not a finite number
-    std::string sFirstNotFinite;
+    // Faces skipped for their length and for the model's corner budget, vertices and normals
+    // with a coordinate that is not a finite number: each said once, with its line.
+    rvNamedList longFaces, overBudgetFaces, notFinite;
     UnreadLines unread;
-    // Faces with an index of 0 or past what was read before them: counted, the first said.
-    int nOutside = 0, nFirstOutsideLine = 0;
-    OBJ_FaceFault firstOutside;
-    int nLinesAndPoints = 0, nFirstLineOrPoint = 0;         // "l" and "p" elements, not drawn
-    std::vector<std::pair<std::string, int>> usedMaterials; // each name "usemtl" gives, with its first line
+    // Faces with an index of 0 or past what was read before them, each with the first such index.
+    rvNamedList outside;
+    rvNamedList linesAndPoints; // "l" and "p" elements, not drawn
+    // Each name "usemtl" gives that faces are drawn under, with the line of the first "usemtl" of
+    // it that faces follow; in the order first used.
+    std::unordered_map<std::string, int> usedMaterials;
+    std::vector<const std::pair<const std::string, int>*> usedInOrder;
+    int nCurrentMaterialLine = 0;
+    bool bCurrentMaterialUsed = false;
 
     auto complete = [&](const std::string& meshName)
     {
@@ -480,8 +534,8 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         float xyz[3];
                         if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz))
                             return unread.Note(line, number, "has fewer than three numbers");
-                        if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]) && nNotFinite++ == 0)
-                            sFirstNotFinite = line;
+                        if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]))
+                            notFinite.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line));
                         (key == "v" ? positions : normals).emplace_back(xyz[0], xyz[1], xyz[2]);
                     }
                     else if (key == "vt")
@@ -497,21 +551,16 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         const size_t nWords = CountWords(line) - 1; // the keyword is a word
                         if (nWords > kMaxFaceCorners)
-                        {
-                            if (nLongFaces++ == 0)
-                            {
-                                nFirstLongFaceLine = number;
-                                nFirstLongFaceCorners = nWords;
-                            }
-                            return;
-                        }
+                            return longFaces.AddDistinct("line " + std::to_string(number) + " (" +
+                                                         std::to_string(nWords) + " corners)");
                         std::vector<OBJ_Vertex> corners;
                         OBJ_FaceFault fault;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
                         {
-                            if (!fault.bIndex)
-                                return unread.Note(line, number, "is not a face of three corners or more");
-                            if (nOutside++ == 0) nFirstOutsideLine = number, firstOutside = fault;
+                            if (!fault.bIndex) return unread.Note(line, number, fault.pszWhy);
+                            outside.AddDistinct("line " + std::to_string(number) + " (" + fault.pszList +
+                                                " " + fault.sIndex + " of " + std::to_string(fault.nLength) +
+                                                ")");
                             return;
                         }
                         // A corner at no place would draw from or to anywhere: its face is left out.
@@ -521,8 +570,13 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                                 return;
                         if (corners.size() > kMaxModelCorners - _aVertices.size())
                         {
-                            if (nOverBudgetFaces++ == 0) nFirstOverBudgetLine = number;
-                            return;
+                            return overBudgetFaces.AddDistinct("line " + std::to_string(number));
+                        }
+                        if (!currentMaterial.empty() && !bCurrentMaterialUsed)
+                        {
+                            bCurrentMaterialUsed = true;
+                            const auto used = usedMaterials.emplace(currentMaterial, nCurrentMaterialLine);
+                            if (used.second) usedInOrder.push_back(&*used.first);
                         }
                         const uint32_t n = uint32_t(corners.size());
                         const uint32_t meshBase = uint32_t(meshVertices.size());
@@ -541,77 +595,55 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                     {
                         if (hasFaces()) complete(name + "_2");
                         currentMaterial = OBJ_TextAfterKeyword(line);
-                        if (!currentMaterial.empty() &&
-                            std::none_of(usedMaterials.begin(), usedMaterials.end(),
-                                         [&](const auto& used) { return used.first == currentMaterial; }))
-                            usedMaterials.emplace_back(currentMaterial, number);
+                        nCurrentMaterialLine = number;
+                        bCurrentMaterialUsed = false;
                     }
                     else if (key == "mtllib")
                     {
                         ReadMaterialLibrary(sPath, OBJ_TextAfterKeyword(line));
                     }
-                    else if ((key == "l" || key == "p") && nLinesAndPoints++ == 0)
-                        nFirstLineOrPoint = number;
+                    else if (key == "l" || key == "p")
+                        linesAndPoints.AddDistinct("line " + std::to_string(number));
                 });
     if (hasFaces()) complete(name);
-    if (nLongFaces > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d faces have more than %zu corners (the first at line %d, with %zu); they are "
-                 "skipped",
-                 rvQuoted(sPath).c_str(), nLongFaces, kMaxFaceCorners, nFirstLongFaceLine,
-                 nFirstLongFaceCorners);
-    if (nOverBudgetFaces > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d faces (the first at line %d) would take the model past %zu corners; they are "
-                 "skipped",
-                 rvQuoted(sPath).c_str(), nOverBudgetFaces, nFirstOverBudgetLine, kMaxModelCorners);
-    if (nNotFinite > 0)
-        rvReport(rvMessageKind::Warning,
-                 "OBJ %s: %d vertices or normals are not finite numbers (the first: %s); the faces "
-                 "that use them are left out",
-                 rvQuoted(sPath).c_str(), nNotFinite, rvQuoted(sFirstNotFinite.substr(0, 40)).c_str());
-
     const std::string sWhere = "OBJ " + rvQuoted(sPath);
+    const std::string sLong = "more than " + std::to_string(kMaxFaceCorners) + " corners";
+    const std::string sPast = "would take the model past " + std::to_string(kMaxModelCorners) + " corners";
+    SayNamed(sWhere, longFaces,
+             {"face", "faces", "has " + sLong, "have " + sLong, "it is skipped", "they are skipped"});
+    SayNamed(sWhere, overBudgetFaces, {"face", "faces", sPast, sPast, "it is skipped", "they are skipped"});
+    SayNamed(sWhere, notFinite,
+             {"vertex or normal", "vertices or normals", "is not finite", "are not finite numbers",
+              "the faces that use it are left out", "the faces that use them are left out"});
     unread.Say(sWhere);
-    if (nOutside > 0)
-        rvReport(
-            rvMessageKind::Warning,
-            "%s: %d faces name what was not read before them (the first, line %d, %s %d of %zu); they are "
-            "skipped",
-            sWhere.c_str(), nOutside, nFirstOutsideLine, firstOutside.pszList, firstOutside.nIndex,
-            firstOutside.nLength);
+    SayNamed(sWhere, outside,
+             {"face names", "faces name", "what was not read before it", "what was not read before them",
+              "it is skipped", "they are skipped"});
     const bool bModel = !_aMeshes.empty() || !_aVertices.empty() || !_aIndices.empty();
-    if (bModel && nLinesAndPoints > 0)
-        rvReport(rvMessageKind::Warning,
-                 "%s: %d lines and points (\"l\", \"p\"; the first at line %d) are not drawn", sWhere.c_str(),
-                 nLinesAndPoints, nFirstLineOrPoint);
-    // The names "usemtl" gives that no library holds: the first three said by name.
-    std::string sMissing;
-    size_t nMissing = 0;
-    for (const auto& used : usedMaterials)
-        if (std::none_of(_aMaterials.begin(), _aMaterials.end(),
-                         [&](const OBJ_Material& material) { return material._sName == used.first; }) &&
-            nMissing++ < 3)
-            sMissing += (nMissing > 1 ? ", " : "") + rvQuoted(used.first.substr(0, 40)) + " (line " +
-                        std::to_string(used.second) + ")";
-    if (nMissing > 0)
-        rvReport(rvMessageKind::Warning,
-                 "%s: %zu materials that \"usemtl\" names are in no library: %s%s; their faces "
-                 "are drawn without them",
-                 sWhere.c_str(), nMissing, sMissing.c_str(),
-                 nMissing > 3 ? (" and " + std::to_string(nMissing - 3) + " more").c_str() : "");
-
+    if (bModel)
+        SayNamed(sWhere, linesAndPoints,
+                 {"line or point", "lines and points", "(\"l\", \"p\") is not drawn",
+                  "(\"l\", \"p\") are not drawn", "only faces are drawn", "only faces are drawn"});
+    // The materials faces are drawn under that no library holds, and each mesh's material: the
+    // first a library gives of its name.
+    std::unordered_map<std::string, size_t> materialOf;
+    for (size_t i = 0; i < _aMaterials.size(); ++i)
+        materialOf.emplace(_aMaterials[i]._sName, i);
+    rvNamedList missing;
+    for (const auto* pUsed : usedInOrder)
+        if (materialOf.count(pUsed->first) == 0)
+            missing.AddDistinct(QuotedStart(pUsed->first) + " (line " + std::to_string(pUsed->second) + ")");
+    SayNamed(sWhere, missing,
+             {"material", "materials", "that \"usemtl\" names is in no library",
+              "that \"usemtl\" names are in no library", "its faces are drawn without it",
+              "their faces are drawn without them"});
     for (size_t i = 0; i < _aMeshes.size(); ++i)
     {
-        if (meshMaterials[i].empty()) continue;
-        for (const OBJ_Material& material : _aMaterials)
-            if (material._sName == meshMaterials[i])
-            {
-                _aMeshes[i]._Material = material;
-                break;
-            }
+        const auto found = meshMaterials[i].empty() ? materialOf.end() : materialOf.find(meshMaterials[i]);
+        if (found != materialOf.end()) _aMeshes[i]._Material = _aMaterials[found->second];
     }
     if (!bModel && psWhy)
-        *psWhy = nLinesAndPoints > 0 ? "holds no face (its lines and points are not drawn)" : "holds no face";
+        *psWhy =
+            !linesAndPoints.Empty() ? "holds no face (its lines and points are not drawn)" : "holds no face";
     return bModel;
 }

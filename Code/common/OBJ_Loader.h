@@ -4,13 +4,16 @@
 // corner also becomes a vector_display_point with the caller's colour and thickness, so a mesh can
 // go to the vector display directly (vector_display_add_fan).
 //
-// Lines that cannot be read are skipped whole and said once for the file, with the count and the
-// first: a face with fewer than three corners, a "v"/"vn" line with fewer than three numbers, a
-// "vt" line with none, and a number piece that does not begin with a number. Faces with an index
-// of 0 or beyond what was read before them are skipped and said apart, with the first such index;
-// so are "usemtl" names that no library holds, and the lines of a library that cannot be read (a
-// colour that is not one or three numbers, a map's name longer than kMaxMapName). Lines ("l") and
-// points ("p") are not drawn: said when the file has faces, and as the reason when it has none.
+// Lines that cannot be read are skipped whole and said once for the file, each with its number,
+// its start and why (the first sixteen by name, the rest counted): a face with fewer than three
+// corners or an index that is not a whole number ("3abc", "1e20"), a "v"/"vn" line with fewer than
+// three numbers, a "vt" line with none, and a number piece that does not begin with a number.
+// Faces with an index of 0 or beyond what was read before them (past the int range too) are
+// skipped and said apart, each with its first such index as written; so are the "usemtl" names
+// that faces are drawn under and no library holds, and the lines of a library that cannot be read
+// (a colour that is not one or three numbers, a map's name longer than kMaxMapName). A zero byte is
+// part of its line. Lines ("l") and points ("p") are not drawn: said when the file has faces, and
+// as the reason when it has none.
 // A text in UTF-16 or UTF-32 is not read, and said so.
 #include "vector_display/vector_display.h"
 
@@ -50,9 +53,11 @@ struct OBJ_Material
 struct OBJ_FaceFault
 {
     bool bIndex = false;      // an index of 0 or outside its list (else the line cannot be read)
-    int nIndex = 0;           // that index, as written
+    std::string sIndex;       // that index, as written ("2147483648")
     size_t nLength = 0;       // the length of its list when the line was read
     const char* pszList = ""; // "vertex", "texture coordinate" or "normal"
+    // Why the line cannot be read, when it names no index outside its list.
+    const char* pszWhy = "has fewer than three corners";
 };
 
 struct OBJ_Mesh
@@ -81,7 +86,7 @@ public:
     // corner costs about 150 bytes in the reader and a triangle of the display every frame, and
     // two bytes of text ("1 ") make one (500 faces of 4,096 corners, 4 MB, took 2 to 3.4 GB and
     // 1.7 s a frame). A face that would pass it is skipped. Each kind of skipped face is said once
-    // for the file, with the line of the first and the count of all.
+    // for the file, with the line of each (the first sixteen, the rest counted).
     static constexpr size_t kMaxModelCorners = size_t(1) << 16;
     // The longest name of a material's map (a file name, with its options) that is kept.
     static constexpr size_t kMaxMapName = 4096;

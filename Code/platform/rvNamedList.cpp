@@ -9,6 +9,12 @@ bool rvNamedList::Add(const std::string& s)
     return true;
 }
 
+void rvNamedList::AddDistinct(const std::string& s)
+{
+    ++_nDistinct;
+    if (_asNamed.size() <= kMaxNamed) _asNamed.push_back(s);
+}
+
 const std::string& rvNamedList::First() const
 {
     static const std::string sNone;
@@ -18,8 +24,8 @@ const std::string& rvNamedList::First() const
 std::string rvNamedList::Said(size_t nFrom) const
 {
     rvAssert(nFrom <= 1);
-    if (_seen.size() <= nFrom) return "";
-    const size_t nAll = _seen.size() - nFrom;
+    if (Count() <= nFrom) return "";
+    const size_t nAll = Count() - nFrom;
     const size_t nNamed = nAll <= kMaxNamed ? nAll : kMaxNamed;
     std::string s;
     for (size_t i = 0; i < nNamed; ++i)

@@ -20,10 +20,14 @@ public:
 
     // True when s was not held before.
     bool Add(const std::string& s);
+    // Adds an entry that differs from every one before by what it is (it names a line of a file of
+    // its own): only the first kMaxNamed + 1 are kept, the rest counted, so a file of ten million
+    // lines that cannot be read costs a count, not ten million strings. Holds does not see them.
+    void AddDistinct(const std::string& s);
     bool Holds(const std::string& s) const { return _seen.count(s) > 0; }
-    bool Empty() const { return _seen.empty(); }
+    bool Empty() const { return Count() == 0; }
     // Distinct entries added.
-    size_t Count() const { return _seen.size(); }
+    size_t Count() const { return _seen.size() + _nDistinct; }
     // The first entry added ("" when none).
     const std::string& First() const;
     // The entries from the nFrom-th on (nFrom 0 or 1: all, or all but the first), as one list: the
@@ -34,4 +38,5 @@ public:
 private:
     std::unordered_set<std::string> _seen;
     std::vector<std::string> _asNamed; // the first kMaxNamed + 1, in order
+    size_t _nDistinct = 0;             // entries added by AddDistinct
 };

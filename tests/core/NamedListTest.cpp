@@ -56,3 +56,36 @@ TEST(NamedList, AddTellsANewEntryFromOneHeld)
     EXPECT_FALSE(list.Holds("mesh 2 primitive 1"));
     EXPECT_EQ(list.Count(), 2u);
 }
+
+// Entries that differ by what they are (each names a line of its own) are kept by name while they
+// are among the first and counted after: said as those added one by one are.
+TEST(NamedList, DistinctEntriesAreNamedFirstAndCountedAfter)
+{
+    struct Case
+    {
+        int nCount;
+        size_t nFrom;
+        const char* pszSaid;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {1, 0, "line 0"},
+        {2, 1, "line 1"},
+        {17, 1,
+         "line 1, line 2, line 3, line 4, line 5, line 6, line 7, line 8, line 9, line 10, line 11, "
+         "line 12, line 13, line 14, line 15 and line 16"},
+        {1000000, 0,
+         "line 0, line 1, line 2, line 3, line 4, line 5, line 6, line 7, line 8, line 9, line 10, "
+         "line 11, line 12, line 13, line 14, line 15 and 999984 more"},
+    };
+    for (const Case& c : cases)
+    {
+        rvNamedList list;
+        for (int i = 0; i < c.nCount; ++i)
+            list.AddDistinct("line " + std::to_string(i));
+        EXPECT_EQ(list.Said(c.nFrom), c.pszSaid) << c.nCount;
+        EXPECT_EQ(list.Count(), size_t(c.nCount));
+        EXPECT_EQ(list.Empty(), c.nCount == 0);
+        EXPECT_EQ(list.First(), c.nCount > 0 ? "line 0" : "");
+    }
+}

@@ -135,11 +135,16 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     // The lines that cannot be read are said once, and apart the faces that name what is not there.
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
-        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read (the first, line 4 \"v 1 2\", "
-        "has fewer than three numbers); they are skipped\n"
-        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them (the "
-        "first, "
-        "line 10, vertex 4 of 3); they are skipped\n");
+        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read: line 4 \"v 1 2\" (has fewer "
+        "than three numbers), line 5 \"v x 1 1\" (has fewer than three numbers), line 8 \"vn 0 0\" (has "
+        "fewer "
+        "than three numbers), line 9 \"f 1 2\" (has fewer than three corners) and line 15 \"f a b c\" (has "
+        "an "
+        "index that is not a whole number); they are skipped\n"
+        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them: line 10 "
+        "(vertex 4 of 3), line 11 (vertex 0 of 3), line 12 (vertex -4 of 3) and line 13 (texture coordinate "
+        "3 "
+        "of 2); they are skipped\n");
     // Kept: "f 1/ 2 3" (no piece after a final '/': position only), "f 1 2 3 1/2/3/4" (the
     // fourth piece reuses the plain form) and the last line without a newline; every other face
     // line names something that was never read.
@@ -284,8 +289,9 @@ TEST(OBJ_Loader, FaceOfMoreCornersThanTheBoundIsSkippedAndSaidOnce)
     EXPECT_EQ(loader._aVertices.size(), bound + 3);
     EXPECT_EQ(loader._aIndices.size(), bound + 1 + 4);
     EXPECT_EQ(loader._aIndices[bound + 1], 3u); // the last face follows the first
-    EXPECT_EQ(err, "morvane: warning: OBJ \"Data/meshes/long.obj\": 2 faces have more than 4096 corners (the "
-                   "first at line 5, with 4097); they are skipped\n");
+    EXPECT_EQ(err,
+              "morvane: warning: OBJ \"Data/meshes/long.obj\": 2 faces have more than 4096 corners: line 5 "
+              "(4097 corners) and line 6 (100000 corners); they are skipped\n");
 }
 
 // Two bytes of text ("1 ") make a corner, and a corner costs about 150 bytes in the reader and a
@@ -318,11 +324,11 @@ TEST(OBJ_Loader, FacesPastTheModelsCornerBudgetAreSkippedAndSaidOnceWithTheirLin
     EXPECT_EQ(loader._aMeshes[0]._aPoints.size(), budget);
     ASSERT_EQ(loader._aIndices.size(), budget + budget / face + 1);
     EXPECT_EQ(loader._aIndices[budget + budget / face - 3], 3u); // the last run is the triangle
-    EXPECT_EQ(err,
-              "morvane: warning: OBJ \"m.obj\": 1 faces have more than 4096 corners (the first at line " +
-                  std::to_string(longLine) + ", with 4097); they are skipped\n" +
-                  "morvane: warning: OBJ \"m.obj\": 2 faces (the first at line " + std::to_string(overLine) +
-                  ") would take the model past " + std::to_string(budget) + " corners; they are skipped\n");
+    EXPECT_EQ(err, "morvane: warning: OBJ \"m.obj\": 1 face has more than 4096 corners: line " +
+                       std::to_string(longLine) + " (4097 corners); it is skipped\n" +
+                       "morvane: warning: OBJ \"m.obj\": 2 faces would take the model past " +
+                       std::to_string(budget) + " corners: line " + std::to_string(overLine) + " and line " +
+                       std::to_string(longLine + 2) + "; they are skipped\n");
 }
 
 // A stop request (Escape or a window close while the loading pass runs, a signal) ends a long
@@ -350,7 +356,8 @@ TEST(OBJ_Loader, StopRequestEndsALongText)
 }
 
 // A face that names a vertex, texture coordinate or normal not read before it (an index of 0, past
-// the list, a forward reference) is skipped; all such faces are said once with the first.
+// the list, past the int range, a forward reference) is skipped; all such faces are said once,
+// each with its line and its first such index as the file writes it.
 TEST(OBJ_Loader, FacesNamingWhatIsNotThereAreCountedAndSaidOnce)
 {
     std::string cube;
@@ -358,18 +365,36 @@ TEST(OBJ_Loader, FacesNamingWhatIsNotThereAreCountedAndSaidOnce)
         cube += "v " + std::to_string(i & 1) + " " + std::to_string(i >> 1 & 1) + " " +
                 std::to_string(i >> 2) + "\n";
     cube += "vt 0 0\nvt 1 0\nvn 0 0 1\n";
+    std::string many, manySaid; // 20 faces: 16 named, the rest counted
+    for (int i = 0; i < 20; ++i)
+    {
+        many += "f 1 2 " + std::to_string(9 + i) + "\n";
+        if (i < 16)
+            manySaid += (i == 0 ? "" : ", ") + std::string("line ") + std::to_string(12 + i) + " (vertex " +
+                        std::to_string(9 + i) + " of 8)";
+    }
+    const std::string one = "1 face names what was not read before it: ";
     const struct
     {
-        const char* faces;
-        int count;         // faces skipped
-        const char* first; // the first, as said
+        std::string faces;
+        std::string said; // after "OBJ \"Data/m.obj\": ", before "; ... skipped"
     } cases[] = {
-        {"f 12 1 2\n", 1, "line 12, vertex 12 of 8"},
-        {"f 1 2 3\nf 0 1 2\nf 1 2 12\n", 2, "line 13, vertex 0 of 8"},
-        {"f -9 1 2\n", 1, "line 12, vertex -9 of 8"},
-        {"f 1/3 2/1 3/1\n", 1, "line 12, texture coordinate 3 of 2"},
-        {"f 1//2 2//1 3//1\n", 1, "line 12, normal 2 of 1"},
-        {"f 1 2 3\n", 0, ""},
+        {"f 12 1 2\n", one + "line 12 (vertex 12 of 8)"},
+        {"f 1 2 3\nf 0 1 2\nf 1 2 12\n",
+         "2 faces name what was not read before them: line 13 (vertex 0 of 8) and line 14 (vertex 12 of 8)"},
+        {"f -9 1 2\n", one + "line 12 (vertex -9 of 8)"},
+        {"f +9 1 2\n", one + "line 12 (vertex +9 of 8)"},
+        {"f 1/3 2/1 3/1\n", one + "line 12 (texture coordinate 3 of 2)"},
+        {"f 1//2 2//1 3//1\n", one + "line 12 (normal 2 of 1)"},
+        // Past the int range: named as written, not as the largest int.
+        {"f 2147483648 1 2\n", one + "line 12 (vertex 2147483648 of 8)"},
+        {"f 1 2 4294967297\n", one + "line 12 (vertex 4294967297 of 8)"},
+        {"f -2147483649 1 2\n", one + "line 12 (vertex -2147483649 of 8)"},
+        {"f 1 2 100000000000000000000000000000\n",
+         one + "line 12 (vertex 100000000000000000000000000000 of 8)"},
+        {"f 1/2147483648 2/1 3/1\n", one + "line 12 (texture coordinate 2147483648 of 2)"},
+        {many, "20 faces name what was not read before them: " + manySaid + " and 4 more"},
+        {"f 1 2 3\n", ""},
     };
     for (const auto& c : cases)
     {
@@ -377,16 +402,69 @@ TEST(OBJ_Loader, FacesNamingWhatIsNotThereAreCountedAndSaidOnce)
         testing::internal::CaptureStderr();
         loader.ReadObjText(cube + c.faces, "Data/m.obj", kColor, 1.f);
         const std::string err = testing::internal::GetCapturedStderr();
-        if (c.count == 0)
+        if (c.said.empty())
         {
             EXPECT_EQ(err, "") << c.faces;
             EXPECT_EQ(loader._aIndices.size(), 4u);
             continue;
         }
-        EXPECT_EQ(err, "morvane: warning: OBJ \"Data/m.obj\": " + std::to_string(c.count) +
-                           " faces name what was not read before them (the first, " + c.first +
-                           "); they are skipped\n");
+        EXPECT_EQ(err, "morvane: warning: OBJ \"Data/m.obj\": " + c.said +
+                           (c.said.rfind(one, 0) == 0 ? "; it is skipped\n" : "; they are skipped\n"));
     }
+}
+
+// A line that cannot be read is named with its number, its start as the file holds it (a zero
+// byte shown, not ending it; cut after a whole character) and why; the lines after it are read.
+TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    std::string c1(2000, '\0'), emoji;
+    for (size_t i = 0; i < c1.size(); i += 2)
+        c1[i] = '\xc2', c1[i + 1] = '\x85'; // U+0085, a C1 control
+    for (int i = 0; i < 300; ++i)
+        emoji += "\xf0\x9f\x98\x80"; // U+1F600
+    std::string c1Shown, emojiShown;
+    for (int i = 0; i < 18; ++i)
+        c1Shown += "\\u0085";
+    for (int i = 0; i < 10; ++i)
+        emojiShown += "\xf0\x9f\x98\x80";
+    const struct
+    {
+        std::string line; // the fourth line, a face after it
+        std::string said; // after "line 4 "
+    } cases[] = {
+        {"f 3abc 1 2", "\"f 3abc 1 2\" (has an index that is not a whole number)"},
+        {"f 1e20 1 2", "\"f 1e20 1 2\" (has an index that is not a whole number)"},
+        {"f 1 2.0 3", "\"f 1 2.0 3\" (has an index that is not a whole number)"},
+        {"f 1/x 2/1 3/1", "\"f 1/x 2/1 3/1\" (has an index that is not a whole number)"},
+        {std::string("f 1 2\0 3", 8), "\"f 1 2\\u0000 3\" (has an index that is not a whole number)"},
+        {std::string("f 1 2\0", 6), "\"f 1 2\\u0000\" (has an index that is not a whole number)"},
+        {"f\t1\t2", "\"f\\t1\\t2\" (has fewer than three corners)"},
+        // Cut after the character that reaches the 40th byte, never inside one.
+        {"vn 1 " + c1, "\"vn 1 " + c1Shown + "... (has fewer than three numbers)"},
+        {"v " + emoji, "\"v " + emojiShown + "... (has fewer than three numbers)"},
+        {"v 1 " + std::string(36, 'x'),
+         "\"v 1 " + std::string(36, 'x') + "\" (has fewer than three numbers)"},
+        {"v 1 " + std::string(37, 'x'),
+         "\"v 1 " + std::string(36, 'x') + "... (has fewer than three numbers)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rvQuoted(c.line));
+        OBJ_Loader loader;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(loader.ReadObjText(tri + c.line + "\nf 1 2 3\n", "m.obj", kColor, 1.f));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "morvane: warning: OBJ \"m.obj\": 1 line cannot be read: line 4 " + c.said +
+                      "; it is skipped\n");
+        EXPECT_EQ(loader._aIndices, FaceRun(0, 3)); // the face after it is read
+    }
+    // Tabs part the numbers as blanks do.
+    OBJ_Loader loader;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loader.ReadObjText("v\t0\t0 0\nv 1\t0\t0\nv 0 1 0\nf\t1\t2\t3\n", "m.obj", kColor, 1.f));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(loader._aVertices[1]._vPosition, glm::vec3(1, 0, 0));
 }
 
 // What the reader does not draw or cannot read is named once, bounded: a file of lines and points
@@ -409,7 +487,19 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
         {tri + "l 1 2\nl 2 3\np 1\n", false, "holds no face (its lines and points are not drawn)", ""},
         {tri, false, "holds no face", ""},
         {tri + "f 1 2 3\np 1\nl 1 2\n", true, "",
-         "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\"; the first at line 5) are not drawn\n"},
+         "OBJ \"Data/m/x.obj\": 2 lines and points (\"l\", \"p\") are not drawn: line 5 and line 6; only "
+         "faces "
+         "are drawn\n"},
+        {tri + "l 1 2\nf 1 2 3\n", true, "",
+         "OBJ \"Data/m/x.obj\": 1 line or point (\"l\", \"p\") is not drawn: line 4; only faces are drawn\n"},
+        // A face that uses a place that is not finite is left out; the others are drawn.
+        {tri + "v nan 0 0\nvn 0 inf 0\nv 1 1 1e39\nf 1 2 3\nf 1 2 4\n", true, "",
+         "OBJ \"Data/m/x.obj\": 3 vertices or normals are not finite numbers: line 4 \"v nan 0 0\", line 5 "
+         "\"vn 0 inf 0\" and line 6 \"v 1 1 1e39\"; the faces that use them are left out\n"},
+        {tri + "v nan 0 0\nf 1 2 3\n", true, "",
+         "OBJ \"Data/m/x.obj\": 1 vertex or normal is not finite: line 4 \"v nan 0 0\"; the faces that use "
+         "it are "
+         "left out\n"},
         {std::string("\xff\xfev\0 \0"
                      "0\0",
                      8),
@@ -422,13 +512,15 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
         {"mtllib lib.mtl\n" + tri + "usemtl blue\nf 1 2 3\nusemtl green\nf 1 2 3\nusemtl " + mapName +
              "\nf 3 2 1\nusemtl green\nusemtl gold\nusemtl grey\nusemtl red\n",
          true, "",
-         "OBJ \"Data/m/x.obj\": material library \"lib.mtl\": 5 lines cannot be read (the first, line 2 \"Kd "
-         "red 0 "
-         "0\", is not one or three numbers); they are skipped\n"
-         "OBJ \"Data/m/x.obj\": 4 materials that \"usemtl\" names are in no library: \"green\" (line 7), \"" +
-             mapName.substr(0, 40) +
-             "\" (line 9), \"gold\" (line 12) and 1 more; their faces are drawn without "
-             "them\n"},
+         "OBJ \"Data/m/x.obj\": material library \"lib.mtl\": 5 lines cannot be read: line 2 \"Kd red 0 0\" "
+         "(is "
+         "not one or three numbers), line 4 \"Ns 1abc\" (is not a number), line 5 \"Ka 1 1\" (is not one or "
+         "three numbers), line 6 \"illum 2.5\" (is not a whole number) and line 7 \"map_Kd " +
+             mapName.substr(0, 33) +
+             "... (names a map longer than 4096 bytes); they are skipped\n"
+             "OBJ \"Data/m/x.obj\": 2 materials that \"usemtl\" names are in no library: \"green\" (line 7) "
+             "and \"" +
+             mapName.substr(0, 40) + "... (line 9); their faces are drawn without them\n"},
     };
     for (const auto& c : cases)
     {
@@ -463,4 +555,58 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
     EXPECT_EQ(loader._aMaterials[0]._sMapDiffuse, "");
     EXPECT_EQ(loader._aMaterials[0]._sMapSpecular, "ok.png");
     EXPECT_EQ(loader._aMaterials[1]._vDiffuse, glm::vec3(0, 0, 1));
+}
+
+// A material "usemtl" names that no library holds is said once, with the line of the first
+// "usemtl" its faces follow, and only when faces are drawn under it; a mesh takes the first
+// material of its name a library gives.
+TEST(OBJ_Loader, MaterialsNoLibraryHoldsAreSaidOnceForTheirFaces)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_TRUE(
+        rvTest::BuildArchive(dir, {{"Data/m/lib.mtl", "newmtl red\nKd 1 0 0\nnewmtl red\nKd 0 1 0\n"}}));
+    const std::string head = "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"; // lines 1 to 4
+    std::string many, manySaid;
+    for (int i = 0; i < 20; ++i)
+    {
+        many += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+        if (i < 16)
+            manySaid += (i == 0 ? "\"m" : ", \"m") + std::to_string(i) + "\" (line " +
+                        std::to_string(5 + 2 * i) + ")";
+    }
+    const std::string one = "1 material that \"usemtl\" names is in no library: ";
+    const std::string oneEnd = "; its faces are drawn without it";
+    const struct
+    {
+        std::string text; // after the head
+        std::string said; // after "OBJ \"Data/m/x.obj\": "
+    } cases[] = {
+        {"usemtl green\n", ""}, // no face at all
+        {"usemtl green\nusemtl red\nf 1 2 3\n", ""},
+        {"usemtl green\nf 1 2 3\nusemtl red\n", one + "\"green\" (line 5)" + oneEnd},
+        {"usemtl gold\nusemtl green\nf 1 2 3\nusemtl red\nf 1 2 3\nusemtl green\nf 3 2 1\n",
+         one + "\"green\" (line 6)" + oneEnd},
+        {"f 1 2 3\nusemtl green\nusemtl gold\nf 1 2 3\nusemtl green\nf 1 2 3\n",
+         "2 materials that \"usemtl\" names are in no library: \"gold\" (line 7) and \"green\" (line 9); "
+         "their faces are drawn without them"},
+        {std::string("usemtl re\0d\nf 1 2 3\n", 20), one + "\"re\\u0000d\" (line 5)" + oneEnd},
+        {many, "20 materials that \"usemtl\" names are in no library: " + manySaid +
+                   " and 4 more; their faces are drawn without them"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(rvQuoted(c.text));
+        OBJ_Loader loader;
+        testing::internal::CaptureStderr();
+        loader.ReadObjText(head + c.text, "Data/m/x.obj", kColor, 1.f);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.said.empty() ? "" : "morvane: warning: OBJ \"Data/m/x.obj\": " + c.said + "\n");
+    }
+    OBJ_Loader loader;
+    ASSERT_TRUE(loader.ReadObjText(head + "usemtl red\nf 1 2 3\nusemtl none\nf 1 2 3\n", "Data/m/x.obj",
+                                   kColor, 1.f));
+    ASSERT_EQ(loader._aMeshes.size(), 2u);
+    EXPECT_EQ(loader._aMeshes[0]._Material._sName, "red");
+    EXPECT_EQ(loader._aMeshes[0]._Material._vDiffuse, glm::vec3(1, 0, 0));
+    EXPECT_EQ(loader._aMeshes[1]._Material._sName, "");
 }

@@ -108,6 +108,9 @@ TEST(rvExpression, CollectsFreeVariablesInOrderOfAppearance)
     std::vector<std::string> unbound;
     ASSERT_TRUE(rvExpression::CollectVariables("zeta * x + alpha - beta2", {"zeta", "beta2"}, unbound));
     EXPECT_EQ(unbound, (std::vector<std::string>{"x", "alpha"}));
+    // Each in the order it first appears whole, not inside a longer name.
+    ASSERT_TRUE(rvExpression::CollectVariables("betagamma + gamma2 * beta + gamma + gamma2", {}, unbound));
+    EXPECT_EQ(unbound, (std::vector<std::string>{"betagamma", "gamma2", "beta", "gamma"}));
     // A text that does not parse leaves the list alone.
     EXPECT_FALSE(e.CollectVariables("a + * (", names));
     EXPECT_EQ(names.size(), 3u);

@@ -104,13 +104,15 @@ bool CheckCmapSubtable(const FontBytes& f, const FontTable& cmap, size_t sub)
 // stb_truetype stores them; a component whose placement would take a point outside the 16-bit
 // range is a fault (stb_truetype converts the placed coordinate to a short).
 size_t CheckGlyph(const FontBytes& f, const FontTable& glyf, const std::vector<size_t>& loca, int glyph,
-                  std::vector<uint8_t>& states, std::vector<size_t>& points, std::vector<double>& reach, int depth);
+                  std::vector<uint8_t>& states, std::vector<size_t>& points, std::vector<double>& reach,
+                  int depth);
 
 constexpr size_t kMaxGlyphPoints = 1000000;
 constexpr int kMaxComponentDepth = 16;
 
 size_t CheckGlyph(const FontBytes& f, const FontTable& glyf, const std::vector<size_t>& loca, int glyph,
-                  std::vector<uint8_t>& states, std::vector<size_t>& points, std::vector<double>& reach, int depth)
+                  std::vector<uint8_t>& states, std::vector<size_t>& points, std::vector<double>& reach,
+                  int depth)
 {
     if (states[glyph] == 2) return points[glyph];
     if (states[glyph] == 1 || depth > kMaxComponentDepth) return 0; // a loop, or nested too deep
@@ -245,7 +247,8 @@ size_t CheckGlyph(const FontBytes& f, const FontTable& glyf, const std::vector<s
                 const size_t childPoints = CheckGlyph(f, glyf, loca, child, states, points, reach, depth + 1);
                 if (childPoints == 0) return 0;
                 const double r = reach[size_t(child)];
-                const double sx = std::sqrt(m[0] * m[0] + m[1] * m[1]), sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
+                const double sx = std::sqrt(m[0] * m[0] + m[1] * m[1]),
+                             sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
                 const double x = sx * ((std::fabs(m[0]) + std::fabs(m[2])) * r + std::fabs(m[4]));
                 const double y = sy * ((std::fabs(m[1]) + std::fabs(m[3])) * r + std::fabs(m[5]));
                 if (!(x <= 32767.0 && y <= 32767.0)) return 0;
@@ -352,7 +355,8 @@ bool CheckGpos(const FontBytes& f, const FontTable& gpos)
             else
             {
                 if (!in(table, 16)) return false;
-                if (!classDefOk(table + f.U16(table + 8)) || !classDefOk(table + f.U16(table + 10))) return false;
+                if (!classDefOk(table + f.U16(table + 8)) || !classDefOk(table + f.U16(table + 10)))
+                    return false;
                 if (!in(table + 16, size_t(f.U16(table + 12)) * f.U16(table + 14) * 2)) return false;
             }
         }
@@ -465,9 +469,8 @@ rvFont* rvFontManager::GetDefaultFont()
 
 rvFont* rvFontManager::Find(const std::string& sFile)
 {
-    for (rvFont* font : _aFonts)
-        if (font->_sFile == sFile) return font;
-    return nullptr;
+    const auto found = _mByFile.find(sFile);
+    return found == _mByFile.end() ? nullptr : found->second;
 }
 
 rvFont* rvFontManager::GetFont(const std::string& sFile, std::string* psWhy)
@@ -510,6 +513,9 @@ void rvFontManager::ForgetFiles()
 {
     if (_aFonts.size() > 1) _aForgotten.insert(_aForgotten.end(), _aFonts.begin() + 1, _aFonts.end());
     _aFonts.resize(std::min<size_t>(_aFonts.size(), 1));
+    _mByFile.clear();
+    for (rvFont* font : _aFonts)
+        _mByFile.emplace(font->_sFile, font);
 }
 
 rvFont* rvFontManager::AddFont(const std::string& sFile, stbtt_fontinfo* pFontInfo)
@@ -521,5 +527,6 @@ rvFont* rvFontManager::AddFont(const std::string& sFile, stbtt_fontinfo* pFontIn
     font->_sFile = sFile;
     font->_pFontInfo = pFontInfo;
     _aFonts.push_back(font);
+    _mByFile.emplace(sFile, font);
     return font;
 }

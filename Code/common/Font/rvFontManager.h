@@ -4,6 +4,7 @@
 #include "Font/rvFont.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class rvFontManager
@@ -38,4 +39,7 @@ public:
 private:
     rvFontManager() = default;
     std::vector<rvFont*> _aForgotten;
+    // The entries of _aFonts by their file string: a timeline naming many spellings of its fonts
+    // finds each without a walk of all the others.
+    std::unordered_map<std::string, rvFont*> _mByFile;
 };

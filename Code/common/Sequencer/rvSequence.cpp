@@ -1,5 +1,6 @@
 #include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
+#include "rvNamedList.h"
 #include "rvStop.h"
 
 #include "Factory/rvEditorHook.h"
@@ -473,12 +474,12 @@ bool rvSequence::LoadSequence(const std::string& path, bool reset, bool itemsReq
     const Json::Value& items = rvJson::Member(root, "Items");
     if (!items.isArray() && !items.isObject())
     {
-        // Its first members are named: a name that looks like "Items" but is not shows how it differs.
-        const std::vector<std::string> asNames = root.getMemberNames();
-        std::string sMembers;
-        for (size_t i = 0; i < asNames.size() && i < 5; ++i)
-            sMembers += (i ? ", " : "") + rvQuoted(asNames[i]);
-        if (asNames.size() > 5) sMembers += " and " + std::to_string(asNames.size() - 5) + " more";
+        // Its members are named (the first sixteen, the rest counted): a name that looks like "Items"
+        // but is not shows how it differs.
+        rvNamedList members;
+        for (const std::string& sName : root.getMemberNames())
+            members.AddDistinct(rvQuoted(sName));
+        const std::string sMembers = members.Said();
         const std::string sWhy =
             root.isMember("Items")
                 ? "has \"Items\" " + rvJson::Shown(items) + ", not a list of effects"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -99,9 +100,16 @@ struct SvgGradientData
     uint8_t units;
     float xform[6];
     int nstops;
+    int cstops;       // stops allocated
+    uint8_t unsorted; // a stop was added before one of a greater offset: sorted when next used
     SvgGradientStop* stops;
     SvgGradientData* next;
 };
+
+// The most "xlink:href" steps followed from a gradient to the one that gives its stops; a longer
+// chain (or a loop) gives none. Bounded, so that a shape costs the same however many gradients a
+// file defines.
+constexpr int kMaxGradientRefs = 32;
 
 // The end of a whole drawing.
 const char* const kSvgEnd = "</svg";
@@ -117,6 +125,8 @@ struct SvgParser
     SvgImage* image;
     SvgShape* lastShape;
     SvgGradientData* gradients;
+    // The gradient each id names: the last defined with it.
+    std::unordered_map<std::string, SvgGradientData*>* gradientIds;
     float viewMinx, viewMiny, viewWidth, viewHeight;
     int alignX, alignY, alignType;
     float dpi;
@@ -1116,17 +1126,8 @@ void DeletePaths(SvgPath* path)
 SvgGradientData* FindGradientData(SvgParser* p, const char* id)
 {
     if (!id || !*id) return nullptr;
-    for (SvgGradientData* grad = p->gradients; grad; grad = grad->next)
-        if (std::strcmp(grad->id, id) == 0) return grad;
-    return nullptr;
-}
-
-int CountGradientData(const SvgParser* p)
-{
-    int n = 0;
-    for (const SvgGradientData* grad = p->gradients; grad; grad = grad->next)
-        ++n;
-    return n;
+    const auto found = p->gradientIds->find(id);
+    return found == p->gradientIds->end() ? nullptr : found->second;
 }
 
 SvgGradient* CreateGradient(SvgParser* p, const char* id, const float* localBounds, uint8_t* paintType)
@@ -1135,16 +1136,24 @@ SvgGradient* CreateGradient(SvgParser* p, const char* id, const float* localBoun
     SvgGradientData* data = FindGradientData(p, id);
     if (!data) return nullptr;
 
-    // Stops: from the first definition that has some, following "xlink:href"; a chain longer
-    // than the definition list has looped.
+    // Stops: from the first definition that has some, following "xlink:href" kMaxGradientRefs
+    // steps at most (a loop never ends).
     const SvgGradientStop* stops = nullptr;
     int nstops = 0;
-    const int maxSteps = CountGradientData(p);
     SvgGradientData* ref = data;
-    for (int step = 0; ref && step <= maxSteps; ++step)
+    for (int step = 0; ref && step <= kMaxGradientRefs; ++step)
     {
         if (ref->nstops > 0)
         {
+            // Stops of equal offsets stay in the order the file gives them (one that is not a
+            // number after all the others).
+            if (ref->unsorted)
+                std::stable_sort(ref->stops, ref->stops + ref->nstops,
+                                 [](const SvgGradientStop& a, const SvgGradientStop& b) {
+                                     return !std::isnan(a._fOffset) &&
+                                            (std::isnan(b._fOffset) || a._fOffset < b._fOffset);
+                                 });
+            ref->unsorted = 0;
             stops = ref->stops;
             nstops = ref->nstops;
             break;
@@ -1299,6 +1308,7 @@ void ParseGradient(SvgParser* p, const char** attr, uint8_t type)
     }
     grad->next = p->gradients;
     p->gradients = grad;
+    if (grad->id[0]) (*p->gradientIds)[grad->id] = grad;
 }
 
 void ParseGradientStop(SvgParser* p, const char** attr)
@@ -1312,22 +1322,20 @@ void ParseGradientStop(SvgParser* p, const char** attr)
 
     SvgGradientData* grad = p->gradients;
     if (!grad) return;
-    SvgGradientStop* stops = static_cast<SvgGradientStop*>(
-        std::realloc(grad->stops, sizeof(SvgGradientStop) * size_t(grad->nstops + 1)));
-    if (!stops) return;
-    grad->stops = stops;
-
-    int idx = grad->nstops;
-    for (int i = 0; i < grad->nstops; ++i)
-        if (curAttr->stopOffset < grad->stops[i]._fOffset)
-        {
-            idx = i;
-            break;
-        }
-    for (int i = grad->nstops; i > idx; --i)
-        grad->stops[i] = grad->stops[i - 1];
-    grad->stops[idx]._nColor = curAttr->stopColor | (uint32_t(curAttr->stopOpacity * 255.0f) << 24);
-    grad->stops[idx]._fOffset = curAttr->stopOffset;
+    // Appended, the array doubling: a gradient of many stops costs their count, not its square.
+    if (grad->nstops == grad->cstops)
+    {
+        const int cap = grad->cstops ? grad->cstops * 2 : 4;
+        SvgGradientStop* stops =
+            static_cast<SvgGradientStop*>(std::realloc(grad->stops, sizeof(SvgGradientStop) * size_t(cap)));
+        if (!stops) return;
+        grad->stops = stops;
+        grad->cstops = cap;
+    }
+    SvgGradientStop& stop = grad->stops[grad->nstops];
+    stop._nColor = curAttr->stopColor | (uint32_t(curAttr->stopOpacity * 255.0f) << 24);
+    stop._fOffset = curAttr->stopOffset;
+    if (grad->nstops > 0 && stop._fOffset < grad->stops[grad->nstops - 1]._fOffset) grad->unsorted = 1;
     grad->nstops++;
 }
 
@@ -2244,6 +2252,7 @@ SvgParser* CreateParser()
         std::free(p);
         return nullptr;
     }
+    p->gradientIds = new std::unordered_map<std::string, SvgGradientData*>();
     SvgAttrib* a = &p->attr[0];
     XformIdentity(a->xform);
     a->fillColor = Rgb(0, 0, 0);
@@ -2268,6 +2277,7 @@ void DeleteParser(SvgParser* p)
     if (!p) return;
     DeletePaths(p->plist);
     DeleteGradientData(p->gradients);
+    delete p->gradientIds;
     std::free(p->pts);
     std::free(p);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -270,6 +271,17 @@ nanoSVGPart* nanoSVGBase::AddPart()
 
 void nanoSVGBase::BuildParts()
 {
+    // The first shape of each id, as FindShape finds it: a drawing of many parts is indexed once,
+    // not walked whole for each name tried.
+    std::unordered_map<std::string, SvgShape*> firstOfId;
+    if (_pImage)
+        for (SvgShape* shape = _pImage->_pShapes; shape; shape = shape->_pNext)
+            firstOfId.emplace(shape->_sId, shape);
+    const auto find = [&firstOfId](const std::string& id)
+    {
+        const auto found = firstOfId.find(id);
+        return found == firstOfId.end() ? nullptr : found->second;
+    };
     nanoSVGPart* part = AddPart();
     int n = 1, k = 1, m = 1;
     auto dropCurrent = [&]
@@ -282,7 +294,7 @@ void nanoSVGBase::BuildParts()
     {
         const std::string name = "ENG" + std::to_string(n) + "." + std::to_string(m) +
                                  (k == 1 ? std::string() : "-" + std::to_string(k));
-        if (SvgShape* shape = FindShape(name.c_str()))
+        if (SvgShape* shape = find(name))
         {
             part->_apMembers.push_back(shape);
             shape->_pPart = part;
@@ -332,8 +344,8 @@ void MinimalEnclosingCircle(nanoSVGPart* pPart)
     pPart->_fRadius = float(ball.GetRadius());
 }
 
-bool nanoSVGBase::TriangulateObject(const nanoSVGObject& object, float fTolerance, std::vector<glm::vec2>& vertices,
-                                    std::vector<uint16_t>& indices)
+bool nanoSVGBase::TriangulateObject(const nanoSVGObject& object, float fTolerance,
+                                    std::vector<glm::vec2>& vertices, std::vector<uint16_t>& indices)
 {
     vertices.clear();
     indices.clear();
@@ -346,8 +358,8 @@ bool nanoSVGBase::TriangulateObject(const nanoSVGObject& object, float fToleranc
             std::vector<glm::vec2> ring{glm::vec2(p[0], p[1])};
             for (int i = 0; i + 3 < path->_nPoints; i += 3)
                 FlattenCubicToPoints(glm::vec2(p[i * 2], p[i * 2 + 1]), glm::vec2(p[i * 2 + 2], p[i * 2 + 3]),
-                                     glm::vec2(p[i * 2 + 4], p[i * 2 + 5]), glm::vec2(p[i * 2 + 6], p[i * 2 + 7]),
-                                     fTolerance, 0, ring);
+                                     glm::vec2(p[i * 2 + 4], p[i * 2 + 5]),
+                                     glm::vec2(p[i * 2 + 6], p[i * 2 + 7]), fTolerance, 0, ring);
             if (path->_bClosed) ring.push_back(ring.front());
             rings.push_back(std::move(ring));
         }
@@ -372,7 +384,8 @@ void nanoSVGBase::Triangulate(bool bUpload)
     std::vector<uint16_t> indices;
     for (nanoSVGObject* object : _apObjects)
     {
-        if (!object->_bCache || !TriangulateObject(*object, tolerance, vertices, indices) || !bUpload) continue;
+        if (!object->_bCache || !TriangulateObject(*object, tolerance, vertices, indices) || !bUpload)
+            continue;
 
         glGenBuffers(1, &object->_nVertexBuffer);
         glGenBuffers(1, &object->_nIndexBuffer);

@@ -320,6 +320,53 @@ TEST(SvgParser, GradientsAreFoundOnlyWhenDefinedBefore)
     EXPECT_EQ(shapes[3]->_Fill._eType, SVG_PAINT_NONE);
 }
 
+// A gradient is found by its id, the last defined with it; its stops come through at most 32
+// "xlink:href" steps (each shape costs the same however many gradients the file defines). Stops
+// given out of order are sorted by offset, those of equal offsets in the file's order.
+TEST(SvgParser, GradientReferencesAreFoundByIdAndBounded)
+{
+    const auto chain = [](int nSteps)
+    {
+        std::string s = "<linearGradient id=\"g0\"><stop offset=\"1\" stop-color=\"red\"/>"
+                        "<stop offset=\"0.5\" stop-color=\"blue\"/><stop offset=\"0\" stop-color=\"#00ff00\"/>"
+                        "<stop offset=\"0.5\" stop-color=\"white\"/></linearGradient>";
+        for (int i = 1; i <= nSteps; ++i)
+            s += "<linearGradient id=\"g" + std::to_string(i) + "\" xlink:href=\"#g" + std::to_string(i - 1) +
+                 "\"/>";
+        return s + "<rect width=\"10\" height=\"10\" fill=\"url(#g" + std::to_string(nSteps) + ")\"/>";
+    };
+    const struct
+    {
+        int nSteps;
+        bool bPainted;
+    } cases[] = {{0, true}, {1, true}, {32, true}, {33, false}, {2000, false}};
+    for (const auto& c : cases)
+    {
+        Parsed p(In100(chain(c.nSteps)));
+        auto shapes = p.Shapes();
+        ASSERT_EQ(shapes.size(), 1u) << c.nSteps;
+        ASSERT_EQ(shapes[0]->_Fill._eType, c.bPainted ? SVG_PAINT_LINEAR_GRADIENT : SVG_PAINT_NONE)
+            << c.nSteps;
+        if (!c.bPainted) continue;
+        const SvgGradient* g = shapes[0]->_Fill._pGradient;
+        ASSERT_EQ(g->_nStops, 4);
+        const uint32_t colors[] = {Rgba(0, 255, 0, 255), Rgba(0, 0, 255, 255), Rgba(255, 255, 255, 255),
+                                   Rgba(255, 0, 0, 255)};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(g->_pStops[i]._fOffset, i == 0 ? 0.f : i == 3 ? 1.f : 0.5f);
+            EXPECT_EQ(g->_pStops[i]._nColor, colors[i]) << i;
+        }
+    }
+    // The last gradient of an id is the one its name finds.
+    Parsed p(In100("<linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient>"
+                   "<linearGradient id=\"g\"><stop stop-color=\"blue\"/></linearGradient>"
+                   "<rect width=\"10\" height=\"10\" fill=\"url(#g)\"/>"));
+    ASSERT_EQ(p.Shapes().size(), 1u);
+    ASSERT_EQ(p.Shapes()[0]->_Fill._eType, SVG_PAINT_LINEAR_GRADIENT);
+    EXPECT_EQ(p.Shapes()[0]->_Fill._pGradient->_pStops[0]._nColor, Rgba(0, 0, 255, 255));
+}
+
 TEST(SvgParser, UnsupportedElementsAndDefinitions)
 {
     Parsed p(In100("<text>hi</text><image width=\"5\" height=\"5\"/><use href=\"#x\"/><style>rect{}</style>"
@@ -555,8 +602,9 @@ TEST(SvgParser, DeleteAcceptsNull)
 TEST(SvgParseFile, ReadsDrawingsFromTheArchive)
 {
     rvTest::TempWorkDir dir;
-    ASSERT_TRUE(rvTest::BuildArchive(dir, {{"Data/svg/fixture.svg", rvTest::ReadFixture("tests/data/svg/shapes.svg")},
-                                           {"Data/svg/empty.svg", ""}}));
+    ASSERT_TRUE(
+        rvTest::BuildArchive(dir, {{"Data/svg/fixture.svg", rvTest::ReadFixture("tests/data/svg/shapes.svg")},
+                                   {"Data/svg/empty.svg", ""}}));
     SvgImage* image = SvgParseFile("Data/svg/fixture.svg", 96.f);
     ASSERT_NE(image, nullptr);
     int count = 0;

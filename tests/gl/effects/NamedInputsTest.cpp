@@ -288,9 +288,8 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"\"Data/svg/nopath.svg\" has no path; nothing is drawn"}},
         {"obj vertices not finite",
          obj("Data/obj/nan.obj"),
-         {"OBJ \"Data/obj/nan.obj\": 2 vertices or normals are not finite numbers (the first: \"v nan 1 "
-          "0\"); the "
-          "faces that use them are left out"}},
+         {"OBJ \"Data/obj/nan.obj\": 2 vertices or normals are not finite numbers: line 2 \"v nan 1 0\" and "
+          "line 3 \"v 1 inf 0\"; the faces that use them are left out"}},
         {"obj material library a device",
          obj("Data/obj/zero.obj"),
          {"OBJ \"Data/obj/zero.obj\": material library \"/dev/zero\" is an absolute path: a data file is "

@@ -88,6 +88,14 @@ std::vector<Case> Cases()
          "{ \"It\\u0000ems\" : [] }\n",
          {kNoun, " has no \"Items\" (its members: \"It\\u0000ems\"); not loaded"},
          0},
+        {"no Items among many members",
+         "{ \"m00\" : 0, \"m01\" : 0, \"m02\" : 0, \"m03\" : 0, \"m04\" : 0, \"m05\" : 0, \"m06\" : 0, "
+         "\"m07\" : 0, \"m08\" : 0, \"m09\" : 0, \"m10\" : 0, \"m11\" : 0, \"m12\" : 0, \"m13\" : 0, \"m14\" "
+         ": 0, \"m15\" : 0, \"m16\" : 0, \"m17\" : 0 }\n",
+         {kNoun, " has no \"Items\" (its members: \"m00\", \"m01\", \"m02\", \"m03\", \"m04\", \"m05\", "
+                 "\"m06\", \"m07\", \"m08\", \"m09\", \"m10\", \"m11\", \"m12\", \"m13\", \"m14\", \"m15\" "
+                 "and 2 more); not loaded"},
+         0},
         {"invalid UTF-8",
          "{\n  \"Items\" : [ { \"Class\" : \"fx\xC0\x80\" } ]\n}\n",
          {kNoun, " is not valid JSON: line 2, column 30: invalid UTF-8: an overlong encoding (C0 80)"},
@@ -346,25 +354,29 @@ TEST(TimelineInputMessages, EachKindOfFaultIsSaidOnceWithItsCount)
     RegisterTestClasses();
     std::vector<std::string> items;
     for (int i = 0; i < 300; ++i)
-        items.push_back(i % 3 == 0 ? "{}"
+        items.push_back(i % 3 == 0   ? "{}"
                         : i % 3 == 1 ? "{ \"Class\" : \"fxGone" + std::to_string(i) + "\" }"
                                      : "{ \"Class\" : \"fxProbe\", \"Properties\" : { \"Name\" : \"p" +
                                            std::to_string(i) + "\", \"FadeIn\" : \"soon\" } }");
     rvTest::TempWorkDir dir;
     ASSERT_TRUE(rvTest::BuildArchive(
-        dir, {{"Data/seq/many.seq", SeqJson(items)},
-              {"Data/seq/main.seq", SeqJson({"{}", NestedJson("part", "Data/seq/many.seq", 0, 600), "{}"})}}));
+        dir,
+        {{"Data/seq/many.seq", SeqJson(items)},
+         {"Data/seq/main.seq", SeqJson({"{}", NestedJson("part", "Data/seq/many.seq", 0, 600), "{}"})}}));
     testing::internal::CaptureStderr();
     {
         rvSequence main(false);
         EXPECT_TRUE(main.LoadSequence("Data/seq/main.seq", true));
         main.Clear();
     }
-    const std::string sMain = "timeline \"Data/seq/main.seq\": item 0: the effect class is missing (no \"Class\"); "
-                              "skipped";
-    const std::string sGone = "timeline \"Data/seq/many.seq\": item 1: effect class \"fxGone1\" is unknown; skipped";
-    const std::string sSoon = "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
-                              "\"soon\" is not a number; the attribute keeps its value";
+    const std::string sMain =
+        "timeline \"Data/seq/main.seq\": item 0: the effect class is missing (no \"Class\"); "
+        "skipped";
+    const std::string sGone =
+        "timeline \"Data/seq/many.seq\": item 1: effect class \"fxGone1\" is unknown; skipped";
+    const std::string sSoon =
+        "timeline \"Data/seq/many.seq\": item 2 (\"p2\", fxProbe): attribute \"FadeIn\": "
+        "\"soon\" is not a number; the attribute keeps its value";
     // The count names what the others name besides the first: the other timeline, each other class,
     // each other item's name, and the place of each item without a name (the first sixteen, then
     // how many more).

@@ -128,7 +128,10 @@ TEST(nanoSVGBase, PartsFollowGroupsVariantsAndMembers)
             EXPECT_EQ(MemberIds(d._apParts[i]), c.parts[i]) << body;
             EXPECT_EQ(d._apParts[i]->_sName, c.names[i]) << body;
             for (const SvgShape* s : d._apParts[i]->_apMembers)
+            {
                 EXPECT_EQ(s->_pPart, d._apParts[i]);
+                EXPECT_EQ(s, d.FindShape(s->_sId)); // of shapes of one id, the first
+            }
             // Every member is the 30 x 40 rectangle at (10, 20).
             EXPECT_NEAR(d._apParts[i]->_vPivot.x, 25.f, 1e-4);
             EXPECT_NEAR(d._apParts[i]->_vPivot.y, 40.f, 1e-4);

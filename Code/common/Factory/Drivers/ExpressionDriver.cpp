@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 struct ExpressionDriver::CollectedNames
 {
@@ -58,14 +59,12 @@ MakeForm(const std::string& sText, const std::vector<ExpressionDriver::UserVar>&
     rvExpression& expr = pForm->_expression;
     expr.DefineVar("x", &pForm->_x);
     pForm->_aUserValues.assign(aVars.size(), 0.0);
-    std::vector<std::string> aBound{"x"};
+    std::unordered_set<std::string> bound{"x"};
     for (size_t i = 0; i < aVars.size(); ++i)
     {
         const std::string& sName = aVars[i]._sName;
-        if (rvExpression::IsConstantName(sName) ||
-            std::find(aBound.begin(), aBound.end(), sName) != aBound.end())
-            continue;
-        if (expr.DefineVar(sName, &pForm->_aUserValues[i])) aBound.push_back(sName);
+        if (rvExpression::IsConstantName(sName) || bound.count(sName) > 0) continue;
+        if (expr.DefineVar(sName, &pForm->_aUserValues[i])) bound.insert(sName);
     }
     expr.Compile(sText);
     return pForm;
@@ -103,17 +102,15 @@ void ExpressionDriver::Compile()
     if (pNames->_bRead)
     {
         const std::vector<std::string>& aNames = pNames->_aNames;
+        std::unordered_set<std::string> held;
+        for (const UserVar& v : _aUserVars)
+            held.insert(v._sName);
         for (const std::string& sName : aNames)
-        {
-            auto it = std::find_if(_aUserVars.begin(), _aUserVars.end(),
-                                   [&](const UserVar& v) { return v._sName == sName; });
-            if (it == _aUserVars.end()) _aUserVars.push_back({sName, 0.0f});
-        }
-        _aUserVars.erase(
-            std::remove_if(_aUserVars.begin(), _aUserVars.end(),
-                           [&](const UserVar& v)
-                           { return std::find(aNames.begin(), aNames.end(), v._sName) == aNames.end(); }),
-            _aUserVars.end());
+            if (held.insert(sName).second) _aUserVars.push_back({sName, 0.0f});
+        const std::unordered_set<std::string> named(aNames.begin(), aNames.end());
+        _aUserVars.erase(std::remove_if(_aUserVars.begin(), _aUserVars.end(),
+                                        [&](const UserVar& v) { return named.count(v._sName) == 0; }),
+                         _aUserVars.end());
     }
 
     // The form of this text and these names, compiled by the first driver that asks for it.
@@ -203,9 +200,9 @@ void ExpressionDriver::Load(const Json::Value& json)
     // The variables may have changed under the compiled formula: bind them again, now, so
     // that a formula that does not compile, or reads a name that is none of its stored
     // variables (it gets a slider at 0), is said while the file is read.
-    std::vector<std::string> aStored;
+    std::unordered_set<std::string> stored;
     for (const UserVar& v : _aUserVars)
-        aStored.push_back(v._sName);
+        stored.insert(v._sName);
     Compile();
     if (!_pCompiled->_expression.IsCompiled())
     {
@@ -217,7 +214,7 @@ void ExpressionDriver::Load(const Json::Value& json)
         return;
     }
     for (const UserVar& v : _aUserVars)
-        if (std::find(aStored.begin(), aStored.end(), v._sName) == aStored.end())
+        if (stored.count(v._sName) == 0)
             _asLoadProblems.push_back("expression " + rvQuoted(_sExpression) + " reads " +
                                       rvQuoted(v._sName) +
                                       ", which is not one of its variables; it reads as 0");

@@ -7,6 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -98,19 +101,24 @@ bool IsIdentChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Position of the first occurrence of name as a whole identifier in text, or npos.
-size_t FindIdentifier(const std::string& text, const std::string& name)
+// The position of the first occurrence of each whole identifier in text (a run of identifier
+// characters with none on either side), in one walk of the text.
+std::unordered_map<std::string, size_t> FirstIdentifiers(const std::string& text)
 {
-    size_t pos = text.find(name);
-    while (pos != std::string::npos)
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < text.size();)
     {
-        bool startOk = pos == 0 || !IsIdentChar(text[pos - 1]);
-        size_t end = pos + name.size();
-        bool endOk = end >= text.size() || !IsIdentChar(text[end]);
-        if (startOk && endOk) return pos;
-        pos = text.find(name, pos + 1);
+        if (!IsIdentChar(text[i]))
+        {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < text.size() && IsIdentChar(text[i]))
+            ++i;
+        first.emplace(text.substr(start, i - start), start);
     }
-    return std::string::npos;
+    return first;
 }
 } // namespace
 
@@ -143,7 +151,7 @@ bool rvExpression::DefineVar(const std::string& name, double* pValue)
     {
         return false;
     }
-    if (std::find(_aBound.begin(), _aBound.end(), name) == _aBound.end()) _aBound.push_back(name);
+    if (_bound.insert(name).second) _aBound.push_back(name);
     return true;
 }
 
@@ -164,18 +172,30 @@ bool rvExpression::CollectVariables(const std::string& text, const std::vector<s
     {
         probe.SetExpr(text);
         const mu::varmap_type& used = probe.GetUsedVar();
+        const std::unordered_set<std::string> bound(aBound.begin(), aBound.end());
         for (const auto& entry : used)
-            if (std::find(aBound.begin(), aBound.end(), entry.first) == aBound.end())
-                found.push_back(entry.first);
+            if (bound.count(entry.first) == 0) found.push_back(entry.first);
     }
     catch (...)
     {
         return false;
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [&text](const std::string& a, const std::string& b)
-                     { return FindIdentifier(text, a) < FindIdentifier(text, b); });
-    names = std::move(found);
+    // In the order they first appear (one not found as a whole identifier last).
+    const std::unordered_map<std::string, size_t> first = FirstIdentifiers(text);
+    const auto at = [&first](const std::string& name)
+    {
+        const auto found = first.find(name);
+        return found == first.end() ? std::string::npos : found->second;
+    };
+    std::vector<std::pair<size_t, std::string>> byPlace;
+    byPlace.reserve(found.size());
+    for (std::string& name : found)
+        byPlace.emplace_back(at(name), std::move(name));
+    std::stable_sort(byPlace.begin(), byPlace.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    names.clear();
+    for (auto& entry : byPlace)
+        names.push_back(std::move(entry.second));
     return true;
 }
 

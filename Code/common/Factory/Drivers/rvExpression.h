@@ -8,6 +8,7 @@
 // the README ("Expression driver: formula syntax") are always defined.
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace mu
@@ -54,6 +55,7 @@ public:
 private:
     std::unique_ptr<mu::Parser> _pParser;
     std::vector<std::string> _aBound;
+    std::unordered_set<std::string> _bound; // the names of _aBound, looked up as each is defined
     std::string _sText;
     std::string _sError;
     bool _bCompiled = false;
