@@ -86,6 +86,36 @@ inline bool OpenAtSize(benchmark::State* state, int w, int h)
     return true;
 }
 
+// The shared window shown (mapped) while this lives, at the screen's corner, and hidden again
+// after. The player's window is on the screen: each swap has the X server copy the frame into the
+// screen, work that runs beside the renderer's threads. A hidden window's swap is thrown away by
+// the server, so a report drawn into one leaves that work out.
+class ShownWindow
+{
+public:
+    explicit ShownWindow(GLFWwindow* window) : _window(window)
+    {
+        if (!_window) return;
+        glfwSetWindowPos(_window, 0, 0);
+        glfwShowWindow(_window);
+        for (int i = 0; i < 200 && !glfwGetWindowAttrib(_window, GLFW_VISIBLE); ++i)
+        {
+            glfwPollEvents();
+            usleep(5000);
+        }
+        glfwPollEvents();
+    }
+    ~ShownWindow()
+    {
+        if (_window) glfwHideWindow(_window);
+    }
+    ShownWindow(const ShownWindow&) = delete;
+    ShownWindow& operator=(const ShownWindow&) = delete;
+
+private:
+    GLFWwindow* _window;
+};
+
 // The committed timelines and input recordings, packed into the work directory `dir` as the
 // player reads them, the generated assets and the music linked beside them
 // (rvTest::LinkGeneratedAssets); false (the benchmark skipped) when packing fails.

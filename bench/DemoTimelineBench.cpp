@@ -19,7 +19,8 @@
 //
 // A frame is the player's frame: the events polled, the editor's ImGui frame built hidden (the
 // timeline's editor window with it), the frame begun, the timeline updated, the frame presented and
-// the window swapped.
+// the window swapped. The window is on the screen while the report plays, as the player's is: a
+// hidden window's swap is thrown away by the X server, a shown one's is copied into the screen.
 // Two passes over the span. The first times whole frames only (one glFinish after the swap):
 // the whole demo and each of its sections, side by side with the floor
 // measured in the same run, an empty frame (nothing on the timeline, one black dot so that the
@@ -374,6 +375,8 @@ static void BM_DemoTimeline(benchmark::State& state)
     const bool bSpan = std::getenv("MORVANE_BENCH_SPAN") != nullptr;
 
     if (!rvBench::OpenAtSize(&state, kW, kH)) return;
+    // On the screen, as the player's window is: its swaps are copied into the screen.
+    const rvBench::ShownWindow shown(window);
     const HiddenEditor editor(window);
     rvSequence seq(true); // its editor window is built every frame, as in the player
     seq._bDrawn = false;
