@@ -928,7 +928,7 @@ def phosphor_archive():
     lorenz = {"Dot/CountStart": 1500, "Dot/CountMax": 6000, "Dot/SpawnPerSec": 600, "Dot/SpawnRange": 20.0,
               "Dot/Thickness": 0.6, "Lorentz/Speed": 60.0, "Lorentz/Sigma": 10.0, "Lorentz/Rho": 28.0,
               "Lorentz/Beta": 8.0 / 3.0, "Lorentz/DefaultZ": -200.0}
-    lorenz.update(rgba("Dot/Color", (0.7, 1.0, 0.9, 1.0)))
+    lorenz.update(rgba("Dot/Color", (0.25, 0.36, 0.32, 1.0)))
     lorenz.update(vec("Lorentz/Pos", (0.0, 0.0)))
     lorenz.update(vec("Lorentz/Size", (1.8, 1.8)))
     items = [
