@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchProcStatus.h"
+
 #include <malloc.h>
 
 #include <cstdio>
@@ -27,15 +29,7 @@ namespace
 // A line of /proc/self/status ("VmHWM") in MB, or -1.
 double StatusMegabytes(const char* pszField)
 {
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r"))
-    {
-        const std::string format = std::string(pszField) + ": %ld kB";
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, format.c_str(), &kb) == 1) break;
-        std::fclose(f);
-    }
+    const long kb = rvBench::StatusKilobytes(pszField);
     return kb < 0 ? -1.0 : double(kb) / 1024.0;
 }
 

@@ -4,6 +4,7 @@
 // the GL storage of their pieces and the process's resident growth over the frames. Ten steps of
 // 100,000 circles held 3 GB of storage; a frame that large now keeps no trail of older frames.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/morvane_bench --benchmark_filter=HeldPoints
+#include "BenchProcStatus.h"
 #include "GLTestContext.h"
 
 #include "vector_display/vector_display.h"
@@ -25,15 +26,8 @@ void HeldCamera(vector_display_camera* out)
 // Resident size of the process in MB (VmRSS), 0 where it cannot be read.
 double ResidentMB()
 {
-    double kb = 0.0;
-    if (FILE* f = std::fopen("/proc/self/status", "r"))
-    {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
-        std::fclose(f);
-    }
-    return kb / 1024.0;
+    const long kb = rvBench::StatusKilobytes("VmRSS");
+    return kb < 0 ? 0.0 : double(kb) / 1024.0;
 }
 
 void BM_VectorDisplayHeldPoints(benchmark::State& state)

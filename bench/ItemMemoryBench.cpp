@@ -19,6 +19,7 @@
 // against one item's ("load_x"). ItemLoad/K/N: N items of the first K light kinds in turn (each the
 // demo's first item of its class, drivers kept), ten to a window: load and first-frame seconds, the
 // mean of the next frames, the growth per item and the peak.
+#include "BenchProcStatus.h"
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Factory/rvJson.h"
@@ -55,21 +56,6 @@ double Now()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// A line of /proc/self/status ("VmRSS", "VmHWM") in kB, or -1.
-long StatusKilobytes(const char* pszField)
-{
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r"))
-    {
-        const std::string format = std::string(pszField) + ": %ld kB";
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, format.c_str(), &kb) == 1) break;
-        std::fclose(f);
-    }
-    return kb;
 }
 
 // The timeline of `count` items of one class as tools/item-cost.py writes it (run in the repository
@@ -186,7 +172,7 @@ int rvBenchItemsChild()
     // its effect is made (the effects take that heap over), so the growth counts the JSON's heap
     // the load keeps, as the player's reading of a file would.
     glFinish();
-    const long before = StatusKilobytes("VmRSS");
+    const long before = rvBench::StatusKilobytes("VmRSS");
     Json::Value root;
     if (!(nKinds > 0 ? MakeItems(kinds, count, perWindow, root) : MakeClassItems(kindsText, count, root))) return 4;
 
@@ -218,8 +204,8 @@ int rvBenchItemsChild()
         }
     }
     const double frames = (Now() - frameStart) / 9.;
-    const long after = StatusKilobytes("VmRSS");
-    std::printf("items %ld %ld %ld %.6f %.6f %.6f\n", before, after, StatusKilobytes("VmHWM"), loaded - started,
+    const long after = rvBench::StatusKilobytes("VmRSS");
+    std::printf("items %ld %ld %ld %.6f %.6f %.6f\n", before, after, rvBench::StatusKilobytes("VmHWM"), loaded - started,
                 firstFrame, frames);
     std::fflush(stdout);
     _exit(0); // no tear-down: the measure is taken

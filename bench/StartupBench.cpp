@@ -16,6 +16,7 @@
 // driver; its peak resident size (VmHWM, from the kernel's accounting of the ended child) is
 // reported. The player goes full screen, so it runs on a 1280x720 X screen of its own (an Xvfb
 // this program starts): on a larger screen "720p" would take that screen's size.
+#include "BenchProcStatus.h"
 #include "Factory/Factory.h"
 #include "Factory/fxBase.h"
 #include "Loader/rvLoader.h"
@@ -56,15 +57,7 @@ double Now()
 // The peak resident size of this process so far, in kB.
 long PeakKilobytes()
 {
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r"))
-    {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-        std::fclose(f);
-    }
-    return kb;
+    return rvBench::StatusKilobytes("VmHWM");
 }
 
 struct Launch
