@@ -37,9 +37,9 @@ WAYS = [("alone", "alone"), ("every 2 s", "every:2"), ("every 0.5 s from 30 s be
 TOLERANCE = 2
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("compare_frames", os.path.join(HERE, "..", "..", "tools", "compare-frames.py"))
-compare_frames = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(compare_frames)
+found = importlib.util.spec_from_file_location("compare_frames", os.path.join(HERE, "..", "..", "tools", "compare-frames.py"))
+compare_frames = importlib.util.module_from_spec(found)
+found.loader.exec_module(compare_frames)
 
 
 def dump(bench, directory, run_up):
