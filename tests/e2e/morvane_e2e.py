@@ -374,7 +374,7 @@ def signal_ends_cleanly(morvane):
         find_window(run.proc)
         if phase == "play":
             run.wait_for_output("test hook: playing")
-            time.sleep(0.5)
+            time.sleep(2.0)
         assert run.proc.poll() is None, "%s: ended (%d) before the signal" % (what, run.proc.returncode)
         for _ in range(times):
             run.proc.send_signal(sig)
@@ -412,7 +412,8 @@ def signal_ends_cleanly(morvane):
                 else:
                     os.environ["DISPLAY"] = display
             run.wait_for_output("test hook: playing")
-            time.sleep(0.5)
+            # Long enough for a first frame also in a sanitized build on a loaded machine.
+            time.sleep(2.0)
             server.send_signal(sig)
             run.proc.send_signal(sig)
             rc = run.finish(timeout=60)
