@@ -82,12 +82,7 @@ void fxParticleEmitter::OnEffectStart()
 {
     // Its own numbers from its start, seeded by its name: what it shows does not depend on what
     // else drew numbers before it (how many frames the demo had run until then, at what rate).
-    if (!_bSeedGiven)
-    {
-        _nSeed = 2166136261u;
-        for (unsigned char c : _sName)
-            _nSeed = (_nSeed ^ c) * 16777619u;
-    }
+    if (!_bSeedGiven) _nSeed = rvSeedOfName(_sName);
     _Ticks.Reset();
     Restart(0);
 }
