@@ -390,6 +390,8 @@ void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items,
     _bSeek = false;
     const Rehearsal rehearsal{items, goOn};
     _pRehearsal = &rehearsal;
+    // A step of the rehearsal is a frame: its simulations share a frame's budget.
+    rvSimulationFrame simulations;
     UpdateEffects(t);
     _pRehearsal = nullptr;
     _bSeek = seek;
