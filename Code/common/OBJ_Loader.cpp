@@ -21,9 +21,11 @@
 
 namespace
 {
+// The characters that part the pieces of a line: a blank, a tab, and the vertical tab and form
+// feed that some editors and old tools leave between them (C's white space, less the line ends).
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // The longest numeric prefix of a piece; false when the piece does not begin with a number.
@@ -57,7 +59,7 @@ bool ReadWholeInt(const std::string& piece, int& value, bool& bPast)
     return true;
 }
 
-// The pieces between blanks and tabs.
+// The pieces between blanks (IsBlank).
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> words;
@@ -136,9 +138,9 @@ void SayNamed(const std::string& sWhere, const rvNamedList& list, const Wording&
 struct UnreadLines
 {
     rvNamedList lines;
-    void Note(const std::string& line, int number, const char* pszWhy)
+    void Note(const std::string& line, int number, const std::string& sWhy)
     {
-        lines.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line) + " (" + pszWhy + ")");
+        lines.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line) + " (" + sWhy + ")");
     }
     void Say(const std::string& sWhere) const
     {
@@ -269,7 +271,6 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
     *pFault = OBJ_FaceFault();
     enum Form
     {
-        FORM_NONE,
         FORM_P,
         FORM_PT,
         FORM_PN,
@@ -283,7 +284,7 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
         bool bPast = false;
         if (!ReadWholeInt(piece, value, bPast))
         {
-            pFault->pszWhy = "has an index that is not a whole number";
+            pFault->sWhy = "has an index that is not a whole number";
             return false;
         }
         index = value == 0 ? -1 : OBJ_ResolveIndex(value, int(length > size_t(INT_MAX) ? INT_MAX : length));
@@ -297,20 +298,21 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
 
     std::vector<OBJ_Vertex> corners;
     bool allHaveNormals = true;
-    Form form = FORM_NONE;
     std::vector<std::string> parts;
     for (const std::string& piece : Words(OBJ_TextAfterKeyword(sLine)))
     {
+        // A corner is v, v/vt, v//vn or v/vt/vn (a final '/' adds no slot: "1/" is v).
         OBJ_SplitText(piece, parts, '/');
-        if (parts.size() == 1)
-            form = FORM_P;
-        else if (parts.size() == 2)
-            form = FORM_PT;
-        else if (parts.size() == 3)
-            form = parts[1].empty() ? FORM_PN : FORM_PTN;
-        if (form == FORM_NONE) continue; // a first piece of another shape yields no corner
-        const size_t needed = form == FORM_P ? 1 : (form == FORM_PT ? 2 : 3);
-        if (parts.size() < needed) return false;
+        if (parts.size() > 3)
+        {
+            pFault->sWhy = "has a corner " + QuotedStart(piece) + " of " + std::to_string(parts.size()) +
+                           " slots, not v, v/vt, v//vn or v/vt/vn";
+            return false;
+        }
+        const Form form = parts.size() == 1   ? FORM_P
+                          : parts.size() == 2 ? FORM_PT
+                          : parts[1].empty()  ? FORM_PN
+                                              : FORM_PTN;
 
         OBJ_Vertex corner;
         int index = 0;
@@ -529,6 +531,13 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         else
                             name = (key == "o" || key == "g") ? OBJ_TextAfterKeyword(line) : "unnamed";
                     }
+                    else if ((key == "v" || key == "vn" || key == "vt") &&
+                             line.find('\0') != std::string::npos)
+                    {
+                        // A number read stops at a zero byte where the file's text goes on ("0<NUL>5"
+                        // would read as 0): a vertex line that holds one is not read.
+                        return unread.Note(line, number, "holds a zero byte");
+                    }
                     else if (key == "v" || key == "vn")
                     {
                         float xyz[3];
@@ -557,7 +566,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         OBJ_FaceFault fault;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
                         {
-                            if (!fault.bIndex) return unread.Note(line, number, fault.pszWhy);
+                            if (!fault.bIndex) return unread.Note(line, number, fault.sWhy);
                             outside.AddDistinct("line " + std::to_string(number) + " (" + fault.pszList +
                                                 " " + fault.sIndex + " of " + std::to_string(fault.nLength) +
                                                 ")");
