@@ -10,7 +10,10 @@
 // slots ("1/1/1/1"; a corner is v, v/vt, v//vn or v/vt/vn), a "v"/"vn" line with fewer than three
 // numbers, a "vt" line with none, a number piece that does not begin with a number, and a
 // "v"/"vn"/"vt" line that holds a zero byte. Blanks, tabs, vertical tabs and form feeds part the
-// pieces of a line alike.
+// pieces of a line alike, and a '#' anywhere starts a comment that runs to the line's end. A
+// "v"/"vn"/"vt" line that goes on past its numbers with a piece that is not a number (lines parted
+// by a separator the reader does not take read as one) is read in part: its vertex is kept, so that
+// later faces name what the file means, and the line is said apart with that piece.
 // Faces with an index of 0 or beyond what was read before them (past the int range too) are
 // skipped and said apart, each with its first such index as written; so are the "usemtl" names
 // that faces are drawn under and no library holds, and the lines of a library that cannot be read

@@ -432,8 +432,10 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
         emojiShown += "\xf0\x9f\x98\x80";
     const struct
     {
-        std::string line; // the fourth line, a face after it
-        std::string said; // after "line 4 "
+        std::string line;              // the fourth line, a face after it
+        std::string said;              // after "line 4 "
+        bool bInPart = false;          // its numbers read, not skipped
+        std::string after = "f 1 2 3"; // a face after it, naming what it adds when read in part
     } cases[] = {
         {"f 3abc 1 2", "\"f 3abc 1 2\" (has an index that is not a whole number)"},
         {"f 1e20 1 2", "\"f 1e20 1 2\" (has an index that is not a whole number)"},
@@ -461,24 +463,39 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
          "\"v 1 " + std::string(36, 'x') + "\" (has fewer than three numbers)"},
         {"v 1 " + std::string(37, 'x'),
          "\"v 1 " + std::string(36, 'x') + "... (has fewer than three numbers)"},
+        // What follows a vertex line's numbers and is not a number is named, and its vertex kept
+        // (the faces after it name the vertices the file means): a file whose lines are parted by
+        // vertical tabs is one "v" line, not a silent one.
+        {"v 0 0 0\vv 1 0 0\vv 0 1 0\vf 1 2 3",
+         "\"v 0 0 0\\u000bv 1 0 0\\u000bv 0 1 0\\u000bf 1 2 3\" (has a piece \"v\" past its numbers)", true,
+         "v 0 0 1\nf 1 2 5"},
+        {"v 1 2 3 0.5 0.5 0.5 red", "\"v 1 2 3 0.5 0.5 0.5 red\" (has a piece \"red\" past its numbers)",
+         true, "v 0 0 1\nf 1 2 5"},
+        {"vn 0 0 1 up", "\"vn 0 0 1 up\" (has a piece \"up\" past its numbers)", true,
+         "vn 0 1 0\nf 1//2 2//2 3//2"},
+        {"vt 0.5 1 0 1abc", "\"vt 0.5 1 0 1abc\" (has a piece \"1abc\" past its numbers)", true,
+         "vt 0 0\nf 1/2 2/2 3/2"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(rvQuoted(c.line));
         OBJ_Loader loader;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(loader.ReadObjText(tri + c.line + "\nf 1 2 3\n", "m.obj", kColor, 1.f));
+        ASSERT_TRUE(loader.ReadObjText(tri + c.line + "\n" + c.after + "\n", "m.obj", kColor, 1.f));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "morvane: warning: OBJ \"m.obj\": 1 line cannot be read: line 4 " + c.said +
-                      "; it is skipped\n");
+                  "morvane: warning: OBJ \"m.obj\": 1 line " +
+                      (c.bInPart
+                           ? "is read in part: line 4 " + c.said + "; its numbers are read, the rest is not\n"
+                           : "cannot be read: line 4 " + c.said + "; it is skipped\n"));
         EXPECT_EQ(loader._aIndices, FaceRun(0, 3)); // the face after it is read
     }
     // Tabs, vertical tabs and form feeds part the pieces as blanks do, also before the keyword (a
-    // form feed that starts a page) and after the last piece.
+    // form feed that starts a page) and after the last piece; a '#' anywhere starts a comment.
     for (const char blank : {'\t', '\v', '\f'})
     {
         SCOPED_TRACE(int(blank));
-        std::string text = "v_0_0 0\n_v 1_0_0_\nv 0 1 0\nvt_0.5_1\nvn_0_0_1\nf_1/1/1_2//1_3/1/1_\n";
+        std::string text = "v_0_0 0\n_v 1_0_0_\nv 0 1 0_#_corner\nvt_0.5_1#uv\nvn_0_0_1\n"
+                           "f_1/1/1_2//1_3/1/1_#_one_face\n#_the_end\n";
         std::replace(text.begin(), text.end(), '_', blank);
         OBJ_Loader loader;
         testing::internal::CaptureStderr();
@@ -486,6 +503,7 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_EQ(loader._aIndices, FaceRun(0, 3));
         EXPECT_EQ(loader._aVertices[1]._vPosition, glm::vec3(1, 0, 0));
+        EXPECT_EQ(loader._aVertices[2]._vPosition, glm::vec3(0, 1, 0));
         EXPECT_EQ(loader._aVertices[0]._vTexCoord, glm::vec2(0.5f, 1));
         EXPECT_EQ(loader._aVertices[2]._vNormal, glm::vec3(0, 0, 1));
     }
@@ -498,9 +516,11 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
     const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     const std::string mapName(100000, 'm');
     rvTest::TempWorkDir dir;
+    // A '#' starts a comment in a library too: "blue" is found and its colour read.
     ASSERT_TRUE(rvTest::BuildArchive(
-        dir, {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " +
-                                     mapName + "\nmap_Ks ok.png\nnewmtl blue\nKd 0 0 1\n"}}));
+        dir,
+        {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " + mapName +
+                                "\nmap_Ks ok.png\nnewmtl blue # the sea\nKd 0 0 1 # blue\n"}}));
     const struct
     {
         std::string text;
