@@ -391,7 +391,7 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
 // case changes primitive 1 of the good model, named once with its cause.
 TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
 {
-    const Json::UInt64 kPastInt = 4294967299u; // 3 in an int
+    constexpr Json::UInt64 kPastInt = 4294967299u; // 3 in an int
     const struct
     {
         const char* name;
@@ -438,7 +438,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          },
          "accessor 2: sparse values: its byteOffset of 2.5 is not a whole number of bytes"},
         {"sparse indices on a view past an int",
-         [kPastInt](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
          {
              a["sparse"] = Sparse(2, 0, 0);
              a["sparse"]["indices"]["bufferView"] = kPastInt;
@@ -474,7 +474,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          { r["bufferViews"][6]["buffer"] = Json::UInt64(4294967296u); }, // 0 in an int
          "accessor 2: buffer view 6: buffer 4294967296 is out of range"},
         {"indices past an int",
-         [kPastInt](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = kPastInt; },
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = kPastInt; },
          "accessor 4294967299 is out of range"},
         {"indices below zero", // no indices, to the parser
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = -1; },
