@@ -46,6 +46,7 @@ struct Simulation
     std::function<rvSimulationTicks&(fxBase&)> ticks;
     std::function<double(fxBase&)> cost;
     std::function<std::vector<float>(fxBase&)> state;
+    std::function<size_t(fxBase&)> elements; // boids, waves, dots' room, electrons
 };
 
 template <class T> T& As(fxBase& e)
@@ -89,7 +90,8 @@ const Simulation kSimulations[] = {
          for (const fxSwarm::Boid& b : As<fxSwarm>(e)._aBoids)
              v.insert(v.end(), {b._vPos.x, b._vPos.y, b._vPos.z, b._vVelocity.x, float(b._aTrail.size())});
          return v;
-     }},
+     },
+     [](fxBase& e) { return As<fxSwarm>(e)._aBoids.size(); }},
     {"sea",
      []
      {
@@ -106,7 +108,8 @@ const Simulation kSimulations[] = {
          for (const fxSeaWave& w : As<fxSea>(e)._aWaves)
              v.insert(v.end(), {w.x, w.z, w.fAge, w.fLife});
          return v;
-     }},
+     },
+     [](fxBase& e) { return size_t(As<fxSea>(e)._nWaveCount); }},
     {"attractor",
      []
      {
@@ -126,7 +129,8 @@ const Simulation kSimulations[] = {
          for (const fxLorenz::Dot& d : As<fxLorenz>(e)._aDots)
              v.insert(v.end(), {d._Point.x, d._Point.y, d._Point.z, d._fFadeIn});
          return v;
-     }},
+     },
+     [](fxBase& e) { return As<fxLorenz>(e)._aDots.capacity(); }},
     {"circuit board",
      []
      {
@@ -150,7 +154,8 @@ const Simulation kSimulations[] = {
          for (const fxBackCircuit::ELECTRON& x : c._vElectrons)
              v.insert(v.end(), {x._vPos.x, x._vPos.y, x._vPrevPos.x});
          return v;
-     }},
+     },
+     [](fxBase& e) { return As<fxBackCircuit>(e)._vElectrons.size(); }},
 };
 
 class ClockedSimulationsTest : public rvTest::CollectingDisplayTest
@@ -208,6 +213,9 @@ TEST_F(ClockedSimulationsTest, AFarFirstFrameRunsWhatTheBudgetAffords)
     {
         SCOPED_TRACE(sim.pszName);
         rvTest::EffectPtr<fxBase> e = Make(sim);
+        // A tick costs a tenth of a unit an element at least (a wave aged, the cheapest).
+        ASSERT_GT(sim.elements(*e), 0u);
+        EXPECT_GE(sim.cost(*e), 0.1 * double(sim.elements(*e)));
         const long nAffordable = rvSimulationTicks::Affordable(sim.cost(*e));
         ASSERT_GT(nAffordable, 0);
         ASSERT_LT(nAffordable, 1000000);

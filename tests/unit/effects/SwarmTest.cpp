@@ -227,12 +227,14 @@ TEST_F(SwarmTest, TheGridFindsTheNeighboursEveryPairFinds)
     const struct
     {
         const char* what;
-        float fRadius, fSpread, fCluster;
+        float fRadius;
+        glm::vec3 vSpread;
+        float fCluster;
         bool bFlat;
     } cases[] = {
-        {"a box of cells", 20.0f, 70.0f, 0.0f, true},
-        {"pairs far apart, small cells", 0.5f, 1.0e4f, 0.4f, false},
-        {"clusters of two either side of the origin", 6.0f, 60.0f, 5.0f, true},
+        {"a box of cells, longer than high and deep", 20.0f, {70.0f, 20.0f, 45.0f}, 0.0f, true},
+        {"pairs far apart, small cells", 0.5f, glm::vec3(1.0e4f), 0.4f, false},
+        {"clusters of two either side of the origin", 6.0f, {30.0f, 60.0f, 45.0f}, 5.0f, true},
     };
     for (const auto& c : cases)
     {
@@ -250,7 +252,7 @@ TEST_F(SwarmTest, TheGridFindsTheNeighboursEveryPairFinds)
             // Every other boid near the last (clusters), or anywhere in the spread.
             const glm::vec3 p = c.fCluster > 0.0f && i % 2 == 1
                                     ? s->_aBoids.back()._vPos + c.fCluster * glm::vec3(unit(), unit(), unit())
-                                    : c.fSpread * glm::vec3(unit(), unit(), unit());
+                                    : c.vSpread * glm::vec3(unit(), unit(), unit());
             fxSwarm::Boid b = At(p, 3.0f * glm::vec3(unit(), unit(), unit()));
             b._fRadius = 0.0f;
             s->_aBoids.push_back(b);
