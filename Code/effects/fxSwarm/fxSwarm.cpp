@@ -94,12 +94,17 @@ std::string fxSwarm::FlockKey() const
     return key;
 }
 
+void fxSwarm::TakeFlock(const Flock& flock)
+{
+    _aBoids = flock.aBoids;
+    _nRandomState = flock.nRandomState;
+    _fExamined = flock.fExamined;
+}
+
 void fxSwarm::OnEffectStop()
 {
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
-    _aBoids = _pStart->aBoids;
-    _nRandomState = _pStart->nRandomState;
-    _fExamined = _pStart->fExamined;
+    TakeFlock(*_pStart);
     _Ticks.Reset();
 }
 
@@ -114,12 +119,7 @@ void fxSwarm::Kill()
 void fxSwarm::Render()
 {
     rvSimulationTicks::Steps steps;
-    steps.restart = [this](long)
-    {
-        _aBoids = _pStart->aBoids;
-        _nRandomState = _pStart->nRandomState;
-        _fExamined = _pStart->fExamined;
-    };
+    steps.restart = [this](long) { TakeFlock(*_pStart); };
     steps.tick = [this](long) { Step(float(rvSimulationTicks::kStep)); };
     steps.cost = [this] { return TickCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
@@ -131,12 +131,7 @@ void fxSwarm::Render()
         return std::make_shared<const rvSnapshotOf<Flock>>(Flock{_aBoids, _nRandomState, _fExamined});
     };
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    {
-        const Flock& flock = static_cast<const rvSnapshotOf<Flock>&>(snapshot).state;
-        _aBoids = flock.aBoids;
-        _nRandomState = flock.nRandomState;
-        _fExamined = flock.fExamined;
-    };
+    { TakeFlock(static_cast<const rvSnapshotOf<Flock>&>(snapshot).state); };
     steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
     _Ticks.Run(_fTime, steps);
     Draw();
@@ -144,7 +139,8 @@ void fxSwarm::Render()
 
 double fxSwarm::TickCost() const
 {
-    const double fBoids = double(_aBoids.size());
+    const double fBoids =
+        double(std::max(_aBoids.size(), size_t(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids))));
     const double fTrail = double(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
     return _fExamined * kExaminedUnits + fBoids * (kBoidUnits + fTrail * kTrailPointUnits);
 }

@@ -168,6 +168,8 @@ public:
         double fExamined = 0.0;
     };
     std::shared_ptr<const Flock> _pStart;
+    // The flock, its generator and its count of boids looked at, taken from a start or a snapshot.
+    void TakeFlock(const Flock& flock);
     rvSimulationTicks _Ticks; // the ticks run since the start
     Grid _Grid;
     std::vector<Neighbour> _aNeighbours; // those of the boid being steered
