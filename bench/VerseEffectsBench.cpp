@@ -48,8 +48,8 @@ template <class T> void Stop(T* e)
 }
 } // namespace
 
-// One frame of the flock at its defaults (150 boids): a tick and the drawing. The flock holds still
-// past its first ten minutes: it starts again before them.
+// One frame of the flock at its defaults (150 boids): a tick and the drawing. (The flock at its
+// bound, 2,000 boids, over a minute: bench/FlockBench.cpp.)
 static void BM_SwarmFrame(benchmark::State& state)
 {
     CollectingDisplay display;
@@ -58,13 +58,6 @@ static void BM_SwarmFrame(benchmark::State& state)
     s->_nEnd = 1 << 30;
     for (auto _ : state)
     {
-        if (s->_Ticks.Done() >= s->MaxTicks())
-        {
-            state.PauseTiming();
-            s->SetState(State_SequenceStarted);
-            s->SetState(State_EffectStarted);
-            state.ResumeTiming();
-        }
         display._p->npoints = 0;
         s->_fPendingDelta = 1.0f / 60.0f;
         s->Update();

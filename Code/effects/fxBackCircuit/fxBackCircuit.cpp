@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "Loader/rvDataPack.h"
 #include "rvAssert.h"
+#include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvMath.h"
 #include "rvMessage.h"
@@ -273,6 +274,11 @@ void fxBackCircuit::Tick(float W, float H, float T)
         MoveElectron(e, dt);
 }
 
+double fxBackCircuit::TickCost() const
+{
+    return double(_vElectrons.size()) * kElectronUnits;
+}
+
 void fxBackCircuit::Restart()
 {
     _vElectrons = _vStartElectrons;
@@ -382,14 +388,30 @@ void fxBackCircuit::Render()
     if (!(W > 0.0f && H > 0.0f) || pBuffer->_nWidth <= 0 || pBuffer->_nHeight <= 0) return;
     const float T = float(pBuffer->_nWidth) * (H / float(pBuffer->_nHeight));
     // The board at the local time, on the ticks from the effect's start.
-    _Ticks.Run(
-        _fTime,
-        [this]()
-        {
-            Restart();
-            FitElectronCount();
-        },
-        [&](long) { Tick(W, H, T); });
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long)
+    {
+        Restart();
+        FitElectronCount();
+    };
+    steps.tick = [&](long) { Tick(W, H, T); };
+    steps.cost = [this] { return TickCost(); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(State) + _vElectrons.size() * sizeof(ELECTRON);
+        return std::make_shared<const rvSnapshotOf<State>>(State{_vElectrons, _vUVScroll, _vPixelScroll, _nRandomState});
+    };
+    steps.restore = [this](const rvSimulationSnapshot& snapshot)
+    {
+        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        _vElectrons = state.aElectrons;
+        _vUVScroll = state.vUVScroll;
+        _vPixelScroll = state.vPixelScroll;
+        _nRandomState = state.nRandomState;
+    };
+    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    _Ticks.Run(_fTime, steps);
     _vectorMin = glm::vec2(-T / 2.0f, -H / 2.0f) * _fCalage;
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;
     _vectorModulo = glm::vec2(W, H) * _fZoom * _fCalage;

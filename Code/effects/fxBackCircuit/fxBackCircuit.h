@@ -112,9 +112,21 @@ public:
     // The electrons and the scroll as Init left them, which a stop takes back for the next start.
     std::vector<ELECTRON> _vStartElectrons;
     glm::vec2 _vStartUVScroll = glm::vec2(0.0f), _vStartPixelScroll = glm::vec2(0.0f);
-    // The board moves on ticks from the effect's start (it never forgets: its first ten minutes
-    // at most), its numbers from a generator seeded by its name at Init.
+    // The board moves on ticks from the effect's start for as long as its item lasts, driven
+    // values read at each tick's time, its numbers from a generator seeded by its name at Init.
+    // It never forgets: the clock keeps snapshots of it (State) for moves back, and a tick costs
+    // its electrons (TickCost).
     rvSimulationTicks _Ticks;
+    struct State
+    {
+        std::vector<ELECTRON> aElectrons;
+        glm::vec2 vUVScroll, vPixelScroll;
+        unsigned nRandomState;
+    };
+    // What a tick costs the clock, in its work units: each electron's step (its neighbours looked
+    // at in the path picture).
+    double TickCost() const;
+    static constexpr double kElectronUnits = 11.0;
     unsigned _nRandomState = 0, _nStartRandomState = 0;
     glm::vec2 _vectorMin = glm::vec2(0.0f), _vectorMax = glm::vec2(0.0f), _vectorModulo = glm::vec2(0.0f);
     shBackCircuitObjectMapping _shObjectMapping;

@@ -8,6 +8,7 @@
 #include "Sequencer/rvSequence.h"
 #include "VectorScene/VectorScene.h"
 #include "rvAssert.h"
+#include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 
@@ -185,10 +186,34 @@ void fxLorenz::Render()
     // (fxLorenzEditor.cpp).
     rvEditorHook<&fxLorenz::Render>::Call(*this);
 
-    // The flock at the local time, on the ticks from the effect's start (it never forgets: its
-    // first ten minutes at most; a move back runs again from the start).
-    _Ticks.Run(
-        _fTime, [this]() { Restart(); }, [this](long nTick) { Tick(nTick); });
+    // The attractor at the local time, on the ticks from the effect's start.
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { Restart(); };
+    steps.tick = [this](long nTick) { Tick(nTick); };
+    steps.cost = [this] { return TickCost(); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(State) + _aDots.size() * sizeof(Dot);
+        auto p = std::make_shared<rvSnapshotOf<State>>(State{_aDots, _Random, _nSpawned, _fSpawnCarry, {}});
+        for (int i = 0; i < INPUT_COUNT; ++i)
+            p->state.anNext[i] = _aInputs[i]._nNext;
+        return std::shared_ptr<const rvSimulationSnapshot>(std::move(p));
+    };
+    steps.restore = [this](const rvSimulationSnapshot& snapshot)
+    {
+        // Assigned into the dots' room, whose size Init set as their limit.
+        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        _aDots.assign(state.aDots.begin(), state.aDots.end());
+        _Random = state.random;
+        _nSpawned = state.nSpawned;
+        _fSpawnCarry = state.fSpawnCarry;
+        for (int i = 0; i < INPUT_COUNT; ++i)
+            _aInputs[i]._nNext = state.anNext[i];
+    };
+    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    _Ticks.Run(_fTime, steps);
 
     for (const Dot& d : _aDots)
     {
@@ -198,6 +223,16 @@ void fxLorenz::Render()
                                d._Point.b * fColor, 0, d._Point.thickness);
         vector_display_add_dot(_pCurrentDisplay, &p);
     }
+}
+
+double fxLorenz::TickCost() const
+{
+    // The dots there may be (their room, which spawns and released inputs fill; Init made it
+    // their limit), and a tick's spawns.
+    const double fDots = double(_aDots.capacity());
+    const double fSpawns = double(rvBoundInt(this, "Dot/SpawnPerSec", _nSpawnPerSec, 0, kMaxSpawnPerSec)) *
+                           rvSimulationTicks::kStep;
+    return fDots * kDotUnits + fSpawns * kSpawnUnits;
 }
 
 void fxLorenz::Tick(long nTick)

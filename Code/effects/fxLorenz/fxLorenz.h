@@ -4,6 +4,11 @@
 // up to a limit and fade in over a second; during the fade-out the attractor is blown outwards.
 // Up to three other effects of the timeline (by instance name) hand over their drawn shape: at
 // Init it is sampled into dots, which are released into the attractor when "/Transfer" turns on.
+//
+// The dots move on the ticks of rvSimulationTicks from the effect's start for as long as its item
+// lasts, driven values (the dot count, the rate, the speed) read at each tick's time. The
+// attractor never forgets: the clock keeps snapshots of its dots and generator for moves back,
+// and a tick costs its dots and births (TickCost).
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "vector_display/vector_display.h"
@@ -55,6 +60,11 @@ public:
     // Releases one prepared dot whose position is in display space into the attractor.
     void AddDot(const Dot& dot);
 
+    // What a tick costs the clock, in its work units: each dot stepped, each dot spawned.
+    double TickCost() const;
+    static constexpr double kDotUnits = 0.25;
+    static constexpr double kSpawnUnits = 1.0;
+
     // One 15-bit draw (0 to 32767) of the effect's own generator.
     int Rand15();
 
@@ -82,7 +92,7 @@ public:
     float _fBeta;
     float _fSpeed;
     int _nSpawned;
-    rvSimulationTicks _Ticks; // the flock's ticks from the effect's start
+    rvSimulationTicks _Ticks; // the ticks from the effect's start
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
     std::vector<Dot> _aDots;
@@ -104,6 +114,17 @@ public:
     int _nStartDots = 0;
     SpawnLook _StartLook{};
     std::minstd_rand _StartRandom;
+
+    // What a tick changes: the dots, the generator, the spawns and the inputs released (a
+    // snapshot of the attractor).
+    struct State
+    {
+        std::vector<Dot> aDots;
+        std::minstd_rand random;
+        int nSpawned = 0;
+        float fSpawnCarry = 0.0f;
+        int anNext[INPUT_COUNT] = {};
+    };
 
 private:
     SpawnLook CurrentLook() const;

@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "effects/rvColor.h"
 #include "rvAssert.h"
+#include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -116,6 +117,23 @@ void fxSea::Refill()
         SpawnWave();
 }
 
+void fxSea::Tick()
+{
+    Refill();
+    for (fxSeaWave& w : _aWaves)
+        w.fAge += float(rvSimulationTicks::kStep);
+}
+
+double fxSea::TickCost() const
+{
+    // A wave lives its mean life (a life that is not above a tick: one tick).
+    const double fLife = 0.5 * (double(_fWaveLifeMin) + double(_fWaveLifeMax));
+    const double fBirths = fLife > rvSimulationTicks::kStep ? rvSimulationTicks::kStep / fLife : 1.0;
+    const double fWaves =
+        double(std::max(_aWaves.size(), size_t(rvBoundInt(this, "WaveCount", _nWaveCount, 0, MAX_WAVES))));
+    return fWaves * (kWaveUnits + kBirthUnits * fBirths);
+}
+
 void fxSea::Render()
 {
     vector_display* _pCurrentDisplay = rvSceneDisplay::_pCurrentDisplay;
@@ -124,14 +142,24 @@ void fxSea::Render()
 
     // The waves at the local time: each tick refills the sea and ages it by a tick; the frame
     // shows the sea after the ticks, refilled (as the next tick will begin).
-    _Ticks.Run(
-        _fTime, [this]() { Restart(); },
-        [this](long)
-        {
-            Refill();
-            for (fxSeaWave& w : _aWaves)
-                w.fAge += float(rvSimulationTicks::kStep);
-        });
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { Restart(); };
+    steps.tick = [this](long) { Tick(); };
+    steps.cost = [this] { return TickCost(); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(State) + _aWaves.size() * sizeof(fxSeaWave);
+        return std::make_shared<const rvSnapshotOf<State>>(State{_aWaves, _nRandomState});
+    };
+    steps.restore = [this](const rvSimulationSnapshot& snapshot)
+    {
+        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        _aWaves = state.aWaves;
+        _nRandomState = state.nRandomState;
+    };
+    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    _Ticks.Run(_fTime, steps);
     Refill();
 
     // The colour is written straight into the display: it is held to 0..1 here.

@@ -3,8 +3,10 @@
 // "SeaLevel" with a crest that runs from one end to the other over the wave's life, growing and
 // sinking with its age; brightness and width peak at the crest. Waves are born at random places
 // and sizes within a box and replaced when they die, so that "WaveCount" stay alive. The sea moves
-// on the ticks of rvSimulationTicks from the effect's start (it never forgets: its first ten
-// minutes at most), drawing its numbers from a generator seeded by its name.
+// on the ticks of rvSimulationTicks from the effect's start for as long as its item lasts, driven
+// values read at each tick's time, drawing its numbers from a generator seeded by its name. It
+// never forgets (the generator carries every birth): the clock keeps snapshots of its waves and
+// generator for moves back, and a tick costs its waves and their births (TickCost).
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 
@@ -40,6 +42,13 @@ public:
     void Refill();
     // The sea at its start: no wave, the generator at its seed.
     void Restart();
+    // One tick: the sea refilled, then every wave a tick older.
+    void Tick();
+    // What a tick costs the clock, in its work units: each wave aged, each birth (its 24 numbers)
+    // at the share of the waves a tick gives birth to.
+    double TickCost() const;
+    static constexpr double kWaveUnits = 0.1;
+    static constexpr double kBirthUnits = 6.0;
     // A unit value in [0, 1) from four bytes, the first the lowest.
     static float Unit(unsigned b0, unsigned b1, unsigned b2, unsigned b3);
 
@@ -60,6 +69,12 @@ public:
     std::vector<fxSeaWave> _aWaves;
     rvSimulationTicks _Ticks;
     unsigned _nRandomState = 0;
+    // The waves and the generator: a snapshot of the sea.
+    struct State
+    {
+        std::vector<fxSeaWave> aWaves;
+        unsigned nRandomState = 0;
+    };
 
 private:
     void DrawWave(struct vector_display* pDisplay, const fxSeaWave& wave, const glm::vec4& color) const;

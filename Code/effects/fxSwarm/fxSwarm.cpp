@@ -5,13 +5,14 @@
 #include "Factory/rvBound.h"
 #include "Loader/rvSharedYield.h"
 #include "rvAssert.h"
+#include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
 
 glm::vec3 RandomPointOnSphere(uint32_t& nState, float fRadius)
 {
@@ -27,7 +28,6 @@ fxSwarm::fxSwarm(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
 
 fxSwarm::~fxSwarm()
 {
-    _mapGrid.clear();
     _aBoids.clear();
     _aTargets.clear();
     _aSpawnPoints.clear();
@@ -52,15 +52,18 @@ void fxSwarm::Init()
                            {
                                UpdateBoidCount();
                                const int nBoids = std::max(int(_aBoids.size()), 1);
-                               const int nPreRoll = std::min(
-                                   {rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
-                                    kMaxPreRollBoidSteps / nBoids, kMaxPreRollPairSteps / (nBoids * nBoids)});
-                               for (int i = 0; i < nPreRoll; ++i)
+                               const int nPreRoll =
+                                   std::min(rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
+                                            kMaxPreRollBoidSteps / nBoids);
+                               double fExamined = 0.0;
+                               for (int i = 0; i < nPreRoll && fExamined < kMaxPreRollExamined; ++i)
+                               {
                                    Step(0.033333335f);
-                               return std::make_shared<const Flock>(Flock{_aBoids, _nRandomState});
+                                   fExamined += _fExamined;
+                               }
+                               BuildGrid();
+                               return std::make_shared<const Flock>(Flock{_aBoids, _nRandomState, CountExamined()});
                            });
-    // The pre-roll's hash points into the flock; the first step of play makes it again.
-    decltype(_mapGrid)().swap(_mapGrid);
     OnEffectStop();
 }
 
@@ -91,47 +94,55 @@ std::string fxSwarm::FlockKey() const
     return key;
 }
 
+void fxSwarm::TakeFlock(const Flock& flock)
+{
+    _aBoids = flock.aBoids;
+    _nRandomState = flock.nRandomState;
+    _fExamined = flock.fExamined;
+}
+
 void fxSwarm::OnEffectStop()
 {
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
-    _aBoids = _pStart->aBoids;
-    _nRandomState = _pStart->nRandomState;
+    TakeFlock(*_pStart);
     _Ticks.Reset();
 }
 
 void fxSwarm::Kill()
 {
-    _mapGrid.clear();
+    _Grid = Grid();
+    _aNeighbours.clear();
     _aBoids.clear();
     _pStart.reset();
 }
 
 void fxSwarm::Render()
 {
-    _Ticks.SetMaxTicks(MaxTicks());
-    const rvSimulationTicks::Plan plan = _Ticks.To(_fTime);
-    if (plan.bRestart)
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { TakeFlock(*_pStart); };
+    steps.tick = [this](long) { Step(float(rvSimulationTicks::kStep)); };
+    steps.cost = [this] { return TickCost(); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
     {
-        _aBoids = _pStart->aBoids;
-        _nRandomState = _pStart->nRandomState;
-    }
-    if (plan.Count() > 0)
-    {
-        const float fNow = _fTime;
-        for (long n = plan.nFirst; n < plan.nEnd; ++n)
-        {
-            ApplyDriversAt(float(rvSimulationTicks::TimeOf(n + 1)));
-            Step(float(rvSimulationTicks::kStep));
-        }
-        ApplyDriversAt(fNow);
-    }
+        nBytes = sizeof(Flock) + _aBoids.size() * sizeof(Boid);
+        for (const Boid& b : _aBoids)
+            nBytes += b._aTrail.size() * sizeof(glm::vec3);
+        return std::make_shared<const rvSnapshotOf<Flock>>(Flock{_aBoids, _nRandomState, _fExamined});
+    };
+    steps.restore = [this](const rvSimulationSnapshot& snapshot)
+    { TakeFlock(static_cast<const rvSnapshotOf<Flock>&>(snapshot).state); };
+    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    _Ticks.Run(_fTime, steps);
     Draw();
 }
 
-long fxSwarm::MaxTicks() const
+double fxSwarm::TickCost() const
 {
-    const long long nBoids = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), 1);
-    return long(std::min(kMaxPairTicks / (nBoids * nBoids), (long long)rvSimulationTicks::kMaxTicks));
+    const double fBoids =
+        double(std::max(_aBoids.size(), size_t(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids))));
+    const double fTrail = double(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
+    return _fExamined * kExaminedUnits + fBoids * (kBoidUnits + fTrail * kTrailPointUnits);
 }
 
 void fxSwarm::UpdateBoidCount()
@@ -161,7 +172,7 @@ void fxSwarm::Step(float dt)
 {
     UpdateBoidCount();
     _fBlindspotCos = std::cos(_fBlindspotAngleDeg * 6.2831855f / 360.0f);
-    BuildSpatialHash();
+    Steer();
     const size_t nTrail = size_t(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
     for (Boid& b : _aBoids)
     {
@@ -190,32 +201,177 @@ fxSwarm::CellKey fxSwarm::CellOf(const glm::vec3& p) const
     return CellKey{std::round(p.x / c), std::round(p.y / c), std::round(p.z / c)};
 }
 
-void fxSwarm::BuildSpatialHash()
+bool fxSwarm::WholeCell(const CellKey& key, int* aCell)
+{
+    const float af[3] = {key.x, key.y, key.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        // Not a number fails both tests.
+        if (!(af[axis] >= -float(kMaxCell) && af[axis] <= float(kMaxCell))) return false;
+        aCell[axis] = int(af[axis]);
+    }
+    return true;
+}
+
+std::pair<int, int> fxSwarm::Grid::Find(int x, int y, int z) const
+{
+    if (bFlat)
+    {
+        const int ax = x - aLow[0], ay = y - aLow[1], az = z - aLow[2];
+        if (ax < 0 || ay < 0 || az < 0 || ax >= aCount[0] || ay >= aCount[1] || az >= aCount[2]) return {0, 0};
+        const size_t nCell = (size_t(az) * size_t(aCount[1]) + size_t(ay)) * size_t(aCount[0]) + size_t(ax);
+        return {aStart[nCell], aStart[nCell + 1]};
+    }
+    // Sparse: the entries sorted by cell (z, y, x), each cell's by boid.
+    const auto less = [this](int nEntry, const int (&aKey)[3])
+    {
+        const int* c = &aCells[size_t(nEntry) * 3];
+        return c[2] != aKey[2] ? c[2] < aKey[2] : (c[1] != aKey[1] ? c[1] < aKey[1] : c[0] < aKey[0]);
+    };
+    const int aKey[3] = {x, y, z};
+    int lo = 0, hi = int(aBoids.size());
+    while (lo < hi)
+    {
+        const int mid = lo + (hi - lo) / 2;
+        if (less(mid, aKey))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int end = lo;
+    while (end < int(aBoids.size()) && aCells[size_t(end) * 3] == x && aCells[size_t(end) * 3 + 1] == y &&
+           aCells[size_t(end) * 3 + 2] == z)
+        ++end;
+    return {lo, end};
+}
+
+void fxSwarm::BuildGrid()
 {
     if (_fPerceptionRadius == 0.0f) _fPerceptionRadius = 1.0f;
     const float fRadius = rvBoundFloat(this, "PerceptionRadius", _fPerceptionRadius, -kMaxPerceptionRadius,
                                        kMaxPerceptionRadius, 1.0f);
     _fCellSize = std::max(std::fabs(fRadius), kMinCellSize);
-    _mapGrid.clear();
-    _mapGrid.reserve(_aBoids.size());
-    for (Boid& b : _aBoids)
-        _mapGrid[CellOf(b._vPos)].push_back(&b);
+
+    // Each boid's cell, and the box of cells round them.
+    Grid& g = _Grid;
+    const int nBoids = int(_aBoids.size());
+    g.aCells.resize(size_t(nBoids) * 3);
+    int aLow[3] = {kMaxCell, kMaxCell, kMaxCell}, aHigh[3] = {-kMaxCell, -kMaxCell, -kMaxCell};
+    int nIn = 0;
+    for (int i = 0; i < nBoids; ++i)
+    {
+        int* c = &g.aCells[size_t(i) * 3];
+        if (!WholeCell(CellOf(_aBoids[size_t(i)]._vPos), c))
+        {
+            c[0] = INT_MIN; // in no cell
+            continue;
+        }
+        ++nIn;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            aLow[axis] = std::min(aLow[axis], c[axis]);
+            aHigh[axis] = std::max(aHigh[axis], c[axis]);
+        }
+    }
+    long nCells = nIn > 0 ? 1 : 0;
+    const long nMaxFlat = std::max(kMinFlatCells, kFlatCellsPerBoid * long(nBoids));
+    for (int axis = 0; axis < 3 && nIn > 0; ++axis)
+    {
+        g.aLow[axis] = aLow[axis];
+        g.aCount[axis] = aHigh[axis] - aLow[axis] + 1;
+        nCells = nCells <= nMaxFlat ? nCells * long(g.aCount[axis]) : nCells;
+    }
+    if (nIn == 0) g.aCount[0] = g.aCount[1] = g.aCount[2] = 0;
+
+    g.bFlat = nCells <= nMaxFlat;
+    g.aBoids.clear();
+    if (g.bFlat)
+    {
+        // A counting sort by cell, each cell's boids in their order.
+        g.aStart.assign(size_t(nCells) + 1, 0);
+        std::vector<int>& aCellOf = _aCellOf;
+        aCellOf.assign(size_t(nBoids), -1);
+        for (int i = 0; i < nBoids; ++i)
+        {
+            const int* c = &g.aCells[size_t(i) * 3];
+            if (c[0] == INT_MIN) continue;
+            const int nCell = ((c[2] - g.aLow[2]) * g.aCount[1] + (c[1] - g.aLow[1])) * g.aCount[0] + (c[0] - g.aLow[0]);
+            aCellOf[size_t(i)] = nCell;
+            ++g.aStart[size_t(nCell) + 1];
+        }
+        for (size_t n = 1; n < g.aStart.size(); ++n)
+            g.aStart[n] += g.aStart[n - 1];
+        g.aBoids.resize(size_t(nIn));
+        std::vector<int>& aNext = _aCellNext;
+        aNext.assign(g.aStart.begin(), g.aStart.end() - (g.aStart.empty() ? 0 : 1));
+        for (int i = 0; i < nBoids; ++i)
+            if (aCellOf[size_t(i)] >= 0) g.aBoids[size_t(aNext[size_t(aCellOf[size_t(i)])]++)] = i;
+        g.aCells.clear();
+    }
+    else
+    {
+        // Too many cells for a flat grid (boids far apart in small cells): the cells that hold a
+        // boid, sorted (z, y, x), each cell's boids in their order.
+        for (int i = 0; i < nBoids; ++i)
+            if (g.aCells[size_t(i) * 3] != INT_MIN) g.aBoids.push_back(i);
+        const std::vector<int> aCells = g.aCells;
+        std::stable_sort(g.aBoids.begin(), g.aBoids.end(),
+                         [&aCells](int a, int b)
+                         {
+                             const int* p = &aCells[size_t(a) * 3];
+                             const int* q = &aCells[size_t(b) * 3];
+                             return p[2] != q[2] ? p[2] < q[2] : (p[1] != q[1] ? p[1] < q[1] : p[0] < q[0]);
+                         });
+        for (size_t n = 0; n < g.aBoids.size(); ++n)
+            for (int axis = 0; axis < 3; ++axis)
+                g.aCells[n * 3 + size_t(axis)] = aCells[size_t(g.aBoids[n]) * 3 + size_t(axis)];
+        g.aCells.resize(g.aBoids.size() * 3);
+    }
+}
+
+void fxSwarm::Steer()
+{
+    BuildGrid();
+    _fExamined = 0.0;
     for (Boid& b : _aBoids)
         ComputeAcceleration(b);
 }
 
-void fxSwarm::GatherNeighbours(const Boid& boid, const CellKey& key, std::vector<Neighbour>& aNeighbours)
+double fxSwarm::CountExamined() const
 {
-    auto it = _mapGrid.find(key);
-    if (it == _mapGrid.end()) return;
-    for (Boid* o : it->second)
+    double fExamined = 0.0;
+    for (const Boid& b : _aBoids)
     {
+        int c[3];
+        if (!WholeCell(CellOf(b._vPos), c)) continue;
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k)
+                {
+                    const std::pair<int, int> r = _Grid.Find(c[0] + i, c[1] + j, c[2] + k);
+                    fExamined += double(r.second - r.first);
+                }
+    }
+    return fExamined;
+}
+
+void fxSwarm::GatherNeighbours(const Boid& boid, int x, int y, int z, std::vector<Neighbour>& aNeighbours)
+{
+    const std::pair<int, int> r = _Grid.Find(x, y, z);
+    _fExamined += double(r.second - r.first);
+    const float fSpeed = glm::length(boid._vVelocity);
+    // Surely out of reach: further than the radius by more than a rounding (the exact test follows).
+    const float fFar = _fPerceptionRadius * _fPerceptionRadius * 1.0001f;
+    for (int n = r.first; n < r.second; ++n)
+    {
+        Boid* o = &_aBoids[size_t(_Grid.aBoids[size_t(n)])];
+        if (o == &boid) continue;
         const glm::vec3 d = o->_vPos - boid._vPos;
+        if (glm::dot(d, d) > fFar) continue;
         const float fDist = glm::length(d);
-        const float fSpeed = glm::length(boid._vVelocity);
+        if (fDist > _fPerceptionRadius) continue;
         const float fBehind =
             fDist != 0.0f && fSpeed != 0.0f ? -glm::dot(d, boid._vVelocity) / (fSpeed * fDist) : 0.0f;
-        if (o == &boid || fDist > _fPerceptionRadius) continue;
         if (fSpeed != 0.0f && fBehind >= _fBlindspotCos) continue;
         // Two boids on the same point have no direction between them; the separation gives them one.
         const glm::vec3 vDir = fDist != 0.0f ? d * (1.0f / fDist) : glm::vec3(0.0f);
@@ -240,13 +396,15 @@ float fxSwarm::DistanceWeight(int eMode, float d)
 
 void fxSwarm::ComputeAcceleration(Boid& boid)
 {
-    std::vector<Neighbour> aNeighbours;
-    aNeighbours.reserve(_aBoids.size());
-    const CellKey c = CellOf(boid._vPos);
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j)
-            for (int k = -1; k <= 1; ++k)
-                GatherNeighbours(boid, CellKey{c.x + float(i), c.y + float(j), c.z + float(k)}, aNeighbours);
+    // Those it sees, cell by cell as the grid keeps them.
+    std::vector<Neighbour>& aNeighbours = _aNeighbours;
+    aNeighbours.clear();
+    int c[3];
+    if (WholeCell(CellOf(boid._vPos), c))
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k)
+                    GatherNeighbours(boid, c[0] + i, c[1] + j, c[2] + k, aNeighbours);
 
     glm::vec3 vSeparation(0.0f), vVelocitySum(0.0f), vPositionSum(0.0f);
     for (Neighbour& n : aNeighbours)
@@ -324,24 +482,6 @@ void fxSwarm::Draw() const
             vector_display_strip_to(_pCurrentDisplay, q.x + o.x, q.y + o.y, q.z + o.z);
         vector_display_strip_end(_pCurrentDisplay);
     }
-}
-
-uint64_t fxSwarm::HashCell(const CellKey& key)
-{
-    auto H = [](float f)
-    {
-        if (f == 0.0f) f = 0.0f; // -0 hashes as +0
-        unsigned char bytes[4];
-        std::memcpy(bytes, &f, 4);
-        uint64_t h = 14695981039346656037ull;
-        for (unsigned char c : bytes)
-        {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-        return h;
-    };
-    return 961ull * H(key.x) + 31ull * H(key.y) + H(key.z);
 }
 
 fxDescriptor* fxSwarm::GetDescriptor()

@@ -2,16 +2,17 @@
 // A flock of boids in a box (the aquarium), each drawn as a glowing trail of its latest
 // positions. Boids steer by separation from, alignment with and cohesion towards the neighbours
 // they see (within the perception radius, outside a blind cone behind them); the walls push
-// back softly once a boid has left the box, and overlapping boids are pushed apart. A spatial
-// hash with cells as large as the perception radius limits the search to 27 cells. All
-// randomness comes from the effect's seeded generator, so a seed always gives the same flock.
+// back softly once a boid has left the box, and overlapping boids are pushed apart. A flat grid
+// of cells as large as the perception radius, made again each step, limits the search to the 27
+// cells round a boid. All randomness comes from the effect's seeded generator, so a seed always
+// gives the same flock.
 //
 // The flock moves on ticks of a sixtieth of a second from its start (rvSimulationTicks), from the
 // flock its pre-roll made: a frame shows the flock after the ticks that ended by its time,
-// whatever frames led there. A flock never forgets: a time before the last one asked runs again
-// from the start, and the flock moves over its first ten minutes only (a far seek runs at most
-// rvSimulationTicks::kMaxTicks ticks), a flock larger than the slider's for fewer (MaxTicks); past
-// them it holds still. Driven values are read at the time of each tick.
+// whatever frames led there, for as long as its item lasts. A flock never forgets: the clock keeps
+// snapshots of it (the boids and the generator) for moves back, and a tick costs the boids it
+// looks at (TickCost), so that a far move stays within a frame's budget. Driven values are read
+// at the time of each tick.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 
@@ -19,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class fxSwarm : public fxBase
@@ -52,15 +53,26 @@ public:
         glm::vec3 _vDirection;
         float _fDistance;
     };
-    // A cell of the spatial hash: three whole numbers held as floats.
+    // A cell of the grid: three whole numbers held as floats (a position over the cell's side,
+    // rounded).
     struct CellKey
     {
         float x, y, z;
-        bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
     };
-    struct CellHasher
+    // The boids by cell, made again each step: for each cell of the box round the boids (or, when
+    // that box would hold too many cells, for each cell that has a boid, sorted) the boids in it,
+    // by their index in the flock. A boid whose cell is not a finite number within kMaxCell of
+    // the origin is in no cell.
+    struct Grid
     {
-        size_t operator()(const CellKey& k) const { return size_t(fxSwarm::HashCell(k)); }
+        bool bFlat = true;
+        int aLow[3] = {0, 0, 0};   // the box's first cell
+        int aCount[3] = {0, 0, 0}; // its cells along each axis
+        std::vector<int> aStart;   // flat: where each cell's boids start in aBoids, and the end
+        std::vector<int> aBoids;   // indices into the flock, cell after cell
+        std::vector<int> aCells;   // sparse: the cell of each entry of aBoids, three numbers each
+        // Where the boids of a cell are in aBoids: [first, second).
+        std::pair<int, int> Find(int x, int y, int z) const;
     };
 
     explicit fxSwarm(fxDescriptor* pDescriptor);
@@ -75,34 +87,46 @@ public:
     void UpdateBoidCount();
     // Every value the pre-roll reads, as bytes: a flock's key among the flocks items share.
     std::string FlockKey() const;
-    void BuildSpatialHash();
+    // The grid made from the boids where they are, then every boid's acceleration from what it
+    // sees (counted in _fExamined).
+    void Steer();
+    void BuildGrid();
     void ComputeAcceleration(Boid& boid);
-    void GatherNeighbours(const Boid& boid, const CellKey& key, std::vector<Neighbour>& aNeighbours);
+    void GatherNeighbours(const Boid& boid, int x, int y, int z, std::vector<Neighbour>& aNeighbours);
+    // The boids of the 27 cells round every boid, as the next step would look at them.
+    double CountExamined() const;
+    // What a tick costs the clock, in its work units (rvSimulationTicks): each boid looked at by
+    // another, each boid moved, its trail shifted.
+    double TickCost() const;
     void Draw() const;
     CellKey CellOf(const glm::vec3& p) const;
-    static uint64_t HashCell(const CellKey& key);
+    // The whole cell of a key, false for one that is not a finite number within kMaxCell.
+    static bool WholeCell(const CellKey& key, int* aCell);
     // The weight of a distance under a distance-weight code.
     static float DistanceWeight(int eMode, float d);
 
     // Bounds on what stored values may ask for: boids, spawn points, trail points, pre-roll steps.
-    // Bounds of the stored counts. The pre-roll is also bounded by its work: boids times steps.
-    // The neighbour search looks at every boid of 27 cells, at most the whole flock: a frame
-    // costs at most kMaxBoids squared distances.
+    // The pre-roll is also bounded by its work: boids times steps, and the boids its steps looked
+    // at (a flock in one cell looks at boids squared a step: 5 steps of the largest flock).
     static constexpr int kMaxBoids = 2000;
     static constexpr int kMaxSpawnPoints = 1000;
     static constexpr int kMaxTrail = 1000;
     static constexpr int kMaxPreRoll = 3000;
     static constexpr int kMaxPreRollBoidSteps = 200000;
-    // A step may compare every boid with every other (a flock in one cell): the pre-roll is also
-    // bounded by that work, boids squared times steps (5 steps of the largest flock).
-    static constexpr int kMaxPreRollPairSteps = 20000000;
+    static constexpr double kMaxPreRollExamined = 2.0e7;
     static constexpr float kMaxPerceptionRadius = 10000.0f;
-    // A tick may compare every boid with every other: the ticks a flock moves over are bounded by
-    // that work, boids squared times ticks. The largest flock the slider gives (300 boids) moves
-    // for the whole ten minutes, the largest a file may ask (kMaxBoids) for 13.5 s.
-    static constexpr long long kMaxPairTicks = 300LL * 300LL * rvSimulationTicks::kMaxTicks;
-    // The ticks the flock moves over: ten minutes at most, fewer for a flock past 300 boids.
-    long MaxTicks() const;
+    // Cells further from the origin than this (along an axis) hold no boid: a boid there is far
+    // outside any box and sees nothing.
+    static constexpr int kMaxCell = 1 << 20;
+    // A flat grid has at most this many cells, or kFlatCellsPerBoid a boid; past that the cells
+    // that hold a boid are sorted.
+    static constexpr long kMinFlatCells = 1 << 15;
+    static constexpr long kFlatCellsPerBoid = 8;
+    // Work units (rvSimulationTicks) of a boid looked at by another, of a boid moved, and of a
+    // trail point shifted: measured on the flock at its bounds (bench/FlockBench.cpp).
+    static constexpr double kExaminedUnits = 0.75;
+    static constexpr double kBoidUnits = 4.0;
+    static constexpr double kTrailPointUnits = 0.015;
     static constexpr float kMinCellSize = 0.01f;
 
     static fxDescriptor* GetDescriptor();
@@ -134,16 +158,23 @@ public:
     std::vector<glm::vec3> _aTargets;
     int _eTargetMode = DISTANCE_LINEAR;
     std::vector<Boid> _aBoids;
-    // What Init made (its pre-roll included), which every start plays from again: shared by the
-    // items whose pre-roll reads the same values (FlockKey).
+    // The flock and its generator: what Init made (its pre-roll included), which every start
+    // plays from again, shared by the items whose pre-roll reads the same values (FlockKey); and
+    // the snapshots the clock keeps. With the boids the next step will look at.
     struct Flock
     {
         std::vector<Boid> aBoids;
         uint32_t nRandomState = 0;
+        double fExamined = 0.0;
     };
     std::shared_ptr<const Flock> _pStart;
+    // The flock, its generator and its count of boids looked at, taken from a start or a snapshot.
+    void TakeFlock(const Flock& flock);
     rvSimulationTicks _Ticks; // the ticks run since the start
-    std::unordered_map<CellKey, std::vector<Boid*>, CellHasher> _mapGrid;
+    Grid _Grid;
+    std::vector<Neighbour> _aNeighbours; // those of the boid being steered
+    std::vector<int> _aCellOf, _aCellNext; // the grid's making: each boid's cell, each cell's next place
+    double _fExamined = 0.0;             // boids looked at by the last step (or the next)
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded
 };

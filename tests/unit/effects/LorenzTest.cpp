@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "../Factory/EffectTestSupport.h"
+#include "Factory/Drivers/NoneDriver.h"
 #include "Factory/fxDescriptor.h"
 #include "Sequencer/rvSequence.h"
 #include "VectorScene/VectorScene.h"
@@ -256,6 +258,57 @@ TEST_F(LorenzTest, BackwardSeekShowsTheFlockAsPlayedToThatTime)
     ASSERT_LT(before._fFadeIn, 1.0f);
     EXPECT_FLOAT_EQ(DrawnDot(3).r, before._Point.r * before._fFadeIn);
     l->SetState(State_DemoStoped);
+}
+
+// Driven values are read at each tick's time: the dot count, the rate and the speed a seek runs
+// its ticks with are those play ran them with, not the frame's, so a seek shows what play showed.
+TEST_F(LorenzTest, ASeekWithDrivenValuesShowsWhatPlayShowed)
+{
+    fxDescriptor* d = fxLorenz::RegisterAttributes();
+    const auto driven = [&]
+    {
+        auto l = NewLorenz();
+        l->_nCountStart = 20;
+        const struct
+        {
+            const char* pszAttrib;
+            float fMin, fMax, fPeriod;
+        } drivers[] = {
+            {"Dot/CountMax", 100.0f, 600.0f, 3.0f},
+            {"Dot/SpawnPerSec", 0.0f, 900.0f, 0.7f},
+            {"Lorentz/Speed", 0.1f, 3.0f, 1.3f},
+        };
+        for (const auto& drive : drivers)
+        {
+            NoneDriver* p = l->SetDriver(d->FindAttrib(drive.pszAttrib), NoneDriver::DRIVER_SINUS);
+            EXPECT_NE(p, nullptr) << drive.pszAttrib;
+            p->_fMin = drive.fMin;
+            p->_fMax = drive.fMax;
+            p->_fPeriod = drive.fPeriod;
+        }
+        l->_nEnd = 60 * 60;
+        l->_fFadeIn = l->_fFadeOut = 0.0f;
+        l->SetState(State_EffectStarted);
+        return l;
+    };
+    const auto dots = [](const fxLorenz& l)
+    {
+        std::vector<float> v{float(l._nSpawned)};
+        for (const fxLorenz::Dot& dot : l._aDots)
+            v.insert(v.end(), {dot._Point.x, dot._Point.y, dot._Point.z, dot._fSpeed});
+        return v;
+    };
+    auto played = driven();
+    for (int i = 0; i < 150; ++i)
+        Frame(*played, 1.0f / 60.0f);
+    auto sought = driven();
+    sought->_fSeekTime = 2.5f;
+    sought->Update();
+    ASSERT_EQ(played->_Ticks.Done(), 150);
+    EXPECT_EQ(sought->_Ticks.Done(), 150);
+    EXPECT_EQ(dots(*sought), dots(*played));
+    played->SetState(State_DemoStoped);
+    sought->SetState(State_DemoStoped);
 }
 
 TEST_F(LorenzTest, ReleasesAnotherEffectsShapeOnceFromWhereItWasDrawn)

@@ -1,7 +1,8 @@
 // The swarm on a vector display that only collects geometry: its attribute table, the seeded
-// generator's bit layout, replay of a seed frame by frame, the spatial hash across cell borders
-// and the blind cone, the push, the walls, the counts that change while it runs, and the ticks:
-// the flock at a time whatever frames led there, over its first ten minutes.
+// generator's bit layout, replay of a seed frame by frame, the grid across cell borders and the
+// blind cone, the grid's neighbours against all pairs', the push, the walls, the counts that
+// change while it runs, and the ticks: the flock at a time whatever frames led there (its far
+// frames, long items, stops and moves back: ClockedSimulationsTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,7 +197,7 @@ TEST_F(SwarmTest, NeighboursAreFoundAcrossCellBordersButNotInTheBlindCone)
     // x / 20 = 1.4 and 1.6: cells 1 and 2, four units apart.
     s->_aBoids = {At({28, 0, 0}), At({32, 0, 0}), At({-30, 0, 0})};
     s->_fBlindspotCos = std::cos(40.0f * 6.2831855f / 360.0f);
-    s->BuildSpatialHash();
+    s->Steer();
     EXPECT_EQ(s->CellOf({28, 0, 0}).x, 1.0f);
     EXPECT_EQ(s->CellOf({32, 0, 0}).x, 2.0f);
     EXPECT_EQ(s->_aBoids[0]._vAcceleration, glm::vec3(4, 0, 0));
@@ -207,18 +208,83 @@ TEST_F(SwarmTest, NeighboursAreFoundAcrossCellBordersButNotInTheBlindCone)
     // The boid at 28 swims towards -x: the one at 32 is straight behind it and unseen, while
     // that one (at rest) still sees it.
     s->_aBoids[0]._vVelocity = glm::vec3(-5, 0, 0);
-    s->BuildSpatialHash();
+    s->Steer();
     EXPECT_EQ(s->_aBoids[0]._vAcceleration, glm::vec3(0.0f));
     EXPECT_EQ(s->_aBoids[1]._vAcceleration, glm::vec3(-4, 0, 0));
     // A blind half-angle of 180 degrees hides everything from a moving boid.
     s->_aBoids[0]._vVelocity = glm::vec3(0, 5, 0);
     s->_fBlindspotCos = std::cos(180.0f * 6.2831855f / 360.0f);
-    s->BuildSpatialHash();
+    s->Steer();
     EXPECT_EQ(s->_aBoids[0]._vAcceleration, glm::vec3(0.0f));
+}
 
-    // The hash ignores the sign of zero.
-    EXPECT_EQ(fxSwarm::HashCell({-0.0f, 1.0f, 2.0f}), fxSwarm::HashCell({0.0f, 1.0f, 2.0f}));
-    EXPECT_NE(fxSwarm::HashCell({1.0f, 0.0f, 0.0f}), fxSwarm::HashCell({0.0f, 1.0f, 0.0f}));
+// The grid finds what a look at every pair finds: cohesion only, no push (boids of no size), each
+// boid's acceleration is the mean of the positions it sees (within the radius, outside the blind
+// cone) less its own. In a box of cells (a flat grid), and spread so far in small cells that only
+// the cells with a boid are kept (sorted).
+TEST_F(SwarmTest, TheGridFindsTheNeighboursEveryPairFinds)
+{
+    const struct
+    {
+        const char* what;
+        float fRadius;
+        glm::vec3 vSpread;
+        float fCluster;
+        bool bFlat;
+    } cases[] = {
+        {"a box of cells, longer than high and deep", 20.0f, {70.0f, 20.0f, 45.0f}, 0.0f, true},
+        {"pairs far apart, small cells", 0.5f, glm::vec3(1.0e4f), 0.4f, false},
+        {"clusters of two either side of the origin", 6.0f, {30.0f, 60.0f, 45.0f}, 5.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SwarmPtr s = EmptySwarm();
+        s->_fSeparationWeight = s->_fAlignmentWeight = s->_fSteeringWeight = 0.0f;
+        s->_fMaxAcceleration = 1.0e9f;
+        s->_fPerceptionRadius = c.fRadius;
+        s->_fBlindspotCos = std::cos(40.0f * 6.2831855f / 360.0f);
+        uint32_t n = 11;
+        const auto unit = [&n] { return 2.0f * rvRandomNext(n) - 1.0f; };
+        s->_aBoids.clear();
+        for (int i = 0; i < 200; ++i)
+        {
+            // Every other boid near the last (clusters), or anywhere in the spread.
+            const glm::vec3 p = c.fCluster > 0.0f && i % 2 == 1
+                                    ? s->_aBoids.back()._vPos + c.fCluster * glm::vec3(unit(), unit(), unit())
+                                    : c.vSpread * glm::vec3(unit(), unit(), unit());
+            fxSwarm::Boid b = At(p, 3.0f * glm::vec3(unit(), unit(), unit()));
+            b._fRadius = 0.0f;
+            s->_aBoids.push_back(b);
+        }
+        const std::vector<fxSwarm::Boid> boids = s->_aBoids;
+        s->Steer();
+        EXPECT_EQ(s->_Grid.bFlat, c.bFlat);
+        int nSeen = 0;
+        for (size_t i = 0; i < boids.size(); ++i)
+        {
+            const fxSwarm::Boid& b = boids[i];
+            glm::vec3 vSum(0.0f);
+            int nIn = 0;
+            for (size_t j = 0; j < boids.size(); ++j)
+            {
+                const glm::vec3 d = boids[j]._vPos - b._vPos;
+                const float fDist = glm::length(d), fSpeed = glm::length(b._vVelocity);
+                if (j == i || fDist > c.fRadius || -glm::dot(d, b._vVelocity) / (fSpeed * fDist) >= s->_fBlindspotCos)
+                    continue;
+                vSum += boids[j]._vPos;
+                ++nIn;
+            }
+            const glm::vec3 expected = nIn > 0 ? vSum / float(nIn) - b._vPos : glm::vec3(0.0f);
+            EXPECT_LT(glm::length(s->_aBoids[i]._vAcceleration - expected), 1e-3f * (1.0f + glm::length(b._vPos)))
+                << "boid " << i << " sees " << nIn;
+            nSeen += nIn;
+        }
+        EXPECT_GT(nSeen, 50);
+        // It looked at the boids of 27 cells round each boid: at least those it saw, at most all.
+        EXPECT_GE(s->_fExamined, double(nSeen));
+        EXPECT_LE(s->_fExamined, double(boids.size() * boids.size()));
+    }
 }
 
 // Separation and alignment only: a boid drifting slowly along the diagonal sees one neighbour 4
@@ -232,7 +298,7 @@ TEST_F(SwarmTest, SeparationAndAlignmentFollowTheirWeights)
     s->_fAlignmentWeight = 0.5f;
     s->_fMaxAcceleration = 1000.0f;
     s->_aBoids = {At({0, 0, 0}, {0.5f, 0.5f, 0}), At({4, 0, 0}, {0, 3, 0}), At({0, 5, 0}, {2, 0, 0})};
-    s->BuildSpatialHash();
+    s->Steer();
     const glm::vec3 separation = -(glm::vec3(1, 0, 0) / 16.0f + glm::vec3(0, 1, 0) / 25.0f) / 2.0f;
     const glm::vec3 alignment = (glm::vec3(0, 3, 0) + glm::vec3(2, 0, 0)) / 2.0f;
     const glm::vec3 expected = 8.0f * separation + 0.5f * alignment;
@@ -245,13 +311,13 @@ TEST_F(SwarmTest, PushesApartWallsAndZeroRadius)
     // Two boids 2 units apart are each moved 0.75 in the first one's pass and end 3.5 apart.
     SwarmPtr s = EmptySwarm();
     s->_aBoids = {At({0, 0, 0}), At({2, 0, 0})};
-    s->BuildSpatialHash();
+    s->Steer();
     EXPECT_FLOAT_EQ(s->_aBoids[0]._vPos.x, -0.75f);
     EXPECT_FLOAT_EQ(s->_aBoids[1]._vPos.x, 2.75f);
 
     // Two boids on one point get a defined, finite direction and part.
     s->_aBoids = {At({5, 5, 5}), At({5, 5, 5})};
-    s->BuildSpatialHash();
+    s->Steer();
     for (const fxSwarm::Boid& b : s->_aBoids)
     {
         EXPECT_FALSE(std::isnan(b._vPos.x + b._vPos.y + b._vPos.z));
@@ -325,7 +391,7 @@ TEST_F(SwarmTest, ThePreRollOfTheLargestFlockInOneCellIsBoundedByItsWork)
     s->SetState(State_DemoStarted);
     ASSERT_EQ(int(s->_aBoids.size()), fxSwarm::kMaxBoids);
     EXPECT_EQ(int(s->_aBoids[0]._aTrail.size()),
-              fxSwarm::kMaxPreRollPairSteps / (fxSwarm::kMaxBoids * fxSwarm::kMaxBoids));
+              int(fxSwarm::kMaxPreRollExamined / (double(fxSwarm::kMaxBoids) * fxSwarm::kMaxBoids)));
 }
 
 TEST_F(SwarmTest, CountsFromAFileAreBounded)
@@ -388,41 +454,5 @@ TEST_F(SwarmTest, TheFlockAtATimeDoesNotDependOnTheFramesThatLedThere)
         if (first.empty()) first = v;
         ASSERT_EQ(v.size(), first.size());
         EXPECT_EQ(v, first);
-    }
-}
-
-// A flock never forgets: it moves over its first ten minutes only, so a frame however far runs at
-// most that many ticks, and past them the flock holds still; a time before them runs again from
-// the start.
-TEST_F(SwarmTest, TheFlockMovesOverItsFirstTenMinutesAtMost)
-{
-    const auto at = [this](const std::vector<float>& aTimes)
-    {
-        SwarmPtr s = NewSwarm();
-        s->_nBoidCount = 3;
-        s->_nSpawnCount = 1;
-        s->_nDrawLength = 2;
-        s->_nEnd = 60 * 60 * 60;
-        FramesAt(*s, aTimes);
-        EXPECT_LE(s->_Ticks.Done(), rvSimulationTicks::kMaxTicks);
-        return FlockState(*s);
-    };
-    const std::vector<float> atCap = at({600.0f});
-    EXPECT_EQ(at({3000.0f}), atCap);
-    EXPECT_EQ(at({0.0f, 601.0f, 2000.0f}), atCap);
-    EXPECT_NE(at({3000.0f, 599.0f}), atCap);
-    EXPECT_EQ(at({3000.0f, 599.0f}), at({599.0f}));
-
-    // A flock larger than the slider's moves over fewer ticks: boids squared times ticks stay
-    // within those of 300 boids over ten minutes.
-    SwarmPtr s = NewSwarm();
-    for (const auto& [nBoids, nTicks] : {std::pair<int, long>{150, rvSimulationTicks::kMaxTicks},
-                                         {300, rvSimulationTicks::kMaxTicks},
-                                         {600, rvSimulationTicks::kMaxTicks / 4},
-                                         {fxSwarm::kMaxBoids, 810},
-                                         {1000000000, 810}})
-    {
-        s->_nBoidCount = nBoids;
-        EXPECT_EQ(s->MaxTicks(), nTicks) << nBoids;
     }
 }
