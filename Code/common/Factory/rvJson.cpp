@@ -149,6 +149,17 @@ std::string Shown(const Json::Value& v)
     return rvEscaped(s.substr(0, n)) + "...";
 }
 
+std::string Written(const Json::Value& v, const std::string& text)
+{
+    // The reader counts its offsets from the text after a byte order mark.
+    const size_t nBase = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const ptrdiff_t nStart = v.getOffsetStart(), nLimit = v.getOffsetLimit();
+    if ((!v.isNumeric() && !v.isString()) || nStart < 0 || nLimit <= nStart || nLimit - nStart > 40 ||
+        nBase + size_t(nLimit) > text.size())
+        return Shown(v);
+    return rvEscaped(text.substr(nBase + size_t(nStart), size_t(nLimit - nStart)));
+}
+
 const Json::Value& Member(const Json::Value& v, const char* pszKey)
 {
     if (!v.isObject()) return NullValue();

@@ -33,6 +33,11 @@ bool ReadString(const Json::Value& v, std::string* pOut);
 // ("\u001b", "\n").
 std::string Shown(const Json::Value& v);
 
+// A number or string as text writes it (text: what Parse read v from), for messages: 1e3, -0, 4294967296
+// or "2" as written, not as the value holds it; escaped as rvEscaped escapes, and Shown(v) for a
+// value not read from text or longer than 40 bytes.
+std::string Written(const Json::Value& v, const std::string& text);
+
 // The longest length of at most nMaxBytes at which s can be cut without splitting a UTF-8
 // character (bytes that are not UTF-8 count as characters of their own).
 size_t Utf8Prefix(const std::string& s, size_t nMaxBytes);

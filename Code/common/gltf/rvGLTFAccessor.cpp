@@ -314,10 +314,38 @@ std::string rvGLTFComponentName(int componentType)
     }
 }
 
-bool rvGLTFAccessors::TakeApart(Json::Value& root)
+bool rvGLTFAccessors::TakeApart(Json::Value& root, const std::string& text)
 {
     _aTaken.clear();
+    _aWrittenPast.clear();
     const Json::Value& accessors = rvJson::Member(root, "accessors");
+    // An accessor named by a number the parser holds otherwise is named past them all, as written.
+    const Json::ArrayIndex nAccessors = accessors.isArray() ? accessors.size() : 0;
+    const auto pastIfNotHeld = [&](Json::Value& v)
+    {
+        if (v.isNull() || (HeldAsInt(v) && v.asInt() >= 0)) return;
+        const int n = int(nAccessors) + int(_aWrittenPast.size());
+        _aWrittenPast[n] = rvJson::Written(v, text);
+        v = n;
+    };
+    const auto pastInValues = [&](Json::Value& object)
+    {
+        if (!object.isObject()) return;
+        for (const std::string& sName : object.getMemberNames())
+            pastIfNotHeld(object[sName]);
+    };
+    for (Json::Value* pList : {rvJson::Member(root, "skins").isArray() ? &root["skins"] : nullptr,
+                               rvJson::Member(root, "animations").isArray() ? &root["animations"] : nullptr})
+        for (Json::ArrayIndex i = 0; pList && i < pList->size(); ++i)
+        {
+            Json::Value& item = (*pList)[i];
+            if (!item.isObject()) continue;
+            if (item.isMember("inverseBindMatrices")) pastIfNotHeld(item["inverseBindMatrices"]);
+            if (!rvJson::Member(item, "samplers").isArray()) continue;
+            for (Json::Value& sampler : item["samplers"])
+                for (const char* pszKey : {"input", "output"})
+                    if (sampler.isObject() && sampler.isMember(pszKey)) pastIfNotHeld(sampler[pszKey]);
+        }
     const Json::Value& views = rvJson::Member(root, "bufferViews");
     const Json::ArrayIndex nViews = views.isArray() ? views.size() : 0;
     if (!rvJson::Member(root, "meshes").isArray()) return false;
@@ -329,6 +357,10 @@ bool rvGLTFAccessors::TakeApart(Json::Value& root)
         for (Json::ArrayIndex k = 0; k < primitives.size(); ++k)
         {
             if (!primitives[k].isObject()) continue;
+            if (primitives[k].isMember("attributes")) pastInValues(primitives[k]["attributes"]);
+            if (rvJson::Member(primitives[k], "targets").isArray())
+                for (Json::Value& target : primitives[k]["targets"])
+                    pastInValues(target);
             const Json::Value& indices = rvJson::Member(primitives[k], "indices");
             if (indices.isNull()) continue;
             // What the parser reads as written and finds a buffer view for stays.
@@ -342,18 +374,17 @@ bool rvGLTFAccessors::TakeApart(Json::Value& root)
             taken.nMesh = int(i);
             taken.nPrimitive = int(k);
             taken.nAccessor = bHeld ? indices.asInt() : -1;
-            taken.sWritten = WrittenOf(indices).s;
+            taken.sWritten = rvJson::Written(indices, text);
             _aTaken.push_back(taken);
             primitives[k].removeMember("indices");
         }
     }
-    return !_aTaken.empty();
+    return !_aTaken.empty() || !_aWrittenPast.empty();
 }
 
 void rvGLTFAccessors::Resolve(tinygltf::Model& m, const Json::Value& root)
 {
     _whyNot.clear();
-    _aWrittenPast.clear();
     _bQuantized = std::find(m.extensionsUsed.begin(), m.extensionsUsed.end(), "KHR_mesh_quantization") !=
                   m.extensionsUsed.end();
     // The indices taken out before the parser read the file, given back: one past the accessors by

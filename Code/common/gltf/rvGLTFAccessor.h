@@ -51,8 +51,12 @@ public:
     // would refuse the whole model for or read as other than the file writes it: an accessor with no
     // buffer view (zeros, or a sparse part alone: read by Resolve), one of no buffer view of the
     // file, one out of range, or a number the parser holds otherwise (4294967296 as 0). Resolve
-    // gives them back. Returns whether root changed.
-    bool TakeApart(Json::Value& root);
+    // gives them back. Every other accessor a primitive's attribute or morph target, a skin's
+    // inverseBindMatrices or an animation sampler's input or output names by a number the parser
+    // holds otherwise (past an int, negative, fractional, not a number) is given a number past the
+    // accessors, which View names as text (what root was read from) writes it. Returns whether root
+    // changed.
+    bool TakeApart(Json::Value& root, const std::string& text);
 
     // Gives back what TakeApart took out of root (the JSON m was parsed from), then gives each
     // accessor of m with no buffer view or with a sparse part a buffer view of its own (in one

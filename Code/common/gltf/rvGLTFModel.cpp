@@ -256,6 +256,121 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
     return std::string();
 }
 
+// The references between a model's nodes, meshes, skins, cameras, scenes and animations that the
+// parser would hold otherwise than the file writes them (in an int: 4294967296 as mesh 0; -1 as
+// none; 2.5 or "2" refused or dropped), or that name what no later check names (a skin, camera,
+// joint, skeleton or material past its list), taken out of root before the parser reads it, each
+// noted in aDropped by its place and what is said of it, as text (what root was read from) writes
+// it ("node 3 mesh 4294967296 is out of range"). A node goes without its mesh, skin or camera, a
+// scene or node without the root or child, a skin without its skeleton and a joint is none (the
+// others keep their numbers), a channel is skipped, and the model's first scene is shown. A
+// reference past its list the parser holds as written is left to the checks of the load, which
+// name it so; the accessors' numbers are rvGLTFAccessors::TakeApart's.
+void DropBadReferences(Json::Value& root, const std::string& text,
+                       std::vector<std::pair<std::string, std::string>>& aDropped)
+{
+    using rvJson::Member;
+    const auto count = [&](const char* pszList)
+    {
+        const Json::Value& list = Member(root, pszList);
+        return list.isArray() ? uint64_t(list.size()) : 0;
+    };
+    const uint64_t nNodes = count("nodes"), nMeshes = count("meshes"), nSkins = count("skins"),
+                   nCameras = count("cameras"), nScenes = count("scenes"), nMaterials = count("materials");
+    // Whether v, where it names one of nCount, is dropped: it is not a whole number the parser holds
+    // as written, or (bPast) lies past them.
+    const auto bad = [](const Json::Value& v, uint64_t nCount, bool bPast)
+    {
+        const bool bHeld = (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt() &&
+                           v.asInt() >= 0;
+        return !bHeld || (bPast && uint64_t(v.asInt()) >= nCount);
+    };
+    const auto said = [&](const std::string& sWhere, const char* pszWhat, const Json::Value& v)
+    {
+        const std::string sPlace = sWhere + pszWhat + " " + rvJson::Written(v, text);
+        aDropped.emplace_back(sPlace, sPlace + " is out of range");
+    };
+    // Drops the member of object that names one of nCount badly.
+    const auto member = [&](Json::Value& object, const char* pszKey, uint64_t nCount, bool bPast,
+                            const std::string& sWhere, const char* pszWhat)
+    {
+        const Json::Value& v = Member(object, pszKey);
+        if (v.isNull() || !bad(v, nCount, bPast)) return;
+        said(sWhere, pszWhat, v);
+        object.removeMember(pszKey);
+    };
+    // Drops the elements of object's list that name one of nCount badly (or, bNone, makes them -1:
+    // the others keep their places).
+    const auto list = [&](Json::Value& object, const char* pszKey, uint64_t nCount, bool bPast, bool bNone,
+                          const std::string& sWhere, const char* pszWhat)
+    {
+        if (!Member(object, pszKey).isArray()) return;
+        Json::Value& items = object[pszKey];
+        Json::Value kept(Json::arrayValue);
+        bool bDropped = false;
+        for (Json::Value& item : items)
+            if (!bad(item, nCount, bPast))
+                kept.append(item);
+            else
+            {
+                said(sWhere, pszWhat, item);
+                bDropped = true;
+                if (bNone) kept.append(-1);
+            }
+        if (bDropped) items.swap(kept);
+    };
+    if (root.isMember("scene")) member(root, "scene", nScenes, false, "", "scene");
+    for (Json::ArrayIndex i = 0; i < nScenes; ++i)
+        if (root["scenes"][i].isObject())
+            list(root["scenes"][i], "nodes", nNodes, false, false, "scene " + std::to_string(i) + " ", "node");
+    for (Json::ArrayIndex i = 0; i < nNodes; ++i)
+    {
+        Json::Value& node = root["nodes"][i];
+        if (!node.isObject()) continue;
+        const std::string sNode = "node " + std::to_string(i) + " ";
+        list(node, "children", nNodes, false, false, sNode, "child");
+        member(node, "mesh", nMeshes, false, sNode, "mesh");
+        member(node, "skin", nSkins, true, sNode, "skin");
+        member(node, "camera", nCameras, true, sNode, "camera");
+    }
+    for (Json::ArrayIndex i = 0; i < nMeshes; ++i)
+        for (Json::ArrayIndex k = 0; root["meshes"][i]["primitives"].isArray() &&
+                                     k < root["meshes"][i]["primitives"].size(); ++k)
+            if (root["meshes"][i]["primitives"][k].isObject())
+                member(root["meshes"][i]["primitives"][k], "material", nMaterials, true,
+                       "mesh " + std::to_string(i) + " primitive " + std::to_string(k) + " ", "material");
+    for (Json::ArrayIndex i = 0; i < nSkins; ++i)
+    {
+        Json::Value& skin = root["skins"][i];
+        if (!skin.isObject()) continue;
+        const std::string sSkin = "skin " + std::to_string(i) + " ";
+        list(skin, "joints", nNodes, true, true, sSkin, "joint");
+        member(skin, "skeleton", nNodes, true, sSkin, "skeleton");
+    }
+    for (Json::ArrayIndex a = 0; a < count("animations"); ++a)
+    {
+        Json::Value& animation = root["animations"][a];
+        if (!Member(animation, "channels").isArray()) continue;
+        // A channel whose sampler or node the parser would hold otherwise is skipped whole (the
+        // parser takes neither as absent).
+        Json::Value kept(Json::arrayValue);
+        Json::ArrayIndex c = 0;
+        for (Json::Value& channel : animation["channels"])
+        {
+            const std::string sChannel = "animation " + std::to_string(a) + " channel " + std::to_string(c++) + " ";
+            const Json::Value& sampler = Member(channel, "sampler");
+            const Json::Value& node = Member(Member(channel, "target"), "node");
+            if (!sampler.isNull() && bad(sampler, 0, false))
+                said(sChannel, "sampler", sampler);
+            else if (!node.isNull() && bad(node, 0, false))
+                said(sChannel, "node", node);
+            else
+                kept.append(channel);
+        }
+        if (kept.size() != animation["channels"].size()) animation["channels"].swap(kept);
+    }
+}
+
 // The files looked up for the parser, by the name it asks for them: of those of one name, the first
 // not yet handed over is the one it asks for (one it cannot have is passed when asked: the parser
 // does not ask for it again).
@@ -373,7 +488,8 @@ std::vector<unsigned char> WithJson(const std::vector<unsigned char>& bytes, boo
 // aBadModes.
 std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
                        const rvDataPath& path, std::vector<std::pair<int, std::string>>& aImageWhy,
-                       std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors)
+                       std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors,
+                       std::vector<std::pair<std::string, std::string>>& aDropped)
 {
     if (bytes.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
@@ -386,15 +502,17 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
     Json::Value root;
     std::istringstream in(sJson);
     if (!rvJson::Parse(in, &root, &why)) return "is not a glTF model: " + why;
-    sJson.clear();
     // Its folder as the path spells it once its "." and ".." parts are taken out.
     const std::string dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
     std::vector<ExternalFile> aFiles;
     why = CheckModelJson(root, path, dir, bBinary, aFiles, aImageWhy, aBadModes);
     if (!why.empty()) return why;
     // What the parser reads: the file, or the file with its JSON as the reader left it.
+    DropBadReferences(root, sJson, aDropped);
+    const bool bTaken = accessors.TakeApart(root, sJson);
+    std::string().swap(sJson);
     std::vector<unsigned char> rewritten;
-    if (accessors.TakeApart(root))
+    if (bTaken || !aDropped.empty())
     {
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
@@ -620,6 +738,7 @@ struct rvGLTFModel::Parsed : rvSharedAsset
     std::vector<std::pair<int, std::string>> aImageWhy;   // images that cannot be read: index, URI and why
     std::map<std::pair<int, int>, std::string> aBadModes; // mesh and primitive: a mode none of glTF's
     rvGLTFAccessors accessors;
+    std::vector<std::pair<std::string, std::string>> aDropped; // references taken out: place, what is said
 };
 
 struct rvGLTFModel::Upload : rvSharedAsset
@@ -690,7 +809,8 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
             else
-                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy, p->aBadModes, p->accessors);
+                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy, p->aBadModes, p->accessors,
+                                     p->aDropped);
             p->bUsable = p->sWhy.empty();
             if (!p->bUsable) p->data = tinygltf::Model();
             return p;
@@ -718,6 +838,8 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     }
     for (const auto& image : parsed->aImageWhy)
         Unusable("image", image.first, image.second.c_str());
+    for (const auto& dropped : parsed->aDropped)
+        Unusable(dropped.first, dropped.second);
     for (const std::string& sExtension : parsed->data.extensionsUsed)
         if (const char* pszDrawn = ChangesDrawing(sExtension))
             Unusable("extension " + sExtension,

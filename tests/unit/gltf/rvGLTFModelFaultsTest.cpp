@@ -118,11 +118,22 @@ Json::Value Sparse(int count, int indicesOffset, int valuesOffset)
     return s;
 }
 
+// A value the model is written with as text spells it (1e3, 1e0): the writer would spell the
+// number it holds ("1000.0").
+Json::Value Raw(const char* pszText)
+{
+    return Json::Value(std::string("=raw=") + pszText);
+}
+
 // Loads root written to Data/f.gltf (no GL); what it said on stderr.
 std::string LoadSaid(rvGLTFModel& model, const Json::Value& root, bool* pbLoaded)
 {
     rvTest::TempWorkDir dir;
-    dir.WriteFile("Data/f.gltf", Json::FastWriter().write(root));
+    // A string Raw made is written as its text (a number as no writer writes it: 1e3, -0).
+    std::string text = Json::FastWriter().write(root);
+    for (size_t at; (at = text.find("\"=raw=")) != std::string::npos;)
+        text.erase(text.find('"', at + 1), 1).erase(at, 6);
+    dir.WriteFile("Data/f.gltf", text);
     model._bUpload = false;
     testing::internal::CaptureStderr();
     *pbLoaded = model.Load("Data/f.gltf");
@@ -479,9 +490,152 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
         {"indices below zero", // no indices, to the parser
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = -1; },
          "accessor -1 is out of range"},
+        {"indices written 1e0", // 1.0 as the number is held
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = Raw("1e0"); },
+         "accessor 1e0 is out of range"},
+        {"a POSITION past an int",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["POSITION"] = Json::UInt64(4294967296u); }, // 0 in an int
+         "accessor 4294967296 is out of range"},
+        {"a NORMAL written 1e3",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["NORMAL"] = Raw("1e3"); },
+         "accessor 1e3 is out of range"},
+        {"a TEXCOORD_0 of a string",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["TEXCOORD_0"] = "2"; },
+         "accessor \"2\" is out of range"},
+        {"a morph target below zero",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["targets"][0]["POSITION"] = -1; },
+         "accessor -1 is out of range"},
     };
     for (const auto& c : cases)
         ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
+
+    // The references between nodes, meshes, skins, cameras, scenes and animations: each dropped and
+    // named once as written, the rest of the model loaded (node 0 draws both primitives).
+    const auto addAnimation = [](Json::Value& r)
+    {
+        r["accessors"][4] = Accessor(9, 5126, 2, "SCALAR"); // key times 0 and 1
+        r["accessors"][4]["min"][0] = 0;
+        r["accessors"][4]["max"][0] = 1;
+        r["accessors"][5] = Accessor(0, 5126, 2, "VEC3");
+        r["animations"][0]["samplers"][0]["input"] = 4;
+        r["animations"][0]["samplers"][0]["output"] = 5;
+        for (int c = 0; c < 2; ++c)
+        {
+            r["animations"][0]["channels"][c]["sampler"] = 0;
+            r["animations"][0]["channels"][c]["target"]["node"] = 0;
+            r["animations"][0]["channels"][c]["target"]["path"] = "translation";
+        }
+    };
+    const auto addSkin = [](Json::Value& r)
+    {
+        r["nodes"][0]["skin"] = 0;
+        r["skins"][0]["joints"][0] = 0;
+        r["skins"][0]["joints"][1] = 0;
+    };
+    using Model = rvGLTFModel;
+    const struct
+    {
+        const char* name;
+        std::function<void(Json::Value&)> edit;
+        std::string said; // after "glTF "Data/f.gltf": "
+        std::function<bool(Model&)> loaded;
+    } references[] = {
+        {"a scene past an int", [](Json::Value& r) { r["scene"] = Json::UInt64(4294967296u); },
+         "scene 4294967296 is out of range", [](Model& m) { return m._apRoots.size() == 1; }},
+        {"a root written 0.0", [](Json::Value& r) { r["scenes"][0]["nodes"][1] = Raw("0.0"); },
+         "scene 0 node 0.0 is out of range", [](Model& m) { return m._apRoots.size() == 1; }},
+        {"a child below zero", [](Json::Value& r) { r["nodes"][0]["children"][0] = -1; },
+         "node 0 child -1 is out of range", [](Model& m) { return m._apNodes.size() == 1; }},
+        {"a mesh past an int",
+         [](Json::Value& r)
+         {
+             r["nodes"][0]["children"][0] = 1;
+             r["nodes"][1]["mesh"] = Json::UInt64(4294967296u); // mesh 0 in an int
+         },
+         "node 1 mesh 4294967296 is out of range",
+         [](Model& m) { return m._apNodes.size() == 2 && m.FindNode(1) && !m.FindNode(1)->_pMesh; }},
+        {"a skin past its list", [](Json::Value& r) { r["nodes"][0]["skin"] = 3; },
+         "node 0 skin 3 is out of range", [](Model& m) { return !m.FindNode(0)->_pSkin; }},
+        {"a camera of a string", [](Json::Value& r) { r["nodes"][0]["camera"] = "0"; },
+         "node 0 camera \"0\" is out of range", [](Model&) { return true; }},
+        {"a material of a fraction", [](Json::Value& r) { r["meshes"][0]["primitives"][0]["material"] = 0.5; },
+         "mesh 0 primitive 0 material 0.5 is out of range", [](Model&) { return true; }},
+        {"a joint past an int",
+         [&](Json::Value& r)
+         {
+             addSkin(r);
+             r["skins"][0]["joints"][1] = Json::UInt64(4294967296u);
+         },
+         "skin 0 joint 4294967296 is out of range",
+         [](Model& m)
+         {
+             const auto& joints = m._aSkins.at(0)._apJoints;
+             return joints.size() == 2 && joints[0] == m.FindNode(0) && !joints[1];
+         }},
+        {"a skeleton below zero",
+         [&](Json::Value& r)
+         {
+             addSkin(r);
+             r["skins"][0]["skeleton"] = -1;
+         },
+         "skin 0 skeleton -1 is out of range", [](Model& m) { return m._aSkins.at(0)._apJoints.size() == 2; }},
+        {"inverse bind matrices past an int",
+         [&](Json::Value& r)
+         {
+             addSkin(r);
+             r["skins"][0]["inverseBindMatrices"] = Json::UInt64(4294967296u);
+         },
+         "skin 0: accessor 4294967296 is out of range",
+         [](Model& m) { return m._aSkins.at(0)._amInverseBind.empty() && m.FindNode(0)->_pSkin; }},
+        {"a channel's sampler written 0e0",
+         [&](Json::Value& r)
+         {
+             addAnimation(r);
+             r["animations"][0]["channels"][1]["sampler"] = Raw("0e0");
+         },
+         "animation 0 channel 1 sampler 0e0 is out of range",
+         [](Model& m) { return m._aAnimations.at(0)._aChannels.size() == 1; }},
+        {"a channel's node past an int",
+         [&](Json::Value& r)
+         {
+             addAnimation(r);
+             r["animations"][0]["channels"][1]["target"]["node"] = Json::UInt64(4294967296u);
+         },
+         "animation 0 channel 1 node 4294967296 is out of range",
+         [](Model& m) { return m._aAnimations.at(0)._aChannels.size() == 1; }},
+        {"a sampler's input below zero",
+         [&](Json::Value& r)
+         {
+             addAnimation(r);
+             r["animations"][0]["samplers"][0]["input"] = -1;
+         },
+         "animation 0 sampler 0: accessor -1 is out of range",
+         [](Model& m) { return m._aAnimations.at(0)._pSamplers->at(0)._aTimes.empty(); }},
+        {"a sampler's output of a fraction",
+         [&](Json::Value& r)
+         {
+             addAnimation(r);
+             r["animations"][0]["samplers"][0]["output"] = 5.5;
+         },
+         "animation 0 sampler 0: accessor 5.5 is out of range",
+         [](Model& m) { return m._aAnimations.at(0)._pSamplers->at(0)._aValues.empty(); }},
+    };
+    for (const auto& c : references)
+    {
+        SCOPED_TRACE(c.name);
+        Json::Value root = BaseModel();
+        c.edit(root);
+        rvGLTFModel model;
+        bool bLoaded = false;
+        const std::string err = LoadSaid(model, root, &bLoaded);
+        ASSERT_TRUE(bLoaded) << model._sError;
+        EXPECT_EQ(err, "morvane: warning: glTF \"Data/f.gltf\": " + c.said + "; drawn without it\n");
+        ASSERT_TRUE(model.FindNode(0) && model.FindNode(0)->_pMesh);
+        for (const auto* prim : model.FindNode(0)->_pMesh->_apPrimitives)
+            EXPECT_EQ(prim->_nIndexCount, 3);
+        EXPECT_TRUE(c.loaded(model));
+    }
 }
 
 namespace

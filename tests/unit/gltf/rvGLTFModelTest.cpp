@@ -651,8 +651,9 @@ TEST(GLTFModel, MalformedReferencesAreSkippedNotFollowed)
     ASSERT_TRUE(LoadModel(model, "Data/odd.gltf"));
     // The first with why, each other by its place, once.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvane: warning: glTF \"Data/odd.gltf\": scene 7 is out of range (and 5 more: node 0, mesh 0 "
-              "primitive 0, node 9, animation 0 sampler 0 and animation sampler 4); drawn without it\n");
+              "morvane: warning: glTF \"Data/odd.gltf\": node 1 skin 3 is out of range (and 6 more: scene 7, "
+              "node 0, mesh 0 primitive 0, node 9, animation 0 sampler 0 and animation sampler 4); drawn without "
+              "it\n");
     ASSERT_EQ(model._apNodes.size(), 2u);
     const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
     EXPECT_EQ(prim->_nIndexCount, 0);
