@@ -90,8 +90,8 @@ std::string N(uint64_t n)
 // A window of nCount elements of nElem bytes from byte nOffset of buffer view nView: their first
 // byte into *ppData and the bytes from one to the next into *pnStride (the view's byteStride, or
 // nElem when bPacked or it has none). Returns why they are not all inside it and its buffer, or "".
-std::string Window(const tinygltf::Model& m, int nView, size_t nOffset, size_t nElem, size_t nCount,
-                   bool bPacked, const unsigned char** ppData, size_t* pnStride)
+std::string Window(const tinygltf::Model& m, const rvGLTFAccessors& bytes, int nView, size_t nOffset,
+                   size_t nElem, size_t nCount, bool bPacked, const unsigned char** ppData, size_t* pnStride)
 {
     if (nView < 0 || size_t(nView) >= m.bufferViews.size())
         return "buffer view " + std::to_string(nView) + " is out of range";
@@ -99,7 +99,8 @@ std::string Window(const tinygltf::Model& m, int nView, size_t nOffset, size_t n
     const std::string sView = "buffer view " + N(size_t(nView));
     if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size())
         return sView + ": buffer " + std::to_string(bv.buffer) + " is out of range";
-    const size_t nBuffer = m.buffers[size_t(bv.buffer)].data.size();
+    const rvGLTFAccessors::Bytes buffer = bytes.Buffer(m, bv.buffer);
+    const size_t nBuffer = buffer.n;
     if (bv.byteOffset > nBuffer || bv.byteLength > nBuffer - bv.byteOffset)
         return sView + " (" + N(bv.byteLength) + " bytes from byte " + N(bv.byteOffset) +
                ") reaches past buffer " + N(size_t(bv.buffer)) + " of " + N(nBuffer) + " bytes";
@@ -112,7 +113,7 @@ std::string Window(const tinygltf::Model& m, int nView, size_t nOffset, size_t n
         return "its " + N(nCount) + " elements of " + N(nElem) + " bytes" +
                (nStride != nElem ? ", " + N(nStride) + " apart," : std::string()) + " from byte " +
                N(nOffset) + " reach past " + sView + " of " + N(bv.byteLength) + " bytes";
-    *ppData = m.buffers[size_t(bv.buffer)].data.data() + bv.byteOffset + nOffset;
+    *ppData = buffer.p + bv.byteOffset + nOffset;
     *pnStride = nStride;
     return std::string();
 }
@@ -129,7 +130,7 @@ std::string WhyNotElements(const tinygltf::Accessor& acc)
 
 // Reads the elements of acc (no buffer view, or a sparse part) to the end of out; why it cannot,
 // or "" (out is then as it was).
-std::string ReadApart(const tinygltf::Model& m, const tinygltf::Accessor& acc,
+std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes, const tinygltf::Accessor& acc,
                       std::vector<unsigned char>& out)
 {
     std::string why = WhyNotElements(acc);
@@ -143,7 +144,7 @@ std::string ReadApart(const tinygltf::Model& m, const tinygltf::Accessor& acc,
     size_t nStride = 0;
     if (acc.bufferView >= 0)
     {
-        why = Window(m, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase, &nStride);
+        why = Window(m, bytes, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase, &nStride);
         if (!why.empty()) return why;
     }
     const auto& sparse = acc.sparse;
@@ -162,13 +163,13 @@ std::string ReadApart(const tinygltf::Model& m, const tinygltf::Accessor& acc,
         if (sparse.indices.byteOffset < 0)
             why = "a byteOffset of " + std::to_string(sparse.indices.byteOffset);
         else
-            why = Window(m, sparse.indices.bufferView, size_t(sparse.indices.byteOffset), size_t(nIndexSize),
+            why = Window(m, bytes, sparse.indices.bufferView, size_t(sparse.indices.byteOffset), size_t(nIndexSize),
                          size_t(sparse.count), true, &pIndices, &nUnused);
         if (!why.empty()) return "sparse indices: " + why;
         if (sparse.values.byteOffset < 0)
             why = "a byteOffset of " + std::to_string(sparse.values.byteOffset);
         else
-            why = Window(m, sparse.values.bufferView, size_t(sparse.values.byteOffset), nElem,
+            why = Window(m, bytes, sparse.values.bufferView, size_t(sparse.values.byteOffset), nElem,
                          size_t(sparse.count), true, &pValues, &nUnused);
         if (!why.empty()) return "sparse values: " + why;
     }
@@ -235,6 +236,20 @@ std::string rvGLTFComponentName(int componentType)
     }
 }
 
+void rvGLTFAccessors::SetBuffer(size_t b, Bytes bytes)
+{
+    static const unsigned char s_none = 0; // what an empty buffer points at: set, and holding nothing
+    if (_aBuffers.size() <= b) _aBuffers.resize(b + 1);
+    _aBuffers[b] = bytes.p ? bytes : Bytes{&s_none, 0};
+}
+
+rvGLTFAccessors::Bytes rvGLTFAccessors::Buffer(const tinygltf::Model& m, int b) const
+{
+    if (b < 0 || size_t(b) >= m.buffers.size()) return Bytes();
+    if (size_t(b) < _aBuffers.size() && _aBuffers[size_t(b)].p) return _aBuffers[size_t(b)];
+    return Bytes{m.buffers[size_t(b)].data.data(), m.buffers[size_t(b)].data.size()};
+}
+
 void rvGLTFAccessors::Resolve(tinygltf::Model& m)
 {
     _whyNot.clear();
@@ -247,7 +262,7 @@ void rvGLTFAccessors::Resolve(tinygltf::Model& m)
         const tinygltf::Accessor& acc = m.accessors[i];
         if (acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
         const size_t nAt = out.size();
-        const std::string why = ReadApart(m, acc, out);
+        const std::string why = ReadApart(m, *this, acc, out);
         if (!why.empty())
         {
             _whyNot[int(i)] = "accessor " + N(i) + ": " + why;
@@ -289,7 +304,7 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
         if (why.empty())
         {
             v.elemSize = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
-            why = Window(m, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data, &v.stride);
+            why = Window(m, *this, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data, &v.stride);
         }
         if (!why.empty()) why = "accessor " + std::to_string(n) + ": " + why;
         v.count = acc.count;

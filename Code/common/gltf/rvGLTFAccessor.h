@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tinygltf
 {
@@ -37,6 +38,20 @@ struct rvGLTFView
 class rvGLTFAccessors
 {
 public:
+    // The bytes of a buffer of the model (none: p null, n 0).
+    struct Bytes
+    {
+        const unsigned char* p = nullptr;
+        size_t n = 0;
+    };
+    // The bytes of buffer b read beside the parser (a file's, shared with the other models naming
+    // it; a data URI's; a binary's chunk), held by the caller while the accessors are read: the
+    // parser's own buffer b is then not read. Set before Resolve.
+    void SetBuffer(size_t b, Bytes bytes);
+    // Buffer b of m as the accessors read it: the bytes set for it, else the parser's (those Resolve
+    // read apart); none when out of range.
+    Bytes Buffer(const tinygltf::Model& m, int b) const;
+
     // The bytes the accessors read into buffers of their own may hold together.
     static const size_t kMaxResolvedBytes;
 
@@ -60,6 +75,7 @@ public:
     std::string WhyNotAttribute(const std::string& sName, int n, const rvGLTFView& v) const;
 
 private:
+    std::vector<Bytes> _aBuffers;                 // by buffer, as set
     std::unordered_map<int, std::string> _whyNot; // accessors Resolve could not read, with why
     bool _bQuantized = false;                     // the model uses KHR_mesh_quantization
 };
