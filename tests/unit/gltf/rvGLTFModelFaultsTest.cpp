@@ -482,7 +482,7 @@ bool CountingLook()
 
 // A data URI is decoded in steps that hear a stop: one of 3 MB (4 MB of base64 text) is looked at
 // between its steps of 1 MB, three times as it is counted and three as it is decoded, so a load left
-// alone asks seven times (once more before its mesh); one stopped at the second ask ends there,
+// alone asks eight times (twice more: before its mesh and its second primitive); one stopped at the second ask ends there,
 // nothing held, the model unloaded and nothing said (no fault of the file); the next load reads it
 // whole.
 TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
@@ -516,7 +516,7 @@ TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
             EXPECT_FALSE(model._bLoaded);
             continue;
         }
-        EXPECT_EQ(s_nLooks, 3 + 3 + 1);
+        EXPECT_EQ(s_nLooks, 3 + 3 + 2);
         const auto got = model.BufferBytes(0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.first), got.second), bin);
     }
