@@ -55,13 +55,27 @@ double HeapMegabytes()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Whether the hidden test window is there to upload to (the benchmark is skipped, saying why, when not).
+bool HaveWindow(benchmark::State& state)
+{
+    if (rvTest::SharedWindow()) return true;
+    state.SkipWithError("no display: run under xvfb-run");
+    return false;
+}
+
+// Whether the model loaded from path, its positions at location 0 (the benchmark is skipped, saying
+// why, when not).
+bool Loaded(benchmark::State& state, rvGLTFModel& model, const std::string& path)
+{
+    model._nPositionLocation = 0;
+    if (model.Load(rvDataPath(path))) return true;
+    state.SkipWithError(("the model did not load: " + model._sError).c_str());
+    return false;
+}
+
 void BM_GLTFSharedBufferLoad(benchmark::State& state)
 {
-    if (!rvTest::SharedWindow())
-    {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
+    if (!HaveWindow(state)) return;
     rvTest::TempWorkDir dir;
     rvTest::SharedBufferModel shape;
     shape.nMeshes = int(state.range(0));
@@ -75,12 +89,7 @@ void BM_GLTFSharedBufferLoad(benchmark::State& state)
     {
         const double heapBefore = HeapMegabytes();
         rvGLTFModel model;
-        model._nPositionLocation = 0;
-        if (!model.Load(rvDataPath("Data/shared.gltf")))
-        {
-            state.SkipWithError(("the model did not load: " + model._sError).c_str());
-            return;
-        }
+        if (!Loaded(state, model, "Data/shared.gltf")) return;
         glFinish();
         heapHeld = HeapMegabytes() - heapBefore;
         glBytes = double(model.GLBytes());
@@ -101,11 +110,7 @@ BENCHMARK(BM_GLTFSharedBufferLoad)
 
 void BM_GLTFManyModelsOneFile(benchmark::State& state)
 {
-    if (!rvTest::SharedWindow())
-    {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
+    if (!HaveWindow(state)) return;
     rvTest::TempWorkDir dir;
     rvTest::SharedBufferModel shape;
     shape.nIndices = 300000;                                    // 1.2 MB
@@ -123,12 +128,7 @@ void BM_GLTFManyModelsOneFile(benchmark::State& state)
         for (int m = 0; m < nModels; ++m)
         {
             models.push_back(std::make_unique<rvGLTFModel>());
-            models.back()->_nPositionLocation = 0;
-            if (!models.back()->Load(rvDataPath("Data/m/m" + std::to_string(m) + ".gltf")))
-            {
-                state.SkipWithError(("a model did not load: " + models.back()->_sError).c_str());
-                return;
-            }
+            if (!Loaded(state, *models.back(), "Data/m/m" + std::to_string(m) + ".gltf")) return;
         }
         glFinish();
         heapHeld = HeapMegabytes() - heapBefore;
@@ -144,11 +144,7 @@ BENCHMARK(BM_GLTFManyModelsOneFile)->Arg(200)->Unit(benchmark::kMillisecond)->Us
 
 void BM_GLTFOverlappingViews(benchmark::State& state)
 {
-    if (!rvTest::SharedWindow())
-    {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
+    if (!HaveWindow(state)) return;
     rvTest::TempWorkDir dir;
     const int nViews = int(state.range(0));
     const size_t nBytes = 1200000;
@@ -174,13 +170,7 @@ void BM_GLTFOverlappingViews(benchmark::State& state)
     {
         const double heapBefore = HeapMegabytes();
         rvGLTFModel model;
-        model._nPositionLocation = 0;
-        const bool bLoaded = model.Load(rvDataPath("Data/v.gltf"));
-        if (!bLoaded)
-        {
-            state.SkipWithError(("the model did not load: " + model._sError).c_str());
-            return;
-        }
+        if (!Loaded(state, model, "Data/v.gltf")) return;
         glFinish();
         heapHeld = HeapMegabytes() - heapBefore;
         glBytes = double(model.GLBytes());
