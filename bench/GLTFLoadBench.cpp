@@ -113,7 +113,7 @@ void BM_GLTFManyModelsOneFile(benchmark::State& state)
     if (!HaveWindow(state)) return;
     rvTest::TempWorkDir dir;
     rvTest::SharedBufferModel shape;
-    shape.nIndices = 300000;                                    // 1.2 MB
+    shape.nIndices = 300000;                                     // 1.2 MB
     shape.nVertices = int((10000000 - shape.IndexBytes()) / 12); // 10 MB in all
     const int nModels = int(state.range(0));
     shape.Write("Data/m/m0.gltf");
@@ -156,12 +156,14 @@ void BM_GLTFOverlappingViews(benchmark::State& state)
         views += std::string(k ? "," : "") + R"({"buffer":0,"byteOffset":)" + std::to_string(nStart) +
                  R"(,"byteLength":)" + std::to_string(nBytes - nStart) + "}";
         accessors += std::string(k ? "," : "") + R"({"bufferView":)" + std::to_string(k) +
-                     R"(,"componentType":5126,"type":"VEC3","count":)" + std::to_string((nBytes - nStart) / 12) +
-                     "}";
-        primitives += std::string(k ? "," : "") + R"({"mode":0,"attributes":{"POSITION":)" + std::to_string(k) + "}}";
+                     R"(,"componentType":5126,"type":"VEC3","count":)" +
+                     std::to_string((nBytes - nStart) / 12) + "}";
+        primitives +=
+            std::string(k ? "," : "") + R"({"mode":0,"attributes":{"POSITION":)" + std::to_string(k) + "}}";
     }
-    json += R"("bufferViews":[)" + views + R"(],"accessors":[)" + accessors + R"(],"meshes":[{"primitives":[)" +
-            primitives + R"(]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    json += R"("bufferViews":[)" + views + R"(],"accessors":[)" + accessors +
+            R"(],"meshes":[{"primitives":[)" + primitives +
+            R"(]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
     dir.WriteFile("Data/v.gltf", json);
     dir.WriteFile("Data/v.bin", std::string(nBytes, '\0'));
 

@@ -44,8 +44,9 @@ std::string ModelJson(const SharedBufferModel& m, const std::vector<std::string>
     for (size_t b = 0; b < aBins.size(); ++b)
     {
         root["buffers"][Json::ArrayIndex(b)]["uri"] = aBins[b];
-        root["buffers"][Json::ArrayIndex(b)]["byteLength"] =
-            Json::UInt64(!bApart ? m.BufferBytes() : b == 0 ? m.IndexBytes() : m.VertexBytes());
+        root["buffers"][Json::ArrayIndex(b)]["byteLength"] = Json::UInt64(!bApart  ? m.BufferBytes()
+                                                                          : b == 0 ? m.IndexBytes()
+                                                                                   : m.VertexBytes());
     }
     const auto view = [&](int nBuffer, size_t offset, size_t length)
     {

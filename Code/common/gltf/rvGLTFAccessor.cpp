@@ -163,8 +163,8 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes, co
         if (sparse.indices.byteOffset < 0)
             why = "a byteOffset of " + std::to_string(sparse.indices.byteOffset);
         else
-            why = Window(m, bytes, sparse.indices.bufferView, size_t(sparse.indices.byteOffset), size_t(nIndexSize),
-                         size_t(sparse.count), true, &pIndices, &nUnused);
+            why = Window(m, bytes, sparse.indices.bufferView, size_t(sparse.indices.byteOffset),
+                         size_t(nIndexSize), size_t(sparse.count), true, &pIndices, &nUnused);
         if (!why.empty()) return "sparse indices: " + why;
         if (sparse.values.byteOffset < 0)
             why = "a byteOffset of " + std::to_string(sparse.values.byteOffset);
@@ -304,7 +304,8 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
         if (why.empty())
         {
             v.elemSize = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
-            why = Window(m, *this, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data, &v.stride);
+            why = Window(m, *this, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data,
+                         &v.stride);
         }
         if (!why.empty()) why = "accessor " + std::to_string(n) + ": " + why;
         v.count = acc.count;

@@ -42,8 +42,8 @@ rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey,
             if (nHeld > nBound || nBytes > nBound - nHeld)
             {
                 p->sWhy = "needs a GL buffer of " + std::to_string(nBytes) +
-                          " bytes, which would take what all glTF models ask of GL past " + std::to_string(nBound) +
-                          " bytes (they hold " + std::to_string(nHeld) + ")";
+                          " bytes, which would take what all glTF models ask of GL past " +
+                          std::to_string(nBound) + " bytes (they hold " + std::to_string(nHeld) + ")";
                 p->bPastShared = true;
                 return p;
             }
@@ -87,8 +87,10 @@ rvGLTFGLBuffer::~rvGLTFGLBuffer()
     s_nSharedBytes -= nBytes;
 }
 
-rvGLTFBuffers::rvGLTFBuffers(std::vector<Source> aSources, uint64_t nMaxBytes, std::shared_ptr<const void> pKeep)
-    : nMaxBytes(nMaxBytes), _pKeep(std::move(pKeep)), _aSources(std::move(aSources)), _aSlotOf(_aSources.size())
+rvGLTFBuffers::rvGLTFBuffers(std::vector<Source> aSources, uint64_t nMaxBytes,
+                             std::shared_ptr<const void> pKeep)
+    : nMaxBytes(nMaxBytes), _pKeep(std::move(pKeep)), _aSources(std::move(aSources)),
+      _aSlotOf(_aSources.size())
 {
     // Buffers of one file (one key) share one slot: one GL buffer.
     std::unordered_map<std::string, size_t> slotOf;
@@ -129,7 +131,8 @@ uint32_t rvGLTFBuffers::Buffer(int b, std::string* psWhy, bool* pbPastShared) co
     if (held) return held->nName;
     if (!Fit(&b, 1)) return 0;
     const Source& source = _aSources[size_t(b)];
-    rvSharedAssets::Ptr<rvGLTFGLBuffer> buffer = rvGLTFGLBuffer::Get(source.sKey, source.pBytes, source.nBytes);
+    rvSharedAssets::Ptr<rvGLTFGLBuffer> buffer =
+        rvGLTFGLBuffer::Get(source.sKey, source.pBytes, source.nBytes);
     if (!buffer->bUsable)
     {
         if (psWhy) *psWhy = buffer->sWhy;

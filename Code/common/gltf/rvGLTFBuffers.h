@@ -36,7 +36,7 @@ public:
     // the key and shared by every later one while held. The buffers bound are left as they were;
     // GL errors raised by other code are left for it.
     static rvSharedAssets::Ptr<rvGLTFGLBuffer> Get(const std::string& sKey, const unsigned char* pBytes,
-                                                  uint64_t nBytes);
+                                                   uint64_t nBytes);
 
     rvGLTFGLBuffer() = default;
     ~rvGLTFGLBuffer(); // on the GL thread: the buffer goes, its bytes leave the shared count

@@ -84,7 +84,8 @@ std::shared_ptr<const rvGLTFBytes> FileBytes(const rvDataPath& path)
                                                      auto p = std::make_shared<rvGLTFBytes>();
                                                      p->sKey = sKey;
                                                      p->bUsable = ReadDiskFile(path, p->aBytes, &p->sWhy);
-                                                     if (!p->bUsable && p->sWhy.empty()) p->sWhy = "cannot be read";
+                                                     if (!p->bUsable && p->sWhy.empty())
+                                                         p->sWhy = "cannot be read";
                                                      return p;
                                                  });
 }
@@ -139,7 +140,8 @@ bool TakesExtension(const std::string& name)
 // the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and primitive, as
 // written.
 std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool bBinary,
-                           std::vector<BufferRead>& aBuffers, std::vector<std::pair<int, std::string>>& aImageWhy,
+                           std::vector<BufferRead>& aBuffers,
+                           std::vector<std::pair<int, std::string>>& aImageWhy,
                            std::map<std::pair<int, int>, std::string>& aBadModes)
 {
     const rvDataPath& model = file.path;
@@ -224,8 +226,9 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
         // A file longer than the buffer holds the buffer first.
         const Json::Value& length = Member(buffers[i], "byteLength");
         if (why.empty() && !length.isUInt64())
-            why = length.isNull() ? "has no \"byteLength\""
-                                  : "has a \"byteLength\" of " + rvJson::Shown(length) + ", not a count of bytes";
+            why = length.isNull()
+                      ? "has no \"byteLength\""
+                      : "has a \"byteLength\" of " + rvJson::Shown(length) + ", not a count of bytes";
         else if (why.empty() && length.asUInt64() > nHeld)
             why = "holds " + std::to_string(nHeld) + " bytes, fewer than its \"byteLength\" of " +
                   std::to_string(length.asUInt64());
@@ -342,7 +345,8 @@ std::string BinaryChunk(const std::vector<unsigned char>& bytes, const std::stri
                " bytes reaches past its " + std::to_string(nLength) + " bytes";
     auto p = std::make_shared<rvGLTFBytes>();
     p->sKey = sModelKey + "\nbinary chunk";
-    p->aBytes.assign(bytes.begin() + std::ptrdiff_t(nAt + 8), bytes.begin() + std::ptrdiff_t(nAt + 8 + nChunk));
+    p->aBytes.assign(bytes.begin() + std::ptrdiff_t(nAt + 8),
+                     bytes.begin() + std::ptrdiff_t(nAt + 8 + nChunk));
     p->bUsable = true;
     *ppChunk = p;
     return std::string();
@@ -681,7 +685,8 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
             else
-                p->sWhy = ParseModel(p->data, bytes, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors);
+                p->sWhy =
+                    ParseModel(p->data, bytes, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors);
             p->bUsable = p->sWhy.empty();
             if (!p->bUsable)
             {
@@ -1113,7 +1118,8 @@ void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::str
                                    GLsizei(use.view.stride), pOffset);
         else
             glVertexAttribPointer(GLuint(use.location), use.components, GLenum(use.view.componentType),
-                                  use.view.normalized ? GL_TRUE : GL_FALSE, GLsizei(use.view.stride), pOffset);
+                                  use.view.normalized ? GL_TRUE : GL_FALSE, GLsizei(use.view.stride),
+                                  pOffset);
         glEnableVertexAttribArray(GLuint(use.location));
     }
     if (names[kIndices]) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[kIndices]);

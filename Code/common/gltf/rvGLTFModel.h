@@ -10,8 +10,8 @@
 // each mesh (for the same attribute locations) and the animations' keys; each keeps its own pose.
 // What a model asks of GL in all is bounded (_nMaxGLBytes): a primitive past the bound is named and
 // not drawn; what all models ask together is bounded too (rvGLTFBuffers::kMaxSharedGLBytes): a
-// model past it is refused, its reason naming the bound. A stop asked for (rvStop::Requested, looked at before each mesh and primitive) ends
-// the load: the model is left empty.
+// model past it is refused, its reason naming the bound. A stop asked for (rvStop::Requested, looked at
+// before each mesh and primitive) ends the load: the model is left empty.
 
 #include "rvDataPath.h"
 #include "rvGLTFUri.h"
@@ -235,7 +235,7 @@ private:
     // Makes the vertex array of a primitive that passed its checks, from the file's buffers.
     void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
     std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
-    std::string _sFileKey;    // the load's one look at its file (rvFileYieldKey): what it shares is keyed by it
+    std::string _sFileKey; // the load's one look at its file (rvFileYieldKey): what it shares is keyed by it
     std::string _sParseShape; // what else than the file shapes its parse (the bound on data URIs)
     std::string _sPastShared; // why the load passed the bound of all models (it is then refused)
     bool _bStopped = false;                         // a stop was heard during the load

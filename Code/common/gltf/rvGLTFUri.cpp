@@ -146,10 +146,11 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
         return false;
     }
     // Four digits of six bits make three bytes; up to two "=" pad the last group.
-    const uint64_t nPad = !bBase64 || nChars == 0 || aLast[1] != '=' ? 0 : nChars >= 2 && aLast[0] == '=' ? 2 : 1;
+    const uint64_t nPad = !bBase64 || nChars == 0 || aLast[1] != '=' ? 0
+                          : nChars >= 2 && aLast[0] == '='           ? 2
+                                                                     : 1;
     const uint64_t nDigits = nChars - nPad;
-    const uint64_t nHeld =
-        bBase64 ? nDigits / 4 * 3 + (nDigits % 4 >= 2 ? nDigits % 4 - 1 : 0) : nChars;
+    const uint64_t nHeld = bBase64 ? nDigits / 4 * 3 + (nDigits % 4 >= 2 ? nDigits % 4 - 1 : 0) : nChars;
     if (nHeld > nMaxBytes)
     {
         *psWhy = "is a data URI of " + std::to_string(nHeld) + " bytes, more than the " +
@@ -195,8 +196,8 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
     if (nBadAt != std::string::npos)
     {
         pBytes->clear();
-        *psWhy = "is a data URI whose base64 data holds " + rvQuoted(std::string(1, cBad)) + " at character " +
-                 std::to_string(nBadAt + 1);
+        *psWhy = "is a data URI whose base64 data holds " + rvQuoted(std::string(1, cBad)) +
+                 " at character " + std::to_string(nBadAt + 1);
         return false;
     }
     const uint64_t nLeft = nDigits % 4;

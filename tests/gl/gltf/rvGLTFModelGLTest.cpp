@@ -223,7 +223,8 @@ TEST_F(GLTFModelGL, AccessorsFromOneByteOfDifferentLengthsAreDrawnWhole)
     const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
     bin.append(reinterpret_cast<const char*>(indices), sizeof indices);
     dir.WriteFile("Data/square.bin", bin);
-    dir.WriteFile("Data/square.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+    dir.WriteFile("Data/square.gltf",
+                  R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
         "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":2},
                                  {"attributes":{"POSITION":1},"indices":3}]}],
         "buffers":[{"uri":"square.bin","byteLength":60}],

@@ -127,10 +127,10 @@ TEST_F(GLTFSharedUploadGL, EachDistinctDataIsUploadedOnceWhicheverPrimitivesName
 }
 
 // The bound on what a model asks of GL: three meshes of distinct positions (each in a file of its
-// own) beside their shared indices (in another). A bound they reach exactly uploads all, also when each primitive names its positions as
-// its normals too (counted once); one byte less leaves the last out, named once with why; a bound
-// below the first primitive leaves nothing to draw: the model is refused, its reason naming the
-// first with why and the others by place. The model draws what it holds.
+// own) beside their shared indices (in another). A bound they reach exactly uploads all, also when each
+// primitive names its positions as its normals too (counted once); one byte less leaves the last out, named
+// once with why; a bound below the first primitive leaves nothing to draw: the model is refused, its reason
+// naming the first with why and the others by place. The model draws what it holds.
 TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
 {
     rvTest::SharedBufferModel shape;
@@ -231,7 +231,7 @@ TEST_F(GLTFSharedUploadGL, ModelsNamingOneFileDrawFromOneGLBuffer)
         std::vector<std::unique_ptr<rvGLTFModel>> models;
         for (int m = 0; m <= kModels; ++m)
         {
-            const std::string path = m == 0 ? "Data/a/first.gltf"
+            const std::string path = m == 0         ? "Data/a/first.gltf"
                                      : m == kModels ? "Data/a/twice.gltf"
                                                     : "Data/a/m" + std::to_string(m) + ".gltf";
             models.push_back(std::make_unique<rvGLTFModel>());

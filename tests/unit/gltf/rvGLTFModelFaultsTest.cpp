@@ -447,8 +447,11 @@ TEST(GLTFModel, DataUrisPastTheirBoundAreNamed)
         uint64_t nBound;
         bool bLoads;
     } cases[] = {
-        {base64, 128, true},   {base64, 127, false},           {"data:," + escaped, 128, true},
-        {"data:," + escaped, 127, false}, {base64, kGLTFMaxDataUriBytes, true},
+        {base64, 128, true},
+        {base64, 127, false},
+        {"data:," + escaped, 128, true},
+        {"data:," + escaped, 127, false},
+        {base64, kGLTFMaxDataUriBytes, true},
     };
     rvTest::TempWorkDir dir;
     for (const auto& c : cases)
@@ -463,8 +466,9 @@ TEST(GLTFModel, DataUrisPastTheirBoundAreNamed)
         EXPECT_EQ(model.Load("Data/m.gltf"), c.bLoads) << model._sError;
         if (!c.bLoads)
         {
-            EXPECT_EQ(model._sError, "cannot be used: its buffer " + rvQuoted(c.uri) +
-                                         " is a data URI of 128 bytes, more than the 127 a data URI may hold");
+            EXPECT_EQ(model._sError,
+                      "cannot be used: its buffer " + rvQuoted(c.uri) +
+                          " is a data URI of 128 bytes, more than the 127 a data URI may hold");
         }
     }
     EXPECT_EQ(rvGLTFModel::kMaxDataUriBytes, uint64_t(64) << 20);
@@ -482,9 +486,9 @@ bool CountingLook()
 
 // A data URI is decoded in steps that hear a stop: one of 3 MB (4 MB of base64 text) is looked at
 // between its steps of 1 MB, three times as it is counted and three as it is decoded, so a load left
-// alone asks eight times (twice more: before its mesh and its second primitive); one stopped at the second ask ends there,
-// nothing held, the model unloaded and nothing said (no fault of the file); the next load reads it
-// whole.
+// alone asks eight times (twice more: before its mesh and its second primitive); one stopped at the second
+// ask ends there, nothing held, the model unloaded and nothing said (no fault of the file); the next load
+// reads it whole.
 TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
 {
     rvTest::StopGuard guard;
