@@ -20,7 +20,7 @@
 // lists each frame's name and time ("frame-03.ppm 39.375 s") (MORVANE_FRAME_SIZE=WxH,
 // default 1280x720, each side 1 to 4096, BenchFrameSize.h; MORVANE_FRAME_TIMES="t1,t2,..." in
 // seconds for frames at other times, e.g. around the cuts: all of them, the numbers wider past 100
-// frames). A size it refuses, a time that is not one of the demo, a frame not written, or a vector
+// frames; MORVANE_FRAME_TIMES="every:S" for a frame every S seconds of the whole demo). A size it refuses, a time that is not one of the demo, a frame not written, or a vector
 // display that could not be set up (its lines missing from the frames) is named on stderr, and the
 // run fails (morvane_bench exits 1).
 // MORVANE_FRAME_RUNUP says how the timeline reaches each time (BenchFrameClock.h: "alone",
@@ -211,6 +211,18 @@ DumpTimeList DumpTimes(float length)
         return list;
     }
     std::string text(asked);
+    // "every:S": a frame every S seconds from the start to the end (S at least 0.05).
+    if (text.rfind("every:", 0) == 0)
+    {
+        char* end = nullptr;
+        const float step = std::strtof(text.c_str() + 6, &end);
+        if (end == text.c_str() + 6 || *end != '\0' || !(step >= 0.05f) || !std::isfinite(step))
+            list.dropped.push_back("\"" + text + "\" is not a step of 0.05 s or more");
+        else
+            for (long i = 0; float(double(i) * double(step)) < length; ++i)
+                list.times.push_back(float(double(i) * double(step)));
+        return list;
+    }
     size_t begin = 0;
     for (;;)
     {

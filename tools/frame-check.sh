@@ -4,7 +4,11 @@
 # within 2/255 per channel (tools/compare-frames.py). It says which two revisions it compares, at
 # which size, and each frame's time.
 #
-#   tools/frame-check.sh [BASE_REV]        (default: main)
+#   tools/frame-check.sh [--every S | --times T1,T2,...] [BASE_REV]        (default: main)
+#
+# --every S compares a frame every S seconds of the whole demo (--every 2: about a hundred frames),
+# --times the frames at the times listed; by default the dump's own fifteen times
+# (MORVANE_FRAME_TIMES says the same: "every:S" or "t1,t2,...").
 #
 # The base revision is exported into a temporary directory with the current dump benchmark added,
 # and only morvane_bench is built there. Both runs read the current tree's generated assets.
@@ -15,6 +19,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --every) export MORVANE_FRAME_TIMES="every:${2:?frame-check: --every takes a step in seconds}"; shift 2 ;;
+    --times) export MORVANE_FRAME_TIMES="${2:?frame-check: --times takes a list of seconds}"; shift 2 ;;
+    -*) echo "frame-check: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 BASE="${1:-main}"
 BUILD_DIR="${MORVANE_BUILD_DIR:-build}"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <memory>
 #include <unordered_map>
@@ -21,9 +22,11 @@
 
 namespace
 {
+// The characters that part the pieces of a line: a blank, a tab, and the vertical tab and form
+// feed that some editors and old tools leave between them (C's white space, less the line ends).
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // The longest numeric prefix of a piece; false when the piece does not begin with a number.
@@ -35,13 +38,19 @@ bool ReadFloat(const std::string& piece, float& value)
     return end != begin;
 }
 
-// A piece that is a finite number whole ("1abc" and "inf" are not).
-bool ReadWholeFloat(const std::string& piece, float& value)
+// A piece that is a number whole ("1abc" is not; "inf" is).
+bool IsWholeNumber(const std::string& piece, float& value)
 {
     const char* begin = piece.c_str();
     char* end = nullptr;
     value = std::strtof(begin, &end);
-    return end != begin && end == begin + piece.size() && std::isfinite(value);
+    return end != begin && end == begin + piece.size();
+}
+
+// A piece that is a finite number whole ("1abc" and "inf" are not).
+bool ReadWholeFloat(const std::string& piece, float& value)
+{
+    return IsWholeNumber(piece, value) && std::isfinite(value);
 }
 
 // A whole number written whole: an optional sign and decimal digits, nothing else ("3abc", "1e20",
@@ -57,7 +66,7 @@ bool ReadWholeInt(const std::string& piece, int& value, bool& bPast)
     return true;
 }
 
-// The pieces between blanks and tabs.
+// The pieces between blanks (IsBlank).
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> words;
@@ -131,21 +140,28 @@ void SayNamed(const std::string& sWhere, const rvNamedList& list, const Wording&
              list.Said().c_str(), bOne ? w.pszAfterOne : w.pszAfterMany);
 }
 
-// Lines of a text that cannot be read: said once together, each with its number, its start and
-// why, the first rvNamedList::kMaxNamed by name and the rest counted.
+// Lines of a text named for one outcome (by default: they cannot be read, and are skipped): said
+// once together, each with its number, its start and why, the first rvNamedList::kMaxNamed by name
+// and the rest counted.
 struct UnreadLines
 {
+    Wording wording{"line", "lines", "cannot be read", "cannot be read", "it is skipped", "they are skipped"};
     rvNamedList lines;
-    void Note(const std::string& line, int number, const char* pszWhy)
+    void Note(const std::string& line, int number, const std::string& sWhy)
     {
-        lines.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line) + " (" + pszWhy + ")");
+        lines.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line) + " (" + sWhy + ")");
     }
-    void Say(const std::string& sWhere) const
-    {
-        SayNamed(sWhere, lines,
-                 {"line", "lines", "cannot be read", "cannot be read", "it is skipped", "they are skipped"});
-    }
+    void Say(const std::string& sWhere) const { SayNamed(sWhere, lines, wording); }
 };
+
+// The first of the pieces from the given one on that is not a number whole; null when all are.
+const std::string* FirstNotNumber(const std::vector<std::string>& pieces, size_t from)
+{
+    float value = 0.f;
+    for (size_t i = from; i < pieces.size(); ++i)
+        if (!IsWholeNumber(pieces[i], value)) return &pieces[i];
+    return nullptr;
+}
 
 // A whole file read from the archive as text; false (and why, when asked) when it cannot be read.
 bool ReadText(const rvDataPath& path, std::string& text, std::string* psWhy = nullptr)
@@ -157,8 +173,9 @@ bool ReadText(const rvDataPath& path, std::string& text, std::string* psWhy = nu
     return true;
 }
 
-// Calls handle(line, number) for every line of a text (a zero byte is one of its line's); numbers
-// start at 1 and count "\n", "\r\n" and a lone "\r" as one line end each. Every
+// Calls handle(line, number) for every line of a text (a zero byte is one of its line's), without
+// its comment: a '#' anywhere starts one that runs to the line's end. Numbers start at 1 and count
+// "\n", "\r\n" and a lone "\r" as one line end each. Every
 // kLinesPerStopCheck lines the stop request is looked at: when it is set the text ends there.
 constexpr int kLinesPerStopCheck = 1 << 16;
 template <class Handler> void ForEachLine(const std::string& text, Handler handle)
@@ -178,7 +195,8 @@ template <class Handler> void ForEachLine(const std::string& text, Handler handl
         const char* start = p;
         while (p < end && *p != '\r' && *p != '\n')
             ++p;
-        const char* stop = p;
+        const char* hash = static_cast<const char*>(std::memchr(start, '#', size_t(p - start)));
+        const char* stop = hash ? hash : p;
         while (stop > start && IsBlank(stop[-1]))
             --stop;
         handle(std::string(start, stop), number);
@@ -269,7 +287,6 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
     *pFault = OBJ_FaceFault();
     enum Form
     {
-        FORM_NONE,
         FORM_P,
         FORM_PT,
         FORM_PN,
@@ -283,7 +300,7 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
         bool bPast = false;
         if (!ReadWholeInt(piece, value, bPast))
         {
-            pFault->pszWhy = "has an index that is not a whole number";
+            pFault->sWhy = "has an index that is not a whole number";
             return false;
         }
         index = value == 0 ? -1 : OBJ_ResolveIndex(value, int(length > size_t(INT_MAX) ? INT_MAX : length));
@@ -297,20 +314,21 @@ bool OBJ_Loader::MakeFaceVertices(std::vector<OBJ_Vertex>& aOut, const std::vect
 
     std::vector<OBJ_Vertex> corners;
     bool allHaveNormals = true;
-    Form form = FORM_NONE;
     std::vector<std::string> parts;
     for (const std::string& piece : Words(OBJ_TextAfterKeyword(sLine)))
     {
+        // A corner is v, v/vt, v//vn or v/vt/vn (a final '/' adds no slot: "1/" is v).
         OBJ_SplitText(piece, parts, '/');
-        if (parts.size() == 1)
-            form = FORM_P;
-        else if (parts.size() == 2)
-            form = FORM_PT;
-        else if (parts.size() == 3)
-            form = parts[1].empty() ? FORM_PN : FORM_PTN;
-        if (form == FORM_NONE) continue; // a first piece of another shape yields no corner
-        const size_t needed = form == FORM_P ? 1 : (form == FORM_PT ? 2 : 3);
-        if (parts.size() < needed) return false;
+        if (parts.size() > 3)
+        {
+            pFault->sWhy = "has a corner " + QuotedStart(piece) + " of " + std::to_string(parts.size()) +
+                           " slots, not v, v/vt, v//vn or v/vt/vn";
+            return false;
+        }
+        const Form form = parts.size() == 1   ? FORM_P
+                          : parts.size() == 2 ? FORM_PT
+                          : parts[1].empty()  ? FORM_PN
+                                              : FORM_PTN;
 
         OBJ_Vertex corner;
         int index = 0;
@@ -488,6 +506,22 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
     // with a coordinate that is not a finite number: each said once, with its line.
     rvNamedList longFaces, overBudgetFaces, notFinite;
     UnreadLines unread;
+    // Vertex lines whose numbers are read and that go on past them with what is not a number: a
+    // separator some tool wrote that the reader does not take, or garbage. The vertex is kept, so
+    // that the indices of later faces name what the file means them to.
+    UnreadLines inPart;
+    inPart.wording = {"line",
+                      "lines",
+                      "is read in part",
+                      "are read in part",
+                      "its numbers are read, the rest is not",
+                      "their numbers are read, the rest is not"};
+    auto notePast =
+        [&](const std::vector<std::string>& pieces, size_t nTaken, const std::string& line, int number)
+    {
+        if (const std::string* pPiece = FirstNotNumber(pieces, nTaken))
+            inPart.Note(line, number, "has a piece " + QuotedStart(*pPiece) + " past its numbers");
+    };
     // Faces with an index of 0 or past what was read before them, each with the first such index.
     rvNamedList outside;
     rvNamedList linesAndPoints; // "l" and "p" elements, not drawn
@@ -529,23 +563,36 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         else
                             name = (key == "o" || key == "g") ? OBJ_TextAfterKeyword(line) : "unnamed";
                     }
+                    else if ((key == "v" || key == "vn" || key == "vt") &&
+                             line.find('\0') != std::string::npos)
+                    {
+                        // A number read stops at a zero byte where the file's text goes on ("0<NUL>5"
+                        // would read as 0): a vertex line that holds one is not read.
+                        return unread.Note(line, number, "holds a zero byte");
+                    }
                     else if (key == "v" || key == "vn")
                     {
+                        // x y z, then for a "v" a w or a colour (r g b), not used; what follows
+                        // the numbers is named.
+                        const std::vector<std::string> pieces = Words(OBJ_TextAfterKeyword(line));
                         float xyz[3];
-                        if (!ReadFloats(Words(OBJ_TextAfterKeyword(line)), 3, xyz))
+                        if (!ReadFloats(pieces, 3, xyz))
                             return unread.Note(line, number, "has fewer than three numbers");
                         if (!std::isfinite(xyz[0] + xyz[1] + xyz[2]))
                             notFinite.AddDistinct("line " + std::to_string(number) + " " + QuotedStart(line));
                         (key == "v" ? positions : normals).emplace_back(xyz[0], xyz[1], xyz[2]);
+                        notePast(pieces, 3, line, number);
                     }
                     else if (key == "vt")
                     {
                         // u, then v (0 when not given); a w is not used.
                         const std::vector<std::string> pieces = Words(OBJ_TextAfterKeyword(line));
                         float uv[2] = {0.f, 0.f};
-                        if (!ReadFloats(pieces, std::min<size_t>(std::max<size_t>(pieces.size(), 1), 2), uv))
+                        const size_t nTaken = std::min<size_t>(std::max<size_t>(pieces.size(), 1), 2);
+                        if (!ReadFloats(pieces, nTaken, uv))
                             return unread.Note(line, number, "is not one or two numbers");
                         texCoords.emplace_back(uv[0], uv[1]);
+                        notePast(pieces, nTaken, line, number);
                     }
                     else if (key == "f")
                     {
@@ -557,7 +604,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
                         OBJ_FaceFault fault;
                         if (!MakeFaceVertices(corners, positions, texCoords, normals, line, &fault))
                         {
-                            if (!fault.bIndex) return unread.Note(line, number, fault.pszWhy);
+                            if (!fault.bIndex) return unread.Note(line, number, fault.sWhy);
                             outside.AddDistinct("line " + std::to_string(number) + " (" + fault.pszList +
                                                 " " + fault.sIndex + " of " + std::to_string(fault.nLength) +
                                                 ")");
@@ -616,6 +663,7 @@ bool OBJ_Loader::ReadObjText(const std::string& sText, const std::string& sPath,
              {"vertex or normal", "vertices or normals", "is not finite", "are not finite numbers",
               "the faces that use it are left out", "the faces that use them are left out"});
     unread.Say(sWhere);
+    inPart.Say(sWhere);
     SayNamed(sWhere, outside,
              {"face names", "faces name", "what was not read before it", "what was not read before them",
               "it is skipped", "they are skipped"});

@@ -6,8 +6,14 @@
 //
 // Lines that cannot be read are skipped whole and said once for the file, each with its number,
 // its start and why (the first sixteen by name, the rest counted): a face with fewer than three
-// corners or an index that is not a whole number ("3abc", "1e20"), a "v"/"vn" line with fewer than
-// three numbers, a "vt" line with none, and a number piece that does not begin with a number.
+// corners, an index that is not a whole number ("3abc", "1e20") or a corner of more than three
+// slots ("1/1/1/1"; a corner is v, v/vt, v//vn or v/vt/vn), a "v"/"vn" line with fewer than three
+// numbers, a "vt" line with none, a number piece that does not begin with a number, and a
+// "v"/"vn"/"vt" line that holds a zero byte. Blanks, tabs, vertical tabs and form feeds part the
+// pieces of a line alike, and a '#' anywhere starts a comment that runs to the line's end. A
+// "v"/"vn"/"vt" line that goes on past its numbers with a piece that is not a number (lines parted
+// by a separator the reader does not take read as one) is read in part: its vertex is kept, so that
+// later faces name what the file means, and the line is said apart with that piece.
 // Faces with an index of 0 or beyond what was read before them (past the int range too) are
 // skipped and said apart, each with its first such index as written; so are the "usemtl" names
 // that faces are drawn under and no library holds, and the lines of a library that cannot be read
@@ -57,7 +63,7 @@ struct OBJ_FaceFault
     size_t nLength = 0;       // the length of its list when the line was read
     const char* pszList = ""; // "vertex", "texture coordinate" or "normal"
     // Why the line cannot be read, when it names no index outside its list.
-    const char* pszWhy = "has fewer than three corners";
+    std::string sWhy = "has fewer than three corners";
 };
 
 struct OBJ_Mesh
@@ -127,9 +133,9 @@ public:
 };
 
 // Text helpers of the reader.
-// The first run of characters that are neither blank nor tab.
+// The first run of characters that are not blanks (a blank, tab, vertical tab or form feed).
 std::string OBJ_KeywordOf(const std::string& sLine);
-// Everything after that run, blanks and tabs trimmed on both sides.
+// Everything after that run, blanks trimmed on both sides.
 std::string OBJ_TextAfterKeyword(const std::string& sLine);
 // Empties aOut, then appends the pieces between delimiters (empty pieces between two adjacent
 // delimiters kept, none after a final delimiter).

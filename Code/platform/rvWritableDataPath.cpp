@@ -154,25 +154,29 @@ void rvWritableDataPath::Resolve()
 bool rvWritableDataPath::Save(const std::string& bytes, std::string& sWhy) const
 {
     // The disk as it is now.
-    rvWritableDataPath now(_Path, _pszSuffix, _pszWhat);
-    if (now._eState != State::Writable)
+    return rvWritableDataPath(_Path, _pszSuffix, _pszWhat).SaveAsFound(bytes, sWhy);
+}
+
+bool rvWritableDataPath::SaveAsFound(const std::string& bytes, std::string& sWhy) const
+{
+    if (_eState != State::Writable)
     {
-        sWhy = now._sWhy;
+        sWhy = _sWhy;
         return false;
     }
-    const int folder = OpenBelow(now._sData, now._sFolder);
+    const int folder = OpenBelow(_sData, _sFolder);
     if (folder < 0)
     {
         // A folder swapped for a link out of Data/ since it was found is named as found at load.
         const int error = errno;
-        const std::string where = WhereNow(now._sFolder);
-        sWhy = Inside(where, now._sData)
+        const std::string where = WhereNow(_sFolder);
+        sWhy = Inside(where, _sData)
                    ? std::string("cannot be written: ") + std::strerror(error)
                    : std::string("lies in a folder that ") + kLeadsOut + ", to " + rvQuoted(where);
         return false;
     }
     std::string why;
-    const bool saved = rvSaveFileAt(folder, now._sLeaf, bytes, why);
+    const bool saved = rvSaveFileAt(folder, _sLeaf, bytes, why);
     close(folder);
     if (!saved) sWhy = "cannot be written: " + why;
     return saved;

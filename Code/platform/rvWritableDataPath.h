@@ -44,6 +44,12 @@ public:
     // otherwise false with sWhy for a message "<file> <why>" (a refusal as Why() says it, or
     // "cannot be written: <cause>"), nothing said.
     bool Save(const std::string& bytes, std::string& sWhy) const;
+    // The write Save makes once it has asked the disk: into the folder as this found it, without
+    // asking again. Whatever has changed on the way since, no link is followed: a folder swapped
+    // for a link meanwhile fails the write, named where it leads ("lies in a folder that leads
+    // outside ..."), and nothing is written. Apart from Save so that the disk can be changed between
+    // the finding and the write, as another process may do between Save's two steps.
+    bool SaveAsFound(const std::string& bytes, std::string& sWhy) const;
 
 private:
     enum class State

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -135,23 +136,24 @@ TEST(OBJ_Loader, MalformedLinesAreSkippedAndTruncationsAreSafe)
     // The lines that cannot be read are said once, and apart the faces that name what is not there.
     EXPECT_EQ(
         testing::internal::GetCapturedStderr(),
-        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 5 lines cannot be read: line 4 \"v 1 2\" (has fewer "
+        "morvane: warning: OBJ \"Data/meshes/bad.obj\": 6 lines cannot be read: line 4 \"v 1 2\" (has fewer "
         "than three numbers), line 5 \"v x 1 1\" (has fewer than three numbers), line 8 \"vn 0 0\" (has "
         "fewer "
-        "than three numbers), line 9 \"f 1 2\" (has fewer than three corners) and line 15 \"f a b c\" (has "
+        "than three numbers), line 9 \"f 1 2\" (has fewer than three corners), line 15 \"f a b c\" (has "
         "an "
-        "index that is not a whole number); they are skipped\n"
+        "index that is not a whole number) and line 16 \"f 1 2 3 1/2/3/4\" (has a corner \"1/2/3/4\" of 4 "
+        "slots, not v, v/vt, v//vn or v/vt/vn); they are skipped\n"
         "morvane: warning: OBJ \"Data/meshes/bad.obj\": 4 faces name what was not read before them: line 10 "
         "(vertex 4 of 3), line 11 (vertex 0 of 3), line 12 (vertex -4 of 3) and line 13 (texture coordinate "
         "3 "
         "of 2); they are skipped\n");
-    // Kept: "f 1/ 2 3" (no piece after a final '/': position only), "f 1 2 3 1/2/3/4" (the
-    // fourth piece reuses the plain form) and the last line without a newline; every other face
-    // line names something that was never read.
+    // Kept: "f 1/ 2 3" (no piece after a final '/': position only) and the last line without a
+    // newline; every other face line names something that was never read or cannot be read.
     ASSERT_EQ(loader._aMeshes.size(), 1u);
     EXPECT_EQ(loader._aMeshes[0]._sName, "");
-    EXPECT_EQ(loader._aIndices, (std::vector<uint32_t>{3, 0, 1, 2, 4, 3, 4, 5, 6, 3, 7, 8, 9}));
-    EXPECT_EQ(loader._aVertices[3]._vPosition, glm::vec3(0, 0, 0));
+    EXPECT_EQ(loader._aIndices, (std::vector<uint32_t>{3, 0, 1, 2, 3, 3, 4, 5}));
+    EXPECT_EQ(loader._aVertices[0]._vPosition, glm::vec3(0, 0, 0));
+    EXPECT_EQ(loader._aVertices[3]._vPosition, glm::vec3(0, 1, 0));
 
     for (size_t n = 0; n < text.size(); n += 3)
     {
@@ -430,8 +432,10 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
         emojiShown += "\xf0\x9f\x98\x80";
     const struct
     {
-        std::string line; // the fourth line, a face after it
-        std::string said; // after "line 4 "
+        std::string line;              // the fourth line, a face after it
+        std::string said;              // after "line 4 "
+        bool bInPart = false;          // its numbers read, not skipped
+        std::string after = "f 1 2 3"; // a face after it, naming what it adds when read in part
     } cases[] = {
         {"f 3abc 1 2", "\"f 3abc 1 2\" (has an index that is not a whole number)"},
         {"f 1e20 1 2", "\"f 1e20 1 2\" (has an index that is not a whole number)"},
@@ -440,6 +444,18 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
         {std::string("f 1 2\0 3", 8), "\"f 1 2\\u0000 3\" (has an index that is not a whole number)"},
         {std::string("f 1 2\0", 6), "\"f 1 2\\u0000\" (has an index that is not a whole number)"},
         {"f\t1\t2", "\"f\\t1\\t2\" (has fewer than three corners)"},
+        // A number read would stop at a zero byte: the line is not read, wherever the byte lies.
+        {std::string("v 0 0\0 0", 8), "\"v 0 0\\u0000 0\" (holds a zero byte)"},
+        {std::string("v 0 0 0 \0", 9), "\"v 0 0 0 \\u0000\" (holds a zero byte)"},
+        {std::string("vn 0\0 0 1", 9), "\"vn 0\\u0000 0 1\" (holds a zero byte)"},
+        {std::string("vt 0.5\0", 7), "\"vt 0.5\\u0000\" (holds a zero byte)"},
+        // A corner is v, v/vt, v//vn or v/vt/vn; one of more slots is named, first or later.
+        {"f 1/1/1/1 2 3", "\"f 1/1/1/1 2 3\" (has a corner \"1/1/1/1\" of 4 slots, not v, v/vt, v//vn or "
+                          "v/vt/vn)"},
+        {"f 1 2 3//// 1", "\"f 1 2 3//// 1\" (has a corner \"3////\" of 4 slots, not v, v/vt, v//vn or "
+                          "v/vt/vn)"},
+        {"f 1 2 1/2/3/4/5", "\"f 1 2 1/2/3/4/5\" (has a corner \"1/2/3/4/5\" of 5 slots, not v, v/vt, "
+                            "v//vn or v/vt/vn)"},
         // Cut after the character that reaches the 40th byte, never inside one.
         {"vn 1 " + c1, "\"vn 1 " + c1Shown + "... (has fewer than three numbers)"},
         {"v " + emoji, "\"v " + emojiShown + "... (has fewer than three numbers)"},
@@ -447,24 +463,50 @@ TEST(OBJ_Loader, LinesThatCannotBeReadAreShownAsTheFileHoldsThem)
          "\"v 1 " + std::string(36, 'x') + "\" (has fewer than three numbers)"},
         {"v 1 " + std::string(37, 'x'),
          "\"v 1 " + std::string(36, 'x') + "... (has fewer than three numbers)"},
+        // What follows a vertex line's numbers and is not a number is named, and its vertex kept
+        // (the faces after it name the vertices the file means): a file whose lines are parted by
+        // vertical tabs is one "v" line, not a silent one.
+        {"v 0 0 0\vv 1 0 0\vv 0 1 0\vf 1 2 3",
+         "\"v 0 0 0\\u000bv 1 0 0\\u000bv 0 1 0\\u000bf 1 2 3\" (has a piece \"v\" past its numbers)", true,
+         "v 0 0 1\nf 1 2 5"},
+        {"v 1 2 3 0.5 0.5 0.5 red", "\"v 1 2 3 0.5 0.5 0.5 red\" (has a piece \"red\" past its numbers)",
+         true, "v 0 0 1\nf 1 2 5"},
+        {"vn 0 0 1 up", "\"vn 0 0 1 up\" (has a piece \"up\" past its numbers)", true,
+         "vn 0 1 0\nf 1//2 2//2 3//2"},
+        {"vt 0.5 1 0 1abc", "\"vt 0.5 1 0 1abc\" (has a piece \"1abc\" past its numbers)", true,
+         "vt 0 0\nf 1/2 2/2 3/2"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(rvQuoted(c.line));
         OBJ_Loader loader;
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(loader.ReadObjText(tri + c.line + "\nf 1 2 3\n", "m.obj", kColor, 1.f));
+        ASSERT_TRUE(loader.ReadObjText(tri + c.line + "\n" + c.after + "\n", "m.obj", kColor, 1.f));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "morvane: warning: OBJ \"m.obj\": 1 line cannot be read: line 4 " + c.said +
-                      "; it is skipped\n");
+                  "morvane: warning: OBJ \"m.obj\": 1 line " +
+                      (c.bInPart
+                           ? "is read in part: line 4 " + c.said + "; its numbers are read, the rest is not\n"
+                           : "cannot be read: line 4 " + c.said + "; it is skipped\n"));
         EXPECT_EQ(loader._aIndices, FaceRun(0, 3)); // the face after it is read
     }
-    // Tabs part the numbers as blanks do.
-    OBJ_Loader loader;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(loader.ReadObjText("v\t0\t0 0\nv 1\t0\t0\nv 0 1 0\nf\t1\t2\t3\n", "m.obj", kColor, 1.f));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(loader._aVertices[1]._vPosition, glm::vec3(1, 0, 0));
+    // Tabs, vertical tabs and form feeds part the pieces as blanks do, also before the keyword (a
+    // form feed that starts a page) and after the last piece; a '#' anywhere starts a comment.
+    for (const char blank : {'\t', '\v', '\f'})
+    {
+        SCOPED_TRACE(int(blank));
+        std::string text = "v_0_0 0\n_v 1_0_0_\nv 0 1 0_#_corner\nvt_0.5_1#uv\nvn_0_0_1\n"
+                           "f_1/1/1_2//1_3/1/1_#_one_face\n#_the_end\n";
+        std::replace(text.begin(), text.end(), '_', blank);
+        OBJ_Loader loader;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(loader.ReadObjText(text, "m.obj", kColor, 1.f));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(loader._aIndices, FaceRun(0, 3));
+        EXPECT_EQ(loader._aVertices[1]._vPosition, glm::vec3(1, 0, 0));
+        EXPECT_EQ(loader._aVertices[2]._vPosition, glm::vec3(0, 1, 0));
+        EXPECT_EQ(loader._aVertices[0]._vTexCoord, glm::vec2(0.5f, 1));
+        EXPECT_EQ(loader._aVertices[2]._vNormal, glm::vec3(0, 0, 1));
+    }
 }
 
 // What the reader does not draw or cannot read is named once, bounded: a file of lines and points
@@ -474,9 +516,11 @@ TEST(OBJ_Loader, WhatIsNotReadOrDrawnIsNamedOnce)
     const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     const std::string mapName(100000, 'm');
     rvTest::TempWorkDir dir;
+    // A '#' starts a comment in a library too: "blue" is found and its colour read.
     ASSERT_TRUE(rvTest::BuildArchive(
-        dir, {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " +
-                                     mapName + "\nmap_Ks ok.png\nnewmtl blue\nKd 0 0 1\n"}}));
+        dir,
+        {{"Data/m/lib.mtl", "newmtl red\nKd red 0 0\nKd 0.5\nNs 1abc\nKa 1 1\nillum 2.5\nmap_Kd " + mapName +
+                                "\nmap_Ks ok.png\nnewmtl blue # the sea\nKd 0 0 1 # blue\n"}}));
     const struct
     {
         std::string text;

@@ -133,6 +133,59 @@ TEST(WritableDataPath, AFolderSwappedForALinkOutWhileSavingLeadsNothingOut)
     EXPECT_GT(failed, 0);
 }
 
+// The same swap held still between the two steps of a save, the finding of the folder and the
+// write into it (SaveAsFound): whichever folder on the way became a link since, out of Data/ or to
+// another folder inside it, the write follows no link. It fails, named where the folder leads now,
+// and nothing is made anywhere; the next save asks the disk again; once the folder is back the
+// write lands where it was found.
+TEST(WritableDataPath, AFolderSwappedForALinkAfterItWasFoundIsNotFollowed)
+{
+    const struct
+    {
+        const char* swapped; // the folder made a link
+        const char* link;    // where the link leads, from its folder
+        bool out;            // the link leads outside Data/
+    } cases[] = {
+        {"Data/a", "../out", true},
+        {"Data/a/b", "../../out/b", true},
+        {"Data/a", "inner", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.swapped);
+        rvTest::TempWorkDir dir;
+        const std::string root = fs::canonical(".").string();
+        fs::create_directories("Data/a/b");
+        fs::create_directories("Data/inner/b");
+        fs::create_directories("out/b");
+        const rvWritableDataPath path = Recording("Data/a/b/x.input");
+        ASSERT_FALSE(path.IsRefused()) << path.Why();
+
+        const std::string moved = std::string(c.swapped) + "-moved";
+        fs::rename(c.swapped, moved);
+        fs::create_symlink(c.link, c.swapped);
+        const auto before = Below(root);
+        std::string why;
+        EXPECT_FALSE(path.SaveAsFound("found", why));
+        EXPECT_EQ(why, c.out ? "lies in a folder that " + kLeadsOut + rvQuoted(root + "/out/b")
+                             : std::string("cannot be written: ") + std::strerror(ENOTDIR));
+        EXPECT_EQ(Below(root), before);
+
+        // Asked again, the disk as it is now: refused where it leads out, written through a link
+        // that stays inside.
+        why.clear();
+        EXPECT_EQ(path.Save("again", why), !c.out) << why;
+        EXPECT_EQ(fs::exists("out/b/x.input"), false);
+        EXPECT_EQ(fs::exists("Data/inner/b/x.input"), !c.out);
+
+        fs::remove(c.swapped);
+        fs::rename(moved, c.swapped);
+        why.clear();
+        EXPECT_TRUE(path.SaveAsFound("found", why)) << why;
+        EXPECT_EQ(dir.ReadFile("Data/a/b/x.input"), "found");
+    }
+}
+
 // A name that is a chain of links is followed as far as the system follows one, 40 links, and no
 // further, by a person's save and a data file's alike: a longer chain is a loop's failure, and
 // nothing is written.

@@ -1,4 +1,5 @@
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "rvMessage.h"
 #include "rvNamedList.h"
 #include "rvStop.h"
@@ -274,7 +275,9 @@ void rvSequence::Update(float dt)
 
     // The pass indexes first what changed since the last frame (attribute editor, drivers,
     // loads); what changed during it (drivers on Start and End) is indexed before the end is
-    // looked at.
+    // looked at. The simulations of the frame share one budget, a nested timeline's with its
+    // parent's.
+    rvSimulationFrame simulations;
     UpdateEffects(_fTime);
     RefreshIndex();
     if (_bPlaying && _fTime > _nFrameMax / 60.0f)
@@ -387,6 +390,8 @@ void rvSequence::RehearseAt(float t, const std::vector<const fxBase*>& items,
     _bSeek = false;
     const Rehearsal rehearsal{items, goOn};
     _pRehearsal = &rehearsal;
+    // A step of the rehearsal is a frame: its simulations share a frame's budget.
+    rvSimulationFrame simulations;
     UpdateEffects(t);
     _pRehearsal = nullptr;
     _bSeek = seek;

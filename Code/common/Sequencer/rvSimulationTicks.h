@@ -1,36 +1,120 @@
 #pragma once
 // The clock of a simulation whose state carries from frame to frame (particles, a flock, a game's
-// bursts): it advances on ticks of a fixed length counted from its effect's start, never by the
-// frame's own time, so that the state a frame shows at a local time is the same at any frame rate
-// and after any run of frames that led there.
+// bursts, a travel summed from a driven speed): it advances on ticks of a fixed length counted
+// from its effect's start, never by the frame's own time, so that the state a frame shows at a
+// local time is the same at any frame rate and after any run of frames that led there.
 //
-// A frame asks for its local time (To); the answer is the ticks to run, [nFirst, nEnd), after
-// putting the state back to its start when bRestart says so. Tick n covers the local times
-// [n, n + 1) / kPerSecond; the state after tick n - 1 is what a frame at a time in tick n shows
-// (a caller that draws between ticks may carry its picture on by At's remainder, never its state).
+// A frame asks for its local time (Run); the clock puts the state where the ticks start from and
+// runs them: tick n covers the local times [n, n + 1) / kPerSecond, and the state after tick n - 1
+// is what a frame at a time in tick n shows (a caller that draws between ticks may carry its
+// picture on by the remainder, never its state). Before each tick the values of its time (its
+// end) are applied (Steps::at: an effect's drivers), and the frame's own after the run.
 //
-// A frame far from the last one stays bounded in cost:
-//  - A simulation that forgets (its state at tick n depends only on the ticks since n - nMemory:
-//    particles that live at most so long, each tick drawing its numbers from the seed and the
-//    tick's number, not from what earlier ticks drew) is restarted nMemory ticks before the time
-//    asked, empty: the same state as a run from the start, at the cost of nMemory ticks.
-//  - One that never forgets (nMemory 0: a flock) is run from its start on a move back, and runs
-//    at most kMaxTicks ticks in all (or fewer, SetMaxTicks, for one whose tick costs more): past
-//    them (ten minutes) its state stays that of the last one.
+// What one frame's simulations do is bounded, whatever the frame asks (a start hours before the
+// timeline's 0, a seek, a move back, a long life or a large count): they share kFrameBudget work
+// units a frame (an rvSimulationFrame open around the frame; outside one, each run has its own),
+// a tick costing kTickCost plus what Steps::cost says (its elements: particles, dots, boids by
+// their neighbours). Within that:
+//  - Play (a move forward of at most kPlayTicks) runs the ticks due. A simulation whose ticks cost
+//    more than the frame may spend runs what it may and falls behind the clock, by kMaxLagTicks at
+//    most: past that it slips (the ticks between are not run) and says so once on stderr. A slow
+//    frame thus never makes the next one slower than the budget.
+//  - Any other move (back, far forward, the first frame) starts from the nearest place the state
+//    can be had exactly and runs the rest: the state where it is (forward), a snapshot (kept every
+//    kSnapshotTicks of local time as the item plays, from states run from the start, bounded in
+//    count and bytes, thinned to every other one when full), an empty state nMemory ticks before
+//    the time (a simulation that forgets: its state depends on its last nMemory ticks only), or
+//    the start. When none of those is in reach of the budget, the state starts afresh (its start)
+//    at the earliest tick the budget reaches before the time asked: a far first move shows the
+//    simulation as if its item had started that long before, not the whole history.
+//  - The ticks run in all are not capped: every simulation moves for as long as its item lasts.
+//  - A stop asked for (rvStop::Requested) is looked at every kStopCheckTicks ticks: the run ends
+//    there and the state stays where the ticks reached.
+// No table grows with the ticks: the snapshots are the only memory of the past.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A copy of a simulation's state (a snapshot), made and read back by the simulation itself.
+class rvSimulationSnapshot
+{
+public:
+    virtual ~rvSimulationSnapshot() = default;
+};
+
+// A snapshot holding a value of the simulation's own type.
+template <class T> class rvSnapshotOf : public rvSimulationSnapshot
+{
+public:
+    explicit rvSnapshotOf(T value) : state(std::move(value)) {}
+    T state;
+};
 
 class rvSimulationTicks
 {
 public:
     static constexpr long kPerSecond = 60;
-    static constexpr long kMaxTicks = 600 * kPerSecond;
     static constexpr double kStep = 1.0 / double(kPerSecond);
+    // What the simulations of one frame may do in all, in work units: a unit is about one element
+    // moved by one tick (a particle aged and moved, a dot stepped, a boid against one neighbour),
+    // so the budget is about a tenth of a second of ticks on this machine, and covers every
+    // simulation of the demo asked alone at any of its times.
+    static constexpr double kFrameBudget = 4.0e6;
+    // What a tick costs beside its elements: the loop, the values of its time applied.
+    static constexpr double kTickCost = 32.0;
+    // The ticks a move forward may span and still be play (the frames of one second at 1 frame a
+    // second); a longer one is a seek.
+    static constexpr long kPlayTicks = kPerSecond;
+    // How far a simulation that cannot keep up may fall behind the clock before it slips.
+    static constexpr long kMaxLagTicks = kPerSecond / 2;
+    // A snapshot every so many ticks of local time (5 s), at first: when the snapshots pass
+    // kMaxSnapshots or kMaxSnapshotBytes, every other one goes and the spacing doubles.
+    static constexpr long kSnapshotTicks = 5 * kPerSecond;
+    static constexpr size_t kMaxSnapshots = 48;
+    static constexpr size_t kMaxSnapshotBytes = size_t(64) << 20;
+    // The stop request is looked at every so many ticks.
+    static constexpr long kStopCheckTicks = 64;
 
+    // What a simulation gives its clock: restart and tick it must; the others it may.
+    struct Steps
+    {
+        // The state back to its start (what Init left, the generator at its seed), to run from
+        // tick nFirst on: 0 at the item's start; later for a simulation that forgets, started
+        // empty its memory before the time, or after a far move.
+        std::function<void(long nFirst)> restart;
+        // Runs tick n.
+        std::function<void(long n)> tick;
+        // Work units of one tick beside kTickCost (none: 1); read once a run.
+        std::function<double()> cost;
+        // The values of a local time applied (an effect's drivers): before each tick at its end's
+        // time, and at the frame's own time after the ticks.
+        std::function<void(double fTime)> at;
+        // A copy of the state and its size in bytes (nBytes), and the state put back from one:
+        // a simulation that never forgets gives them so that a move back is bounded.
+        std::function<std::shared_ptr<const rvSimulationSnapshot>(size_t& nBytes)> save;
+        std::function<void(const rvSimulationSnapshot&)> restore;
+        // Who the simulation is, for the message of one that falls behind.
+        std::function<std::string()> name;
+    };
+
+    // What the last run did.
     struct Plan
     {
-        bool bRestart = false; // put the state back to its start (empty) before running
-        long nFirst = 0;       // the first tick to run
-        long nEnd = 0;         // one past the last
+        enum Start
+        {
+            kGoOn,    // from where the state was
+            kRestore, // from a snapshot
+            kRestart, // from the start (nFirst 0), or empty nMemory ticks before the time
+            kAfresh,  // from the start at the earliest tick the budget reaches (not exact)
+        };
+        Start eStart = kGoOn;
+        bool bRestart = false; // the state was put back to its start (kRestart, kAfresh)
+        long nFirst = 0;       // the first tick run
+        long nEnd = 0;         // one past the last run
+        bool bStopped = false; // a stop ended it before nEnd reached the time
         long Count() const { return nEnd - nFirst; }
     };
 
@@ -43,30 +127,78 @@ public:
     // The time of a tick's start.
     static double TimeOf(long nTick) { return double(nTick) * kStep; }
 
-    // The ticks that bring the state to local time fTime, from the ticks run so far; the plan is
-    // taken as run (Done() is its nEnd).
-    Plan To(double fTime);
-    // What a simulation that forgets remembers, in ticks, for the plans after this (its particles'
-    // longest life may be a driven value); 0 for one that never forgets.
-    void SetMemory(long nMemory) { _nMemory = nMemory; }
-    // The ticks a simulation that never forgets runs in all, at most kMaxTicks (the default).
-    void SetMaxTicks(long nMax) { _nMaxTicks = nMax < kMaxTicks ? nMax : kMaxTicks; }
-    // To(fTime), run: fnRestart() when the plan restarts, then fnTick(n) for each of its ticks.
+    // Brings the state to local time fTime as said above.
+    Plan Run(double fTime, const Steps& steps);
+    // The same with a restart and a tick only (no snapshots, a unit's cost a tick).
     template <class Restart, class Tick> Plan Run(double fTime, Restart fnRestart, Tick fnTick)
     {
-        const Plan plan = To(fTime);
-        if (plan.bRestart) fnRestart();
-        for (long n = plan.nFirst; n < plan.nEnd; ++n)
-            fnTick(n);
-        return plan;
+        Steps steps;
+        steps.restart = [&fnRestart](long) { fnRestart(); };
+        steps.tick = [&fnTick](long n) { fnTick(n); };
+        return Run(fTime, steps);
     }
-    // Back at the start: nothing run.
-    void Reset() { _nDone = 0; }
+
+    // What a simulation that forgets remembers, in ticks, for the runs after this (its particles'
+    // longest life may be a driven value); 0 for one that never forgets.
+    void SetMemory(long nMemory) { _nMemory = nMemory > 0 ? nMemory : 0; }
+    long Memory() const { return _nMemory; }
+    // Back at the start: nothing run, no snapshot, nothing said.
+    void Reset();
     // Ticks run so far (the next tick to run).
     long Done() const { return _nDone; }
+    // Whether the state is that of a run from the start (not started afresh, not slipped).
+    bool Exact() const { return _nDone >= _nExactAt; }
+    // Ticks the clock is behind the last time asked (a simulation that cannot keep up).
+    long Behind() const { return _nBehind; }
+    // The snapshots kept, their bytes, and their spacing in ticks.
+    size_t Snapshots() const { return _aSnapshots.size(); }
+    size_t SnapshotBytes() const { return _nSnapshotBytes; }
+    long SnapshotSpacing() const { return _nSpacing; }
+    // The ticks a run may afford at a cost a tick (with kTickCost), from the budget left.
+    static long Affordable(double fCost);
+
+    // The plan of the clock before the budget: ten minutes at most for one that never forgets,
+    // left to the simulations that do not run through Run(fTime, steps) yet.
+    static constexpr long kMaxTicks = 600 * kPerSecond;
+    void SetMaxTicks(long nMax) { _nMaxTicks = nMax < kMaxTicks ? nMax : kMaxTicks; }
+    Plan To(double fTime);
 
 private:
+    struct Snapshot
+    {
+        long nTick = 0;
+        size_t nBytes = 0;
+        std::shared_ptr<const rvSimulationSnapshot> pState;
+    };
+    void Keep(const Steps& steps);
+    const Snapshot* Nearest(long nTarget, long nAfter) const;
+
     long _nMemory;
     long _nMaxTicks = kMaxTicks;
     long _nDone = 0;
+    long _nExactAt = 0; // the state is that of a run from the start from this tick on
+    bool _bStarted = false;
+    long _nBehind = 0;
+    bool _bSaidBehind = false;
+    long _nSpacing = kSnapshotTicks;
+    size_t _nSnapshotBytes = 0;
+    std::vector<Snapshot> _aSnapshots; // by tick
+};
+
+// The budget of one frame's simulations: open one around a frame (the timeline's update does);
+// runs inside it share kFrameBudget. One opened inside another is the same frame.
+class rvSimulationFrame
+{
+public:
+    rvSimulationFrame();
+    ~rvSimulationFrame();
+    rvSimulationFrame(const rvSimulationFrame&) = delete;
+    rvSimulationFrame& operator=(const rvSimulationFrame&) = delete;
+    // The work units left to the frame open (kFrameBudget outside one).
+    static double Left();
+    // Work done: taken from the frame open, if any.
+    static void Spend(double fUnits);
+
+private:
+    bool _bOuter;
 };

@@ -1,5 +1,6 @@
 #include "rvGLTFAccessor.h"
 
+#include "Factory/rvJson.h"
 #include "rvReadFile.h"
 
 #include <tiny_gltf.h>
@@ -87,14 +88,66 @@ std::string N(uint64_t n)
     return std::to_string(n);
 }
 
+// A number as the file writes it. The parser holds some in an int (4000000000 wrapped to
+// -294967296, 4294967299 to 3) and drops a negative or fractional one where it takes a size (for 0):
+// the reader reads and names them from the JSON.
+struct Written
+{
+    bool bWhole = false; // a whole number from 0 to 2^64 - 1: n
+    uint64_t n = 0;
+    std::string s; // as written
+};
+
+Written WrittenOf(const Json::Value& v)
+{
+    Written w;
+    const bool bInteger = v.type() == Json::intValue || v.type() == Json::uintValue;
+    w.bWhole = bInteger && (v.type() == Json::uintValue || v.asLargestInt() >= 0);
+    if (w.bWhole) w.n = v.asLargestUInt();
+    w.s = w.bWhole ? std::to_string(w.n) : bInteger ? std::to_string(v.asLargestInt()) : rvJson::Shown(v);
+    return w;
+}
+
+// Whether the parser holds v (absent, or a whole number of an int's range) as the file writes it.
+bool HeldAsInt(const Json::Value& v)
+{
+    return v.isNull() || ((v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt());
+}
+
+// Why a byte count (an offset or a stride) the file writes as v is none, or "" (absent or whole).
+std::string WhyNotBytes(const char* pszName, const Json::Value& v)
+{
+    if (v.isNull() || WrittenOf(v).bWhole) return std::string();
+    return std::string("its ") + pszName + " of " + WrittenOf(v).s + " is not a whole number of bytes";
+}
+
+// Why buffer view n of m, as its JSON v writes it, cannot be read from, or "": the numbers the
+// parser does not hold as written.
+std::string WhyNotViewAsWritten(const Json::Value& v, size_t n)
+{
+    const std::string sView = "buffer view " + N(n) + ": ";
+    const Json::Value& buffer = rvJson::Member(v, "buffer");
+    if (!HeldAsInt(buffer)) return sView + "buffer " + WrittenOf(buffer).s + " is out of range";
+    for (const char* pszName : {"byteOffset", "byteStride"})
+    {
+        const std::string why = WhyNotBytes(pszName, rvJson::Member(v, pszName));
+        if (!why.empty()) return sView + why;
+    }
+    return std::string();
+}
+
 // A window of nCount elements of nElem bytes from byte nOffset of buffer view nView: their first
 // byte into *ppData and the bytes from one to the next into *pnStride (the view's byteStride, or
 // nElem when bPacked or it has none). Returns why they are not all inside it and its buffer, or "".
-std::string Window(const tinygltf::Model& m, const rvGLTFAccessors& bytes, int nView, size_t nOffset,
-                   size_t nElem, size_t nCount, bool bPacked, const unsigned char** ppData, size_t* pnStride)
+// bytes: the model's buffers as the accessors read them; aViewWhy: why each buffer view cannot be
+// read from as the file writes it ("": it can; none past it).
+std::string Window(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                   const std::vector<std::string>& aViewWhy, int nView, size_t nOffset, size_t nElem,
+                   size_t nCount, bool bPacked, const unsigned char** ppData, size_t* pnStride)
 {
     if (nView < 0 || size_t(nView) >= m.bufferViews.size())
         return "buffer view " + std::to_string(nView) + " is out of range";
+    if (size_t(nView) < aViewWhy.size() && !aViewWhy[size_t(nView)].empty()) return aViewWhy[size_t(nView)];
     const tinygltf::BufferView& bv = m.bufferViews[size_t(nView)];
     const std::string sView = "buffer view " + N(size_t(nView));
     if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size())
@@ -128,10 +181,41 @@ std::string WhyNotElements(const tinygltf::Accessor& acc)
     return std::string();
 }
 
-// Reads the elements of acc (no buffer view, or a sparse part) to the end of out; why it cannot,
-// or "" (out is then as it was).
-std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes, const tinygltf::Accessor& acc,
-                      std::vector<unsigned char>& out)
+// Why the accessor the file writes as a (its JSON) cannot be read, or "": the numbers of its own
+// the parser does not hold as written.
+std::string WhyNotAsWritten(const Json::Value& a)
+{
+    const Json::Value& view = rvJson::Member(a, "bufferView");
+    if (!HeldAsInt(view)) return "buffer view " + WrittenOf(view).s + " is out of range";
+    return WhyNotBytes("byteOffset", rvJson::Member(a, "byteOffset"));
+}
+
+// The sparse indices or values of an accessor the file writes as part (its JSON): nCount elements
+// of nElem bytes, their first byte into *ppData; why they cannot be read, or "".
+std::string SparseWindow(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                         const std::vector<std::string>& aViewWhy, const Json::Value& part, size_t nElem,
+                         size_t nCount, const unsigned char** ppData)
+{
+    const Json::Value& view = rvJson::Member(part, "bufferView");
+    if (!HeldAsInt(view)) return "buffer view " + WrittenOf(view).s + " is out of range";
+    const Json::Value& offset = rvJson::Member(part, "byteOffset");
+    std::string why = WhyNotBytes("byteOffset", offset);
+    if (!why.empty()) return why;
+    // A sparse part is read packed: a byteStride on its view is none of glTF's.
+    const int nView = view.asInt();
+    if (nView >= 0 && size_t(nView) < m.bufferViews.size() && m.bufferViews[size_t(nView)].byteStride)
+        return "buffer view " + std::to_string(nView) + " has a byteStride of " +
+               N(m.bufferViews[size_t(nView)].byteStride) + "; a sparse part is read packed";
+    size_t nUnused = 0;
+    return Window(m, bytes, aViewWhy, nView, offset.isNull() ? 0 : size_t(WrittenOf(offset).n), nElem, nCount,
+                  true, ppData, &nUnused);
+}
+
+// Reads the elements of acc (no buffer view, or a sparse part; a its JSON) to the end of out; why
+// it cannot, or "" (out is then as it was).
+std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                      const std::vector<std::string>& aViewWhy, const tinygltf::Accessor& acc,
+                      const Json::Value& a, std::vector<unsigned char>& out)
 {
     std::string why = WhyNotElements(acc);
     if (!why.empty()) return why;
@@ -144,33 +228,32 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes, co
     size_t nStride = 0;
     if (acc.bufferView >= 0)
     {
-        why = Window(m, bytes, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase, &nStride);
+        why = Window(m, bytes, aViewWhy, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase,
+                     &nStride);
         if (!why.empty()) return why;
     }
     const auto& sparse = acc.sparse;
     const unsigned char* pIndices = nullptr;
     const unsigned char* pValues = nullptr;
     const int nIndexSize = ComponentSize(sparse.indices.componentType);
+    size_t nSparse = 0;
     if (sparse.isSparse)
     {
-        if (sparse.count < 1 || size_t(sparse.count) > acc.count)
-            return "its sparse part holds " + std::to_string(sparse.count) + " values; one of " +
-                   N(acc.count) + " elements holds 1 to " + N(acc.count);
-        if (!IsUnsignedIndex(sparse.indices.componentType))
-            return "sparse indices of type " + rvGLTFComponentName(sparse.indices.componentType) +
+        const Json::Value& jSparse = rvJson::Member(a, "sparse");
+        const Written count = WrittenOf(rvJson::Member(jSparse, "count"));
+        if (!count.bWhole || count.n < 1 || count.n > acc.count)
+            return "its sparse part holds " + count.s + " values; one of " + N(acc.count) +
+                   " elements holds 1 to " + N(acc.count);
+        nSparse = size_t(count.n);
+        const Json::Value& jIndices = rvJson::Member(jSparse, "indices");
+        const Json::Value& type = rvJson::Member(jIndices, "componentType");
+        if (!HeldAsInt(type) || !IsUnsignedIndex(sparse.indices.componentType))
+            return "sparse indices of type " +
+                   (HeldAsInt(type) ? rvGLTFComponentName(sparse.indices.componentType) : WrittenOf(type).s) +
                    "; only unsigned byte, short and int are read";
-        size_t nUnused = 0;
-        if (sparse.indices.byteOffset < 0)
-            why = "a byteOffset of " + std::to_string(sparse.indices.byteOffset);
-        else
-            why = Window(m, bytes, sparse.indices.bufferView, size_t(sparse.indices.byteOffset),
-                         size_t(nIndexSize), size_t(sparse.count), true, &pIndices, &nUnused);
+        why = SparseWindow(m, bytes, aViewWhy, jIndices, size_t(nIndexSize), nSparse, &pIndices);
         if (!why.empty()) return "sparse indices: " + why;
-        if (sparse.values.byteOffset < 0)
-            why = "a byteOffset of " + std::to_string(sparse.values.byteOffset);
-        else
-            why = Window(m, bytes, sparse.values.bufferView, size_t(sparse.values.byteOffset), nElem,
-                         size_t(sparse.count), true, &pValues, &nUnused);
+        why = SparseWindow(m, bytes, aViewWhy, rvJson::Member(jSparse, "values"), nElem, nSparse, &pValues);
         if (!why.empty()) return "sparse values: " + why;
     }
 
@@ -180,7 +263,7 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes, co
     for (size_t i = 0; pBase && i < acc.count; ++i)
         std::memcpy(pOut + i * nElem, pBase + i * nStride, nElem);
     uint64_t nLast = 0;
-    for (size_t k = 0; pIndices && k < size_t(sparse.count); ++k)
+    for (size_t k = 0; pIndices && k < nSparse; ++k)
     {
         uint64_t nIndex = 0;
         if (nIndexSize == 1)
@@ -250,19 +333,79 @@ rvGLTFAccessors::Bytes rvGLTFAccessors::Buffer(const tinygltf::Model& m, int b) 
     return Bytes{m.buffers[size_t(b)].data.data(), m.buffers[size_t(b)].data.size()};
 }
 
-void rvGLTFAccessors::Resolve(tinygltf::Model& m)
+bool rvGLTFAccessors::TakeApart(Json::Value& root)
+{
+    _aTaken.clear();
+    const Json::Value& accessors = rvJson::Member(root, "accessors");
+    const Json::Value& views = rvJson::Member(root, "bufferViews");
+    const Json::ArrayIndex nViews = views.isArray() ? views.size() : 0;
+    if (!rvJson::Member(root, "meshes").isArray()) return false;
+    Json::Value& meshes = root["meshes"];
+    for (Json::ArrayIndex i = 0; i < meshes.size(); ++i)
+    {
+        if (!rvJson::Member(meshes[i], "primitives").isArray()) continue;
+        Json::Value& primitives = meshes[i]["primitives"];
+        for (Json::ArrayIndex k = 0; k < primitives.size(); ++k)
+        {
+            if (!primitives[k].isObject()) continue;
+            const Json::Value& indices = rvJson::Member(primitives[k], "indices");
+            if (indices.isNull()) continue;
+            // What the parser reads as written and finds a buffer view for stays.
+            const bool bHeld = HeldAsInt(indices) && indices.asInt() >= 0;
+            const Json::Value& view =
+                rvJson::Member(rvJson::Element(accessors, bHeld ? indices.asUInt() : 0), "bufferView");
+            if (bHeld && indices.asUInt() < accessors.size() && HeldAsInt(view) && !view.isNull() &&
+                view.asInt() >= 0 && view.asUInt() < nViews)
+                continue;
+            Taken taken;
+            taken.nMesh = int(i);
+            taken.nPrimitive = int(k);
+            taken.nAccessor = bHeld ? indices.asInt() : -1;
+            taken.sWritten = WrittenOf(indices).s;
+            _aTaken.push_back(taken);
+            primitives[k].removeMember("indices");
+        }
+    }
+    return !_aTaken.empty();
+}
+
+void rvGLTFAccessors::Resolve(tinygltf::Model& m, const Json::Value& root)
 {
     _whyNot.clear();
+    _aWrittenPast.clear();
     _bQuantized = std::find(m.extensionsUsed.begin(), m.extensionsUsed.end(), "KHR_mesh_quantization") !=
                   m.extensionsUsed.end();
+    // The indices taken out before the parser read the file, given back: one past the accessors by
+    // a number of its own past them, said as the file writes it.
+    const int nAccessors = int(m.accessors.size());
+    for (const Taken& taken : _aTaken)
+    {
+        if (size_t(taken.nMesh) >= m.meshes.size() ||
+            size_t(taken.nPrimitive) >= m.meshes[size_t(taken.nMesh)].primitives.size())
+            continue;
+        int& n = m.meshes[size_t(taken.nMesh)].primitives[size_t(taken.nPrimitive)].indices;
+        n = taken.nAccessor;
+        if (n < 0 || n >= nAccessors)
+        {
+            n = nAccessors + int(_aWrittenPast.size());
+            _aWrittenPast[n] = taken.sWritten;
+        }
+    }
+    const Json::Value& views = rvJson::Member(root, "bufferViews");
+    _aViewWhy.assign(m.bufferViews.size(), std::string());
+    for (size_t i = 0; i < m.bufferViews.size(); ++i)
+        _aViewWhy[i] = WhyNotViewAsWritten(rvJson::Element(views, Json::ArrayIndex(i)), i);
+    const Json::Value& accessors = rvJson::Member(root, "accessors");
     std::vector<unsigned char> out;
     std::vector<std::pair<size_t, size_t>> aRead; // accessor, first byte in out
     for (size_t i = 0; i < m.accessors.size(); ++i)
     {
         const tinygltf::Accessor& acc = m.accessors[i];
-        if (acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
+        const Json::Value& a = rvJson::Element(accessors, Json::ArrayIndex(i));
+        std::string why = WhyNotAsWritten(a);
+        if (why.empty() && acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
         const size_t nAt = out.size();
-        const std::string why = ReadApart(m, *this, acc, out);
+        if (why.empty()) why = ReadApart(m, *this, _aViewWhy, acc, a, out);
         if (!why.empty())
         {
             _whyNot[int(i)] = "accessor " + N(i) + ": " + why;
@@ -292,7 +435,10 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
 {
     rvGLTFView v;
     std::string why;
-    if (n < 0 || size_t(n) >= m.accessors.size())
+    const auto written = _aWrittenPast.find(n);
+    if (written != _aWrittenPast.end())
+        why = "accessor " + written->second + " is out of range";
+    else if (n < 0 || size_t(n) >= m.accessors.size())
         why = "accessor " + std::to_string(n) + " is out of range";
     else if (_whyNot.count(n))
         why = _whyNot.at(n);
@@ -304,9 +450,11 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
         if (why.empty())
         {
             v.elemSize = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
-            why = Window(m, *this, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data,
-                         &v.stride);
+            why = Window(m, *this, _aViewWhy, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false,
+                         &v.data, &v.stride);
         }
+        if (why.empty())
+            v.offset = size_t(v.data - Buffer(m, m.bufferViews[size_t(acc.bufferView)].buffer).p);
         if (!why.empty()) why = "accessor " + std::to_string(n) + ": " + why;
         v.count = acc.count;
         v.componentType = acc.componentType;
@@ -342,12 +490,29 @@ std::string rvGLTFAccessors::WhyNotAttribute(const std::string& sName, int n, co
     if (v.normalized && (bInteger32 || v.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT))
         return sAccessor + sName + " of normalized " + rvGLTFComponentName(v.componentType) +
                "; only bytes and shorts are normalized";
-    if (sName != "POSITION" || v.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) return std::string();
-    if (!_bQuantized)
-        return sAccessor + "POSITION of type " + rvGLTFComponentName(v.componentType) +
-               " needs KHR_mesh_quantization, which the model does not use";
-    if (bInteger32)
-        return sAccessor + "POSITION of type " + rvGLTFComponentName(v.componentType) +
-               "; only float, byte and short positions are read";
+    const bool bDirection = sName == "NORMAL" || sName == "TANGENT";
+    if ((sName == "POSITION" || bDirection) && v.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
+    {
+        if (!_bQuantized)
+            return sAccessor + sName + " of type " + rvGLTFComponentName(v.componentType) +
+                   " needs KHR_mesh_quantization, which the model does not use";
+        if (!bDirection && bInteger32)
+            return sAccessor + sName + " of type " + rvGLTFComponentName(v.componentType) +
+                   "; only float, byte and short positions are read";
+        // A direction of integers is one of unit length only when normalized.
+        if (bDirection && (!v.normalized || (v.componentType != TINYGLTF_COMPONENT_TYPE_BYTE &&
+                                             v.componentType != TINYGLTF_COMPONENT_TYPE_SHORT)))
+            return sAccessor + sName + " of " + (v.normalized ? "normalized " : "") +
+                   rvGLTFComponentName(v.componentType) + "; only float and normalized byte and short " +
+                   (sName == "NORMAL" ? "normals" : "tangents") + " are read";
+    }
+    // Each element of a vertex attribute starts on four bytes (KHR_mesh_quantization pads a VEC3 of
+    // bytes or shorts to it).
+    if (v.stride % 4 != 0)
+        return sAccessor + sName + " elements " + N(v.stride) + " bytes apart; vertex attributes are " +
+               "read 4-byte aligned";
+    if (v.offset % 4 != 0)
+        return sAccessor + sName + " from byte " + N(v.offset) + " of its buffer; vertex attributes are " +
+               "read 4-byte aligned";
     return std::string();
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace tinygltf
 {
 class Model;
+}
+namespace Json
+{
+class Value;
 }
 
 // A window on an accessor's elements inside its buffer (ok false: none).
@@ -22,6 +27,7 @@ struct rvGLTFView
     size_t stride = 0;
     size_t elemSize = 0;
     size_t count = 0;
+    size_t offset = 0; // of its first element in its buffer
     int componentType = 0;
     int components = 0;
     bool normalized = false;
@@ -55,11 +61,20 @@ public:
     // The bytes the accessors read into buffers of their own may hold together.
     static const size_t kMaxResolvedBytes;
 
-    // Gives each accessor of m with no buffer view or with a sparse part a buffer view of its own
-    // (in one buffer appended to m's) holding its elements: those of its buffer view, or zeros,
-    // with its sparse values in the places its sparse indices name. One that cannot be read so
-    // keeps its cause (View says it) and is left as it was.
-    void Resolve(tinygltf::Model& m);
+    // Takes out of a model's JSON, before the parser reads it, each primitive's "indices" the parser
+    // would refuse the whole model for or read as other than the file writes it: an accessor with no
+    // buffer view (zeros, or a sparse part alone: read by Resolve), one of no buffer view of the
+    // file, one out of range, or a number the parser holds otherwise (4294967296 as 0). Resolve
+    // gives them back. Returns whether root changed.
+    bool TakeApart(Json::Value& root);
+
+    // Gives back what TakeApart took out of root (the JSON m was parsed from), then gives each
+    // accessor of m with no buffer view or with a sparse part a buffer view of its own (in one
+    // buffer appended to m's) holding its elements: those of its buffer view, or zeros, with its
+    // sparse values in the places its sparse indices name. The numbers of the accessors and buffer
+    // views are read as root writes them, not as the parser holds them. An accessor that cannot be
+    // read keeps its cause (View says it) and is left as it was.
+    void Resolve(tinygltf::Model& m, const Json::Value& root);
 
     // A window on accessor n of m (resolved), or one not ok with the cause in *psWhy, said with
     // the accessor ("accessor 3 is out of range", "accessor 3: buffer view 7 is out of range").
@@ -70,12 +85,25 @@ public:
     std::string WhyNotIndices(const tinygltf::Model& m, int n, const rvGLTFView& v) const;
 
     // Why accessor n (its window v, ok) cannot be a primitive's attribute sName, "" when it can:
-    // only bytes and shorts are normalized, and positions are floats unless the model uses
-    // KHR_mesh_quantization (then bytes or shorts too).
+    // only bytes and shorts are normalized, positions are floats unless the model uses
+    // KHR_mesh_quantization (then bytes or shorts too), normals and tangents floats unless it uses
+    // it (then normalized bytes or shorts too), and each element starts on four bytes.
     std::string WhyNotAttribute(const std::string& sName, int n, const rvGLTFView& v) const;
 
 private:
-    std::vector<Bytes> _aBuffers;                 // by buffer, as set
+    std::vector<Bytes> _aBuffers; // by buffer, as set
+    // A primitive's indices TakeApart took out: its accessor (-1: a number the parser does not hold),
+    // as the file writes it.
+    struct Taken
+    {
+        int nMesh = 0;
+        int nPrimitive = 0;
+        int nAccessor = -1;
+        std::string sWritten;
+    };
+    std::vector<Taken> _aTaken;
+    std::map<int, std::string> _aWrittenPast;     // accessors past m's given back, as written
+    std::vector<std::string> _aViewWhy;           // why each buffer view of the file cannot be read from
     std::unordered_map<int, std::string> _whyNot; // accessors Resolve could not read, with why
     bool _bQuantized = false;                     // the model uses KHR_mesh_quantization
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -132,6 +133,17 @@ bool TakesExtension(const std::string& name)
     for (const char* pszTaken : s_apszTaken)
         if (name == pszTaken) return true;
     return false;
+}
+
+// What the reader draws otherwise than the file means when an optional extension it does not take is
+// used, or null when it draws the same: a compression (KHR_draco_mesh_compression,
+// EXT_meshopt_compression) leaves a model its plain data when optional, and materials, textures and
+// lights are not drawn.
+const char* ChangesDrawing(const std::string& name)
+{
+    if (name == "EXT_mesh_gpu_instancing") return "each mesh it instances is drawn once, at its node";
+    if (name == "KHR_animation_pointer") return "the animation channels that go through it are not played";
+    return nullptr;
 }
 
 // What a model's JSON says that the parser would let pass or name in its own words. Returns why the
@@ -372,13 +384,16 @@ std::string ParserJson(Json::Value& root)
     root.removeMember("images");
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
+    writer["emitUTF8"] = true;
     return Json::writeString(writer, root);
 }
 
-// Parses a model: its JSON checked first (CheckModelJson) and its buffers read into aBuffers,
-// then the parser, then its accessors read (rvGLTFAccessors::Resolve). Returns why it is not read,
-// or empty; the images that cannot be read go to aImageWhy, the primitives of a mode none of
-// glTF's to aBadModes. The file's bytes go as soon as what is read from them is held apart.
+// Parses a model: its JSON checked first (CheckModelJson) and its buffers read into aBuffers, what
+// the parser would refuse the model for though the reader reads it taken out of the JSON
+// (rvGLTFAccessors::TakeApart), then the parser, then its accessors read from what it holds, the
+// buffers and the JSON (rvGLTFAccessors::Resolve). Returns why it is not read, or empty; the images that
+// cannot be read go to aImageWhy, the primitives of a mode none of glTF's to aBadModes. The file's bytes go
+// as soon as what is read from them is held apart.
 std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes, ModelFile& file,
                        std::vector<BufferRead>& aBuffers, std::vector<std::pair<int, std::string>>& aImageWhy,
                        std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors)
@@ -398,7 +413,16 @@ std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes
     std::string().swap(sJson);
     why = CheckModelJson(root, file, bBinary, aBuffers, aImageWhy, aBadModes);
     if (!why.empty()) return why;
+    // What the parser reads: the JSON as checked, what it would refuse the model for though the
+    // reader reads it taken out (rvGLTFAccessors::TakeApart), its buffers and images as ParserJson
+    // leaves them.
+    accessors.TakeApart(root);
     const std::string sParsed = ParserJson(root);
+    if (sParsed.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
+    // Resolve reads the accessors' and buffer views' numbers as the file writes them: the rest goes.
+    Json::Value written(Json::objectValue);
+    for (const char* pszName : {"accessors", "bufferViews"})
+        if (root.isMember(pszName)) written[pszName].swap(root[pszName]);
     root = Json::Value();
     const std::string& dir = file.dir;
     std::string err;
@@ -414,7 +438,7 @@ std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes
         {
             for (size_t b = 0; b < aBuffers.size() && b < model.buffers.size(); ++b)
                 accessors.SetBuffer(b, {aBuffers[b].pBytes->aBytes.data(), size_t(aBuffers[b].nLength)});
-            accessors.Resolve(model);
+            accessors.Resolve(model, written);
             return std::string();
         }
     }
@@ -521,6 +545,14 @@ std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& access
             if (!why.empty()) return why;
         }
     return std::string();
+}
+
+// A float as a message says it: as short as %g writes it ("0.5", "1e+30", "nan").
+std::string Shown(float f)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%g", double(f));
+    return sz;
 }
 
 glm::quat ToQuat(const glm::vec4& v)
@@ -739,6 +771,10 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     }
     for (const auto& image : parsed->aImageWhy)
         Unusable("image", image.first, image.second.c_str());
+    for (const std::string& sExtension : parsed->data.extensionsUsed)
+        if (const char* pszDrawn = ChangesDrawing(sExtension))
+            Unusable("extension " + sExtension,
+                     "uses the extension " + sExtension + ", which the reader does not take: " + pszDrawn);
     const tinygltf::Model* model = _pData;
     _bLoaded = true;
 
@@ -747,9 +783,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     if (scene < 0 || size_t(scene) >= model->scenes.size()) scene = model->scenes.empty() ? -1 : 0;
     if (scene >= 0)
     {
-        std::vector<bool> built(model->nodes.size(), false);
-        for (int root : model->scenes[size_t(scene)].nodes)
-            BuildNode(root, nullptr, built);
+        BuildScene(model->scenes[size_t(scene)].nodes);
     }
     if (_bStopped)
     {
@@ -803,25 +837,61 @@ std::string rvGLTFModel::UnusableSaid() const
 
 void rvGLTFModel::UpdatePose()
 {
-    // Every local matrix first, so that no joint sees a parent posed a frame late.
+    // Every local matrix first, so that no joint sees a parent posed a frame late; then every world
+    // matrix from the roots down, each once (_apNodes lists a node after its children: read
+    // backwards, a parent comes before them); then the joints of every mesh.
     for (Node* node : _apNodes)
         ComputeLocalMatrix(node);
-    for (Node* root : _apRoots)
-        UpdateJoints(root);
+    for (auto it = _apNodes.rbegin(); it != _apNodes.rend(); ++it)
+        (*it)->_mWorld = (*it)->_pParent ? (*it)->_pParent->_mWorld * (*it)->_mLocal : (*it)->_mLocal;
+    for (Node* node : _apNodes)
+        if (node->_pMesh) UpdateMesh(node);
 }
 
-void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
+void rvGLTFModel::BuildScene(const std::vector<int>& aRoots)
+{
+    // The tree is walked with a stack of its own, not by recursion: a file may chain any number of
+    // nodes. A node is made when it is reached, its children are walked in order, then its mesh is
+    // uploaded and the node listed (after its children: _apNodes).
+    struct Step
+    {
+        Node* node;
+        size_t nNextChild;
+    };
+    std::vector<bool> built(_pData->nodes.size(), false);
+    std::vector<Step> stack;
+    for (int root : aRoots)
+    {
+        if (Node* node = MakeNode(root, nullptr, built)) stack.push_back({node, 0});
+        while (!stack.empty())
+        {
+            Step& step = stack.back();
+            const std::vector<int>& aChildren = _pData->nodes[size_t(step.node->_nIndex)].children;
+            if (step.nNextChild < aChildren.size())
+            {
+                Node* parent = step.node;
+                const int child = aChildren[step.nNextChild++];
+                if (Node* node = MakeNode(child, parent, built)) stack.push_back({node, 0});
+                continue;
+            }
+            FinishNode(step.node);
+            stack.pop_back();
+        }
+    }
+}
+
+rvGLTFModel::Node* rvGLTFModel::MakeNode(int index, Node* parent, std::vector<bool>& built)
 {
     // A node listed twice (or a cycle in the children) is built once.
     if (index < 0 || size_t(index) >= built.size())
     {
         Unusable("node", index, "is out of range");
-        return;
+        return nullptr;
     }
     if (built[size_t(index)])
     {
         Unusable("node", index, "is reached twice (a cycle, or a child of two parents)");
-        return;
+        return nullptr;
     }
     built[size_t(index)] = true;
     const tinygltf::Node& src = _pData->nodes[size_t(index)];
@@ -849,10 +919,12 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     node->_vRestTranslation = node->_vTranslation;
     node->_qRestRotation = node->_qRotation;
     node->_vRestScale = node->_vScale;
+    return node;
+}
 
-    for (int child : src.children)
-        BuildNode(child, node, built);
-
+void rvGLTFModel::FinishNode(Node* node)
+{
+    const tinygltf::Node& src = _pData->nodes[size_t(node->_nIndex)];
     if (src.mesh >= 0 && size_t(src.mesh) >= _pData->meshes.size())
         Unusable("mesh", src.mesh, "is out of range");
     if (!_bStopped && src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size() && rvStop::Requested())
@@ -868,8 +940,8 @@ void rvGLTFModel::BuildNode(int index, Node* parent, std::vector<bool>& built)
     }
 
     _apNodes.push_back(node);
-    if (parent)
-        parent->_apChildren.push_back(node);
+    if (node->_pParent)
+        node->_pParent->_apChildren.push_back(node);
     else
         _apRoots.push_back(node);
 }
@@ -1176,10 +1248,23 @@ void rvGLTFModel::LoadAnimations()
                         for (size_t i = 0; i < in.count; ++i)
                         {
                             const float t = in.Float(i, 0);
+                            // Key times increase (a sparse part may have put one out of order): a
+                            // sampler whose times do not is not played.
+                            if (i > 0 && !(t > s._aTimes.back()))
+                            {
+                                Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.input) +
+                                                     ": key time " + Shown(t) + " follows " +
+                                                     Shown(s._aTimes.back()) + " (they increase)");
+                                s._aTimes.clear();
+                                break;
+                            }
                             s._aTimes.push_back(t);
-                            start = std::min(start, t);
-                            end = std::max(end, t);
                         }
+                    for (const float t : s._aTimes)
+                    {
+                        start = std::min(start, t);
+                        end = std::max(end, t);
+                    }
                     if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
                     if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
                     const AccessorView out = _pParsed->accessors.View(*_pData, ss.output, &why);
@@ -1255,6 +1340,19 @@ void rvGLTFModel::LoadSkins()
                 glm::mat4 mat;
                 for (int c = 0; c < 16; ++c)
                     glm::value_ptr(mat)[c] = ibm.Float(m, c);
+                // One that is not finite would take its joint's vertices nowhere: they keep their
+                // bind pose.
+                bool bFinite = true;
+                for (int c = 0; c < 16; ++c)
+                    bFinite = bFinite && std::isfinite(glm::value_ptr(mat)[c]);
+                if (!bFinite)
+                {
+                    Unusable("skin " + std::to_string(i), "skin " + std::to_string(i) + ": accessor " +
+                                                              std::to_string(src.inverseBindMatrices) +
+                                                              ": inverse bind matrix " + std::to_string(m) +
+                                                              " holds a number that is not finite");
+                    mat = glm::mat4(1.0f);
+                }
                 skin._amInverseBind.push_back(mat);
             }
     }
@@ -1276,32 +1374,22 @@ glm::mat4 rvGLTFModel::ComputeWorldMatrix(Node* node)
     return world;
 }
 
-void rvGLTFModel::UpdateJoints(Node* node)
+void rvGLTFModel::UpdateMesh(Node* node)
 {
-    if (node->_pMesh)
+    Mesh* mesh = node->_pMesh;
+    mesh->_mWorld = node->_mWorld;
+    if (!node->_pSkin) return;
+    const Skin& skin = *node->_pSkin;
+    const glm::mat4 inverseWorld = glm::inverse(node->_mWorld);
+    const size_t count = std::min<size_t>(skin._apJoints.size(), MAX_JOINTS);
+    mesh->_amJoints.resize(count);
+    for (size_t j = 0; j < count; ++j)
     {
-        Mesh* mesh = node->_pMesh;
-        const glm::mat4 world = ComputeWorldMatrix(node);
-        mesh->_mWorld = world;
-        if (node->_pSkin)
-        {
-            const Skin& skin = *node->_pSkin;
-            const glm::mat4 inverseWorld = glm::inverse(world);
-            const size_t count = std::min<size_t>(skin._apJoints.size(), MAX_JOINTS);
-            mesh->_amJoints.resize(count);
-            for (size_t j = 0; j < count; ++j)
-            {
-                const glm::mat4 ibm =
-                    j < skin._amInverseBind.size() ? skin._amInverseBind[j] : glm::mat4(1.0f);
-                mesh->_amJoints[j] = skin._apJoints[j]
-                                         ? inverseWorld * ComputeWorldMatrix(skin._apJoints[j]) * ibm
-                                         : glm::mat4(1.0f);
-            }
-            mesh->_nJoints = int32_t(count);
-        }
+        const glm::mat4 ibm = j < skin._amInverseBind.size() ? skin._amInverseBind[j] : glm::mat4(1.0f);
+        mesh->_amJoints[j] =
+            skin._apJoints[j] ? inverseWorld * skin._apJoints[j]->_mWorld * ibm : glm::mat4(1.0f);
     }
-    for (Node* child : node->_apChildren)
-        UpdateJoints(child);
+    mesh->_nJoints = int32_t(count);
 }
 
 rvGLTFModel::Node* rvGLTFModel::FindNode(int index)

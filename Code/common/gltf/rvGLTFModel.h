@@ -107,6 +107,7 @@ public:
         glm::vec3 _vTranslation = glm::vec3(0.0f);
         glm::vec3 _vScale = glm::vec3(1.0f);
         glm::mat4 _mLocal = glm::mat4(1.0f);
+        glm::mat4 _mWorld = glm::mat4(1.0f); // of the last pose (UpdatePose)
         // The pose the file gives (what a cross-fade starts from for channels the left
         // animation does not have).
         glm::quat _qRestRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -177,7 +178,7 @@ public:
     std::shared_ptr<const Parsed> _pParsed;
     std::vector<Mesh*> _apMeshes;
     std::vector<Node*> _apRoots;
-    std::vector<Node*> _apNodes;
+    std::vector<Node*> _apNodes;  // each after its children
     std::vector<Node*> _apNodeAt; // by the file's node index (null: in no scene)
     std::vector<Skin> _aSkins;
     std::vector<Animation> _aAnimations;
@@ -228,7 +229,11 @@ private:
     std::string _sFirstUnusable;
 
     void Release();
-    void BuildNode(int index, Node* parent, std::vector<bool>& built);
+    // The node trees of a scene's roots, walked without recursion (a file may chain any number of
+    // nodes): each node made when reached (null: named and skipped), finished after its children.
+    void BuildScene(const std::vector<int>& aRoots);
+    Node* MakeNode(int index, Node* parent, std::vector<bool>& built);
+    void FinishNode(Node* node);
     // skinIndex: the skin of the node the mesh is drawn on, -1 for none.
     void BuildPrimitive(int meshIndex, int primitiveIndex, int skinIndex, Primitive& prim);
     std::shared_ptr<const Upload> UploadMesh(int meshIndex, int skinIndex);
@@ -246,8 +251,8 @@ private:
     void LoadAnimations();
     void LoadSkins();
     bool SampleChannel(const Animation& anim, const Channel& channel, float time, glm::vec4& value) const;
-    void UpdateJoints(Node* node);
-    void UpdatePose(); // all local matrices, then the joints of every mesh
+    void UpdateMesh(Node* node); // its mesh's world and joint matrices, from the nodes' world matrices
+    void UpdatePose();           // all local matrices, then all world matrices, then every mesh
     void ComputeLocalMatrix(Node* node);
     void ApplyValue(Node* node, int path, const glm::vec4& value);
 };

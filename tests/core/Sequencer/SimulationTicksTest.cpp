@@ -1,9 +1,13 @@
 #include "Sequencer/rvSimulationTicks.h"
+#include "StopGuard.h"
+#include "rvMessage.h"
+#include "rvStop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace
@@ -30,6 +34,75 @@ struct Births
                 live.push_back(n);
                 ++nRun;
             });
+    }
+};
+
+// A simulation that never forgets, with snapshots: its state is a hash of every tick run since
+// its start and of the value of each tick's time (a driven speed), so that a state is the run
+// from the start only if every tick was run once, in order, at its own time.
+struct Mixer
+{
+    uint64_t nState = 0;
+    double fValue = 0.0;   // the value of the time last applied
+    double fCost = 1.0;    // work units a tick
+    size_t nBytes = 64;    // what a snapshot says it holds
+    bool bSnapshots = true;
+    long nRun = 0, nRestored = 0;
+    std::vector<long> aFirst; // the first tick of each restart
+    rvSimulationTicks ticks;
+
+    static uint64_t Mix(uint64_t h, uint64_t v)
+    {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h * 0xff51afd7ed558ccdull;
+    }
+    // The state a run from the start reaches at tick nEnd.
+    static uint64_t Expected(long nEnd)
+    {
+        uint64_t h = 0;
+        for (long n = 0; n < nEnd; ++n)
+            h = Mix(h, uint64_t(n) * 31 + uint64_t(std::llround(rvSimulationTicks::TimeOf(n + 1) * 1000.0)));
+        return h;
+    }
+
+    rvSimulationTicks::Steps Steps()
+    {
+        rvSimulationTicks::Steps steps;
+        steps.restart = [this](long nFirst)
+        {
+            nState = 0;
+            aFirst.push_back(nFirst);
+        };
+        steps.tick = [this](long n)
+        {
+            nState = Mix(nState, uint64_t(n) * 31 + uint64_t(std::llround(fValue * 1000.0)));
+            ++nRun;
+        };
+        steps.cost = [this]() { return fCost; };
+        steps.at = [this](double fTime) { fValue = fTime; };
+        if (bSnapshots)
+        {
+            steps.save = [this](size_t& n)
+            {
+                n = nBytes;
+                return std::make_shared<rvSnapshotOf<uint64_t>>(nState);
+            };
+            steps.restore = [this](const rvSimulationSnapshot& s)
+            {
+                nState = static_cast<const rvSnapshotOf<uint64_t>&>(s).state;
+                ++nRestored;
+            };
+        }
+        steps.name = []() { return std::string("the mixer"); };
+        return steps;
+    }
+    rvSimulationTicks::Plan To(double fTime) { return ticks.Run(fTime, Steps()); }
+    // Plays from the time it is at to fTo in frames of fStep.
+    void Play(double fFrom, double fTo, double fStep)
+    {
+        for (double t = fFrom; t < fTo; t += fStep)
+            To(t);
+        To(fTo);
     }
 };
 
@@ -63,6 +136,7 @@ TEST(SimulationTicks, TheStateAtATimeDoesNotDependOnTheFramesThatLedThere)
             for (double t : runs[r])
                 sim.To(t);
             if (r == 0) first = sim.live;
+            ASSERT_FALSE(sim.live.empty()) << "life " << nLife << ", run " << r;
             EXPECT_EQ(sim.live, first) << "life " << nLife << ", run " << r;
             EXPECT_EQ(sim.live.back(), 37 * 60 + 15 - 1) << "life " << nLife << ", run " << r;
             if (nLife > 0)
@@ -73,35 +147,216 @@ TEST(SimulationTicks, TheStateAtATimeDoesNotDependOnTheFramesThatLedThere)
     }
 }
 
-TEST(SimulationTicks, AFarMoveCostsAtMostTheMemoryOrTheCap)
+TEST(SimulationTicks, EachTickSeesTheValuesOfItsOwnTimeAndTheFrameItsOwnAfter)
 {
-    // A simulation that forgets runs its memory's ticks, whatever the time asked.
-    Births particles(120);
-    particles.To(5000.0);
-    EXPECT_EQ(particles.nRun, 120);
-    particles.To(5000.5);
-    EXPECT_EQ(particles.nRun, 150);
-    particles.To(4000.0); // back: its memory again
-    EXPECT_EQ(particles.nRun, 270);
+    // Asked alone, in frames, and after a move back to a snapshot: the same state, each tick
+    // having read its own time; the frame's time is applied last.
+    const double fAsked = 12.34;
+    const uint64_t nExpected = Mixer::Expected(rvSimulationTicks::TickAt(fAsked));
+    Mixer alone;
+    alone.To(fAsked);
+    EXPECT_EQ(alone.nState, nExpected);
+    EXPECT_EQ(alone.fValue, fAsked);
+    Mixer played;
+    played.Play(0.0, 30.0, 1.0 / 30.0);
+    played.To(fAsked);
+    EXPECT_EQ(played.nRestored, 1);
+    EXPECT_EQ(played.nState, nExpected);
+}
 
-    // One that never forgets runs from its start to the cap at most, and holds there.
-    Births flock(0);
-    flock.To(1e9);
-    EXPECT_EQ(flock.nRun, rvSimulationTicks::kMaxTicks);
-    EXPECT_EQ(flock.ticks.Done(), rvSimulationTicks::kMaxTicks);
-    flock.To(2e9);
-    EXPECT_EQ(flock.nRun, rvSimulationTicks::kMaxTicks);
-
-    // One whose tick costs more runs fewer; a cap above ten minutes is held at them.
-    for (const auto& [nCap, nRun] : {std::pair<long, long>{100, 100}, {0, 0}, {-5, 0},
-                                     {10 * rvSimulationTicks::kMaxTicks, rvSimulationTicks::kMaxTicks}})
+TEST(SimulationTicks, AFarMoveRunsWhatTheBudgetAffordsFromAStateItCanHave)
+{
+    struct Case
     {
-        Births big(0);
-        big.ticks.SetMaxTicks(nCap);
-        big.To(1e9);
-        big.To(2e9);
-        EXPECT_EQ(big.nRun, nRun) << nCap;
+        const char* pszWhat;
+        long nMemory;
+        double fCost;
+        double fTime;
+        rvSimulationTicks::Plan::Start eStart;
+        bool bExact;
+    };
+    const long nLong = 10 * 60 * 60 * rvSimulationTicks::kPerSecond; // a life of ten hours
+    const Case cases[] = {
+        {"never forgets, in reach", 0, 1.0, 600.0, rvSimulationTicks::Plan::kGoOn, true},
+        {"never forgets, 1e7 s", 0, 1.0, 1e7, rvSimulationTicks::Plan::kAfresh, false},
+        {"never forgets, costly, 60 s", 0, 1e5, 60.0, rvSimulationTicks::Plan::kAfresh, false},
+        {"forgets, 1e7 s", 120, 1.0, 1e7, rvSimulationTicks::Plan::kRestart, true},
+        {"forgets, a life past the budget", nLong, 1e3, 1e7, rvSimulationTicks::Plan::kAfresh, false},
+        {"a cost that is not a number", 0, std::nan(""), 10.0, rvSimulationTicks::Plan::kAfresh, false},
+    };
+    for (const Case& c : cases)
+    {
+        Mixer sim;
+        sim.ticks.SetMemory(c.nMemory);
+        sim.fCost = c.fCost;
+        const rvSimulationTicks::Plan plan = sim.To(c.fTime);
+        const long nTarget = rvSimulationTicks::TickAt(c.fTime);
+        const double fCost = std::isnan(c.fCost) ? rvSimulationTicks::kFrameBudget : c.fCost;
+        EXPECT_EQ(plan.eStart, c.eStart) << c.pszWhat;
+        EXPECT_EQ(sim.ticks.Exact(), c.bExact) << c.pszWhat;
+        EXPECT_EQ(sim.ticks.Done(), nTarget) << c.pszWhat;
+        EXPECT_LE(double(sim.nRun) * (rvSimulationTicks::kTickCost + fCost), rvSimulationTicks::kFrameBudget)
+            << c.pszWhat;
+        // The state starts at the earliest tick in reach: the same one whatever came before.
+        EXPECT_EQ(plan.nFirst, nTarget - sim.nRun) << c.pszWhat;
+        EXPECT_EQ(sim.aFirst, plan.bRestart ? std::vector<long>{plan.nFirst} : std::vector<long>{}) << c.pszWhat;
+        Mixer other;
+        other.ticks.SetMemory(c.nMemory);
+        other.fCost = c.fCost;
+        other.To(c.fTime * 0.5);
+        other.To(c.fTime);
+        EXPECT_EQ(other.nState, sim.nState) << c.pszWhat;
     }
+}
+
+TEST(SimulationTicks, AMoveBackCostsAtMostASnapshotsTicks)
+{
+    Mixer sim;
+    sim.Play(0.0, 200.0, 1.0 / 20.0);
+    EXPECT_EQ(sim.ticks.Snapshots(), size_t(200 * rvSimulationTicks::kPerSecond / rvSimulationTicks::kSnapshotTicks));
+    struct Move
+    {
+        double fTo;
+        rvSimulationTicks::Plan::Start eStart;
+    };
+    // Back, back again, and forward to a time already played.
+    for (const Move& m : {Move{97.3, rvSimulationTicks::Plan::kRestore}, Move{3.0, rvSimulationTicks::Plan::kRestart},
+                          Move{151.0, rvSimulationTicks::Plan::kRestore}, Move{152.0, rvSimulationTicks::Plan::kGoOn}})
+    {
+        const long nBefore = sim.nRun;
+        const rvSimulationTicks::Plan plan = sim.To(m.fTo);
+        EXPECT_EQ(plan.eStart, m.eStart) << m.fTo;
+        EXPECT_LE(sim.nRun - nBefore, rvSimulationTicks::kSnapshotTicks) << m.fTo;
+        EXPECT_EQ(sim.nState, Mixer::Expected(rvSimulationTicks::TickAt(m.fTo))) << m.fTo;
+    }
+    // A state started afresh far from the start is not kept: a move back within what was played
+    // after it starts afresh again, as the time asked alone does.
+    Mixer far, alone;
+    far.Play(1e7, 1e7 + 20.0, 0.5);
+    EXPECT_EQ(far.ticks.Snapshots(), 0u);
+    EXPECT_EQ(far.To(1e7 + 12.0).eStart, rvSimulationTicks::Plan::kAfresh);
+    alone.To(1e7 + 12.0);
+    EXPECT_EQ(far.nState, alone.nState);
+    // Without snapshots the same move back starts from the start.
+    Mixer bare;
+    bare.bSnapshots = false;
+    bare.Play(0.0, 200.0, 1.0);
+    EXPECT_EQ(bare.To(97.3).eStart, rvSimulationTicks::Plan::kRestart);
+}
+
+TEST(SimulationTicks, SnapshotsStayBoundedOverALongItemAndMovesBackStayExact)
+{
+    // Two hours of play with snapshots of 4 MB: their count and bytes stay in bounds, their
+    // spacing grows, and a move back still lands on the state of the run from the start.
+    Mixer sim;
+    sim.nBytes = size_t(4) << 20;
+    sim.Play(0.0, 7200.0, 1.0);
+    EXPECT_LE(sim.ticks.Snapshots(), rvSimulationTicks::kMaxSnapshots);
+    EXPECT_LE(sim.ticks.SnapshotBytes(), rvSimulationTicks::kMaxSnapshotBytes);
+    EXPECT_GE(sim.ticks.Snapshots(), rvSimulationTicks::kMaxSnapshotBytes / sim.nBytes / 2);
+    EXPECT_GT(sim.ticks.SnapshotSpacing(), rvSimulationTicks::kSnapshotTicks);
+    EXPECT_EQ(sim.ticks.SnapshotSpacing() % rvSimulationTicks::kSnapshotTicks, 0);
+    const long nBefore = sim.nRun;
+    sim.To(5000.0);
+    EXPECT_EQ(sim.nState, Mixer::Expected(rvSimulationTicks::TickAt(5000.0)));
+    EXPECT_LE(sim.nRun - nBefore, sim.ticks.SnapshotSpacing());
+    // A state too large to keep is not kept.
+    Mixer huge;
+    huge.nBytes = rvSimulationTicks::kMaxSnapshotBytes + 1;
+    huge.Play(0.0, 30.0, 1.0);
+    EXPECT_EQ(huge.ticks.Snapshots(), 0u);
+}
+
+TEST(SimulationTicks, PlayNeverFreezes)
+{
+    // Past ten minutes, and hours into an item, every frame of play moves the state on.
+    Mixer sim;
+    sim.Play(0.0, 700.0, 0.5);
+    for (double t : {700.0, 3 * 3600.0})
+    {
+        if (t > 700.0) sim.To(t);
+        const uint64_t nBefore = sim.nState;
+        const long nDone = sim.ticks.Done();
+        sim.To(t + 0.25);
+        EXPECT_NE(sim.nState, nBefore) << t;
+        EXPECT_EQ(sim.ticks.Done(), nDone + 15) << t;
+    }
+}
+
+TEST(SimulationTicks, ASimulationThatCannotKeepUpFallsBehindByABoundAndSaysSoOnce)
+{
+    rvForgetFirstTimes();
+    // Ticks of which a frame affords three, played at ten frames a second (six ticks due a
+    // frame): three a frame, never more, behind by half a second at most; said once.
+    Mixer sim;
+    sim.fCost = rvSimulationTicks::kFrameBudget / 3.5;
+    testing::internal::CaptureStderr();
+    long nMost = 0;
+    for (int i = 0; i <= 300; ++i)
+    {
+        const long nBefore = sim.nRun;
+        rvSimulationFrame frame;
+        sim.To(i * 0.1);
+        nMost = std::max(nMost, sim.nRun - nBefore);
+        EXPECT_LE(sim.ticks.Behind(), rvSimulationTicks::kMaxLagTicks) << i;
+    }
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    EXPECT_LE(nMost, 3);
+    EXPECT_EQ(sim.ticks.Behind(), rvSimulationTicks::kMaxLagTicks);
+    EXPECT_GT(sim.ticks.Done(), 30 * rvSimulationTicks::kPerSecond - rvSimulationTicks::kMaxLagTicks - 1);
+    EXPECT_FALSE(sim.ticks.Exact());
+    EXPECT_NE(sErr.find("the mixer falls behind the clock"), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find("falls behind", sErr.find("falls behind") + 1), std::string::npos) << sErr;
+
+    // One that keeps up is never behind and says nothing.
+    Mixer light;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i <= 300; ++i)
+        light.To(i * 0.1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(light.ticks.Behind(), 0);
+    EXPECT_TRUE(light.ticks.Exact());
+    rvForgetFirstTimes();
+}
+
+TEST(SimulationTicks, TheSimulationsOfAFrameShareItsBudget)
+{
+    // Three far moves in one frame do a frame's work in all; each alone does as much.
+    const double fCost = 100.0;
+    std::vector<Mixer> sims(3);
+    {
+        rvSimulationFrame frame;
+        rvSimulationFrame nested; // a nested timeline's frame is its parent's
+        for (Mixer& sim : sims)
+        {
+            sim.fCost = fCost;
+            sim.To(1e6);
+        }
+        EXPECT_LT(rvSimulationFrame::Left(), rvSimulationTicks::kTickCost + fCost);
+    }
+    long nAll = 0;
+    for (const Mixer& sim : sims)
+        nAll += sim.nRun;
+    EXPECT_EQ(nAll, rvSimulationTicks::Affordable(fCost));
+    EXPECT_EQ(rvSimulationFrame::Left(), rvSimulationTicks::kFrameBudget);
+    Mixer alone;
+    alone.fCost = fCost;
+    alone.To(1e6);
+    EXPECT_EQ(alone.nRun, rvSimulationTicks::Affordable(fCost));
+}
+
+TEST(SimulationTicks, AStopEndsALongMove)
+{
+    rvTest::StopGuard guard;
+    static int s_nAsked;
+    s_nAsked = 0;
+    rvStop::pfnLoadingCheck = []() { return ++s_nAsked >= 3; };
+    Mixer sim;
+    sim.fCost = 0.0;
+    const rvSimulationTicks::Plan plan = sim.To(1e6);
+    EXPECT_TRUE(plan.bStopped);
+    EXPECT_EQ(sim.nRun, 3 * rvSimulationTicks::kStopCheckTicks);
+    EXPECT_EQ(sim.ticks.Done(), plan.nEnd);
 }
 
 TEST(SimulationTicks, TimesOnATickAndOutsideTheItem)
@@ -117,5 +372,5 @@ TEST(SimulationTicks, TimesOnATickAndOutsideTheItem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rvSimulationTicks::TickAt(c.fTime), c.nTick) << c.fTime;
-    EXPECT_GT(rvSimulationTicks::TickAt(INFINITY), rvSimulationTicks::kMaxTicks);
+    EXPECT_GT(rvSimulationTicks::TickAt(INFINITY), 1000000000L);
 }

@@ -303,10 +303,11 @@ TEST_F(NamedInputsTest, EachUnusableInputIsNamedOnceAndTheTimelinePlaysOn)
          {"\"Model\": \"GLTF\" file \"Data/gl/count.gltf\" has no primitive to draw (mesh 0 primitive 0: "
           "accessor 0: its 4 elements of 12 bytes from byte 0 reach past buffer view 0 of 36 bytes); nothing "
           "is drawn"}},
+        // Named by the reader for the primitive, not refused whole by the parser.
         {"gltf buffer view out of range",
          gltf("Data/gl/view.gltf"),
-         {"\"Model\": \"GLTF\" file \"Data/gl/view.gltf\" is not a glTF model: accessor[1] invalid "
-          "bufferView; nothing is drawn"}},
+         {"\"Model\": \"GLTF\" file \"Data/gl/view.gltf\" has no primitive to draw (mesh 0 primitive 0: "
+          "accessor 1: buffer view 7 is out of range); nothing is drawn"}},
         {"gltf scene out of range",
          gltf("Data/gl/scene.gltf"),
          {"glTF \"Data/gl/scene.gltf\": scene 3 is out of range"}},

@@ -1,6 +1,7 @@
 // The glTF model on the GPU: uploaded buffers, a skinned draw, and release.
 #include "gltf/rvGLTFModel.h"
 
+#include "GLTFNodeChain.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
 
@@ -252,6 +253,88 @@ void main() { gl_Position = vec4(aPosition, 1.0); })");
     EXPECT_GT(rt.Pixel(1, 1).r, 128);   // the first triangle's
     EXPECT_GT(rt.Pixel(14, 14).r, 128); // the second's, through the fourth vertex
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A quad whose index accessor has no buffer view, only a sparse part over zeros (indices 0 1 2 0 2
+// 3 from zeros and the values 1 2 2 3 at 1 2 4 5: a model the parser alone refuses), and whose
+// mesh hangs at the end of a chain of 100,000 nodes (each a step of 1 along z, the root -100000
+// back): drawn over [-0.5, 0.5] squared of clip space, the middle 32 x 32 pixels of 64.
+TEST_F(GLTFModelGL, SparseIndicesWithNoBufferViewAreDrawnAtTheEndOfADeepChain)
+{
+    const int kNodes = 100000;
+    std::string bin;
+    const auto f = [&](float v) { bin.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { bin.append(reinterpret_cast<const char*>(&v), 2); };
+    for (float v : {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.0f, -0.5f, 0.5f, 0.0f}) // 0
+        f(v);
+    for (uint16_t v : {1, 2, 4, 5}) // 48: sparse indices
+        u16(v);
+    for (uint16_t v : {1, 2, 2, 3}) // 56: sparse values
+        u16(v);
+    Json::Value root;
+    root["asset"]["version"] = "2.0";
+    rvTest::GLTFNodeChain(root, kNodes, {0, 0, float(1 - kNodes)}, {0, 0, 1});
+    root["nodes"][kNodes - 1]["mesh"] = 0;
+    root["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 0;
+    root["meshes"][0]["primitives"][0]["indices"] = 1;
+    const int views[][2] = {{0, 48}, {48, 8}, {56, 8}};
+    for (const auto& v : views)
+    {
+        Json::Value& view = root["bufferViews"].append(Json::Value(Json::objectValue));
+        view["buffer"] = 0;
+        view["byteOffset"] = v[0];
+        view["byteLength"] = v[1];
+    }
+    root["accessors"][0]["bufferView"] = 0;
+    root["accessors"][0]["componentType"] = 5126;
+    root["accessors"][0]["count"] = 4;
+    root["accessors"][0]["type"] = "VEC3";
+    Json::Value& indices = root["accessors"][1];
+    indices["componentType"] = 5123;
+    indices["count"] = 6;
+    indices["type"] = "SCALAR";
+    indices["sparse"]["count"] = 4;
+    indices["sparse"]["indices"]["bufferView"] = 1;
+    indices["sparse"]["indices"]["componentType"] = 5123;
+    indices["sparse"]["values"]["bufferView"] = 2;
+    root["buffers"][0]["byteLength"] = int(bin.size());
+    root["buffers"][0]["uri"] = "quad.bin";
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/quad.bin", bin);
+    dir.WriteFile("Data/quad.gltf", Json::FastWriter().write(root));
+
+    rvTest::RenderTarget rt(64, 64);
+    rt.Bind();
+    GLuint program = WhiteProgram(R"(#version 430
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uWorld;
+void main() { gl_Position = vec4((uWorld * vec4(aPosition, 1.0)).xyz, 1.0); })");
+    glUseProgram(program);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    {
+        rvGLTFModel model;
+        model._nPositionLocation = 0;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(model.Load(rvDataPath("Data/quad.gltf"))) << model._sError;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const rvGLTFModel::Mesh& mesh = *model._apMeshes.at(0);
+        EXPECT_EQ(mesh._apPrimitives.at(0)->_nIndexCount, 6);
+        EXPECT_EQ(mesh._mWorld[3], glm::vec4(0, 0, 0, 1));
+        glUniformMatrix4fv(glGetUniformLocation(program, "uWorld"), 1, GL_FALSE, &mesh._mWorld[0][0]);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        model.Draw();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(LitPixels(rt), 32 * 32);
+        EXPECT_GT(rt.Pixel(16, 16).r, 128);
+        EXPECT_GT(rt.Pixel(47, 47).r, 128);
+        EXPECT_GT(rt.Pixel(16, 47).r, 128);
+        EXPECT_GT(rt.Pixel(47, 16).r, 128);
+    }
     glUseProgram(0);
     glDeleteProgram(program);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

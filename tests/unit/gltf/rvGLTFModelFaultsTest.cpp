@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -146,12 +147,29 @@ std::vector<float> Floats(const rvGLTFModel& model, int n)
 }
 } // namespace
 
+namespace
+{
+// A change to the good model: its JSON, primitive 1, its positions and its indices.
+using Edit = std::function<void(Json::Value& r, Json::Value& prim, Json::Value& pos, Json::Value& idx)>;
+
+// Loads the good model changed by edit: said is what is named of primitive 1 (after "mesh 0
+// primitive 1: "; empty: it is drawn and nothing is said), and primitive 0 is drawn.
+void ExpectPrimitiveOneSaid(const char* pszName, const Edit& edit, const std::string& said);
+
+// Accessor 4: three normals of bytes (normalized or not), on view 8 (4 bytes apart), primitive 1's.
+void ByteNormals(Json::Value& r, Json::Value& p, bool bNormalized)
+{
+    r["bufferViews"][8]["byteStride"] = 4;
+    r["accessors"][4] = Accessor(8, 5120, 3, "VEC3");
+    r["accessors"][4]["normalized"] = bNormalized;
+    p["attributes"]["NORMAL"] = 4;
+}
+} // namespace
+
 // Each case changes primitive 1 of the good model: it is not drawn and named once with its place and
 // cause, and primitive 0 is drawn.
 TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
 {
-    using Edit =
-        std::function<void(Json::Value & r, Json::Value & prim, Json::Value & pos, Json::Value & idx)>;
     const struct
     {
         const char* name;
@@ -215,14 +233,56 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a = Accessor(5, 5123, 3, "VEC3"); },
          "accessor 2: POSITION of type unsigned short needs KHR_mesh_quantization, which the model does not "
          "use"},
+        // Quantized attributes start each element on four bytes, as KHR_mesh_quantization pads them.
         {"quantized positions",
          [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
          {
-             a = Accessor(5, 5123, 3, "VEC3");
+             a = Accessor(6, 5123, 3, "VEC3");
+             r["bufferViews"][6]["byteStride"] = 8;
              r["extensionsUsed"].append("KHR_mesh_quantization");
              r["extensionsRequired"].append("KHR_mesh_quantization");
          },
          ""},
+        {"quantized positions of shorts 6 bytes apart",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a = Accessor(5, 5123, 3, "VEC3");
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         "accessor 2: POSITION elements 6 bytes apart; vertex attributes are read 4-byte aligned"},
+        {"quantized positions of bytes 3 bytes apart",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a = Accessor(5, 5120, 3, "VEC3");
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         "accessor 2: POSITION elements 3 bytes apart; vertex attributes are read 4-byte aligned"},
+        {"quantized positions from byte 2",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a = Accessor(6, 5123, 3, "VEC3");
+             a["byteOffset"] = 2;
+             r["bufferViews"][6]["byteStride"] = 8;
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         "accessor 2: POSITION from byte 2 of its buffer; vertex attributes are read 4-byte aligned"},
+        {"normalized byte normals",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             ByteNormals(r, p, true);
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         ""},
+        {"byte normals not normalized",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             ByteNormals(r, p, false);
+             r["extensionsUsed"].append("KHR_mesh_quantization");
+         },
+         "accessor 4: NORMAL of byte; only float and normalized byte and short normals are read"},
+        {"byte normals unasked",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&) { ByteNormals(r, p, true); },
+         "accessor 4: NORMAL of type byte needs KHR_mesh_quantization, which the model does not use"},
         {"quantized positions of ints",
          [](Json::Value& r, Json::Value& p, Json::Value& a, Json::Value&)
          {
@@ -260,6 +320,45 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
         {"sparse indices that fall",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 2, 0); },
          "accessor 2: sparse index 0 follows 2 (they increase)"},
+        {"sparse indices that repeat", // the zeros of position 0 as two indices 0
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["bufferView"] = 0;
+         },
+         "accessor 2: sparse index 0 follows 0 (they increase)"},
+        {"sparse values on a view with a stride",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             r["bufferViews"][4]["byteStride"] = 12;
+         },
+         "accessor 2: sparse values: buffer view 4 has a byteStride of 12; a sparse part is read packed"},
+        {"sparse indices on a view with a stride",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             r["bufferViews"][3]["byteStride"] = 4;
+         },
+         "accessor 2: sparse indices: buffer view 3 has a byteStride of 4; a sparse part is read packed"},
+        // Indices with no buffer view (which the parser alone would refuse the model for): zeros,
+        // or zeros and a sparse part, (1, 2) at 1 and 2.
+        {"indices of zeros",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i.removeMember("bufferView"); }, ""},
+        {"sparse indices alone",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i)
+         {
+             i.removeMember("bufferView");
+             i["sparse"] = Sparse(2, 0, 2);
+             i["sparse"]["values"]["bufferView"] = 1;
+         },
+         ""},
+        {"indices out of range",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = 99; },
+         "accessor 99 is out of range"},
+        {"indices of a view out of range",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i["bufferView"] = 99; },
+         "accessor 3: buffer view 99 is out of range"},
         {"sparse values past their view",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 0, 24); },
          "accessor 2: sparse values: its 2 elements of 12 bytes from byte 24 reach past buffer view 4 of 36 "
@@ -289,23 +388,127 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
          "for sparse accessors and those with no buffer view"},
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Json::Value root = BaseModel();
-        c.edit(root, root["meshes"][0]["primitives"][1], root["accessors"][2], root["accessors"][3]);
-        rvGLTFModel model;
-        bool bLoaded = false;
-        const std::string err = LoadSaid(model, root, &bLoaded);
-        ASSERT_TRUE(bLoaded) << model._sError;
-        EXPECT_EQ(err, c.said.empty() ? std::string()
-                                      : "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: " +
-                                            c.said + "; drawn without it\n");
-        const auto& prims = model._apMeshes.at(0)->_apPrimitives;
-        EXPECT_EQ(prims.at(0)->_nIndexCount, 3);
-        const bool bDrawn = prims.at(1)->_nIndexCount > 0 || prims.at(1)->_nVertexCount > 0;
-        EXPECT_EQ(bDrawn, c.said.empty());
-    }
+        ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
 }
+
+// Every number is read and named as the file writes it, not as the parser holds it (in an int,
+// 4000000000 is -294967296 and 4294967299 is 3; where it takes a size, -12 or 2.5 is 0): each
+// case changes primitive 1 of the good model, named once with its cause.
+TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
+{
+    constexpr Json::UInt64 kPastInt = 4294967299u; // 3 in an int
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        std::string said;
+    } cases[] = {
+        {"sparse count past an int",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["count"] = Json::UInt64(4000000000u);
+         },
+         "accessor 2: its sparse part holds 4000000000 values; one of 3 elements holds 1 to 3"},
+        {"sparse count of the largest unsigned",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["count"] = Json::UInt64(18446744073709551615u);
+         },
+         "accessor 2: its sparse part holds 18446744073709551615 values; one of 3 elements holds 1 to 3"},
+        {"sparse count below zero",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["count"] = Json::Int64(-4294967294); // 2 in an int
+         },
+         "accessor 2: its sparse part holds -4294967294 values; one of 3 elements holds 1 to 3"},
+        {"sparse indices from the largest offset",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["byteOffset"] = Json::Int64(9223372036854775807);
+         },
+         "accessor 2: sparse indices: its 2 elements of 2 bytes from byte 9223372036854775807 reach past "
+         "buffer view 3 of 8 bytes"},
+        {"sparse values from below zero",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 0, -12); },
+         "accessor 2: sparse values: its byteOffset of -12 is not a whole number of bytes"},
+        {"sparse values from a fraction",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["values"]["byteOffset"] = 2.5;
+         },
+         "accessor 2: sparse values: its byteOffset of 2.5 is not a whole number of bytes"},
+        {"sparse indices on a view past an int",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["bufferView"] = kPastInt;
+         },
+         "accessor 2: sparse indices: buffer view 4294967299 is out of range"},
+        {"sparse indices of a type past an int",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["componentType"] = Json::UInt64(4294972419u); // 5123 in an int
+         },
+         "accessor 2: sparse indices of type 4294972419; only unsigned byte, short and int are read"},
+        {"a view past an int",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         { a["bufferView"] = Json::UInt64(4294967302u); }, // 6 in an int
+         "accessor 2: buffer view 4294967302 is out of range"},
+        {"a view of a fraction",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = 6.5; },
+         "accessor 2: buffer view 6.5 is out of range"},
+        {"an offset below zero",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["byteOffset"] = -12; },
+         "accessor 2: its byteOffset of -12 is not a whole number of bytes"},
+        {"a view from below zero",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["byteOffset"] = -36; },
+         "accessor 2: buffer view 6: its byteOffset of -36 is not a whole number of bytes"},
+        {"a view of a stride below zero",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["byteStride"] = -12; },
+         "accessor 2: buffer view 6: its byteStride of -12 is not a whole number of bytes"},
+        {"a view of a buffer past an int",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["buffer"] = Json::UInt64(4294967296u); }, // 0 in an int
+         "accessor 2: buffer view 6: buffer 4294967296 is out of range"},
+        {"indices past an int",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = kPastInt; },
+         "accessor 4294967299 is out of range"},
+        {"indices below zero", // no indices, to the parser
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = -1; },
+         "accessor -1 is out of range"},
+    };
+    for (const auto& c : cases)
+        ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
+}
+
+namespace
+{
+void ExpectPrimitiveOneSaid(const char* pszName, const Edit& edit, const std::string& said)
+{
+    SCOPED_TRACE(pszName);
+    Json::Value root = BaseModel();
+    edit(root, root["meshes"][0]["primitives"][1], root["accessors"][2], root["accessors"][3]);
+    rvGLTFModel model;
+    bool bLoaded = false;
+    const std::string err = LoadSaid(model, root, &bLoaded);
+    ASSERT_TRUE(bLoaded) << model._sError;
+    EXPECT_EQ(err, said.empty() ? std::string()
+                                : "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: " + said +
+                                      "; drawn without it\n");
+    const auto& prims = model._apMeshes.at(0)->_apPrimitives;
+    EXPECT_EQ(prims.at(0)->_nIndexCount, 3);
+    const bool bDrawn = prims.at(1)->_nIndexCount > 0 || prims.at(1)->_nVertexCount > 0;
+    EXPECT_EQ(bDrawn, said.empty());
+}
+} // namespace
 
 // Sparse values replace the base ones where their indices say, on a buffer view or on zeros, in what
 // is drawn and in what is animated.
@@ -564,4 +767,150 @@ TEST(GLTFModel, ManyFaultyPrimitivesAreNamedOnceEachByMeshAndNumber)
         err, "morvane: warning: glTF \"Data/f.gltf\": mesh 0 primitive 1: accessor 3: indices of type float; "
              "only unsigned byte, short and int are read (and 998 more: " +
                  sPlaces.substr(0, sPlaces.size() - 2) + " and 982 more); drawn without it\n");
+}
+
+// What the model's keys, skins and optional extensions hold that the reader does not play or draw
+// as the file means is named once with its place and cause; the model is drawn.
+TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
+{
+    // Accessor 4: key times 0 and 1, in an animation of node 0; 5: translations (5,6,7), (8,9,10).
+    const auto animated = [](Json::Value& r)
+    {
+        r["accessors"][4] = Accessor(9, 5126, 2, "SCALAR");
+        r["accessors"][5] = Accessor(4, 5126, 2, "VEC3");
+        Json::Value& anim = r["animations"][0];
+        anim["samplers"][0]["input"] = 4;
+        anim["samplers"][0]["output"] = 5;
+        anim["channels"][0]["sampler"] = 0;
+        anim["channels"][0]["target"]["node"] = 0;
+        anim["channels"][0]["target"]["path"] = "translation";
+    };
+    // Node 0 skinned by joint 0 (itself), its inverse bind matrix one of a second buffer's.
+    const auto skinned = [](Json::Value& r, float fValue)
+    {
+        std::string matrix;
+        for (int c = 0; c < 16; ++c)
+        {
+            const float v = c == 5 ? fValue : c % 5 == 0 ? 1.0f : 0.0f;
+            matrix.append(reinterpret_cast<const char*>(&v), 4);
+        }
+        r["buffers"][1]["byteLength"] = 64;
+        r["buffers"][1]["uri"] = "data:;base64," + Base64(matrix);
+        r["bufferViews"][10] = View(0, 64);
+        r["bufferViews"][10]["buffer"] = 1;
+        r["accessors"][4] = Accessor(10, 5126, 1, "MAT4");
+        r["skins"][0]["joints"][0] = 0;
+        r["skins"][0]["inverseBindMatrices"] = 4;
+        r["nodes"][0]["skin"] = 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(Json::Value&)> edit;
+        std::string said; // after the file's name; empty: nothing
+    } cases[] = {
+        {"keys", animated, ""},
+        {"key times made to fall by a sparse part", // key 0 at time 2 (view 8's float at byte 8)
+         [&](Json::Value& r)
+         {
+             animated(r);
+             Json::Value& sparse = r["accessors"][4]["sparse"];
+             sparse["count"] = 1;
+             sparse["indices"]["bufferView"] = 1;
+             sparse["indices"]["componentType"] = 5123;
+             sparse["values"]["bufferView"] = 8;
+             sparse["values"]["byteOffset"] = 8;
+         },
+         "animation 0 sampler 0: accessor 4: key time 1 follows 2 (they increase)"},
+        {"key times that repeat", // times 0 and 0 (the zeros of view 0)
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4]["bufferView"] = 0;
+         },
+         "animation 0 sampler 0: accessor 4: key time 0 follows 0 (they increase)"},
+        {"an inverse bind matrix", [&](Json::Value& r) { skinned(r, 2.0f); }, ""},
+        {"an inverse bind matrix of NaN", [&](Json::Value& r) { skinned(r, std::nanf("")); },
+         "skin 0: accessor 4: inverse bind matrix 0 holds a number that is not finite"},
+        {"an inverse bind matrix of infinity", [&](Json::Value& r) { skinned(r, INFINITY); },
+         "skin 0: accessor 4: inverse bind matrix 0 holds a number that is not finite"},
+        {"instancing unasked", [](Json::Value& r) { r["extensionsUsed"].append("EXT_mesh_gpu_instancing"); },
+         "uses the extension EXT_mesh_gpu_instancing, which the reader does not take: each mesh it instances "
+         "is drawn once, at its node"},
+        {"animation pointers unasked",
+         [](Json::Value& r) { r["extensionsUsed"].append("KHR_animation_pointer"); },
+         "uses the extension KHR_animation_pointer, which the reader does not take: the animation channels "
+         "that go through it are not played"},
+        // A compression the reader does not take leaves the model its plain data.
+        {"draco unasked", [](Json::Value& r) { r["extensionsUsed"].append("KHR_draco_mesh_compression"); },
+         ""},
+        {"meshopt unasked", [](Json::Value& r) { r["extensionsUsed"].append("EXT_meshopt_compression"); },
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Json::Value root = BaseModel();
+        c.edit(root);
+        rvGLTFModel model;
+        bool bLoaded = false;
+        const std::string err = LoadSaid(model, root, &bLoaded);
+        ASSERT_TRUE(bLoaded) << model._sError;
+        EXPECT_EQ(err, c.said.empty()
+                           ? std::string()
+                           : "morvane: warning: glTF \"Data/f.gltf\": " + c.said + "; drawn without it\n");
+        EXPECT_EQ(model._apMeshes.at(0)->_apPrimitives.at(1)->_nIndexCount, 3);
+        if (root.isMember("animations"))
+        {
+            // Keys out of order are not played: the node stays where the file puts it.
+            model.SampleAnimation(0, 0.5f);
+            EXPECT_EQ(model.FindNode(0)->_vTranslation,
+                      c.said.empty() ? glm::vec3(6.5f, 7.5f, 8.5f) : glm::vec3(0.0f));
+        }
+        if (root.isMember("skins"))
+        {
+            // A matrix not finite leaves its joint's vertices where they are bound.
+            const glm::mat4 joint = model._apMeshes.at(0)->_amJoints.at(0);
+            EXPECT_EQ(joint[1][1], c.said.empty() ? 2.0f : 1.0f);
+        }
+    }
+}
+
+// An index accessor with no buffer view (which the parser alone refuses the model for) is read,
+// from a text model and from a binary one: zeros with its sparse values, (1, 2) at 1 and 2.
+TEST(GLTFModel, SparseIndicesWithNoBufferViewAreRead)
+{
+    Json::Value root = BaseModel();
+    Json::Value& indices = root["accessors"][3];
+    indices.removeMember("bufferView");
+    indices["sparse"] = Sparse(2, 0, 2);
+    indices["sparse"]["values"]["bufferView"] = 1;
+    const std::string sJson = Json::FastWriter().write(root);
+    std::string glb = "glTF";
+    const auto word = [&](uint32_t n) { glb.append(reinterpret_cast<const char*>(&n), 4); };
+    const std::string sChunk = sJson + std::string((4 - sJson.size() % 4) % 4, ' ');
+    word(2);
+    word(uint32_t(20 + sChunk.size()));
+    word(uint32_t(sChunk.size()));
+    glb += "JSON" + sChunk;
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/f.gltf", sJson);
+    dir.WriteFile("Data/f.glb", glb);
+    for (const char* pszPath : {"Data/f.gltf", "Data/f.glb"})
+    {
+        SCOPED_TRACE(pszPath);
+        rvGLTFModel model;
+        model._bUpload = false;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(model.Load(rvDataPath(pszPath))) << model._sError;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const tinygltf::Model& m = *model._pData;
+        ASSERT_EQ(m.meshes.at(0).primitives.at(1).indices, 3);
+        const tinygltf::Accessor& a = m.accessors.at(3);
+        const tinygltf::BufferView& v = m.bufferViews.at(size_t(a.bufferView));
+        uint16_t got[3] = {};
+        std::memcpy(got, m.buffers.at(size_t(v.buffer)).data.data() + v.byteOffset + a.byteOffset, 6);
+        EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>({0, 1, 2}));
+        EXPECT_EQ(model._apMeshes.at(0)->_apPrimitives.at(1)->_nIndexCount, 3);
+    }
 }

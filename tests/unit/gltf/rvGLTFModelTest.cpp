@@ -1,6 +1,7 @@
 // The glTF model runtime without a window: scene graph, sampling, cross-fades, joint
 // matrices and failed loads, on the fixtures written by tools/make-gltf-fixtures.py.
 #include "gltf/rvGLTFModel.h"
+#include "GLTFNodeChain.h"
 #include "rvBesidePath.h"
 #include "rvDataPath.h"
 #include "rvEscape.h"
@@ -74,6 +75,28 @@ float KneeAngle(rvGLTFModel& model)
     const glm::quat q = model.FindNode(kKnee)->_qRotation;
     EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
     return glm::degrees(2.0f * std::atan2(std::fabs(q.z), std::fabs(q.w)));
+}
+
+// Accessors of floats, each on a buffer view of its own of buffer 0, appended to root's.
+struct FloatAccessor
+{
+    int offset, length, count;
+    const char* type;
+};
+void AddFloatAccessors(Json::Value& root, const std::vector<FloatAccessor>& accessors)
+{
+    for (const FloatAccessor& a : accessors)
+    {
+        Json::Value& view = root["bufferViews"].append(Json::Value(Json::objectValue));
+        view["buffer"] = 0;
+        view["byteOffset"] = a.offset;
+        view["byteLength"] = a.length;
+        Json::Value& accessor = root["accessors"].append(Json::Value(Json::objectValue));
+        accessor["bufferView"] = int(root["bufferViews"].size() - 1);
+        accessor["componentType"] = 5126;
+        accessor["count"] = a.count;
+        accessor["type"] = a.type;
+    }
 }
 
 // Linear blend skinning of one vertex with the mesh's joint matrices.
@@ -694,21 +717,7 @@ TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
         root["skins"][0]["joints"].append(i);
     }
     root["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 0;
-    const struct
-    {
-        int offset, length, count;
-        const char* type;
-    } accessors[] = {{0, 12, 1, "VEC3"}, {12, 8, 2, "SCALAR"}, {20, 72, 6, "VEC3"}};
-    for (int i = 0; i < 3; ++i)
-    {
-        root["bufferViews"][i]["buffer"] = 0;
-        root["bufferViews"][i]["byteOffset"] = accessors[i].offset;
-        root["bufferViews"][i]["byteLength"] = accessors[i].length;
-        root["accessors"][i]["bufferView"] = i;
-        root["accessors"][i]["componentType"] = 5126;
-        root["accessors"][i]["count"] = accessors[i].count;
-        root["accessors"][i]["type"] = accessors[i].type;
-    }
+    AddFloatAccessors(root, {{0, 12, 1, "VEC3"}, {12, 8, 2, "SCALAR"}, {20, 72, 6, "VEC3"}});
     root["accessors"][1]["min"][0] = 0;
     root["accessors"][1]["max"][0] = 1;
     root["buffers"][0]["byteLength"] = int(bin.size() * 4);
@@ -857,4 +866,56 @@ TEST(GLTFModel, PrimitivesThatWouldReadPastTheirAccessorsAreNamedAndNotDrawn)
     ASSERT_EQ(model._apMeshes.size(), 2u);
     EXPECT_EQ(model._apMeshes[0]->_apPrimitives.at(0)->_nIndexCount, 36);
     EXPECT_EQ(model._apMeshes[1]->_apPrimitives.at(0)->_nIndexCount, 0);
+}
+
+// A chain of 100,000 nodes (each the child of the one before, one step along x) is built, posed
+// and skinned without recursion: the mesh at its end, its joints along it, its root animated.
+TEST(GLTFModel, ADeepChainOfNodesIsBuiltAndPosed)
+{
+    const int kNodes = 100000;
+    Json::Value root;
+    root["asset"]["version"] = "2.0";
+    rvTest::GLTFNodeChain(root, kNodes, {0, 0, 0}, {1, 0, 0});
+    root["nodes"][kNodes - 1]["mesh"] = 0;
+    root["nodes"][kNodes - 1]["skin"] = 0;
+    for (int joint : {0, kNodes / 2, kNodes - 1})
+        root["skins"][0]["joints"].append(joint);
+    root["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 0;
+    // Accessor 0: one position (0, 0, 0); 1: key times 0 and 1; 2: root translations (0,0,0), (10,0,0).
+    const float bin[] = {0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0};
+    AddFloatAccessors(root, {{0, 12, 1, "VEC3"}, {12, 8, 2, "SCALAR"}, {20, 24, 2, "VEC3"}});
+    root["buffers"][0]["byteLength"] = int(sizeof(bin));
+    root["buffers"][0]["uri"] = "chain.bin";
+    Json::Value& anim = root["animations"][0];
+    anim["samplers"][0]["input"] = 1;
+    anim["samplers"][0]["output"] = 2;
+    anim["channels"][0]["sampler"] = 0;
+    anim["channels"][0]["target"]["node"] = 0;
+    anim["channels"][0]["target"]["path"] = "translation";
+
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/chain.bin", std::string(reinterpret_cast<const char*>(bin), sizeof(bin)));
+    dir.WriteFile("Data/chain.gltf", Json::FastWriter().write(root));
+    rvGLTFModel model;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadModel(model, "Data/chain.gltf")) << model._sError;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(model._apNodes.size(), size_t(kNodes));
+    ASSERT_EQ(model._apRoots.size(), 1u);
+    EXPECT_EQ(model.FindNode(kNodes - 1)->_pParent, model.FindNode(kNodes - 2));
+    EXPECT_EQ(model.FindNode(0)->_apChildren, std::vector<rvGLTFModel::Node*>({model.FindNode(1)}));
+    ASSERT_EQ(model._apMeshes.size(), 1u);
+    const rvGLTFModel::Mesh& mesh = *model._apMeshes[0];
+    EXPECT_EQ(mesh._apPrimitives.at(0)->_nVertexCount, 1);
+
+    // Halfway through the animation the root stands at x = 5: the mesh at 5 + 99999, its joints
+    // (bound where they stand) are where they stand against it.
+    model.SampleAnimation(0, 0.5f);
+    ExpectMat(mesh._mWorld, glm::translate(glm::mat4(1.0f), glm::vec3(5.0f + (kNodes - 1), 0, 0)));
+    ExpectMat(model.ComputeWorldMatrix(model.FindNode(kNodes / 2)),
+              glm::translate(glm::mat4(1.0f), glm::vec3(5.0f + kNodes / 2, 0, 0)));
+    ASSERT_EQ(mesh._nJoints, 3);
+    EXPECT_EQ(mesh._amJoints[0][3], glm::vec4(-(kNodes - 1), 0, 0, 1));
+    EXPECT_EQ(mesh._amJoints[1][3], glm::vec4(kNodes / 2 - (kNodes - 1), 0, 0, 1));
+    EXPECT_EQ(mesh._amJoints[2], glm::mat4(1.0f));
 }
