@@ -10,9 +10,19 @@
 // buffer ("gl_per_file": 1 when every distinct data is uploaded once), the heap the loaded model
 // holds, its GL buffers' storage with it ("heap_MB": allocated while it is held, against before
 // its load) and the process's peak resident size ("peak_MB").
+//
+// GLTFManyModelsOneFile/N: N model files naming one ".bin" of 10 MB, all held at once: what they ask
+// of GL together ("gl_MB", "gl_buffers": one buffer of the file's bytes), the heap they hold with
+// their GL buffers ("heap_MB") and the peak resident size.
+// GLTFOverlappingViews/N: one model drawing a 1.2 MB buffer through N views, view k from byte 120 k
+// to its end: "gl_MB" (the buffer once), "refused" (primitives past the model's bound: none).
+// GLTFDataUri/T: a model whose buffer is a base64 data URI of T MB of text: "loaded" (1, or 0 when
+// it holds more than a data URI may: 64 MB) and the peak resident size of the load.
+// Run each alone for its peak: --benchmark_filter=GLTFManyModelsOneFile/200 and so on.
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
 #include "TestSupport.h"
+#include "gltf/rvGLTFBuffers.h"
 #include "gltf/rvGLTFModel.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +31,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,13 +55,27 @@ double HeapMegabytes()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Whether the hidden test window is there to upload to (the benchmark is skipped, saying why, when not).
+bool HaveWindow(benchmark::State& state)
+{
+    if (rvTest::SharedWindow()) return true;
+    state.SkipWithError("no display: run under xvfb-run");
+    return false;
+}
+
+// Whether the model loaded from path, its positions at location 0 (the benchmark is skipped, saying
+// why, when not).
+bool Loaded(benchmark::State& state, rvGLTFModel& model, const std::string& path)
+{
+    model._nPositionLocation = 0;
+    if (model.Load(rvDataPath(path))) return true;
+    state.SkipWithError(("the model did not load: " + model._sError).c_str());
+    return false;
+}
+
 void BM_GLTFSharedBufferLoad(benchmark::State& state)
 {
-    if (!rvTest::SharedWindow())
-    {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
+    if (!HaveWindow(state)) return;
     rvTest::TempWorkDir dir;
     rvTest::SharedBufferModel shape;
     shape.nMeshes = int(state.range(0));
@@ -60,12 +89,7 @@ void BM_GLTFSharedBufferLoad(benchmark::State& state)
     {
         const double heapBefore = HeapMegabytes();
         rvGLTFModel model;
-        model._nPositionLocation = 0;
-        if (!model.Load(rvDataPath("Data/shared.gltf")))
-        {
-            state.SkipWithError(("the model did not load: " + model._sError).c_str());
-            return;
-        }
+        if (!Loaded(state, model, "Data/shared.gltf")) return;
         glFinish();
         heapHeld = HeapMegabytes() - heapBefore;
         glBytes = double(model.GLBytes());
@@ -83,4 +107,114 @@ BENCHMARK(BM_GLTFSharedBufferLoad)
     ->Args({1, 1000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_GLTFManyModelsOneFile(benchmark::State& state)
+{
+    if (!HaveWindow(state)) return;
+    rvTest::TempWorkDir dir;
+    rvTest::SharedBufferModel shape;
+    shape.nIndices = 300000;                                     // 1.2 MB
+    shape.nVertices = int((10000000 - shape.IndexBytes()) / 12); // 10 MB in all
+    const int nModels = int(state.range(0));
+    shape.Write("Data/m/m0.gltf");
+    for (int m = 1; m < nModels; ++m)
+        shape.WriteNaming("Data/m/m" + std::to_string(m) + ".gltf", "m0.bin");
+
+    double heapHeld = 0.0, glBytes = 0.0, glBuffers = 0.0;
+    for (auto _ : state)
+    {
+        const double heapBefore = HeapMegabytes();
+        std::vector<std::unique_ptr<rvGLTFModel>> models;
+        for (int m = 0; m < nModels; ++m)
+        {
+            models.push_back(std::make_unique<rvGLTFModel>());
+            if (!Loaded(state, *models.back(), "Data/m/m" + std::to_string(m) + ".gltf")) return;
+        }
+        glFinish();
+        heapHeld = HeapMegabytes() - heapBefore;
+        glBytes = double(rvGLTFBuffers::SharedBytes());
+        glBuffers = double(rvGLTFBuffers::SharedCount());
+    }
+    state.counters["gl_MB"] = glBytes / (1024.0 * 1024.0);
+    state.counters["gl_buffers"] = glBuffers;
+    state.counters["heap_MB"] = heapHeld;
+    state.counters["peak_MB"] = StatusMegabytes("VmHWM");
+}
+BENCHMARK(BM_GLTFManyModelsOneFile)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_GLTFOverlappingViews(benchmark::State& state)
+{
+    if (!HaveWindow(state)) return;
+    rvTest::TempWorkDir dir;
+    const int nViews = int(state.range(0));
+    const size_t nBytes = 1200000;
+    std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"uri":"v.bin","byteLength":1200000}],)";
+    std::string views, accessors, primitives;
+    for (int k = 0; k < nViews; ++k)
+    {
+        const size_t nStart = size_t(k) * 120 % nBytes;
+        views += std::string(k ? "," : "") + R"({"buffer":0,"byteOffset":)" + std::to_string(nStart) +
+                 R"(,"byteLength":)" + std::to_string(nBytes - nStart) + "}";
+        accessors += std::string(k ? "," : "") + R"({"bufferView":)" + std::to_string(k) +
+                     R"(,"componentType":5126,"type":"VEC3","count":)" +
+                     std::to_string((nBytes - nStart) / 12) + "}";
+        primitives +=
+            std::string(k ? "," : "") + R"({"mode":0,"attributes":{"POSITION":)" + std::to_string(k) + "}}";
+    }
+    json += R"("bufferViews":[)" + views + R"(],"accessors":[)" + accessors +
+            R"(],"meshes":[{"primitives":[)" + primitives +
+            R"(]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}]})";
+    dir.WriteFile("Data/v.gltf", json);
+    dir.WriteFile("Data/v.bin", std::string(nBytes, '\0'));
+
+    double heapHeld = 0.0, glBytes = 0.0, glBuffers = 0.0, refused = 0.0;
+    for (auto _ : state)
+    {
+        const double heapBefore = HeapMegabytes();
+        rvGLTFModel model;
+        if (!Loaded(state, model, "Data/v.gltf")) return;
+        glFinish();
+        heapHeld = HeapMegabytes() - heapBefore;
+        glBytes = double(model.GLBytes());
+        glBuffers = double(model.GLBuffers());
+        refused = 0.0;
+        for (const rvGLTFModel::Mesh* mesh : model._apMeshes)
+            for (const rvGLTFModel::Primitive* prim : mesh->_apPrimitives)
+                refused += prim->_nVertexArray == 0;
+    }
+    state.counters["gl_MB"] = glBytes / (1024.0 * 1024.0);
+    state.counters["gl_buffers"] = glBuffers;
+    state.counters["refused"] = refused;
+    state.counters["heap_MB"] = heapHeld;
+}
+BENCHMARK(BM_GLTFOverlappingViews)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GLTFDataUri(benchmark::State& state)
+{
+    rvTest::TempWorkDir dir;
+    const size_t nText = size_t(state.range(0)) << 20 & ~size_t(3); // base64 digits, whole groups
+    std::filesystem::create_directories("Data");
+    {
+        std::ofstream out("Data/u.gltf", std::ios::binary);
+        out << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" << nText / 4 * 3
+            << R"(,"uri":"data:application/octet-stream;base64,)";
+        const std::string chunk(1 << 20, 'A');
+        for (size_t n = 0; n < nText; n += chunk.size())
+            out.write(chunk.data(), std::streamsize(std::min(chunk.size(), nText - n)));
+        out << R"("}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+            << R"("accessors":[{"bufferView":0,"componentType":5126,"type":"VEC3","count":3}],)"
+            << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[{"mesh":0}],)"
+            << R"("scenes":[{"nodes":[0]}]})";
+    }
+    double loaded = 0.0;
+    for (auto _ : state)
+    {
+        rvGLTFModel model;
+        model._bUpload = false;
+        loaded = model.Load(rvDataPath("Data/u.gltf")) ? 1.0 : 0.0;
+    }
+    state.counters["loaded"] = loaded;
+    state.counters["peak_MB"] = StatusMegabytes("VmHWM");
+}
+BENCHMARK(BM_GLTFDataUri)->Arg(150)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

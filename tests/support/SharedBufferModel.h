@@ -22,6 +22,9 @@ struct SharedBufferModel
     int nCopies = 1;
     bool bAlias = false;
     bool bNormals = false;
+    // Each block of positions, and the indices, in a buffer and file of its own ("<name>.bin" the
+    // indices, "<name>-<c>.bin" block c), not all in one.
+    bool bFilePerBlock = false;
 
     size_t IndexBytes() const { return size_t(nIndices) * 4; }
     size_t VertexBytes() const { return size_t(nVertices) * 12; } // of one block
@@ -29,5 +32,8 @@ struct SharedBufferModel
     // Writes the model to sPath (relative to the working folder, folders made) and its buffer
     // beside it, "<name>.bin". The buffer's bytes go to *psBuffer when given.
     void Write(const std::string& sPath, std::string* psBuffer = nullptr) const;
+    // Writes the model alone to sPath, its buffer named sBin (a file beside it, one buffer), and
+    // returns the buffer's bytes: a model naming a file another wrote.
+    std::string WriteNaming(const std::string& sPath, const std::string& sBin) const;
 };
 } // namespace rvTest

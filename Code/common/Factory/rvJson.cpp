@@ -1107,6 +1107,12 @@ bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError, std::vecto
     return ParseText(text, pRoot, pError, pWarnings);
 }
 
+bool ParseString(const std::string& text, Json::Value* pRoot, std::string* pError,
+                 std::vector<std::string>* pWarnings)
+{
+    return ParseText(text, pRoot, pError, pWarnings);
+}
+
 namespace
 {
 bool ReadListInParts(const std::string& text, const char* list, Json::Value* pRoot, std::string* pError,

@@ -67,6 +67,9 @@ bool SaveFile(const std::string& path, const Json::Value& root);
 // in *pWarnings when it is given (at most ten, then their count).
 bool Parse(std::istream& in, Json::Value* pRoot, std::string* pError = nullptr,
            std::vector<std::string>* pWarnings = nullptr);
+// The same for a text already held (no copy of it is made).
+bool ParseString(const std::string& text, Json::Value* pRoot, std::string* pError = nullptr,
+                 std::vector<std::string>* pWarnings = nullptr);
 
 // Past this many bytes, a container inside an element of a list parsed in parts is read child by
 // child too.

@@ -5,6 +5,7 @@
 // and loading thus grow with its distinct files, not with its items.
 //
 //   rvSharedAssets::Get<T>(kind, path, bDisk, shape, make)   any asset: make() -> shared_ptr<T>
+//   rvSharedAssets::GetByKey<T>(kind, fileKey, shape, make)  the same, the file's key taken once
 //   rvSharedAssets::Image(path, bDisk, bFlipRows, nMaxSide)  decoded RGBA pixels
 //   rvSharedAssets::ReadFile(path, bDisk)                    a file's bytes, or why there are none
 //
@@ -60,6 +61,16 @@ template <class T> rvSharedYields<T>& Cache()
     return *s_pCache;
 }
 
+// The asset of `pszKind` made from the file whose key (rvFileYieldKey) is sFileKey, in the shape
+// sShape, made by make() when no holder has it: for a reader that keys all it makes of one load by
+// one look at its file (a file rewritten in between is then never half old, half new).
+template <class T, class Make>
+Ptr<T> GetByKey(const char* pszKind, const std::string& sFileKey, const std::string& sShape, Make make)
+{
+    return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + sFileKey,
+                          [&]() -> Ptr<T> { return make(); });
+}
+
 // The asset of `pszKind` made from path (read from the disk when bDisk, else from the archive) in
 // the shape sShape (whatever else than the file decides what is made: a flag, a bound), made by
 // make() (returning a std::shared_ptr<T> or a Ptr<T>, never null) when no holder has it. make()
@@ -67,8 +78,7 @@ template <class T> rvSharedYields<T>& Cache()
 template <class T, class Make>
 Ptr<T> Get(const char* pszKind, const rvDataPath& path, bool bDisk, const std::string& sShape, Make make)
 {
-    return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + rvFileYieldKey(path, bDisk),
-                          [&]() -> Ptr<T> { return make(); });
+    return GetByKey<T>(pszKind, rvFileYieldKey(path, bDisk), sShape, make);
 }
 
 // The assets of type T held by some item now.

@@ -139,10 +139,11 @@ std::string WhyNotViewAsWritten(const Json::Value& v, size_t n)
 // A window of nCount elements of nElem bytes from byte nOffset of buffer view nView: their first
 // byte into *ppData and the bytes from one to the next into *pnStride (the view's byteStride, or
 // nElem when bPacked or it has none). Returns why they are not all inside it and its buffer, or "".
-// aViewWhy: why each buffer view cannot be read from as the file writes it ("": it can; none past it).
-std::string Window(const tinygltf::Model& m, const std::vector<std::string>& aViewWhy, int nView,
-                   size_t nOffset, size_t nElem, size_t nCount, bool bPacked, const unsigned char** ppData,
-                   size_t* pnStride)
+// bytes: the model's buffers as the accessors read them; aViewWhy: why each buffer view cannot be
+// read from as the file writes it ("": it can; none past it).
+std::string Window(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                   const std::vector<std::string>& aViewWhy, int nView, size_t nOffset, size_t nElem,
+                   size_t nCount, bool bPacked, const unsigned char** ppData, size_t* pnStride)
 {
     if (nView < 0 || size_t(nView) >= m.bufferViews.size())
         return "buffer view " + std::to_string(nView) + " is out of range";
@@ -151,7 +152,8 @@ std::string Window(const tinygltf::Model& m, const std::vector<std::string>& aVi
     const std::string sView = "buffer view " + N(size_t(nView));
     if (bv.buffer < 0 || size_t(bv.buffer) >= m.buffers.size())
         return sView + ": buffer " + std::to_string(bv.buffer) + " is out of range";
-    const size_t nBuffer = m.buffers[size_t(bv.buffer)].data.size();
+    const rvGLTFAccessors::Bytes buffer = bytes.Buffer(m, bv.buffer);
+    const size_t nBuffer = buffer.n;
     if (bv.byteOffset > nBuffer || bv.byteLength > nBuffer - bv.byteOffset)
         return sView + " (" + N(bv.byteLength) + " bytes from byte " + N(bv.byteOffset) +
                ") reaches past buffer " + N(size_t(bv.buffer)) + " of " + N(nBuffer) + " bytes";
@@ -164,7 +166,7 @@ std::string Window(const tinygltf::Model& m, const std::vector<std::string>& aVi
         return "its " + N(nCount) + " elements of " + N(nElem) + " bytes" +
                (nStride != nElem ? ", " + N(nStride) + " apart," : std::string()) + " from byte " +
                N(nOffset) + " reach past " + sView + " of " + N(bv.byteLength) + " bytes";
-    *ppData = m.buffers[size_t(bv.buffer)].data.data() + bv.byteOffset + nOffset;
+    *ppData = buffer.p + bv.byteOffset + nOffset;
     *pnStride = nStride;
     return std::string();
 }
@@ -190,8 +192,9 @@ std::string WhyNotAsWritten(const Json::Value& a)
 
 // The sparse indices or values of an accessor the file writes as part (its JSON): nCount elements
 // of nElem bytes, their first byte into *ppData; why they cannot be read, or "".
-std::string SparseWindow(const tinygltf::Model& m, const std::vector<std::string>& aViewWhy,
-                         const Json::Value& part, size_t nElem, size_t nCount, const unsigned char** ppData)
+std::string SparseWindow(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                         const std::vector<std::string>& aViewWhy, const Json::Value& part, size_t nElem,
+                         size_t nCount, const unsigned char** ppData)
 {
     const Json::Value& view = rvJson::Member(part, "bufferView");
     if (!HeldAsInt(view)) return "buffer view " + WrittenOf(view).s + " is out of range";
@@ -204,14 +207,15 @@ std::string SparseWindow(const tinygltf::Model& m, const std::vector<std::string
         return "buffer view " + std::to_string(nView) + " has a byteStride of " +
                N(m.bufferViews[size_t(nView)].byteStride) + "; a sparse part is read packed";
     size_t nUnused = 0;
-    return Window(m, aViewWhy, nView, offset.isNull() ? 0 : size_t(WrittenOf(offset).n), nElem, nCount, true,
-                  ppData, &nUnused);
+    return Window(m, bytes, aViewWhy, nView, offset.isNull() ? 0 : size_t(WrittenOf(offset).n), nElem, nCount,
+                  true, ppData, &nUnused);
 }
 
 // Reads the elements of acc (no buffer view, or a sparse part; a its JSON) to the end of out; why
 // it cannot, or "" (out is then as it was).
-std::string ReadApart(const tinygltf::Model& m, const std::vector<std::string>& aViewWhy,
-                      const tinygltf::Accessor& acc, const Json::Value& a, std::vector<unsigned char>& out)
+std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
+                      const std::vector<std::string>& aViewWhy, const tinygltf::Accessor& acc,
+                      const Json::Value& a, std::vector<unsigned char>& out)
 {
     std::string why = WhyNotElements(acc);
     if (!why.empty()) return why;
@@ -224,7 +228,8 @@ std::string ReadApart(const tinygltf::Model& m, const std::vector<std::string>& 
     size_t nStride = 0;
     if (acc.bufferView >= 0)
     {
-        why = Window(m, aViewWhy, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase, &nStride);
+        why = Window(m, bytes, aViewWhy, acc.bufferView, acc.byteOffset, nElem, acc.count, false, &pBase,
+                     &nStride);
         if (!why.empty()) return why;
     }
     const auto& sparse = acc.sparse;
@@ -246,9 +251,9 @@ std::string ReadApart(const tinygltf::Model& m, const std::vector<std::string>& 
             return "sparse indices of type " +
                    (HeldAsInt(type) ? rvGLTFComponentName(sparse.indices.componentType) : WrittenOf(type).s) +
                    "; only unsigned byte, short and int are read";
-        why = SparseWindow(m, aViewWhy, jIndices, size_t(nIndexSize), nSparse, &pIndices);
+        why = SparseWindow(m, bytes, aViewWhy, jIndices, size_t(nIndexSize), nSparse, &pIndices);
         if (!why.empty()) return "sparse indices: " + why;
-        why = SparseWindow(m, aViewWhy, rvJson::Member(jSparse, "values"), nElem, nSparse, &pValues);
+        why = SparseWindow(m, bytes, aViewWhy, rvJson::Member(jSparse, "values"), nElem, nSparse, &pValues);
         if (!why.empty()) return "sparse values: " + why;
     }
 
@@ -312,6 +317,20 @@ std::string rvGLTFComponentName(int componentType)
     default:
         return std::to_string(componentType);
     }
+}
+
+void rvGLTFAccessors::SetBuffer(size_t b, Bytes bytes)
+{
+    static const unsigned char s_none = 0; // what an empty buffer points at: set, and holding nothing
+    if (_aBuffers.size() <= b) _aBuffers.resize(b + 1);
+    _aBuffers[b] = bytes.p ? bytes : Bytes{&s_none, 0};
+}
+
+rvGLTFAccessors::Bytes rvGLTFAccessors::Buffer(const tinygltf::Model& m, int b) const
+{
+    if (b < 0 || size_t(b) >= m.buffers.size()) return Bytes();
+    if (size_t(b) < _aBuffers.size() && _aBuffers[size_t(b)].p) return _aBuffers[size_t(b)];
+    return Bytes{m.buffers[size_t(b)].data.data(), m.buffers[size_t(b)].data.size()};
 }
 
 bool rvGLTFAccessors::TakeApart(Json::Value& root, const std::string& text)
@@ -417,7 +436,7 @@ void rvGLTFAccessors::Resolve(tinygltf::Model& m, const Json::Value& root)
         std::string why = WhyNotAsWritten(a);
         if (why.empty() && acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
         const size_t nAt = out.size();
-        if (why.empty()) why = ReadApart(m, _aViewWhy, acc, a, out);
+        if (why.empty()) why = ReadApart(m, *this, _aViewWhy, acc, a, out);
         if (!why.empty())
         {
             _whyNot[int(i)] = "accessor " + N(i) + ": " + why;
@@ -462,12 +481,11 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
         if (why.empty())
         {
             v.elemSize = size_t(ComponentSize(acc.componentType)) * size_t(ComponentCount(acc.type));
-            why = Window(m, _aViewWhy, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false, &v.data,
-                         &v.stride);
+            why = Window(m, *this, _aViewWhy, acc.bufferView, acc.byteOffset, v.elemSize, acc.count, false,
+                         &v.data, &v.stride);
         }
         if (why.empty())
-            v.offset =
-                size_t(v.data - m.buffers[size_t(m.bufferViews[size_t(acc.bufferView)].buffer)].data.data());
+            v.offset = size_t(v.data - Buffer(m, m.bufferViews[size_t(acc.bufferView)].buffer).p);
         if (!why.empty()) why = "accessor " + std::to_string(n) + ": " + why;
         v.count = acc.count;
         v.componentType = acc.componentType;

@@ -44,6 +44,20 @@ struct rvGLTFView
 class rvGLTFAccessors
 {
 public:
+    // The bytes of a buffer of the model (none: p null, n 0).
+    struct Bytes
+    {
+        const unsigned char* p = nullptr;
+        size_t n = 0;
+    };
+    // The bytes of buffer b read beside the parser (a file's, shared with the other models naming
+    // it; a data URI's; a binary's chunk), held by the caller while the accessors are read: the
+    // parser's own buffer b is then not read. Set before Resolve.
+    void SetBuffer(size_t b, Bytes bytes);
+    // Buffer b of m as the accessors read it: the bytes set for it, else the parser's (those Resolve
+    // read apart); none when out of range.
+    Bytes Buffer(const tinygltf::Model& m, int b) const;
+
     // The bytes the accessors read into buffers of their own may hold together.
     static const size_t kMaxResolvedBytes;
 
@@ -81,6 +95,7 @@ public:
     std::string WhyNotAttribute(const std::string& sName, int n, const rvGLTFView& v) const;
 
 private:
+    std::vector<Bytes> _aBuffers; // by buffer, as set
     // A primitive's indices TakeApart took out: its accessor (-1: a number the parser does not hold),
     // as the file writes it.
     struct Taken

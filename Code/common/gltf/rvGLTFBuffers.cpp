@@ -2,61 +2,145 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-rvGLTFBuffers::rvGLTFBuffers(uint64_t nMaxBytes) : nMaxBytes(nMaxBytes) {}
-
-rvGLTFBuffers::~rvGLTFBuffers()
+namespace
 {
-    std::vector<GLuint> names;
-    for (const auto& buffer : _buffers)
-        names.push_back(buffer.second);
-    if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
+std::atomic<size_t> s_nSharedCount{0};
+std::atomic<uint64_t> s_nSharedBytes{0};
+} // namespace
+
+uint64_t& rvGLTFBuffers::SharedBound()
+{
+    static uint64_t s_nBound = kMaxSharedGLBytes;
+    return s_nBound;
 }
 
-uint64_t rvGLTFBuffers::BytesToAdd(const Span* pSpans, size_t nSpans) const
+size_t rvGLTFBuffers::SharedCount()
+{
+    return s_nSharedCount;
+}
+
+uint64_t rvGLTFBuffers::SharedBytes()
+{
+    return s_nSharedBytes;
+}
+
+rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey, const unsigned char* pBytes,
+                                                        uint64_t nBytes)
+{
+    return rvSharedAssets::GetByKey<rvGLTFGLBuffer>(
+        "glTF GL buffer", sKey, std::to_string(nBytes),
+        [&]
+        {
+            auto p = std::make_shared<rvGLTFGLBuffer>();
+            const uint64_t nHeld = s_nSharedBytes, nBound = rvGLTFBuffers::SharedBound();
+            if (nHeld > nBound || nBytes > nBound - nHeld)
+            {
+                p->sWhy = "needs a GL buffer of " + std::to_string(nBytes) +
+                          " bytes, which would take what all glTF models ask of GL past " +
+                          std::to_string(nBound) + " bytes (they hold " + std::to_string(nHeld) + ")";
+                p->bPastShared = true;
+                return p;
+            }
+            if (nBytes == 0 || nBytes > uint64_t(PTRDIFF_MAX))
+            {
+                p->sWhy = "has a buffer of " + std::to_string(nBytes) + " bytes, which GL cannot hold";
+                return p;
+            }
+            // Uploaded through the copy target: neither a vertex array's index buffer nor the array
+            // buffer bound changes. Whether GL holds it is read from its size, not from the error
+            // flags, which other code may have raised and will look at.
+            GLint nBound0 = 0;
+            glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &nBound0);
+            GLuint name = 0;
+            glGenBuffers(1, &name);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+            glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(nBytes), pBytes, GL_STATIC_DRAW);
+            GLint64 nMade = 0;
+            glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &nMade);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(nBound0));
+            if (uint64_t(nMade) != nBytes)
+            {
+                glDeleteBuffers(1, &name);
+                p->sWhy = "has a buffer of " + std::to_string(nBytes) + " bytes, which GL could not hold";
+                return p;
+            }
+            p->nName = name;
+            p->nBytes = nBytes;
+            p->bUsable = true;
+            ++s_nSharedCount;
+            s_nSharedBytes += nBytes;
+            return p;
+        });
+}
+
+rvGLTFGLBuffer::~rvGLTFGLBuffer()
+{
+    if (!nName) return;
+    glDeleteBuffers(1, &nName);
+    --s_nSharedCount;
+    s_nSharedBytes -= nBytes;
+}
+
+rvGLTFBuffers::rvGLTFBuffers(std::vector<Source> aSources, uint64_t nMaxBytes,
+                             std::shared_ptr<const void> pKeep)
+    : nMaxBytes(nMaxBytes), _pKeep(std::move(pKeep)), _aSources(std::move(aSources)),
+      _aSlotOf(_aSources.size())
+{
+    // Buffers of one file (one key) share one slot: one GL buffer.
+    std::unordered_map<std::string, size_t> slotOf;
+    for (size_t b = 0; b < _aSources.size(); ++b)
+    {
+        const auto slot = slotOf.emplace(_aSources[b].sKey, _aHeld.size());
+        if (slot.second) _aHeld.emplace_back();
+        _aSlotOf[b] = slot.first->second;
+    }
+}
+
+uint64_t rvGLTFBuffers::BytesToAdd(const int* pBuffers, size_t nBuffers) const
 {
     uint64_t nAdded = 0;
-    for (size_t i = 0; i < nSpans; ++i)
+    for (size_t i = 0; i < nBuffers; ++i)
     {
-        bool bSeen = _buffers.count(pSpans[i]) > 0;
+        const int b = pBuffers[i];
+        if (b < 0 || size_t(b) >= _aSources.size() || _aHeld[_aSlotOf[size_t(b)]]) continue;
+        bool bSeen = false;
         for (size_t j = 0; j < i && !bSeen; ++j)
-            bSeen = !(pSpans[j] < pSpans[i]) && !(pSpans[i] < pSpans[j]);
-        if (!bSeen) nAdded += pSpans[i].nBytes;
+            bSeen = pBuffers[j] >= 0 && size_t(pBuffers[j]) < _aSources.size() &&
+                    _aSlotOf[size_t(pBuffers[j])] == _aSlotOf[size_t(b)];
+        if (!bSeen) nAdded += _aSources[size_t(b)].nBytes;
     }
     return nAdded;
 }
 
-bool rvGLTFBuffers::Fit(const Span* pSpans, size_t nSpans) const
+bool rvGLTFBuffers::Fit(const int* pBuffers, size_t nBuffers) const
 {
-    const uint64_t nAdded = BytesToAdd(pSpans, nSpans);
+    const uint64_t nAdded = BytesToAdd(pBuffers, nBuffers);
     return _nBytes <= nMaxBytes && nAdded <= nMaxBytes - _nBytes;
 }
 
-uint32_t rvGLTFBuffers::Buffer(const Span& span, const unsigned char* pBytes) const
+uint32_t rvGLTFBuffers::Buffer(int b, std::string* psWhy, bool* pbPastShared) const
 {
-    const auto found = _buffers.find(span);
-    if (found != _buffers.end()) return found->second;
-    if (!Fit(&span, 1) || span.nBytes == 0 || span.nBytes > uint64_t(PTRDIFF_MAX)) return 0;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    if (b < 0 || size_t(b) >= _aSources.size()) return 0;
+    rvSharedAssets::Ptr<rvGLTFGLBuffer>& held = _aHeld[_aSlotOf[size_t(b)]];
+    if (held) return held->nName;
+    if (!Fit(&b, 1)) return 0;
+    const Source& source = _aSources[size_t(b)];
+    rvSharedAssets::Ptr<rvGLTFGLBuffer> buffer =
+        rvGLTFGLBuffer::Get(source.sKey, source.pBytes, source.nBytes);
+    if (!buffer->bUsable)
     {
-    }
-    // Uploaded through the copy target: neither a vertex array's index buffer nor the array
-    // buffer bound changes.
-    GLint nBound = 0;
-    glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &nBound);
-    GLuint name = 0;
-    glGenBuffers(1, &name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(span.nBytes), pBytes, GL_STATIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(nBound));
-    if (glGetError() != GL_NO_ERROR)
-    {
-        glDeleteBuffers(1, &name);
+        if (psWhy) *psWhy = buffer->sWhy;
+        if (pbPastShared) *pbPastShared = buffer->bPastShared;
         return 0;
     }
-    _buffers.emplace(span, name);
-    _nBytes += span.nBytes;
-    return name;
+    held = buffer;
+    ++_nCount;
+    _nBytes += buffer->nBytes;
+    return buffer->nName;
 }

@@ -1,54 +1,99 @@
 #pragma once
-// The GL buffers a glTF file's primitives draw from, one set for the file, shared by every model,
-// mesh and primitive loaded from it (rvSharedAssets): one GL buffer per distinct span of the
-// file's bytes (an accessor's elements, from its first byte to the end of its last), made on the
-// first ask, whichever primitives name it after. What a model asks of GL thus grows with the
-// distinct data its file holds, not with how often its meshes and primitives name it.
+// The bytes glTF models draw from, read and uploaded once whatever models, meshes, primitives and
+// views name them (rvSharedAssets):
 //
-// The set holds at most nMaxBytes in all: a primitive whose new spans would pass that bound is not
-// uploaded (its model draws without it, and names it). The model uploads no textures (it draws no
-// materials), so its buffers are all it asks of GL.
+//   rvGLTFBytes     the bytes of a glTF buffer, keyed by the file that holds them: a ".bin" by its
+//                   own path and identity (rvFileYieldKey), whichever models name it; a data URI or
+//                   a binary model's chunk by its model file and place.
+//   rvGLTFGLBuffer  one GL buffer holding one rvGLTFBytes whole, under the same key: every model
+//                   naming the file draws from it, its views and accessors offsets into it.
+//   rvGLTFBuffers   the GL buffers the models of one model file draw from, by buffer index, with
+//                   the bound on what they ask of GL (nMaxBytes).
+//
+// What all models ask of GL together is bounded too: the GL buffers held in the process hold at
+// most SharedBound() bytes (kMaxSharedGLBytes unless a test says otherwise); one that would pass it
+// is not made, and the model that asked for it is refused and named by its caller. The models
+// upload no textures (they draw no materials), so these buffers are all they ask of GL.
 #include "Loader/rvSharedAssets.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct rvGLTFBytes : rvSharedAsset
+{
+    std::string sKey; // what the GL buffer holding them is keyed by
+    std::vector<unsigned char> aBytes;
+};
+
+class rvGLTFGLBuffer : public rvSharedAsset
+{
+public:
+    // The GL buffer of bytes (bUsable false, with why, when it would take the GL buffers of all
+    // models past their bound, or GL could not hold it), made on the GL thread on the first ask of
+    // the key and shared by every later one while held. The buffers bound are left as they were;
+    // GL errors raised by other code are left for it.
+    static rvSharedAssets::Ptr<rvGLTFGLBuffer> Get(const std::string& sKey, const unsigned char* pBytes,
+                                                   uint64_t nBytes);
+
+    rvGLTFGLBuffer() = default;
+    ~rvGLTFGLBuffer(); // on the GL thread: the buffer goes, its bytes leave the shared count
+    rvGLTFGLBuffer(const rvGLTFGLBuffer&) = delete;
+    rvGLTFGLBuffer& operator=(const rvGLTFGLBuffer&) = delete;
+
+    uint32_t nName = 0;
+    uint64_t nBytes = 0;
+    bool bPastShared = false; // not made: it would pass the bound of all models
+};
 
 class rvGLTFBuffers : public rvSharedAsset
 {
 public:
-    // A span of one of the file's buffers.
-    struct Span
+    // What the GL buffers of all glTF models held in the process may hold together, in bytes (ten
+    // distinct models of 200 MB are not four gigabytes of GL: the third is refused).
+    static constexpr uint64_t kMaxSharedGLBytes = uint64_t(512) << 20;
+    // The bound in force (kMaxSharedGLBytes; tests lower it and put it back).
+    static uint64_t& SharedBound();
+    // The GL buffers of glTF models held in the process now, and the bytes they hold.
+    static size_t SharedCount();
+    static uint64_t SharedBytes();
+
+    // One of the model file's buffers as uploaded: its key (its file's) and bytes (held by the
+    // model's parse while it uploads).
+    struct Source
     {
-        int nBuffer = -1;
-        uint64_t nStart = 0;
+        std::string sKey;
+        const unsigned char* pBytes = nullptr;
         uint64_t nBytes = 0;
-        bool operator<(const Span& o) const
-        {
-            return std::tie(nBuffer, nStart, nBytes) < std::tie(o.nBuffer, o.nStart, o.nBytes);
-        }
     };
 
-    explicit rvGLTFBuffers(uint64_t nMaxBytes);
-    ~rvGLTFBuffers(); // the GL buffers go with the set (on the GL thread)
+    // pKeep: what holds the sources' bytes (the model's parse), held with the set.
+    rvGLTFBuffers(std::vector<Source> aSources, uint64_t nMaxBytes, std::shared_ptr<const void> pKeep);
     rvGLTFBuffers(const rvGLTFBuffers&) = delete;
     rvGLTFBuffers& operator=(const rvGLTFBuffers&) = delete;
 
-    // The bytes that uploading the spans given (alike ones counted once) would add to the set.
-    uint64_t BytesToAdd(const Span* pSpans, size_t nSpans) const;
-    // Whether the spans given fit in what the set may still hold.
-    bool Fit(const Span* pSpans, size_t nSpans) const;
-    // The GL buffer holding a span's bytes (pBytes: its first), uploaded on the first ask; 0 when it
-    // would pass the bound or GL could not hold it. The buffers bound are left as they were.
-    uint32_t Buffer(const Span& span, const unsigned char* pBytes) const;
+    // The bytes that uploading the buffers given (by index; alike ones counted once) would add to
+    // what the file's models hold (buffers other files' models made count too: the bound is on
+    // what these models draw from).
+    uint64_t BytesToAdd(const int* pBuffers, size_t nBuffers) const;
+    // Whether the buffers given fit in what the file's models may still hold.
+    bool Fit(const int* pBuffers, size_t nBuffers) const;
+    // The GL buffer of buffer b, made on the first ask; 0 when it would pass the set's bound, or
+    // the bound of all models (*pbPastShared set, why in *psWhy) or GL refused it (why in *psWhy).
+    uint32_t Buffer(int b, std::string* psWhy, bool* pbPastShared) const;
 
-    size_t Count() const { return _buffers.size(); } // the GL buffers made
-    uint64_t Bytes() const { return _nBytes; }       // the bytes they hold
+    size_t Count() const { return _nCount; } // the GL buffers the file's models draw from
+    uint64_t Bytes() const { return _nBytes; }
     const uint64_t nMaxBytes;
 
 private:
-    // Filled on the GL thread as the primitives of the file's models ask for their spans.
-    mutable std::map<Span, uint32_t> _buffers;
+    std::shared_ptr<const void> _pKeep;
+    std::vector<Source> _aSources;
+    std::vector<size_t> _aSlotOf; // by buffer: its place in _aHeld (buffers of one file share one)
+    // Filled on the GL thread as the primitives of the file's models ask for their buffers.
+    mutable std::vector<rvSharedAssets::Ptr<rvGLTFGLBuffer>> _aHeld;
+    mutable size_t _nCount = 0;
     mutable uint64_t _nBytes = 0;
 };

@@ -24,9 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -49,25 +50,52 @@ bool ReadDiskFile(const rvDataPath& path, std::vector<unsigned char>& out, std::
 // looked up from its JSON before the parser runs, by the rule of a file named beside another
 // (rvPathBeside): a URI is decoded as RFC 3986 decodes it ("%20" a blank, "+" a plus; a "%" that is
 // not followed by two hex digits refuses it), then named relative to the model's folder. A buffer
-// is read here, an image (never drawn) only opened. The parser is handed what was read when it
-// asks for a file, by the name it decodes a URI to, in the order it asks (each file once).
-struct ExternalFile
+// is read here (its data URI decoded, a binary's chunk taken), an image (never drawn) only opened.
+// The parser is handed no file and no byte: each buffer it reads is an empty data URI, and the
+// bytes of buffer i are handed to the accessors by index (rvGLTFAccessors::SetBuffer).
+struct BufferRead
 {
-    std::string sLookUp;              // the path the parser asks for the file by
-    bool bUsable = false;             // false: the parser is told it is not there
-    std::vector<unsigned char> bytes; // a buffer's; an image gives one byte the parser never decodes
+    std::shared_ptr<const rvGLTFBytes> pBytes; // shared with every model naming the same file
+    uint64_t nLength = 0;                      // the model's "byteLength": at most the bytes held
 };
 
-// The file an external URI names beside the model, with why it cannot be read (empty when it can):
-// its path (up to a "?" or "#") decoded, and a URI of a scheme refused. Its name as the parser asks
-// for it goes to *psLookUp (the whole URI as the parser decodes it, joined to the folder dir it is
-// given). A "data:" URI is not handed here.
-rvBesidePath UriBeside(const rvDataPath& model, const std::string& dir, const std::string& uri,
-                       std::string* psLookUp, std::string* psWhy)
+// What reading a model's buffers takes from its file: the key of this load's look at it (what
+// everything the load shares is keyed by), its path and folder, a binary's chunk (or null) and the
+// bound on what a data URI holds.
+struct ModelFile
 {
-    std::string parsed;
-    rvGLTFDecodeUri(uri, true, &parsed);
-    *psLookUp = dir + "/" + parsed;
+    std::string sKey;
+    rvDataPath path;
+    std::string dir;
+    std::shared_ptr<const rvGLTFBytes> pChunk;
+    uint64_t nMaxDataUriBytes = kGLTFMaxDataUriBytes;
+};
+
+// Why a load ends without a fault of its file.
+const char* const kStoppedWhy = "was not loaded: a stop was asked for";
+
+// The bytes of a file beside a model, read once for every model that names it while one holds
+// them: keyed by the file's own path and identity, not by the model's.
+std::shared_ptr<const rvGLTFBytes> FileBytes(const rvDataPath& path)
+{
+    const std::string sKey = rvFileYieldKey(path, true);
+    return rvSharedAssets::GetByKey<rvGLTFBytes>("glTF buffer file", sKey, "",
+                                                 [&]
+                                                 {
+                                                     auto p = std::make_shared<rvGLTFBytes>();
+                                                     p->sKey = sKey;
+                                                     p->bUsable = ReadDiskFile(path, p->aBytes, &p->sWhy);
+                                                     if (!p->bUsable && p->sWhy.empty())
+                                                         p->sWhy = "cannot be read";
+                                                     return p;
+                                                 });
+}
+
+// The file an external URI names beside the model, with why it cannot be read (empty when it can):
+// its path (up to a "?" or "#") decoded, and a URI of a scheme refused. A "data:" URI is not handed
+// here.
+rvBesidePath UriBeside(const rvDataPath& model, const std::string& uri, std::string* psWhy)
+{
     const std::string sScheme = rvGLTFUriScheme(uri);
     if (!sScheme.empty())
     {
@@ -118,26 +146,17 @@ const char* ChangesDrawing(const std::string& name)
     return nullptr;
 }
 
-// A "data:" URI the parser does not decode itself (it reads it as a file's name): its bytes as the
-// file the parser asks for by that name, or why it holds none.
-void DataUriFile(const std::string& dir, const std::string& uri, ExternalFile& file, std::string* psWhy)
-{
-    std::string parsed;
-    rvGLTFDecodeUri(uri, true, &parsed);
-    file.sLookUp = dir + "/" + parsed;
-    rvGLTFDataUriBytes(uri, &file.bytes, psWhy);
-}
-
 // What a model's JSON says that the parser would let pass or name in its own words. Returns why the
-// model is not read (a phrase after its name), or empty: its external files are then in aFiles, in
-// the order the parser asks for them (buffers, then images), the images that cannot be read in
-// aImageWhy, and the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and
-// primitive, as written.
-std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, const std::string& dir,
-                           bool bBinary, std::vector<ExternalFile>& aFiles,
+// model is not read (a phrase after its name; kStoppedWhy when a stop was heard), or empty: its
+// buffers are then read into aBuffers, by index, the images that cannot be read in aImageWhy, and
+// the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and primitive, as
+// written.
+std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool bBinary,
+                           std::vector<BufferRead>& aBuffers,
                            std::vector<std::pair<int, std::string>>& aImageWhy,
                            std::map<std::pair<int, int>, std::string>& aBadModes)
 {
+    const rvDataPath& model = file.path;
     using rvJson::Member;
     if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
     const Json::Value& version = Member(Member(root, "asset"), "version");
@@ -180,65 +199,79 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
         }
     }
 
-    // The external buffers together hold at most what one model file may (a thousand buffers naming
-    // one large file would each read it).
+    // The buffers together hold at most what one model file may (a file named by many buffers,
+    // read once, counts once).
     uint64_t nRead = 0;
+    std::unordered_set<const rvGLTFBytes*> counted;
     const Json::Value& buffers = Member(root, "buffers");
     for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
     {
         const Json::Value& uri = Member(buffers[i], "uri");
         const std::string sUri = uri.isString() ? uri.asString() : std::string();
-        // A binary model's buffer without a URI is its own chunk.
-        if ((bBinary && sUri.empty()) || tinygltf::IsDataURI(sUri)) continue;
-        if (sUri.empty())
-            return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
-        ExternalFile& file = aFiles.emplace_back();
+        BufferRead& read = aBuffers.emplace_back();
         std::string why;
-        if (rvGLTFUriScheme(sUri) == "data")
-            DataUriFile(dir, sUri, file, &why);
+        // A binary model's buffer without a URI is its own chunk.
+        const bool bChunk = bBinary && sUri.empty();
+        if (sUri.empty() && !bBinary)
+            return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
+        const std::string sPlace =
+            bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + rvQuoted(sUri);
+        if (bChunk)
+            read.pBytes = file.pChunk;
+        else if (rvGLTFUriScheme(sUri) == "data")
+        {
+            auto p = std::make_shared<rvGLTFBytes>();
+            p->sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
+            bool bStopped = false;
+            p->bUsable = rvGLTFDataUriBytes(sUri, &p->aBytes, &why, file.nMaxDataUriBytes, &bStopped);
+            if (bStopped) return kStoppedWhy;
+            read.pBytes = p;
+        }
         else
         {
-            const rvBesidePath beside = UriBeside(model, dir, sUri, &file.sLookUp, &why);
-            if (why.empty() && !ReadDiskFile(beside.path, file.bytes, &why) && why.empty())
-                why = "cannot be read";
+            const rvBesidePath beside = UriBeside(model, sUri, &why);
+            if (why.empty()) read.pBytes = FileBytes(beside.path);
+            if (read.pBytes && !read.pBytes->bUsable) why = read.pBytes->sWhy;
         }
-        // A file longer than the buffer holds the buffer first (the parser takes exactly its length).
+        if (why.empty() && !read.pBytes) why = "holds nothing (the binary has no chunk but its JSON)";
+        const uint64_t nHeld = why.empty() ? read.pBytes->aBytes.size() : 0;
+        // A file longer than the buffer holds the buffer first.
         const Json::Value& length = Member(buffers[i], "byteLength");
-        if (why.empty() && length.isUInt64() && length.asUInt64() > file.bytes.size())
-            why = "holds " + std::to_string(file.bytes.size()) + " bytes, fewer than its \"byteLength\" of " +
+        if (why.empty() && !length.isUInt64())
+            why = length.isNull()
+                      ? "has no \"byteLength\""
+                      : "has a \"byteLength\" of " + rvJson::Shown(length) + ", not a count of bytes";
+        else if (why.empty() && length.asUInt64() > nHeld)
+            why = "holds " + std::to_string(nHeld) + " bytes, fewer than its \"byteLength\" of " +
                   std::to_string(length.asUInt64());
-        else if (why.empty() && length.isUInt64())
-            file.bytes.resize(size_t(length.asUInt64()));
-        nRead += file.bytes.size();
+        if (why.empty()) read.nLength = length.asUInt64();
+        if (why.empty() && counted.insert(read.pBytes.get()).second) nRead += nHeld;
         if (why.empty() && nRead > kMaxDiskFileBytes)
             why = "takes the model's buffers past " + std::to_string(kMaxDiskFileBytes) + " bytes";
-        if (!why.empty()) return "cannot be used: its buffer " + rvQuoted(sUri) + " " + why;
-        file.bUsable = true;
+        if (!why.empty()) return "cannot be used: its " + sPlace + " " + why;
     }
 
     const Json::Value& images = Member(root, "images");
     // Many images may name one URI: it is looked up and its file opened once.
-    aFiles.reserve(aFiles.size() + (images.isArray() ? images.size() : 0));
-    std::unordered_map<std::string, std::pair<std::string, std::string>> byUri; // the parser's name, why
+    std::unordered_map<std::string, std::string> byUri; // why
     for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
     {
         const Json::Value& uri = Member(images[i], "uri");
-        if (!uri.isString() || !Member(images[i], "bufferView").isNull() ||
-            tinygltf::IsDataURI(uri.asString()))
-            continue;
-        ExternalFile& file = aFiles.emplace_back();
+        if (!uri.isString() || !Member(images[i], "bufferView").isNull()) continue;
         std::string why;
         const auto known = byUri.find(uri.asString());
         if (known != byUri.end())
-        {
-            file.sLookUp = known->second.first;
-            why = known->second.second;
-        }
+            why = known->second;
         else if (rvGLTFUriScheme(uri.asString()) == "data")
-            DataUriFile(dir, uri.asString(), file, &why);
+        {
+            std::vector<unsigned char> bytes;
+            bool bStopped = false;
+            rvGLTFDataUriBytes(uri.asString(), &bytes, &why, file.nMaxDataUriBytes, &bStopped);
+            if (bStopped) return kStoppedWhy;
+        }
         else
         {
-            const rvBesidePath beside = UriBeside(model, dir, uri.asString(), &file.sLookUp, &why);
+            const rvBesidePath beside = UriBeside(model, uri.asString(), &why);
             uint64_t nSize = 0;
             FILE* pFile = why.empty()
                               ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
@@ -248,10 +281,8 @@ std::string CheckModelJson(const Json::Value& root, const rvDataPath& model, con
             else if (why.empty())
                 why = "cannot be read";
         }
-        if (known == byUri.end()) byUri.emplace(uri.asString(), std::make_pair(file.sLookUp, why));
-        file.bUsable = why.empty();
-        if (!file.bUsable) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
-        file.bytes.assign(1, 0);
+        if (known == byUri.end()) byUri.emplace(uri.asString(), why);
+        if (!why.empty()) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
     }
     return std::string();
 }
@@ -371,52 +402,19 @@ void DropBadReferences(Json::Value& root, const std::string& text,
     }
 }
 
-// The files looked up for the parser, by the name it asks for them: of those of one name, the first
-// not yet handed over is the one it asks for (one it cannot have is passed when asked: the parser
-// does not ask for it again).
-struct FilesAsked
+// File access for the glTF parser: none (it is handed no file: its buffers are empty data URIs and
+// it reads no image), nothing expanded, nothing written.
+bool FsFileExists(const std::string&, void*)
 {
-    std::vector<ExternalFile>& aFiles;
-    std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byName; // files, next
-    explicit FilesAsked(std::vector<ExternalFile>& files) : aFiles(files)
-    {
-        for (size_t i = 0; i < aFiles.size(); ++i)
-            byName[aFiles[i].sLookUp].first.push_back(i);
-    }
-    ExternalFile* Next(const std::string& path)
-    {
-        const auto found = byName.find(path);
-        if (found == byName.end() || found->second.second >= found->second.first.size()) return nullptr;
-        return &aFiles[found->second.first[found->second.second]];
-    }
-};
-
-ExternalFile* FileAsked(const std::string& path, void* user)
-{
-    ExternalFile* file = static_cast<FilesAsked*>(user)->Next(path);
-    return file && file->bUsable ? file : nullptr;
-}
-
-// File access for the glTF parser: only the files looked up beforehand, nothing expanded, nothing
-// written.
-bool FsFileExists(const std::string& path, void* user)
-{
-    FilesAsked& files = *static_cast<FilesAsked*>(user);
-    ExternalFile* file = files.Next(path);
-    if (file && !file->bUsable) ++files.byName[path].second;
-    return file && file->bUsable;
+    return false;
 }
 std::string FsExpandFilePath(const std::string& path, void*)
 {
     return path;
 }
-bool FsReadWholeFile(std::vector<unsigned char>* out, std::string*, const std::string& path, void* user)
+bool FsReadWholeFile(std::vector<unsigned char>*, std::string*, const std::string&, void*)
 {
-    ExternalFile* file = FileAsked(path, user);
-    if (!file) return false;
-    ++static_cast<FilesAsked*>(user)->byName[path].second;
-    out->swap(file->bytes);
-    return true;
+    return false;
 }
 bool FsWriteWholeFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*)
 {
@@ -451,43 +449,69 @@ std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJ
     return std::string();
 }
 
-// The bytes of a model with its JSON written again as sJson: the text, or a binary's chunks with its
-// JSON chunk replaced (padded with blanks to four bytes, as a binary pads it). bytes passed
-// BinaryJson.
-std::vector<unsigned char> WithJson(const std::vector<unsigned char>& bytes, bool bBinary, std::string sJson)
+// The binary chunk of a binary model, the chunk after its JSON when it is one (its bytes copied
+// out of the file's, keyed by the model's file), into *ppChunk (null when there is none); why the
+// file cannot be read, or empty. The file's checks of BinaryJson are made.
+std::string BinaryChunk(const std::vector<unsigned char>& bytes, const std::string& sModelKey,
+                        std::shared_ptr<const rvGLTFBytes>* ppChunk)
 {
-    if (!bBinary)
-        return sJson.size() > 0x7fffffffu ? std::vector<unsigned char>()
-                                          : std::vector<unsigned char>(sJson.begin(), sJson.end());
-    auto word = [&](size_t at)
+    auto word = [&](uint64_t at)
     {
         return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
                uint32_t(bytes[at + 3]) << 24;
     };
-    sJson.resize((sJson.size() + 3) & ~size_t(3), ' ');
-    const size_t nRestAt = 20 + size_t(word(12)), nRestEnd = word(8);
-    const uint64_t nLength = 20 + uint64_t(sJson.size()) + (nRestEnd - nRestAt);
-    if (nLength > 0x7fffffffu) return std::vector<unsigned char>();
-    std::vector<unsigned char> out(bytes.begin(), bytes.begin() + 20);
-    const auto put = [&](size_t at, uint64_t n)
-    {
-        for (size_t b = 0; b < 4; ++b)
-            out[at + b] = static_cast<unsigned char>(n >> (8 * b));
-    };
-    put(8, nLength);
-    put(12, sJson.size());
-    out.insert(out.end(), sJson.begin(), sJson.end());
-    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(nRestAt), bytes.begin() + std::ptrdiff_t(nRestEnd));
-    return out;
+    const uint64_t nLength = word(8), nAt = 20 + uint64_t(word(12));
+    if (nAt == nLength) return std::string(); // no chunk but the JSON
+    if (nAt + 8 > nLength)
+        return "is a glTF binary cut short: " + std::to_string(nLength - nAt) +
+               " bytes follow its JSON chunk, fewer than a chunk's header of 8";
+    const uint64_t nChunk = word(nAt);
+    if (word(nAt + 4) != 0x004E4942u) return std::string(); // a chunk of another kind: not read
+    if (nChunk > nLength - nAt - 8)
+        return "is a glTF binary cut short: its binary chunk of " + std::to_string(nChunk) +
+               " bytes reaches past its " + std::to_string(nLength) + " bytes";
+    auto p = std::make_shared<rvGLTFBytes>();
+    p->sKey = sModelKey + "\nbinary chunk";
+    p->aBytes.assign(bytes.begin() + std::ptrdiff_t(nAt + 8),
+                     bytes.begin() + std::ptrdiff_t(nAt + 8 + nChunk));
+    p->bUsable = true;
+    *ppChunk = p;
+    return std::string();
 }
 
-// Parses a model: its JSON checked first (CheckModelJson), what the parser would refuse the model for
-// though the reader reads it taken out of it (rvGLTFAccessors::TakeApart), then the parser, then
-// its accessors read from what it holds and from the JSON (rvGLTFAccessors::Resolve). Returns why it is not
-// read, or empty; the images that cannot be read go to aImageWhy, the primitives of a mode none of glTF's to
-// aBadModes.
-std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>& bytes,
-                       const rvDataPath& path, std::vector<std::pair<int, std::string>>& aImageWhy,
+// The JSON the parser reads: the model's as checked, each buffer an empty data URI (the reader
+// hands their bytes to the accessors itself, by index) and no image (none is drawn).
+std::string ParserJson(Json::Value& root)
+{
+    if (root.isMember("buffers"))
+    {
+        Json::Value& buffers = root["buffers"];
+        if (!buffers.isArray())
+            root.removeMember("buffers");
+        else
+            for (Json::Value& buffer : buffers)
+            {
+                buffer = Json::Value(Json::objectValue);
+                buffer["byteLength"] = 1; // the parser takes no empty buffer
+                buffer["uri"] = "data:application/octet-stream;base64,AA==";
+            }
+    }
+    root.removeMember("images");
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, root);
+}
+
+// Parses a model: its JSON checked first (CheckModelJson) and its buffers read into aBuffers, what
+// the parser would refuse the model for though the reader reads it taken out of the JSON
+// (rvGLTFAccessors::TakeApart), then the parser, then its accessors read from what it holds, the
+// buffers and the JSON (rvGLTFAccessors::Resolve). Returns why it is not read, or empty; the images that
+// cannot be read go to aImageWhy, the primitives of a mode none of glTF's to aBadModes, the references the
+// parser would hold otherwise than the file writes them to aDropped (DropBadReferences). The file's bytes go
+// as soon as what is read from them is held apart.
+std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes, ModelFile& file,
+                       std::vector<BufferRead>& aBuffers, std::vector<std::pair<int, std::string>>& aImageWhy,
                        std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors,
                        std::vector<std::pair<std::string, std::string>>& aDropped)
 {
@@ -498,45 +522,41 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
         why = BinaryJson(bytes, &sJson);
     else
         sJson.assign(bytes.begin(), bytes.end());
+    if (why.empty() && bBinary) why = BinaryChunk(bytes, file.sKey, &file.pChunk);
+    std::vector<unsigned char>().swap(bytes);
     if (!why.empty()) return why;
     Json::Value root;
-    std::istringstream in(sJson);
-    if (!rvJson::Parse(in, &root, &why)) return "is not a glTF model: " + why;
-    // Its folder as the path spells it once its "." and ".." parts are taken out.
-    const std::string dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
-    std::vector<ExternalFile> aFiles;
-    why = CheckModelJson(root, path, dir, bBinary, aFiles, aImageWhy, aBadModes);
+    if (!rvJson::ParseString(sJson, &root, &why)) return "is not a glTF model: " + why;
+    why = CheckModelJson(root, file, bBinary, aBuffers, aImageWhy, aBadModes);
     if (!why.empty()) return why;
-    // What the parser reads: the file, or the file with its JSON as the reader left it.
+    // What the parser reads: the JSON as checked, what it would refuse the model for though the
+    // reader reads it taken out (rvGLTFAccessors::TakeApart), its buffers and images as ParserJson
+    // leaves them.
     DropBadReferences(root, sJson, aDropped);
-    const bool bTaken = accessors.TakeApart(root, sJson);
+    accessors.TakeApart(root, sJson);
     std::string().swap(sJson);
-    std::vector<unsigned char> rewritten;
-    if (bTaken || !aDropped.empty())
-    {
-        Json::StreamWriterBuilder writer;
-        writer["indentation"] = "";
-        writer["emitUTF8"] = true;
-        rewritten = WithJson(bytes, bBinary, Json::writeString(writer, root));
-        if (rewritten.empty()) return "is larger than the reader takes (2 GB)";
-    }
-    const std::vector<unsigned char>& parsed = rewritten.empty() ? bytes : rewritten;
-    FilesAsked files(aFiles);
+    const std::string sParsed = ParserJson(root);
+    if (sParsed.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
+    // Resolve reads the accessors' and buffer views' numbers as the file writes them: the rest goes.
+    Json::Value written(Json::objectValue);
+    for (const char* pszName : {"accessors", "bufferViews"})
+        if (root.isMember(pszName)) written[pszName].swap(root[pszName]);
+    root = Json::Value();
+    const std::string& dir = file.dir;
     std::string err;
     try
     {
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(SkipImage, nullptr);
-        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, &files});
+        loader.SetFsCallbacks({FsFileExists, FsExpandFilePath, FsReadWholeFile, FsWriteWholeFile, nullptr});
         std::string warn;
-        const unsigned int size = static_cast<unsigned int>(parsed.size());
-        const bool bParsed =
-            bBinary ? loader.LoadBinaryFromMemory(&model, &err, &warn, parsed.data(), size, dir)
-                    : loader.LoadASCIIFromString(&model, &err, &warn,
-                                                 reinterpret_cast<const char*>(parsed.data()), size, dir);
+        const bool bParsed = loader.LoadASCIIFromString(&model, &err, &warn, sParsed.data(),
+                                                        static_cast<unsigned int>(sParsed.size()), dir);
         if (bParsed)
         {
-            accessors.Resolve(model, root);
+            for (size_t b = 0; b < aBuffers.size() && b < model.buffers.size(); ++b)
+                accessors.SetBuffer(b, {aBuffers[b].pBytes->aBytes.data(), size_t(aBuffers[b].nLength)});
+            accessors.Resolve(model, written);
             return std::string();
         }
     }
@@ -551,11 +571,6 @@ std::string ParseModel(tinygltf::Model& model, const std::vector<unsigned char>&
 }
 
 using AccessorView = rvGLTFView;
-
-size_t SpanBytes(const AccessorView& v)
-{
-    return v.stride * (v.count - 1) + v.elemSize;
-}
 
 // The first value at or past nLimit among every component of the first nElements of an accessor of
 // unsigned integers, read in order; -1 when there is none (nHighest: the highest value read).
@@ -739,6 +754,7 @@ struct rvGLTFModel::Parsed : rvSharedAsset
     std::map<std::pair<int, int>, std::string> aBadModes; // mesh and primitive: a mode none of glTF's
     rvGLTFAccessors accessors;
     std::vector<std::pair<std::string, std::string>> aDropped; // references taken out: place, what is said
+    std::vector<BufferRead> aBuffers; // by index: the bytes read beside the parser
 };
 
 struct rvGLTFModel::Upload : rvSharedAsset
@@ -797,8 +813,13 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _unusable = rvNamedList();
     _sFirstUnusable.clear();
     _path = path;
-    std::shared_ptr<const Parsed> parsed = rvSharedAssets::Get<Parsed>(
-        "glTF file", path, true, "",
+    _sPastShared.clear();
+    // One look at the file keys all the load shares (the parse, the buffers, the meshes, the keys):
+    // a file rewritten meanwhile never mixes what was read of it before into what is read after.
+    _sFileKey = rvFileYieldKey(path, true);
+    _sParseShape = std::to_string(_nMaxDataUriBytes);
+    std::shared_ptr<const Parsed> parsed = rvSharedAssets::GetByKey<Parsed>(
+        "glTF file", _sFileKey, _sParseShape,
         [&]
         {
             auto p = std::make_shared<Parsed>();
@@ -806,13 +827,23 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             std::string sWhy;
             const bool bRead = ReadDiskFile(path, bytes, &sWhy);
             rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+            ModelFile file;
+            file.sKey = _sFileKey;
+            file.path = path;
+            // Its folder as the path spells it once its "." and ".." parts are taken out.
+            file.dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
+            file.nMaxDataUriBytes = _nMaxDataUriBytes;
             if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
             else
-                p->sWhy = ParseModel(p->data, bytes, path, p->aImageWhy, p->aBadModes, p->accessors,
+                p->sWhy = ParseModel(p->data, bytes, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors,
                                      p->aDropped);
             p->bUsable = p->sWhy.empty();
-            if (!p->bUsable) p->data = tinygltf::Model();
+            if (!p->bUsable)
+            {
+                p->data = tinygltf::Model();
+                p->aBuffers.clear();
+            }
             return p;
         });
     if (!parsed->bUsable)
@@ -828,13 +859,34 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     if (_bUpload)
     {
         const uint64_t nMax = _nMaxGLBytes;
-        _pBuffers = rvSharedAssets::Get<rvGLTFBuffers>("glTF buffers", path, true, std::to_string(nMax),
-                                                       [nMax]
-                                                       {
-                                                           auto p = std::make_shared<rvGLTFBuffers>(nMax);
-                                                           p->bUsable = true;
-                                                           return p;
-                                                       });
+        _pBuffers = rvSharedAssets::GetByKey<rvGLTFBuffers>(
+            "glTF buffers", _sFileKey, std::to_string(nMax) + " " + _sParseShape,
+            [&]
+            {
+                // The file's buffers as read beside the parser, keyed by the files that hold them;
+                // those of accessors read apart (rvGLTFAccessors::Resolve) are the model file's.
+                std::vector<rvGLTFBuffers::Source> aSources;
+                for (size_t b = 0; b < parsed->data.buffers.size(); ++b)
+                {
+                    rvGLTFBuffers::Source& source = aSources.emplace_back();
+                    if (b < parsed->aBuffers.size())
+                    {
+                        const rvGLTFBytes& bytes = *parsed->aBuffers[b].pBytes;
+                        source.sKey = bytes.sKey;
+                        source.pBytes = bytes.aBytes.data();
+                        source.nBytes = bytes.aBytes.size();
+                    }
+                    else
+                    {
+                        source.sKey = _sFileKey + "\nbuffer " + std::to_string(b) + " read apart";
+                        source.pBytes = parsed->data.buffers[b].data.data();
+                        source.nBytes = parsed->data.buffers[b].data.size();
+                    }
+                }
+                auto p = std::make_shared<rvGLTFBuffers>(std::move(aSources), nMax, parsed);
+                p->bUsable = true;
+                return p;
+            });
     }
     for (const auto& image : parsed->aImageWhy)
         Unusable("image", image.first, image.second.c_str());
@@ -857,7 +909,14 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     if (_bStopped)
     {
         // No fault of the file: what was made goes (an upload cut short is not shared on).
-        _sError = "was not loaded: a stop was asked for";
+        _sError = kStoppedWhy;
+        Release();
+        return false;
+    }
+    if (!_sPastShared.empty())
+    {
+        // Past what all models may ask of GL: the model is not drawn, and what it made goes.
+        _sError = _sPastShared;
         Release();
         return false;
     }
@@ -1016,8 +1075,8 @@ std::shared_ptr<const rvGLTFModel::Upload> rvGLTFModel::UploadMesh(int meshIndex
                                std::to_string(_nPositionLocation) + " " + std::to_string(_nNormalLocation) +
                                " " + std::to_string(_nTexCoordLocation) + " " +
                                std::to_string(_nJointsLocation) + " " + std::to_string(_nWeightsLocation);
-    std::shared_ptr<const Upload> upload = rvSharedAssets::Get<Upload>(
-        "glTF mesh", _path, true, sShape + " " + std::to_string(_nMaxGLBytes),
+    std::shared_ptr<const Upload> upload = rvSharedAssets::GetByKey<Upload>(
+        "glTF mesh", _sFileKey, sShape + " " + std::to_string(_nMaxGLBytes) + " " + _sParseShape,
         [&]
         {
             auto p = std::make_shared<Upload>();
@@ -1150,18 +1209,15 @@ void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::str
         int location = -1;
         int components = 0;
         bool integer = false;
-        rvGLTFBuffers::Span span;
+        int buffer = -1;     // the file's buffer it reads
+        uint64_t offset = 0; // its first byte in it
     };
     Use uses[kUses];
-    const auto spanOf = [&](int accessor, const AccessorView& v)
+    // Each reads its buffer's GL buffer from its first byte: the buffer is uploaded whole, once.
+    const auto place = [&](int accessor, Use& use)
     {
-        const tinygltf::BufferView& bv =
-            _pData->bufferViews[size_t(_pData->accessors[size_t(accessor)].bufferView)];
-        rvGLTFBuffers::Span span;
-        span.nBuffer = bv.buffer;
-        span.nStart = uint64_t(v.data - _pData->buffers[size_t(bv.buffer)].data.data());
-        span.nBytes = SpanBytes(v);
-        return span;
+        use.buffer = _pData->bufferViews[size_t(_pData->accessors[size_t(accessor)].bufferView)].buffer;
+        use.offset = uint64_t(use.view.data - _pParsed->accessors.Buffer(*_pData, use.buffer).p);
     };
     for (const auto& attribute : src.attributes)
     {
@@ -1191,46 +1247,49 @@ void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::str
         use.location = location;
         use.components = components;
         use.integer = integer;
-        use.span = spanOf(attribute.second, v);
+        place(attribute.second, use);
     }
     if (src.indices >= 0)
     {
         uses[kIndices].view = _pParsed->accessors.View(*_pData, src.indices);
-        if (uses[kIndices].view.ok) uses[kIndices].span = spanOf(src.indices, uses[kIndices].view);
+        if (uses[kIndices].view.ok) place(src.indices, uses[kIndices]);
     }
 
-    // All of it or nothing: a primitive whose new data would take the model past its bound is not
+    // All of it or nothing: a primitive whose new buffers would take the model past its bound is not
     // drawn (named once, with the others alike).
-    rvGLTFBuffers::Span spans[kUses];
-    size_t nSpans = 0;
+    int buffers[kUses];
+    size_t nBuffers = 0;
     for (const Use& use : uses)
-        if (use.view.ok) spans[nSpans++] = use.span;
-    if (!_pBuffers->Fit(spans, nSpans))
+        if (use.view.ok) buffers[nBuffers++] = use.buffer;
+    const auto notDrawn = [&]
     {
-        Unusable(sPlace, sPlace + ": its " + std::to_string(_pBuffers->BytesToAdd(spans, nSpans)) +
+        prim._eIndexType = 0;
+        prim._nIndexCount = 0;
+        prim._nVertexCount = 0;
+    };
+    if (!_pBuffers->Fit(buffers, nBuffers))
+    {
+        Unusable(sPlace, sPlace + ": its " + std::to_string(_pBuffers->BytesToAdd(buffers, nBuffers)) +
                              " bytes of vertices and indices would take what the model asks of GL past " +
                              std::to_string(_pBuffers->nMaxBytes) + " bytes (it has " +
                              std::to_string(_pBuffers->Bytes()) + ")");
-        prim._eIndexType = 0;
-        prim._nIndexCount = 0;
-        prim._nVertexCount = 0;
-        return;
+        return notDrawn();
     }
     GLuint names[kUses] = {};
-    bool bHeld = true;
-    for (int u = 0; u < kUses; ++u)
-        if (uses[u].view.ok)
-        {
-            names[u] = _pBuffers->Buffer(uses[u].span, uses[u].view.data);
-            bHeld = bHeld && names[u] != 0;
-        }
-    if (!bHeld)
+    std::string sWhy;
+    bool bPastShared = false;
+    for (int u = 0; u < kUses && sWhy.empty(); ++u)
+        if (uses[u].view.ok) names[u] = _pBuffers->Buffer(uses[u].buffer, &sWhy, &bPastShared);
+    if (bPastShared)
     {
-        Unusable(sPlace, sPlace + ": GL could not hold its vertices and indices");
-        prim._eIndexType = 0;
-        prim._nIndexCount = 0;
-        prim._nVertexCount = 0;
-        return;
+        // The whole model is refused (Load): the first primitive past the bound says why.
+        if (_sPastShared.empty()) _sPastShared = sPlace + " " + sWhy;
+        return notDrawn();
+    }
+    if (!sWhy.empty())
+    {
+        Unusable(sPlace, sPlace + ": GL could not hold its vertices and indices (" + sWhy + ")");
+        return notDrawn();
     }
     prim._nPositionBuffer = names[kPosition];
     prim._nNormalBuffer = names[kNormal];
@@ -1246,19 +1305,20 @@ void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::str
         const Use& use = uses[u];
         if (!use.view.ok || use.location < 0) continue;
         glBindBuffer(GL_ARRAY_BUFFER, names[u]);
+        const void* pOffset = reinterpret_cast<const void*>(uintptr_t(use.offset));
         if (use.integer)
             glVertexAttribIPointer(GLuint(use.location), use.components, GLenum(use.view.componentType),
-                                   GLsizei(use.view.stride), nullptr);
+                                   GLsizei(use.view.stride), pOffset);
         else
             glVertexAttribPointer(GLuint(use.location), use.components, GLenum(use.view.componentType),
                                   use.view.normalized ? GL_TRUE : GL_FALSE, GLsizei(use.view.stride),
-                                  nullptr);
+                                  pOffset);
         glEnableVertexAttribArray(GLuint(use.location));
     }
     if (names[kIndices]) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[kIndices]);
+    prim._nIndexOffset = uses[kIndices].offset;
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glGetError();
 }
 
 size_t rvGLTFModel::GLBuffers() const
@@ -1271,6 +1331,13 @@ uint64_t rvGLTFModel::GLBytes() const
     return _pBuffers ? _pBuffers->Bytes() : 0;
 }
 
+std::pair<const unsigned char*, size_t> rvGLTFModel::BufferBytes(int b) const
+{
+    if (!_pParsed) return {nullptr, 0};
+    const rvGLTFAccessors::Bytes bytes = _pParsed->accessors.Buffer(*_pData, b);
+    return {bytes.p, bytes.n};
+}
+
 struct rvGLTFModel::Keys : rvSharedAsset
 {
     std::vector<std::vector<Sampler>> aaSamplers; // by animation
@@ -1281,8 +1348,8 @@ void rvGLTFModel::LoadAnimations()
 {
     // The keys are read once for every model of the file; what they cannot use is noted by the
     // model that reads them.
-    const std::shared_ptr<const Keys> keys = rvSharedAssets::Get<Keys>(
-        "glTF keys", _path, true, "",
+    const std::shared_ptr<const Keys> keys = rvSharedAssets::GetByKey<Keys>(
+        "glTF keys", _sFileKey, _sParseShape,
         [&]
         {
             auto p = std::make_shared<Keys>();
@@ -1586,7 +1653,7 @@ void rvGLTFModel::Draw()
             bFirst = false;
             glBindVertexArray(p->_nVertexArray);
             if (p->_nIndexCount > 0)
-                glDrawElements(p->_eMode, p->_nIndexCount, p->_eIndexType, nullptr);
+                glDrawElements(p->_eMode, p->_nIndexCount, p->_eIndexType, p->IndexOffset());
             else if (p->_eIndexType == 0 && p->_nVertexCount > 0)
                 glDrawArrays(p->_eMode, 0, p->_nVertexCount);
             glBindVertexArray(0);

@@ -5,14 +5,16 @@
 // draw would read past what its file holds: named for its cause and not drawn; a model left with
 // no primitive to draw is refused). The caller binds its program before Draw and
 // writes the attribute locations its program uses before Load. The models of one file share
-// what does not change (rvSharedAssets): the file parsed, its GL buffers (one per distinct span of
-// its bytes, whichever primitives and meshes draw from it: rvGLTFBuffers), the vertex arrays of
+// what does not change (rvSharedAssets): the file parsed, its GL buffers (one per file it reads its
+// buffers from, shared with every model naming that file: rvGLTFBuffers), the vertex arrays of
 // each mesh (for the same attribute locations) and the animations' keys; each keeps its own pose.
 // What a model asks of GL in all is bounded (_nMaxGLBytes): a primitive past the bound is named and
-// not drawn. A stop asked for (rvStop::Requested, looked at before each mesh and primitive) ends
-// the load: the model is left empty.
+// not drawn; what all models ask together is bounded too (rvGLTFBuffers::kMaxSharedGLBytes): a
+// model past it is refused, its reason naming the bound. A stop asked for (rvStop::Requested, looked at
+// before each mesh and primitive) ends the load: the model is left empty.
 
 #include "rvDataPath.h"
+#include "rvGLTFUri.h"
 #include "rvNamedList.h"
 
 #include <glm/glm.hpp>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tinygltf
@@ -39,8 +42,11 @@ public:
     {
         MAX_JOINTS = 128
     };
-    // What one model may ask of GL by default, in bytes (its buffers: it makes no texture).
+    // What one model may ask of GL by default, in bytes (its buffers: it makes no texture); what
+    // all of them may ask together is rvGLTFBuffers::kMaxSharedGLBytes.
     static constexpr uint64_t kMaxGLBytes = uint64_t(256) << 20;
+    // What a data URI may hold by default, decoded.
+    static constexpr uint64_t kMaxDataUriBytes = kGLTFMaxDataUriBytes;
     // Channel paths.
     enum
     {
@@ -60,8 +66,10 @@ public:
 
     struct Skin;
 
-    // The buffers are the file's (rvGLTFBuffers): the same name in every primitive that draws the
-    // same data; 0 for an attribute the primitive does not upload.
+    // The buffers are the files' (rvGLTFBuffers): one GL buffer holds one file's bytes whole, the
+    // same name in every primitive and model that draws from that file (an attribute reads it from
+    // the offset its vertex array says, the indices from _nIndexOffset); 0 for an attribute the
+    // primitive does not upload.
     struct Primitive
     {
         uint32_t _nVertexArray = 0;
@@ -75,6 +83,9 @@ public:
         int32_t _nIndexCount = 0;
         int32_t _nVertexCount = 0; // drawn as arrays when there are no indices
         uint32_t _eMode = 4;       // GL primitive mode (glTF modes match GL's)
+        uint64_t _nIndexOffset = 0; // of the first index in _nIndexBuffer, in bytes
+        // What glDrawElements is handed for the first index.
+        const void* IndexOffset() const { return reinterpret_cast<const void*>(uintptr_t(_nIndexOffset)); }
     };
 
     // The primitives of one mesh of a file as uploaded, shared by every model of that file loaded
@@ -194,9 +205,15 @@ public:
     // What the model may ask of GL in all (written before Load; its file's models of one bound share
     // their buffers).
     uint64_t _nMaxGLBytes = kMaxGLBytes;
-    // The GL buffers its file's models made, and the bytes they hold (0 without an upload).
+    // The GL buffers its file's models draw from, and the bytes they hold (0 without an upload);
+    // what all models hold together is rvGLTFBuffers::SharedCount() and SharedBytes().
     size_t GLBuffers() const;
     uint64_t GLBytes() const;
+    // What a data URI may hold, decoded (written before Load): one past it refuses the model.
+    uint64_t _nMaxDataUriBytes = kMaxDataUriBytes;
+    // The bytes of the file's buffer b as the model reads them (its first byteLength bytes; those
+    // of accessors read apart, past the file's buffers); none (null) when out of range.
+    std::pair<const unsigned char*, size_t> BufferBytes(int b) const;
     // The primitives the last Load built (those of meshes its file's other models had uploaded are
     // shared, not built), also when it stopped early.
     int _nPrimitivesBuilt = 0;
@@ -223,6 +240,9 @@ private:
     // Makes the vertex array of a primitive that passed its checks, from the file's buffers.
     void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
     std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
+    std::string _sFileKey; // the load's one look at its file (rvFileYieldKey): what it shares is keyed by it
+    std::string _sParseShape; // what else than the file shapes its parse (the bound on data URIs)
+    std::string _sPastShared; // why the load passed the bound of all models (it is then refused)
     bool _bStopped = false;                         // a stop was heard during the load
     // Why the primitives of the load so far would read past their data, by the accessors they
     // name and the joints they may: checked once however many primitives name them.

@@ -1,6 +1,7 @@
 #include "rvGLTFUri.h"
 
 #include "rvEscape.h"
+#include "rvStop.h"
 
 #include <cctype>
 #include <cstdint>
@@ -67,9 +68,56 @@ std::string rvGLTFUriPath(const std::string& uri)
     return uri.substr(0, uri.find_first_of("?#"));
 }
 
-bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy)
+namespace
+{
+// The characters of a data URI's data from byte nFrom, its escapes decoded, each handed to
+// put(c, n) with its place n among them (put returns false to end the walk); a stop is looked at
+// after each step of kGLTFDataUriStep bytes. Returns the byte of the first "%" that starts no
+// escape, or npos; *pbStopped tells a walk a stop ended.
+template <class Put> size_t WalkData(const std::string& uri, size_t nFrom, bool* pbStopped, Put put)
+{
+    *pbStopped = false;
+    size_t nNextLook = nFrom + kGLTFDataUriStep, n = 0;
+    for (size_t i = nFrom; i < uri.size(); ++i, ++n)
+    {
+        if (i >= nNextLook)
+        {
+            if (rvStop::Requested())
+            {
+                *pbStopped = true;
+                return std::string::npos;
+            }
+            nNextLook = i + kGLTFDataUriStep;
+        }
+        char c = uri[i];
+        if (c == '%')
+        {
+            const int hi = i + 1 < uri.size() ? HexDigit(uri[i + 1]) : -1;
+            const int lo = hi >= 0 && i + 2 < uri.size() ? HexDigit(uri[i + 2]) : -1;
+            if (lo < 0) return i;
+            c = char(hi << 4 | lo);
+            i += 2;
+        }
+        if (!put(c, n)) break;
+    }
+    return std::string::npos;
+}
+} // namespace
+
+bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy,
+                        uint64_t nMaxBytes, bool* pbStopped)
 {
     pBytes->clear();
+    bool bStopped = false;
+    if (pbStopped) *pbStopped = false;
+    const auto stopped = [&]
+    {
+        pBytes->clear();
+        pBytes->shrink_to_fit();
+        if (pbStopped) *pbStopped = true;
+        *psWhy = "was not decoded: a stop was asked for";
+        return false;
+    };
     const size_t nComma = uri.find(',');
     if (rvGLTFUriScheme(uri) != "data" || nComma == std::string::npos)
     {
@@ -78,46 +126,84 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
     }
     const std::string sHeader = Lower(uri.substr(5, nComma - 5));
     const bool bBase64 = sHeader.size() >= 7 && sHeader.compare(sHeader.size() - 7, 7, ";base64") == 0;
-    std::string data;
-    const size_t nBad = rvGLTFDecodeUri(uri.substr(nComma + 1), false, &data);
+    // First its escapes are checked and its characters counted, the last two kept (the padding):
+    // what it holds is known, and bounded, before anything is held.
+    uint64_t nChars = 0;
+    char aLast[2] = {0, 0};
+    const size_t nBad = WalkData(uri, nComma + 1, &bStopped,
+                                 [&](char c, size_t)
+                                 {
+                                     aLast[0] = aLast[1];
+                                     aLast[1] = c;
+                                     ++nChars;
+                                     return true;
+                                 });
+    if (bStopped) return stopped();
     if (nBad != std::string::npos)
     {
-        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nComma + 1 + nBad, 3)) +
+        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) +
                  " (a \"%\" is followed by two hex digits)";
         return false;
     }
+    // Four digits of six bits make three bytes; up to two "=" pad the last group.
+    const uint64_t nPad = !bBase64 || nChars == 0 || aLast[1] != '=' ? 0
+                          : nChars >= 2 && aLast[0] == '='           ? 2
+                                                                     : 1;
+    const uint64_t nDigits = nChars - nPad;
+    const uint64_t nHeld = bBase64 ? nDigits / 4 * 3 + (nDigits % 4 >= 2 ? nDigits % 4 - 1 : 0) : nChars;
+    if (nHeld > nMaxBytes)
+    {
+        *psWhy = "is a data URI of " + std::to_string(nHeld) + " bytes, more than the " +
+                 std::to_string(nMaxBytes) + " a data URI may hold";
+        return false;
+    }
+    pBytes->reserve(size_t(nHeld));
     if (!bBase64)
     {
-        pBytes->assign(data.begin(), data.end());
-        return true;
+        WalkData(uri, nComma + 1, &bStopped,
+                 [&](char c, size_t)
+                 {
+                     pBytes->push_back((unsigned char)c);
+                     return true;
+                 });
+        return bStopped ? stopped() : true;
     }
-    // Four digits of six bits make three bytes; up to two "=" pad the last group.
-    size_t nEnd = data.size();
-    for (int k = 0; k < 2 && nEnd > 0 && data[nEnd - 1] == '='; ++k)
-        --nEnd;
-    size_t nDigits = 0;
     uint32_t nBits = 0;
-    for (size_t i = 0; i < nEnd; ++i)
+    size_t nBadAt = std::string::npos;
+    char cBad = 0;
+    WalkData(uri, nComma + 1, &bStopped,
+             [&](char c, size_t n)
+             {
+                 if (n >= nDigits) return false;
+                 const int d = Base64Digit(c);
+                 if (d < 0)
+                 {
+                     nBadAt = n;
+                     cBad = c;
+                     return false;
+                 }
+                 nBits = nBits << 6 | uint32_t(d);
+                 if (n % 4 == 3)
+                 {
+                     pBytes->push_back((unsigned char)(nBits >> 16));
+                     pBytes->push_back((unsigned char)(nBits >> 8));
+                     pBytes->push_back((unsigned char)nBits);
+                     nBits = 0;
+                 }
+                 return true;
+             });
+    if (bStopped) return stopped();
+    if (nBadAt != std::string::npos)
     {
-        const int d = Base64Digit(data[i]);
-        if (d < 0)
-        {
-            *psWhy = "is a data URI whose base64 data holds " + rvQuoted(data.substr(i, 1)) +
-                     " at character " + std::to_string(i + 1);
-            return false;
-        }
-        nBits = nBits << 6 | uint32_t(d);
-        if (++nDigits % 4 == 0)
-        {
-            pBytes->push_back((unsigned char)(nBits >> 16));
-            pBytes->push_back((unsigned char)(nBits >> 8));
-            pBytes->push_back((unsigned char)nBits);
-            nBits = 0;
-        }
+        pBytes->clear();
+        *psWhy = "is a data URI whose base64 data holds " + rvQuoted(std::string(1, cBad)) +
+                 " at character " + std::to_string(nBadAt + 1);
+        return false;
     }
-    const size_t nLeft = nDigits % 4;
+    const uint64_t nLeft = nDigits % 4;
     if (nLeft == 1)
     {
+        pBytes->clear();
         *psWhy = "is a data URI whose base64 data ends with one digit of a group";
         return false;
     }

@@ -6,6 +6,7 @@
 // when ";base64" says so.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ std::string rvGLTFUriScheme(const std::string& uri);
 // The path of a relative reference: all before its first "?" or "#".
 std::string rvGLTFUriPath(const std::string& uri);
 
+// The most bytes a "data:" URI may hold, decoded: a larger buffer belongs in a file beside its model
+// (base64 text takes four bytes for three, and the text is held while it is decoded).
+constexpr uint64_t kGLTFMaxDataUriBytes = uint64_t(64) << 20;
+
 // The bytes a "data:" URI holds, into *pBytes; false with why in *psWhy (a phrase after the URI)
-// when it holds none the reader can read.
-bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy);
+// when it holds none the reader can read, or more than nMaxBytes (counted before any is decoded).
+// Its text is read in steps of kGLTFDataUriStep bytes, a stop asked for (rvStop::Requested) heard
+// between two: the decoding then ends, false with *pbStopped set (when given) and nothing held.
+constexpr size_t kGLTFDataUriStep = size_t(1) << 20;
+bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy,
+                        uint64_t nMaxBytes = kGLTFMaxDataUriBytes, bool* pbStopped = nullptr);

@@ -282,7 +282,7 @@ void fxAnimation::DrawModel(rvSkinningProgram& program)
             if (!pPrim->_nVertexArray || !pPrim->_eIndexType) continue;
             if (rvStop::Requested()) break; // heard between two draws (see rvGLTFModel::Draw)
             glBindVertexArray(pPrim->_nVertexArray);
-            glDrawElements(GL_TRIANGLES, pPrim->_nIndexCount, pPrim->_eIndexType, nullptr);
+            glDrawElements(GL_TRIANGLES, pPrim->_nIndexCount, pPrim->_eIndexType, pPrim->IndexOffset());
             glBindVertexArray(0);
         }
     }

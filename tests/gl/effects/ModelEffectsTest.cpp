@@ -224,14 +224,14 @@ TEST_F(ModelEffectsTest, RunnerLODToleranceReachesTheSimplifierBounded)
     }
 }
 
-// A model the parser cannot read is named on one line, whatever the file holds: the parser's reason
-// repeats a buffer's data URI whole (300,000 characters here), and the line shows a short cut of it.
+// A model that cannot be read is named on one line, whatever the file holds: its reason names a
+// buffer's data URI (300,000 characters here), and the line shows a short cut of it.
 TEST_F(ModelEffectsTest, AModelThatCannotBeReadIsNamedOnOneShortLine)
 {
     rvTest::TempWorkDir dir;
     dir.WriteFile("Data/long.gltf", R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,)"
                                     R"("uri":"data:application/octet-stream;base64,)" +
-                                        std::string(300000, 'A') + "\"}]}");
+                                        std::string(300000, 'A') + "*\"}]}");
     fxAnimation* anim = Add<fxAnimation>("fxAnimation");
     std::snprintf(anim->_sMeshFile, sizeof(anim->_sMeshFile), "%s", "Data/long.gltf");
     testing::internal::CaptureStderr();
@@ -239,10 +239,11 @@ TEST_F(ModelEffectsTest, AModelThatCannotBeReadIsNamedOnOneShortLine)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(anim->_Model._bLoaded);
     EXPECT_EQ(rvTest::CountOf(err,
-                              "fxAnimation: \"Data/long.gltf\" is not a glTF model: Failed to decode 'uri' : "
-                              "data:application/octet-stream;base64,AAAA"),
+                              "fxAnimation: \"Data/long.gltf\" cannot be used: its buffer "
+                              "\"data:application/octet-stream;base64,AAAA"),
               1u)
         << err.substr(0, 200);
+    EXPECT_EQ(rvTest::CountOf(err, "is a data URI whose base64 data holds \"*\" at character 300001"), 1u) << err;
     for (size_t at = 0; at < err.size();)
     {
         const size_t end = std::min(err.find('\n', at), err.size());

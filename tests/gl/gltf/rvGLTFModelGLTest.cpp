@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -85,10 +86,15 @@ TEST_F(GLTFModelGL, UploadsPrimitivesAndDrawsTheSkinnedMesh)
         const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
         ASSERT_NE(prim->_nVertexArray, 0u);
 
-        // Two texture-coordinate sets: the second one is the one left in the buffer.
+        // Two texture-coordinate sets: the second one is the one the vertex array reads (from its
+        // place in the file's buffer).
         float uv[8] = {};
+        void* pOffset = nullptr;
+        glBindVertexArray(prim->_nVertexArray);
+        glGetVertexAttribPointerv(3, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pOffset);
+        glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, prim->_nTexCoordBuffer);
-        glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(uv), uv);
+        glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(reinterpret_cast<uintptr_t>(pOffset)), sizeof(uv), uv);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         EXPECT_EQ(uv[0], 9.0f);
         EXPECT_EQ(uv[7], 6.0f);
@@ -200,6 +206,53 @@ void main()
             EXPECT_LT(rt.Pixel(48, 48).r, 128);
         }
     }
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Two accessors from one byte of a buffer with different lengths (three and four vertices), each
+// drawn by a primitive: the first the lower-left triangle of a square, the second (indices from
+// byte 6 of their view) the upper-right one through the fourth vertex, which only the longer
+// accessor holds. Both are drawn from one GL buffer: the whole square is lit.
+TEST_F(GLTFModelGL, AccessorsFromOneByteOfDifferentLengthsAreDrawnWhole)
+{
+    rvTest::TempWorkDir dir;
+    std::string bin;
+    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    bin.append(reinterpret_cast<const char*>(corners), sizeof corners);
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    bin.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    dir.WriteFile("Data/square.bin", bin);
+    dir.WriteFile("Data/square.gltf",
+                  R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":2},
+                                 {"attributes":{"POSITION":1},"indices":3}]}],
+        "buffers":[{"uri":"square.bin","byteLength":60}],
+        "bufferViews":[{"buffer":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":12}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+                     {"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},
+                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"},
+                     {"bufferView":1,"byteOffset":6,"componentType":5123,"count":3,"type":"SCALAR"}]})");
+    rvGLTFModel model;
+    model._nPositionLocation = 0;
+    ASSERT_TRUE(model.Load(rvDataPath("Data/square.gltf"))) << model._sError;
+    EXPECT_EQ(model.GLBuffers(), 1u);
+    rvTest::RenderTarget rt(16, 16);
+    rt.Bind();
+    GLuint program = WhiteProgram(R"(#version 430
+layout(location = 0) in vec3 aPosition;
+void main() { gl_Position = vec4(aPosition, 1.0); })");
+    glUseProgram(program);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    model.Draw();
+    EXPECT_EQ(LitPixels(rt), 16 * 16);
+    EXPECT_GT(rt.Pixel(1, 1).r, 128);   // the first triangle's
+    EXPECT_GT(rt.Pixel(14, 14).r, 128); // the second's, through the fourth vertex
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glUseProgram(0);
     glDeleteProgram(program);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,6 +1,7 @@
-// What a glTF model asks of GL: one buffer per distinct data of its file, however many meshes,
-// primitives and models draw it; a bound on the bytes in all; a stop heard while it loads and
-// while it draws.
+// What a glTF model asks of GL: one buffer per file its bytes come from, however many meshes,
+// primitives, views and models draw it; a bound on the bytes of a model and on those of all models;
+// a stop heard while it loads and while it draws.
+#include "gltf/rvGLTFBuffers.h"
 #include "gltf/rvGLTFModel.h"
 
 #include "GLTestContext.h"
@@ -8,10 +9,16 @@
 #include "StopGuard.h"
 #include "TestSupport.h"
 
+#include <json/json.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -30,6 +37,19 @@ std::map<GLuint, int> BuffersDrawn(const rvGLTFModel& model, int* pnDrawn)
                 ++buffers[prim->_nIndexBuffer];
             }
     return buffers;
+}
+
+// Where attribute `location` of a primitive's vertex array reads its buffer: its first byte and
+// the bytes from one vertex to the next.
+std::pair<uint64_t, int> AttributeAt(const rvGLTFModel::Primitive* prim, GLuint location)
+{
+    glBindVertexArray(prim->_nVertexArray);
+    void* pOffset = nullptr;
+    GLint nStride = 0;
+    glGetVertexAttribPointerv(location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pOffset);
+    glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &nStride);
+    glBindVertexArray(0);
+    return {uint64_t(reinterpret_cast<uintptr_t>(pOffset)), nStride};
 }
 
 std::string BufferBytes(GLuint buffer)
@@ -89,14 +109,16 @@ TEST_F(GLTFSharedUploadGL, EachDistinctDataIsUploadedOnceWhicheverPrimitivesName
             EXPECT_NE(model._apMeshes[0]->_apPrimitives[0]->_nVertexArray,
                       other._apMeshes[0]->_apPrimitives[0]->_nVertexArray);
 
-            // Two buffers, holding the file's bytes once: the indices, then the positions.
-            ASSERT_EQ(buffers.size(), 2u);
-            EXPECT_EQ(model.GLBuffers(), 2u);
-            EXPECT_EQ(other.GLBuffers(), 2u);
+            // One buffer, holding the file's bytes once: the indices from its first byte, the
+            // positions after them.
+            ASSERT_EQ(buffers.size(), 1u);
+            EXPECT_EQ(model.GLBuffers(), 1u);
+            EXPECT_EQ(other.GLBuffers(), 1u);
             EXPECT_EQ(model.GLBytes(), uint64_t(file.size()));
             const rvGLTFModel::Primitive* prim = model._apMeshes[0]->_apPrimitives[0];
-            EXPECT_EQ(BufferBytes(prim->_nIndexBuffer), file.substr(0, shape.IndexBytes()));
-            EXPECT_EQ(BufferBytes(prim->_nPositionBuffer), file.substr(shape.IndexBytes()));
+            EXPECT_EQ(BufferBytes(prim->_nIndexBuffer), file);
+            EXPECT_EQ(prim->_nIndexOffset, 0u);
+            EXPECT_EQ(AttributeAt(prim, 0).first, shape.IndexBytes());
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         }
         for (const auto& buffer : buffers)
@@ -104,16 +126,17 @@ TEST_F(GLTFSharedUploadGL, EachDistinctDataIsUploadedOnceWhicheverPrimitivesName
     }
 }
 
-// The bound on what a model asks of GL: three meshes of distinct positions beside their shared
-// indices. A bound they reach exactly uploads all, also when each primitive names its positions as
-// its normals too (counted once); one byte less leaves the last out, named once with why; a bound
-// below the first primitive leaves nothing to draw: the model is refused, its reason naming the
-// first with why and the others by place. The model draws what it holds.
+// The bound on what a model asks of GL: three meshes of distinct positions (each in a file of its
+// own) beside their shared indices (in another). A bound they reach exactly uploads all, also when each
+// primitive names its positions as its normals too (counted once); one byte less leaves the last out, named
+// once with why; a bound below the first primitive leaves nothing to draw: the model is refused, its reason
+// naming the first with why and the others by place. The model draws what it holds.
 TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
 {
     rvTest::SharedBufferModel shape;
     shape.nMeshes = 3;
     shape.nCopies = 3;
+    shape.bFilePerBlock = true;
     const uint64_t nAll = shape.BufferBytes(); // 1,200 bytes of indices, three blocks of 1,200
     const uint64_t nFirst = shape.IndexBytes() + shape.VertexBytes();
     struct Case
@@ -178,6 +201,163 @@ TEST_F(GLTFSharedUploadGL, PrimitivesPastTheBoundAreNamedOnceAndNotDrawn)
                 EXPECT_EQ(prim->_nVertexArray ? 0 : prim->_nIndexCount + prim->_nVertexCount, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
+}
+
+// A file's bytes are read and uploaded once, into one GL buffer, whatever models name it: twenty
+// model files naming one ".bin" (and one naming it twice, as two buffers) draw from one buffer
+// holding it whole, the only one made, which goes with the last of them. Two models naming two
+// files of the same bytes are two buffers.
+TEST_F(GLTFSharedUploadGL, ModelsNamingOneFileDrawFromOneGLBuffer)
+{
+    rvTest::TempWorkDir dir;
+    ASSERT_EQ(rvGLTFBuffers::SharedCount(), 0u);
+    rvTest::SharedBufferModel shape;
+    std::string bin;
+    shape.Write("Data/a/first.gltf", &bin);
+    const int kModels = 20;
+    for (int m = 1; m < kModels; ++m)
+        shape.WriteNaming("Data/a/m" + std::to_string(m) + ".gltf", "first.bin");
+    // The same file named by buffers 0 and 1 (its blocks of positions read through the second).
+    Json::Value twice;
+    Json::Reader().parse(dir.ReadFile("Data/a/first.gltf"), twice);
+    twice["buffers"][1] = twice["buffers"][0];
+    twice["bufferViews"][1]["buffer"] = 1;
+    dir.WriteFile("Data/a/twice.gltf", Json::FastWriter().write(twice));
+    dir.WriteFile("Data/b/copy.bin", bin);
+    shape.WriteNaming("Data/b/copy.gltf", "copy.bin");
+
+    GLuint name = 0;
+    {
+        std::vector<std::unique_ptr<rvGLTFModel>> models;
+        for (int m = 0; m <= kModels; ++m)
+        {
+            const std::string path = m == 0         ? "Data/a/first.gltf"
+                                     : m == kModels ? "Data/a/twice.gltf"
+                                                    : "Data/a/m" + std::to_string(m) + ".gltf";
+            models.push_back(std::make_unique<rvGLTFModel>());
+            models.back()->_nPositionLocation = 0;
+            ASSERT_TRUE(models.back()->Load(rvDataPath(path))) << path << ": " << models.back()->_sError;
+        }
+        name = models[0]->_apMeshes.at(0)->_apPrimitives.at(0)->_nPositionBuffer;
+        for (const auto& model : models)
+        {
+            const rvGLTFModel::Primitive* prim = model->_apMeshes.at(0)->_apPrimitives.at(0);
+            EXPECT_EQ(prim->_nPositionBuffer, name);
+            EXPECT_EQ(prim->_nIndexBuffer, name);
+            EXPECT_EQ(model->GLBuffers(), 1u);
+            EXPECT_EQ(model->GLBytes(), uint64_t(bin.size()));
+        }
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 1u);
+        EXPECT_EQ(rvGLTFBuffers::SharedBytes(), uint64_t(bin.size()));
+        EXPECT_EQ(BufferBytes(name), bin);
+
+        rvGLTFModel copy;
+        copy._nPositionLocation = 0;
+        ASSERT_TRUE(copy.Load(rvDataPath("Data/b/copy.gltf"))) << copy._sError;
+        EXPECT_NE(copy._apMeshes.at(0)->_apPrimitives.at(0)->_nPositionBuffer, name);
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
+        EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 2 * uint64_t(bin.size()));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    EXPECT_FALSE(glIsBuffer(name));
+    EXPECT_EQ(rvGLTFBuffers::SharedCount(), 0u);
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 0u);
+}
+
+// Two attributes interleaved in one view (positions and normals, 24 bytes a vertex) and the
+// indices in another view of the same buffer: one GL buffer, each attribute reading it from its
+// own first byte with the view's stride, the indices from theirs.
+TEST_F(GLTFSharedUploadGL, InterleavedAttributesOfOneViewAreOneGLBuffer)
+{
+    rvTest::TempWorkDir dir;
+    std::string bin(16, '\0'); // the vertices from byte 16
+    const float vertices[3][6] = {{-1, -1, 0, 0, 0, 1}, {1, -1, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}};
+    bin.append(reinterpret_cast<const char*>(vertices), sizeof vertices);
+    const uint16_t indices[4] = {0, 1, 2, 0};
+    bin.append(reinterpret_cast<const char*>(indices), sizeof indices);
+    dir.WriteFile("Data/i.bin", bin);
+    dir.WriteFile("Data/i.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2}]}],
+        "buffers":[{"uri":"i.bin","byteLength":96}],
+        "bufferViews":[{"buffer":0,"byteOffset":16,"byteLength":72,"byteStride":24},
+                       {"buffer":0,"byteOffset":88,"byteLength":8}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+                     {"bufferView":0,"byteOffset":12,"componentType":5126,"count":3,"type":"VEC3"},
+                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})");
+    rvGLTFModel model;
+    model._nPositionLocation = 0;
+    model._nNormalLocation = 1;
+    ASSERT_TRUE(model.Load(rvDataPath("Data/i.gltf"))) << model._sError;
+    const rvGLTFModel::Primitive* prim = model._apMeshes.at(0)->_apPrimitives.at(0);
+    EXPECT_EQ(model.GLBuffers(), 1u);
+    EXPECT_EQ(model.GLBytes(), uint64_t(bin.size()));
+    EXPECT_EQ(prim->_nNormalBuffer, prim->_nPositionBuffer);
+    EXPECT_EQ(prim->_nIndexBuffer, prim->_nPositionBuffer);
+    EXPECT_EQ(BufferBytes(prim->_nPositionBuffer), bin);
+    EXPECT_EQ(AttributeAt(prim, 0), std::make_pair(uint64_t(16), 24));
+    EXPECT_EQ(AttributeAt(prim, 1), std::make_pair(uint64_t(28), 24));
+    EXPECT_EQ(prim->_nIndexOffset, 88u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace
+{
+// Puts the bound of all models back as a test found it.
+struct SharedBoundGuard
+{
+    const uint64_t nWas = rvGLTFBuffers::SharedBound();
+    ~SharedBoundGuard() { rvGLTFBuffers::SharedBound() = nWas; }
+};
+} // namespace
+
+// What all models ask of GL together is bounded: with room for two and a half models' files, the
+// first two of three distinct models load and the third is refused, its reason naming the bound and
+// the first primitive past it (what the caller says); a model naming a file held already costs
+// nothing and loads; once the first model and its sharer are gone, the third loads. A model's own
+// bound is the lower: its primitives past it are named and it is drawn without them.
+TEST_F(GLTFSharedUploadGL, ModelsPastTheBoundOfAllModelsAreRefusedTheOthersDrawn)
+{
+    SharedBoundGuard guard;
+    rvTest::TempWorkDir dir;
+    ASSERT_EQ(rvGLTFBuffers::SharedBytes(), 0u);
+    rvTest::SharedBufferModel shape;
+    const uint64_t nFile = shape.BufferBytes();
+    for (const char* path : {"Data/m0.gltf", "Data/m1.gltf", "Data/m2.gltf"})
+        shape.Write(path);
+    shape.WriteNaming("Data/again.gltf", "m0.bin");
+    rvGLTFBuffers::SharedBound() = nFile * 5 / 2;
+    const auto load = [](rvGLTFModel& model, const char* path)
+    {
+        model._nPositionLocation = 0;
+        return model.Load(rvDataPath(path));
+    };
+    auto first = std::make_unique<rvGLTFModel>(), again = std::make_unique<rvGLTFModel>();
+    rvGLTFModel second, third;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load(*first, "Data/m0.gltf")) << first->_sError;
+    EXPECT_TRUE(load(second, "Data/m1.gltf")) << second._sError;
+    EXPECT_FALSE(load(third, "Data/m2.gltf"));
+    EXPECT_TRUE(load(*again, "Data/again.gltf")) << again->_sError;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // the caller names the one refused
+    EXPECT_EQ(third._sError, "mesh 0 primitive 0 needs a GL buffer of " + std::to_string(nFile) +
+                                 " bytes, which would take what all glTF models ask of GL past " +
+                                 std::to_string(nFile * 5 / 2) + " bytes (they hold " +
+                                 std::to_string(2 * nFile) + ")");
+    EXPECT_TRUE(third._apMeshes.empty());
+    EXPECT_EQ(third.GLBuffers(), 0u);
+    EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 2 * nFile);
+    int nDrawn = 0;
+    BuffersDrawn(second, &nDrawn);
+    EXPECT_EQ(nDrawn, 1);
+
+    first.reset();
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 2 * nFile); // its file is still drawn by the other
+    again.reset();
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), nFile);
+    EXPECT_TRUE(load(third, "Data/m2.gltf")) << third._sError;
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 2 * nFile);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 namespace
@@ -254,7 +434,7 @@ TEST_F(GLTFSharedUploadGL, AStopAskedWhileLoadingEndsTheLoadEarly)
         ASSERT_TRUE(model.Load(rvDataPath("Data/stop.gltf"))) << model._sError;
         EXPECT_EQ(model._nPrimitivesBuilt, nAll);
         int nDrawn = 0;
-        EXPECT_EQ(BuffersDrawn(model, &nDrawn).size(), 2u);
+        EXPECT_EQ(BuffersDrawn(model, &nDrawn).size(), 1u);
         EXPECT_EQ(nDrawn, nAll);
     }
 }

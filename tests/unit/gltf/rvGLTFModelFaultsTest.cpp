@@ -2,8 +2,11 @@
 // accessors, sparse parts, primitive modes and URIs, on small models written by the tests.
 #include "gltf/rvGLTFModel.h"
 
+#include "StopGuard.h"
 #include "TestSupport.h"
+#include "gltf/rvGLTFUri.h"
 #include "rvEscape.h"
+#include "rvStop.h"
 
 #include <json/json.h>
 #include <tiny_gltf.h>
@@ -141,14 +144,16 @@ std::string LoadSaid(rvGLTFModel& model, const Json::Value& root, bool* pbLoaded
 }
 
 // The floats of accessor n as the model reads them.
-std::vector<float> Floats(const tinygltf::Model& m, int n)
+std::vector<float> Floats(const rvGLTFModel& model, int n)
 {
+    const tinygltf::Model& m = *model._pData;
     const tinygltf::Accessor& a = m.accessors.at(size_t(n));
     const tinygltf::BufferView& v = m.bufferViews.at(size_t(a.bufferView));
     const size_t nComponents = a.type == TINYGLTF_TYPE_VEC3 ? 3 : 1;
     std::vector<float> out(a.count * nComponents);
-    std::memcpy(out.data(), m.buffers.at(size_t(v.buffer)).data.data() + v.byteOffset + a.byteOffset,
-                out.size() * 4);
+    const auto bytes = model.BufferBytes(v.buffer);
+    EXPECT_LE(v.byteOffset + a.byteOffset + out.size() * 4, bytes.second);
+    std::memcpy(out.data(), bytes.first + v.byteOffset + a.byteOffset, out.size() * 4);
     return out;
 }
 } // namespace
@@ -682,9 +687,9 @@ TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
     bool bLoaded = false;
     EXPECT_EQ(LoadSaid(model, root, &bLoaded), "");
     ASSERT_TRUE(bLoaded) << model._sError;
-    EXPECT_EQ(Floats(*model._pData, 2), std::vector<float>({0, 0, 0, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(Floats(*model._pData, 0), std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0})); // its base kept
-    EXPECT_EQ(Floats(*model._pData, 5), std::vector<float>({0, 0, 0, 8, 9, 10}));
+    EXPECT_EQ(Floats(model, 2), std::vector<float>({0, 0, 0, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Floats(model, 0), std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0})); // its base kept
+    EXPECT_EQ(Floats(model, 5), std::vector<float>({0, 0, 0, 8, 9, 10}));
     model.SampleAnimation(0, 0.5f);
     EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(4.0f, 4.5f, 5.0f));
 }
@@ -741,8 +746,8 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         if (c.why.empty())
         {
             ASSERT_NE(model._pData, nullptr) << model._sError;
-            const std::vector<unsigned char>& got = model._pData->buffers.at(0).data;
-            EXPECT_EQ(std::string(got.begin(), got.end()), bin);
+            const auto got = model.BufferBytes(0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.first), got.second), bin);
         }
         else
         {
@@ -777,6 +782,118 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
                       ? std::string()
                       : "morvane: warning: glTF \"Data/m/model.gltf\": " + c.said + "; drawn without it\n");
     }
+}
+
+// A data URI holds at most what the model's bound says (counted before anything is decoded: in
+// base64, its padding left out; percent-escaped, each escape one byte), and one past it refuses the
+// model with the bound named.
+TEST(GLTFModel, DataUrisPastTheirBoundAreNamed)
+{
+    const std::string bin = Buffer(); // 128 bytes
+    std::string escaped;
+    for (unsigned char c : bin)
+    {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%%%02X", c);
+        escaped += hex;
+    }
+    const std::string base64 = "data:application/octet-stream;base64," + Base64(bin); // "...=="
+    const struct
+    {
+        std::string uri;
+        uint64_t nBound;
+        bool bLoads;
+    } cases[] = {
+        {base64, 128, true},
+        {base64, 127, false},
+        {"data:," + escaped, 128, true},
+        {"data:," + escaped, 127, false},
+        {base64, kGLTFMaxDataUriBytes, true},
+    };
+    rvTest::TempWorkDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uri.substr(0, 20) << " within " << c.nBound);
+        Json::Value root = BaseModel();
+        root["buffers"][0]["uri"] = c.uri;
+        dir.WriteFile("Data/m.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        model._bUpload = false;
+        model._nMaxDataUriBytes = c.nBound;
+        EXPECT_EQ(model.Load("Data/m.gltf"), c.bLoads) << model._sError;
+        if (!c.bLoads)
+        {
+            EXPECT_EQ(model._sError,
+                      "cannot be used: its buffer " + rvQuoted(c.uri) +
+                          " is a data URI of 128 bytes, more than the 127 a data URI may hold");
+        }
+    }
+    EXPECT_EQ(rvGLTFModel::kMaxDataUriBytes, uint64_t(64) << 20);
+}
+
+namespace
+{
+int s_nLooks = 0;
+int s_nStopAt = 0;
+bool CountingLook()
+{
+    return ++s_nLooks == s_nStopAt;
+}
+} // namespace
+
+// A data URI is decoded in steps that hear a stop: one of 3 MB (4 MB of base64 text) is looked at
+// between its steps of 1 MB, three times as it is counted and three as it is decoded, so a load left
+// alone asks eight times (twice more: before its mesh and its second primitive); one stopped at the second
+// ask ends there, nothing held, the model unloaded and nothing said (no fault of the file); the next load
+// reads it whole.
+TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
+{
+    rvTest::StopGuard guard;
+    std::string bin = Buffer();
+    bin.resize(size_t(3) << 20, '\x5a');
+    Json::Value root = BaseModel();
+    root["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+    root["buffers"][0]["byteLength"] = Json::UInt64(bin.size());
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/big.gltf", Json::FastWriter().write(root));
+    rvStop::Reset();
+    rvStop::pfnLoadingCheck = &CountingLook;
+    for (int nStopAt : {2, 0})
+    {
+        SCOPED_TRACE(testing::Message() << "stop at " << nStopAt);
+        s_nLooks = 0;
+        s_nStopAt = nStopAt;
+        rvStop::Reset();
+        rvGLTFModel model;
+        model._bUpload = false;
+        testing::internal::CaptureStderr();
+        const bool bLoaded = model.Load("Data/big.gltf");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(bLoaded, nStopAt == 0) << model._sError;
+        if (nStopAt)
+        {
+            EXPECT_EQ(s_nLooks, nStopAt);
+            EXPECT_EQ(model._sError, "was not loaded: a stop was asked for");
+            EXPECT_FALSE(model._bLoaded);
+            continue;
+        }
+        EXPECT_EQ(s_nLooks, 3 + 3 + 2);
+        const auto got = model.BufferBytes(0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.first), got.second), bin);
+    }
+
+    // The decoding alone, stopped at its first step of decoding.
+    std::vector<unsigned char> bytes;
+    std::string why;
+    bool bStopped = false;
+    s_nLooks = 0;
+    s_nStopAt = 3;
+    rvStop::Reset();
+    EXPECT_FALSE(rvGLTFDataUriBytes(root["buffers"][0]["uri"].asString(), &bytes, &why, kGLTFMaxDataUriBytes,
+                                    &bStopped));
+    EXPECT_TRUE(bStopped);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(s_nLooks, 3);
 }
 
 // A fault that many primitives share is named once by each place, primitives by mesh and number:

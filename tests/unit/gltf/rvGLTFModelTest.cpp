@@ -405,14 +405,14 @@ TEST(GLTFModel, BuffersAreReadOnlyFromInsideTheModelsFolder)
     rvGLTFModel model;
     ASSERT_TRUE(LoadModel(model, "Data/m/model.gltf")) << model._sError;
     ASSERT_EQ(model._pData->buffers.size(), 2u);
-    EXPECT_EQ(model._pData->buffers[0].data.size(), bin.size());
-    EXPECT_EQ(std::string(model._pData->buffers[1].data.begin(), model._pData->buffers[1].data.end()),
-              "four");
+    EXPECT_EQ(model.BufferBytes(0).second, bin.size());
+    const auto four = model.BufferBytes(1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(four.first), four.second), "four");
 }
 
 // Images are not drawn by the model, but one it names that cannot be read is said, with its URI and
-// why, and the model loads; a data URI of 300,000 characters the parser cannot decode keeps the
-// model's reason short (the parser's words repeat it whole).
+// why, and the model loads; a data URI of 300,000 characters that cannot be decoded keeps the
+// model's reason short (the URI is cut where it is named).
 TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
 {
     Json::Value root;
@@ -459,11 +459,12 @@ TEST(GLTFModel, ImagesThatCannotBeReadAreNamedAndLongReasonsAreCut)
     }
 
     root.removeMember("images");
-    root["buffers"][0]["uri"] = "data:application/octet-stream;base64," + std::string(300000, 'A');
+    root["buffers"][0]["uri"] = "data:application/octet-stream;base64," + std::string(300000, 'A') + "*";
     dir.WriteFile("Data/m/long.gltf", Json::FastWriter().write(root));
     rvGLTFModel model;
     EXPECT_FALSE(LoadModel(model, "Data/m/long.gltf"));
-    EXPECT_EQ(model._sError.compare(0, 20, "is not a glTF model:"), 0) << model._sError.substr(0, 100);
+    EXPECT_EQ(model._sError.compare(0, 26, "cannot be used: its buffer"), 0) << model._sError.substr(0, 100);
+    EXPECT_NE(model._sError.find("holds \"*\" at character 300001"), std::string::npos) << model._sError;
     EXPECT_LT(model._sError.size(), 500u);
 }
 
