@@ -282,7 +282,7 @@ TEST_F(SceneClocksTest, AMoveBackFindsTheStateOfARunFromTheStart)
     {
         float t;
         Plan::Start eStart;
-    } backs[] = {{3.f, Plan::kRestart}, {7.5f, Plan::kRestore}, {0.5f, Plan::kRestart}};
+    } backs[] = {{7.5f, Plan::kRestore}, {3.f, Plan::kRestart}, {0.5f, Plan::kRestart}, {11.f, Plan::kRestore}};
     for (const Case& c : Cases())
     {
         SCOPED_TRACE(c.what);
