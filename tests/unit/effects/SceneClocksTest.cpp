@@ -141,7 +141,9 @@ protected:
                          s._sFile = "Data/svg/machine.svg";
                          s.Init();
                          s.ApplyGearSettings();
+                         // (the loader steps a part or not at random: each said here)
                          s._SVG._apParts[0]->_fSpeed = 0.01f;
+                         s._SVG._apParts[0]->_bStepped = false;
                          s._SVG._apParts[1]->_fSpeed = -0.003f;
                          s._SVG._apParts[1]->_bStepped = true;
                          s._SVG._apParts[1]->_fPeriod = 0.7f;
