@@ -5,6 +5,7 @@
 // simulations alone (the tunnel's travel, the heart trace, the eye layers, the machine's gears,
 // the logo's rays, the runner's clips).
 #include "Factory/Drivers/ExpressionDriver.h"
+#include "Factory/Drivers/KeyFrameDriver.h"
 #include "Factory/Factory.h"
 #include "Factory/fxDescriptor.h"
 #include "Sequencer/rvSimulationTicks.h"
@@ -77,9 +78,20 @@ Scene Make(int nKind)
     }
     case 2:
     {
+        // Its speeds and colour keyed as the demo's item keys its colour: eight drivers applied at
+        // each tick's time.
         auto e = New<rvEyesUniverse>();
         for (float& f : e->_afSpeed)
             f = 20.f;
+        for (const char* psz : {"Speed0", "Speed1", "Base Color.x", "Base Color.y", "Base Color.z", "Base Color.w",
+                                "Global Offset.x", "Global Offset.y"})
+        {
+            auto* keys = static_cast<KeyFrameDriver*>(
+                e->SetDriver(e->_pDescriptor->FindAttrib(psz), NoneDriver::DRIVER_KEYFRAME));
+            keys->_eInterpolation = KeyFrameDriver::INTERPOLATION_SMOOTHSTEP;
+            for (int k = 0; k < 4; ++k)
+                keys->AddKey(2.9f * float(k), 5.f + float(k));
+        }
         return SceneOf<rvEyesUniverse>(std::move(e), [](rvEyesUniverse& x) { x.Travel(); });
     }
     case 3:

@@ -239,7 +239,9 @@ void fxAnimation::PlayClips()
         _Model.ResetPose();
     };
     steps.tick = [this](long) { TickAnimation(); };
-    steps.cost = []() { return 0.0; }; // a clip's time moved on: the clock's own cost covers it
+    // A clip's time moved on (the clock's own cost covers it) and the drivers applied at each
+    // tick's time, a unit each.
+    steps.cost = [this]() { return double(_apAttribDrivers.size()); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     steps.save = [this](size_t& nBytes)
     {

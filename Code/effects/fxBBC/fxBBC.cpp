@@ -194,7 +194,7 @@ void fxBBC::AdvanceTo(float fTime)
     rvSimulationTicks::Steps steps;
     steps.restart = [this](long) { RestartAll(); };
     steps.tick = [this](long) { Tick(); };
-    steps.cost = [this]() { return TickCost(); };
+    steps.cost = [this]() { return TickCost() + double(_apAttribDrivers.size()); }; // and its drivers
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     steps.save = [this](size_t& nBytes)
     {

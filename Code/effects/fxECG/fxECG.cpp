@@ -138,7 +138,7 @@ void fxECG::Trace()
         _HeartBeat._fPause = _fInterBeat;
         _HeartBeat.Step(float(rvSimulationTicks::kStep));
     };
-    steps.cost = []() { return kSampleCost; };
+    steps.cost = [this]() { return kSampleCost + double(_apAttribDrivers.size()); }; // and its drivers
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     steps.save = [this](size_t& nBytes)
     {

@@ -83,7 +83,9 @@ void rvEyesUniverse::Travel()
         for (int i = 0; i < LAYERS; ++i)
             _Travel.ad[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
     };
-    steps.cost = []() { return 0.0; }; // five sums: the clock's own cost covers them
+    // Five sums (the clock's own cost covers them) and the drivers applied at each tick's time (a
+    // unit each: an expression's value is about a tenth of a microsecond, a key's less).
+    steps.cost = [this]() { return double(_apAttribDrivers.size()); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     steps.save = [this](size_t& nBytes)
     {
