@@ -41,6 +41,55 @@ void morphNodeSequence::Clear()
     }
 }
 
+size_t morphNodeSequence::State::Bytes() const
+{
+    size_t n = sizeof(State) + aMorphNodes.size() * sizeof(MorphNode) + aDestNodes.size() * sizeof(glm::vec2) +
+               aMorphEdges.size() * sizeof(glm::vec3);
+    for (int r = 0; r < kRows; ++r)
+        n += (aRows[r].size() + aDestRows[r].size()) * sizeof(RowEntry) + aRowTarget[r].size() * sizeof(int);
+    return n;
+}
+
+morphNodeSequence::State morphNodeSequence::Save() const
+{
+    State state;
+    state.aMorphNodes = _aMorphNodes;
+    state.aDestNodes = _aDestNodes;
+    state.aMorphEdges = _aMorphEdges;
+    for (int r = 0; r < kRows; ++r)
+    {
+        state.aRows[r] = _aRows[r];
+        state.aDestRows[r] = _aDestRows[r];
+        state.aRowTarget[r] = _aRowTarget[r];
+    }
+    state.nNodeSource = _nNodeSource;
+    state.nNodeDest = _nNodeDest;
+    state.nNodeCurrent = _nNodeCurrent;
+    state.nEdgeCurrent = _nEdgeCurrent;
+    state.fSpeed = _fSpeed;
+    return state;
+}
+
+void morphNodeSequence::Restore(const State& state)
+{
+    _aMorphNodes = state.aMorphNodes;
+    _aDestNodes = state.aDestNodes;
+    _aMorphEdges = state.aMorphEdges;
+    for (int r = 0; r < kRows; ++r)
+    {
+        _aRows[r] = state.aRows[r];
+        _aDestRows[r] = state.aDestRows[r];
+        _aRowTarget[r] = state.aRowTarget[r];
+        _nRows[r] = int(_aRows[r].size());
+        _nDestRows[r] = int(_aDestRows[r].size());
+    }
+    _nNodeSource = state.nNodeSource;
+    _nNodeDest = state.nNodeDest;
+    _nNodeCurrent = state.nNodeCurrent;
+    _nEdgeCurrent = state.nEdgeCurrent;
+    _fSpeed = state.fSpeed;
+}
+
 void morphNodeSequence::Build()
 {
     _SVGSource._aNodes.clear();

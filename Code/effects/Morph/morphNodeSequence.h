@@ -49,6 +49,22 @@ public:
     // several steps between two drawings (DrawRow lets the nodes it draws move again).
     void Step(float dt);
     bool MoveNode(int n, int m, float dt);
+    // What Build made and the steps moved since (not the source's and destination's drawings): an
+    // owner that keeps copies of its morph puts it back where it was with one.
+    struct State
+    {
+        std::vector<MorphNode> aMorphNodes;
+        std::vector<glm::vec2> aDestNodes;
+        std::vector<glm::vec3> aMorphEdges;
+        std::vector<RowEntry> aRows[kRows], aDestRows[kRows];
+        std::vector<int> aRowTarget[kRows];
+        int nNodeSource = 0, nNodeDest = 0, nNodeCurrent = 0, nEdgeCurrent = 0;
+        float fSpeed = 0.f;
+        // Its size in bytes, roughly.
+        size_t Bytes() const;
+    };
+    State Save() const;
+    void Restore(const State& state);
     // Statistics window, optional shape displays and the four rows.
     void Render();
     void DrawRow(int row);

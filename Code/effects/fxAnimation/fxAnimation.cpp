@@ -119,6 +119,7 @@ void fxAnimation::OnEffectStart()
     _fAnimTime = 0.0f;
     _nAnimation = 0;
     _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
     if (_Model._bLoaded) _Model.ResetPose(); // every start poses the figure from the file's pose
     rvBufferDisplay* _pCurrentBuffer = rvSceneDisplay::_pCurrentBuffer;
     rvAssert(_pCurrentBuffer);
@@ -222,6 +223,42 @@ void fxAnimation::TickAnimation()
         _nAnimation = n;
         _Model._fBlend = 0.0f;
     }
+}
+
+void fxAnimation::PlayClips()
+{
+    // The clip at the local time, on ticks from the effect's start. The sequence never forgets:
+    // a first move further than the frame's budget reaches starts it that far before the time.
+    // A driven "Animation" (the clip) is read at each tick's time.
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long)
+    {
+        _nRepeatCount = 0;
+        _fAnimTime = 0.0f;
+        _nAnimation = 0;
+        _Model.ResetPose();
+    };
+    steps.tick = [this](long) { TickAnimation(); };
+    // A clip's time moved on (the clock's own cost covers it) and the drivers applied at each
+    // tick's time, a unit each.
+    steps.cost = [this]() { return double(_apAttribDrivers.size()); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(ClipState);
+        return std::make_shared<rvSnapshotOf<ClipState>>(
+            ClipState{_nAnimation, _nRepeatCount, _fAnimTime, _Model._fBlend});
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    {
+        const ClipState& state = static_cast<const rvSnapshotOf<ClipState>&>(s).state;
+        _nAnimation = state.nAnimation;
+        _nRepeatCount = state.nRepeatCount;
+        _fAnimTime = state.fAnimTime;
+        _Model._fBlend = state.fBlend;
+    };
+    steps.name = [this]() { return "fxAnimation " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(double(_fTime), steps);
 }
 
 void fxAnimation::PoseAnimation()
@@ -417,18 +454,7 @@ void fxAnimation::Render()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (_bPlay)
     {
-        // The clip at the local time, on ticks from the effect's start (the sequence of clips
-        // never forgets: its first ten minutes at most; a move back plays again from the start).
-        _Ticks.Run(
-            _fTime,
-            [this]()
-            {
-                _nRepeatCount = 0;
-                _fAnimTime = 0.0f;
-                _nAnimation = 0;
-                _Model.ResetPose();
-            },
-            [this](long) { TickAnimation(); });
+        PlayClips();
         PoseAnimation();
     }
 

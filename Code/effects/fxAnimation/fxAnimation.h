@@ -57,6 +57,9 @@ public:
     // clip's time moves on, and the next clip follows when this one has blended into it; nothing
     // without animations or blending.
     void TickAnimation();
+    // The automatic sequence brought to the local time on the ticks of _Ticks, for as long as the
+    // item lasts: a move back starts from the clock's nearest snapshot of the sequence.
+    void PlayClips();
     // Poses the model at the clip and time the ticks reached (without blending: the clip at the
     // effect's local time); nothing without animations.
     void PoseAnimation();
@@ -72,7 +75,14 @@ public:
     int _nAnimation;
     int _nRepeatCount;
     float _fAnimTime;
+    // What a snapshot of the sequence holds: the clip, its repeats, its time and the model's blend.
+    struct ClipState
+    {
+        int nAnimation, nRepeatCount;
+        float fAnimTime, fBlend;
+    };
     rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     float _fScale;
     char _sMeshFile[64];
     glm::mat4 _aIdentityPoses[IDENTITY_POSES];

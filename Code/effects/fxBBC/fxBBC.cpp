@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "effects/Morph/morphEdgeSequence.h"
 #include "rvAssert.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -99,17 +100,25 @@ void fxBBC::Init()
     morphEdgeSequence::LimitEdges(_Morph._SVGDest, _sFile.c_str(), 2.f * nanoSVG2Edge::PIECE_GAP);
     _fStartAngle = _fAngle;
     _fStartMorphSpeed = _Morph._fSpeed;
+    _Ticks.Reset();
 }
 
 void fxBBC::OnEffectStop()
 {
     // A stop takes the rays back to their beginning for the next start: growing from the ring Init
     // placed (the items keep the heights Init drew), the logo's morph not begun.
-    RestartRays();
-    _fAngle = _fStartAngle;
-    _Morph._fSpeed = _fStartMorphSpeed;
+    RestartAll();
     _aMorphNodes.clear();
     _aMorphEdges.clear();
+    _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
+}
+
+void fxBBC::RestartAll()
+{
+    RestartRays();
+    _fAngle = _fStartAngle;
+    _Morph._fSpeed = _fStartMorphSpeed; // the morph is built again where the rays gather
 }
 
 void fxBBC::RestartRays()
@@ -117,7 +126,6 @@ void fxBBC::RestartRays()
     _fLength = 20.f;
     _fShrink = 0.f;
     _nPhase = 0;
-    _nTicks = 0;
     _fRadius = _fRadiusInit;
 }
 
@@ -183,24 +191,56 @@ void fxBBC::DrawItemPoint(const glm::vec3& p)
 
 void fxBBC::AdvanceTo(float fTime)
 {
-    const double dTicks = std::floor(double(fTime) * double(kTicksPerSecond) + 1e-3);
-    const long nTicks = long(std::min(std::max(dTicks, 0.0), double(kMaxTicks)));
-    if (nTicks < _nTicks)
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { RestartAll(); };
+    steps.tick = [this](long) { Tick(); };
+    steps.cost = [this]() { return TickCost() + double(_apAttribDrivers.size()); }; // and its drivers
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
     {
-        RestartRays();
-        _fAngle = _fStartAngle;
-        _Morph._fSpeed = _fStartMorphSpeed; // the morph is built again where the rays gather
-    }
-    while (_nTicks < nTicks)
+        RayState state{_nPhase, _fLength, _fShrink, _fRadius, _fAngle, nullptr};
+        nBytes = sizeof(RayState);
+        if (_nPhase == 2)
+        {
+            auto pMorph = std::make_shared<morphNodeSequence::State>(_Morph.Save());
+            nBytes += pMorph->Bytes();
+            state.pMorph = std::move(pMorph);
+        }
+        return std::make_shared<rvSnapshotOf<RayState>>(std::move(state));
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
     {
-        Tick();
-        ++_nTicks;
-    }
+        const RayState& state = static_cast<const rvSnapshotOf<RayState>&>(s).state;
+        _nPhase = state.nPhase;
+        _fLength = state.fLength;
+        _fShrink = state.fShrink;
+        _fRadius = state.fRadius;
+        _fAngle = state.fAngle;
+        if (state.pMorph)
+            _Morph.Restore(*state.pMorph);
+        else
+            _Morph._fSpeed = _fStartMorphSpeed; // before the morph's phase, as it starts
+    };
+    steps.name = [this]() { return "fxBBC " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(double(fTime), steps);
+}
+
+double fxBBC::TickCost() const
+{
+    // A point's growth step or a morph node's move is a few nanoseconds: a quarter of a unit. The
+    // ring grows by its points while short of its target; the morph steps its entries and nodes,
+    // as many as it holds once built, before that as many as its source and the logo will give.
+    const double fPoints = double(_aItems.size()) * double(SpiralCount(kTwoPi / float(SpiralPoints())) + 1);
+    const double fGrowth = _nPhase == 0 && _fRadius <= _fRadiusTarget ? fPoints : 0.0;
+    const double fEdges = _Morph._nEdgeCurrent > 0 ? double(_Morph._nEdgeCurrent)
+                                                   : fPoints + double(_Morph._SVGDest._nEdges);
+    const double fNodes = _Morph._nEdgeCurrent > 0 ? double(_Morph._aMorphNodes.size()) : 2.0 * fEdges;
+    return 0.25 * (fGrowth + fEdges + fNodes);
 }
 
 void fxBBC::Tick()
 {
-    const float dt = 1.f / float(kTicksPerSecond);
+    const float dt = 1.f / float(rvSimulationTicks::kPerSecond);
     if (_nPhase == 0)
     {
         // The radius grows by a step for each point the ring draws, up to the target.
@@ -253,8 +293,8 @@ void fxBBC::Render()
     AdvanceTo(_fTime);
     BuildItems(false);
     vector_display_set_rgb(_pCurrentDisplay, 0.4f, 0.4f, 0.9f);
-    // The spirals turn on between ticks, and past the simulated minute at their speed.
-    const float fAngle = _fAngle + _fRadBySec * (_fTime - float(double(_nTicks) / double(kTicksPerSecond)));
+    // The spirals turn on between ticks (and over the ticks a clock behind its time has not run).
+    const float fAngle = _fAngle + _fRadBySec * (_fTime - float(double(_Ticks.Done()) / double(rvSimulationTicks::kPerSecond)));
     ForEachPoint(_aItems, SpiralPoints(), fAngle, _fItemRadius,
                  [this](const glm::vec3& p) { DrawItemPoint(p); });
     if (_nPhase == 2)

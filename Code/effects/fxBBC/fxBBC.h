@@ -2,13 +2,16 @@
 // Logo circles: a ring of small turning spirals ("items") around a centre, every point of which
 // shoots a ray away from the centre. Three phases: the rays grow (0); they retract while their
 // segments are recorded as a graph of nodes and edges (1); that graph is morphed node by node
-// into the ZQ4 logo (2). The rays move on ticks of a sixtieth of a second counted from the
-// effect's start, so what they show at a local time does not depend on the frames that led there.
+// into the ZQ4 logo (2). The rays move on the ticks of their clock (rvSimulationTicks, a sixtieth
+// of a second each, counted from the effect's start) for as long as the item lasts, so what they
+// show at a local time does not depend on the frames that led there.
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "effects/Morph/morphNodeSequence.h"
 #include "rvMath.h"
 
 #include <glm/vec3.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,20 +35,33 @@ public:
     void DrawItemPoint(const glm::vec3& p);
     // Points of one item's spiral at the current radius (the centre not counted).
     int SpiralPoints() const;
-    // The ticks of the simulation (a sixtieth of a second each) up to the local time fTime, its
-    // first minute at most: a time before the last one asked runs again from the start.
+    // The rays brought to the local time fTime on their clock, with the values of each tick's time
+    // (drivers applied there): a move back starts from the clock's nearest snapshot, a first move
+    // further than the frame's budget reaches from the rays' start that far before the time.
     void AdvanceTo(float fTime);
     // One tick: the phase's motion, then its change decided at the tick's end.
     void Tick();
+    // The rays and the morph back at their start (the clock's restart).
+    void RestartAll();
+    // Work units of a tick beside the clock's own: the ring's points while it grows (a step for
+    // each) and the morph's entries and nodes (its rows step each of them).
+    double TickCost() const;
 
-    static constexpr long kTicksPerSecond = 60, kMaxTicks = 60 * kTicksPerSecond;
+    // What a snapshot of the rays holds: the phase's values, the morph once it is built.
+    struct RayState
+    {
+        int nPhase;
+        float fLength, fShrink, fRadius, fAngle;
+        std::shared_ptr<const morphNodeSequence::State> pMorph; // in the morph's phase (2)
+    };
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
     int _nPhase = 0;
-    long _nTicks = 0;                      // ticks run since the start
+    rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     static constexpr int kMaxItems = 1000; // bound of "Item Count"
     int _nItemCount = 1;
     float _fRadiusInit = 9.f;

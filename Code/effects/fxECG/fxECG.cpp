@@ -2,7 +2,6 @@
 
 #include "Display/rvBufferDisplay.h"
 #include "Factory/AttribDesc.h"
-#include "Factory/Drivers/NoneDriver.h"
 #include "Factory/Drivers/Noise.h"
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvEditorHook.h"
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<fxECG::Sample> fxECG::_aSamples;
 const glm::vec3 fxECG::TRACE_COLOR(0.4745098f, 0.9372549f, 0.5882353f);
 
 namespace
@@ -33,9 +31,15 @@ float fxECG::Normal(float fMean, float fDeviation)
     return fMean + fDeviation * NORMAL_FACTOR;
 }
 
+void fxECG::HeartBeat::Restart()
+{
+    _aSamples.clear();
+    _fBeatTime = -_fStart;
+}
+
 void fxECG::HeartBeat::AddSample(float fValue, const glm::vec3& color)
 {
-    if (_aSamples.size() >= size_t(RING_SIZE)) _aSamples.erase(_aSamples.begin());
+    if (_aSamples.size() >= size_t(RING_SIZE)) _aSamples.pop_front();
     const float x = _aSamples.empty() ? 0.0f : float(std::fmod(double(_aSamples.back()._fX) + 1.0, 200.0));
     _aSamples.push_back(Sample{x, fValue, color});
 }
@@ -110,36 +114,46 @@ fxECG::~fxECG() = default;
 void fxECG::OnEffectStart()
 {
     if (rvSceneDisplay::_pCurrentBuffer) rvSceneDisplay::_pCurrentBuffer->_fFov = 1.0471967f;
-    _aSamples.clear();
+    _HeartBeat.Restart();
+    _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
 }
 
 void fxECG::Render()
 {
     rvEditorHook<&fxECG::Render>::Call(*this); // the "ECG" debug window (fxECGEditor.cpp)
-
-    NoneDriver* pDriver = nullptr;
-    for (NoneDriver* d : _apAttribDrivers)
-        if (d->_eType == NoneDriver::DRIVER_KEYFRAME && d->_pAttribDesc &&
-            d->_pAttribDesc->_sName == "InterBeat")
-        {
-            pDriver = d;
-            break;
-        }
-    _HeartBeat._fPause = _fInterBeat;
-
-    // The trace at the local time, made again from the effect's start every frame (drawing bends
-    // its samples): a sample a tick of rvSimulationTicks, the pause between beats its driver's at
-    // each tick; its first ten minutes at most.
-    _aSamples.clear();
-    _HeartBeat._fBeatTime = -_HeartBeat._fStart;
-    const long nTicks = std::min(rvSimulationTicks::TickAt(double(_fTime)), rvSimulationTicks::kMaxTicks);
-    for (long i = 0; i < nTicks; ++i)
-    {
-        if (pDriver) _HeartBeat._fPause = pDriver->GetValue(float(rvSimulationTicks::TimeOf(i)), false);
-        _HeartBeat.Step(float(rvSimulationTicks::kStep));
-    }
-    _HeartBeat._fPause = _fInterBeat;
+    Trace();
     Draw();
+}
+
+void fxECG::Trace()
+{
+    // The trace never forgets (a beat starts when the last one and its pause have passed): a move
+    // back starts from the clock's nearest snapshot, a first move further than the frame's budget
+    // reaches from the trace's start that far before the time.
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { _HeartBeat.Restart(); };
+    steps.tick = [this](long)
+    {
+        _HeartBeat._fPause = _fInterBeat;
+        _HeartBeat.Step(float(rvSimulationTicks::kStep));
+    };
+    steps.cost = [this]() { return kSampleCost + double(_apAttribDrivers.size()); }; // and its drivers
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(TraceState) + _HeartBeat._aSamples.size() * sizeof(Sample);
+        return std::make_shared<rvSnapshotOf<TraceState>>(TraceState{_HeartBeat._fBeatTime, _HeartBeat._aSamples});
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    {
+        const TraceState& state = static_cast<const rvSnapshotOf<TraceState>&>(s).state;
+        _HeartBeat._fBeatTime = state.fBeatTime;
+        _HeartBeat._aSamples = state.aSamples;
+    };
+    steps.name = [this]() { return "fxECG " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(double(_fTime), steps);
+    _HeartBeat._fPause = _fInterBeat;
 }
 
 void fxECG::Draw()
@@ -176,8 +190,10 @@ void fxECG::Draw()
         pRef = &_VectorScene._apChildren[0]->_apLines[1]->_aPoints;
     const std::vector<glm::vec3>& p = *pRef;
 
-    const int count = int(_aSamples.size());
+    const int count = int(_HeartBeat._aSamples.size());
     if (A == 2.0f || count < 2) return;
+    // The bending writes the values it draws: into a copy, the trace's own samples go on.
+    std::vector<Sample> aSamples(_HeartBeat._aSamples.begin(), _HeartBeat._aSamples.end());
 
     float c = std::min(1.0f, A);
     bool bOpen = false;
@@ -187,8 +203,8 @@ void fxECG::Draw()
     const bool bBend = A > 0.7f && int(p.size()) > E && S >= 0 && S < E;
     for (int i = 1; i < count; ++i)
     {
-        Sample& cur = _aSamples[size_t(i)];
-        const Sample& prev = _aSamples[size_t(i - 1)];
+        Sample& cur = aSamples[size_t(i)];
+        const Sample& prev = aSamples[size_t(i - 1)];
         const float x = cur._fX + ORIGIN_X;
         if (cur._fX < prev._fX)
         {

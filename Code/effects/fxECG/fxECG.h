@@ -2,14 +2,16 @@
 // A heart-monitor trace on the current vector display: a synthetic heartbeat (P wave, QRS
 // complex, T wave, noisy baseline) sampled every 16 ms into a ring of 200 samples and drawn as a
 // sweeping polyline that brightens towards its newest sample, with a white dot at its head. The
-// whole trace is rebuilt from the local time every frame, so it depends on the time alone.
-// "Alpha" steps it through further looks: dimmed, bent into the outline of the vector scene
-// ".\Data\fxAnimation.vscene", and finally replaced by that scene.
+// trace moves a sample a tick of its clock (rvSimulationTicks) and carries from frame to frame,
+// so a frame at a time shows what a run from the start shows there. "Alpha" steps it through
+// further looks: dimmed, bent into the outline of the vector scene ".\Data\fxAnimation.vscene"
+// (the drawing bends a copy of the samples), and finally replaced by that scene.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
 
 #include <glm/glm.hpp>
+#include <deque>
 #include <vector>
 
 class fxECG : public fxBase
@@ -24,10 +26,13 @@ public:
         glm::vec3 _vColor;
     };
 
+    // The generator of the trace and the samples it made (the newest RING_SIZE): its state.
     struct HeartBeat
     {
         void Step(float dt);
         void AddSample(float fValue, const glm::vec3& color);
+        // Back to the trace's start: no sample, the first beat _fStart away.
+        void Restart();
 
         float _fStart = 0.967f;
         float _fAtriaStart = 0.0f;
@@ -44,13 +49,26 @@ public:
         bool _bShowRepolarization = true;
         bool _bSeparateColors = false;
         float _afPartMax[3] = {8.0f, 70.0f, 20.0f};
+        std::deque<Sample> _aSamples;
     };
+    // What a snapshot of the trace holds.
+    struct TraceState
+    {
+        float fBeatTime;
+        std::deque<Sample> aSamples;
+    };
+    // Work units of a tick beside the clock's own: a sample made and the oldest let go.
+    static constexpr double kSampleCost = 4.0;
 
     explicit fxECG(fxDescriptor* pDescriptor);
     ~fxECG() override;
 
     void OnEffectStart() override;
     void Render() override;
+    // The trace brought to the local time on its clock: a sample a tick, the pause between beats
+    // ("InterBeat", driven) read at each tick's time.
+    void Trace();
+    // Draws the trace's samples (a copy: the bending changes them) and the figure.
     void Draw();
 
     // mean + deviation x the first polar-method normal of a freshly seeded mt19937.
@@ -69,8 +87,9 @@ public:
     float _fInterBeat;
     bool _bDrawLine;
     HeartBeat _HeartBeat;
+    rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     VectorScene _VectorScene;
 
-    static std::vector<Sample> _aSamples;
     static const glm::vec3 TRACE_COLOR;
 };

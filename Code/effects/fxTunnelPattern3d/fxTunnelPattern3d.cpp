@@ -9,6 +9,7 @@
 #include "effects/shEffectProgram.h"
 #include "rvAssert.h"
 #include "rvMath.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 
@@ -147,10 +148,10 @@ void fxTunnelPattern3d::OnEffectStart()
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glGenVertexArrays(1, &_glVertexArray);
     _fOffsetZ = 0.0f;
-    _nTravelTicks = 0;
+    _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
     _dTravelTicks = 0.0;
     _dTravelled = 0.0;
-    _adTravelCheckpoints.assign(1, 0.0);
     _nRingSeed = rvClockSeed();
 }
 
@@ -348,18 +349,13 @@ float fxTunnelPattern3d::TimeAtDepth(float fDepth)
     if (_fFrameAlongView == 0.0f || _adFrameTicks.empty()) return _fTime;
     const double dAt = _dTravelled + double(fDepth - _fOffsetZ) / double(_fFrameAlongView);
     const double dDirection = _dTravelled >= _fFrameFromTravel ? 1.0 : -1.0;
-    // The first tick of the frame (or the one after it) at or past it.
-    for (size_t i = 0; i < _adFrameTicks.size() + 1; ++i)
-    {
-        if (i == _adFrameTicks.size())
-        {
-            const long nTick = _nFrameFirstTick + long(i) - 1;
-            _adFrameTicks.push_back(_adFrameTicks.back() + TickTravel(nTick));
-        }
+    // The first tick of the frame at or past it; else the one after the frame's (a depth the
+    // camera is within a hair of), never further.
+    const size_t nTicks = _adFrameTicks.size();
+    for (size_t i = 0; i < nTicks; ++i)
         if ((_adFrameTicks[i] - dAt) * dDirection >= 0.0)
             return float(rvSimulationTicks::TimeOf(_nFrameFirstTick + long(i)));
-    }
-    return _fTime;
+    return float(rvSimulationTicks::TimeOf(_nFrameFirstTick + long(nTicks)));
 }
 
 void fxTunnelPattern3d::GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth)
@@ -422,54 +418,76 @@ void fxTunnelPattern3d::RecycleRings()
     }
 }
 
-float fxTunnelPattern3d::SpeedAt(float t) const
+NoneDriver* fxTunnelPattern3d::TimedSpeedDriver() const
 {
     NoneDriver* pDriver = _pDescriptor ? FindDriver(_pDescriptor->FindAttrib("Main/Speed")) : nullptr;
     // The music's level and a value published by another effect are not functions of the time:
     // the speed they gave this frame stands for the whole way.
     if (!pDriver || pDriver->_eType == NoneDriver::DRIVER_BASS ||
         pDriver->_eType == NoneDriver::DRIVER_VARIABLE)
-        return _fMainSpeed;
+        return nullptr;
+    return pDriver;
+}
+
+float fxTunnelPattern3d::SpeedAt(float t) const
+{
+    NoneDriver* pDriver = TimedSpeedDriver();
+    if (!pDriver) return _fMainSpeed;
     const float v = pDriver->GetValue(t, true);
     return std::isfinite(v) ? v : _fMainSpeed;
 }
 
 double fxTunnelPattern3d::TravelAt(float t)
 {
-    // Summed tick by tick over the whole item; a move back starts again from the last checkpoint
-    // before it (one every kTravelCheckpointTicks), so a seek costs at most the ticks between the
-    // checkpoint and its time, and a seek back and forth finds the very sums it left.
-    const long nTicks = t > 0.0f ? rvSimulationTicks::TickAt(double(t)) : 0;
-    if (nTicks < _nTravelTicks)
+    // Each whole tick at the speed of its middle, on the clock's rules: a move back starts from
+    // its nearest snapshot of the sum, a far move from where the frame's budget reaches. The
+    // frame's ticks are kept for the rings it makes (TimeAtDepth).
+    _pTickSpeed = TimedSpeedDriver();
+    _adFrameTicks.clear();
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { _dTravelTicks = 0.0; };
+    steps.tick = [this](long n)
     {
-        const size_t nCheckpoint =
-            std::min(size_t(nTicks / kTravelCheckpointTicks), _adTravelCheckpoints.size() - 1);
-        _nTravelTicks = long(nCheckpoint) * kTravelCheckpointTicks;
-        _dTravelTicks = _adTravelCheckpoints[nCheckpoint];
-    }
-    // Each whole tick at the speed of its middle. The frame's ticks are kept for the rings it
-    // makes (TimeAtDepth).
-    _nFrameFirstTick = _nTravelTicks;
-    _adFrameTicks.assign(1, _dTravelTicks);
-    for (; _nTravelTicks < nTicks; ++_nTravelTicks)
-    {
-        _dTravelTicks += TickTravel(_nTravelTicks);
+        if (_adFrameTicks.empty())
+        {
+            _nFrameFirstTick = n;
+            _adFrameTicks.push_back(_dTravelTicks);
+        }
+        _dTravelTicks += TickTravel(n);
         _adFrameTicks.push_back(_dTravelTicks);
-        if ((_nTravelTicks + 1) % kTravelCheckpointTicks == 0 &&
-            _adTravelCheckpoints.size() == size_t((_nTravelTicks + 1) / kTravelCheckpointTicks))
-            _adTravelCheckpoints.push_back(_dTravelTicks);
+    };
+    steps.cost = [this]() { return _pTickSpeed ? kDrivenSpeedCost : 0.0; };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(double);
+        return std::make_shared<rvSnapshotOf<double>>(_dTravelTicks);
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    { _dTravelTicks = static_cast<const rvSnapshotOf<double>&>(s).state; };
+    steps.name = [this]() { return "fxTunnelPattern3d " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(t > 0.0f ? double(t) : 0.0, steps);
+    if (_adFrameTicks.empty())
+    {
+        _nFrameFirstTick = _Ticks.Done();
+        _adFrameTicks.push_back(_dTravelTicks);
     }
     if (!(t > 0.0f)) return _dTravelTicks;
     // Within the tick, on at that tick's speed: the travel is continuous, and monotone where the
-    // speed keeps its sign.
-    const double dInTick = std::max(double(t) * double(rvSimulationTicks::kPerSecond) - double(nTicks), 0.0);
-    return _dTravelTicks + TickTravel(nTicks) * dInTick;
+    // speed keeps its sign (a clock behind its time goes on at the speed of its next tick).
+    const long nDone = _Ticks.Done();
+    const double dInTick = std::max(double(t) * double(rvSimulationTicks::kPerSecond) - double(nDone), 0.0);
+    return _dTravelTicks + TickTravel(nDone) * dInTick;
 }
 
 double fxTunnelPattern3d::TickTravel(long nTick) const
 {
-    return double(SpeedAt(float((double(nTick) + 0.5) * rvSimulationTicks::kStep))) *
-           rvSimulationTicks::kStep;
+    float fSpeed = _fMainSpeed;
+    if (_pTickSpeed)
+    {
+        const float v = _pTickSpeed->GetValue(float((double(nTick) + 0.5) * rvSimulationTicks::kStep), true);
+        if (std::isfinite(v)) fSpeed = v;
+    }
+    return double(fSpeed) * rvSimulationTicks::kStep;
 }
 
 void fxTunnelPattern3d::DrawTunnel()

@@ -10,6 +10,7 @@
 // periodic patterns (point number and ring number modulo 8) and random variation.
 #include "Factory/fxBase.h"
 #include "List.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "effects/fxTunnelPattern3d/shTunnelPattern3d.h"
 
 #include <glm/glm.hpp>
@@ -71,20 +72,28 @@ public:
     void GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZmin, float fZmax);
     void MixForms(FORM& out, const FORM& a, const FORM& b, float t) const;
     void DrawTunnel();
+    // The driver of "Main/Speed" when its value is a function of the time, else null (the music's
+    // level, a value another effect publishes, no driver: the value the speed has now).
+    NoneDriver* TimedSpeedDriver() const;
     // The speed at local time t: its driver's value there when a function of time drives it,
     // else the value it has now.
     float SpeedAt(float t) const;
     // The depth travelled from the start to local time t at "Main/Speed": the same at t whatever
     // frames led there (a frame rate, a dump's steps, a seek), so the rings stand where the time
-    // says. Summed in double precision on ticks of a sixtieth of a second for the whole item.
+    // says. Summed in double precision on the ticks of _Ticks (a sixtieth of a second each), for
+    // as long as the item lasts; a move back starts from the clock's nearest snapshot of the sum.
+    // A first move further than a frame's budget reaches sums from there on: the depth is the
+    // travel of the ticks the budget reaches, as if the item had started that long before.
     double TravelAt(float t);
-    // The travel of one tick: a sixtieth of a second at the speed of its middle.
+    // The travel of one tick: a sixtieth of a second at the speed of its middle (the speed's
+    // driver read there: _pTickSpeed, found once a frame).
     double TickTravel(long nTick) const;
+    // Work units of a tick beside the clock's own: a speed driver's value read (an expression's,
+    // about a tenth of a microsecond).
+    static constexpr double kDrivenSpeedCost = 4.0;
     // The frame's travel and depth (_fOffsetZ) at the local time, fAlongView the depth a unit of
     // travel makes along the camera's view.
     void UpdateDepth(float fAlongView);
-    // Ticks between two checkpoints of the summed travel (ten seconds).
-    static constexpr long kTravelCheckpointTicks = 600;
     // Keeps the camera's ring at its place in the chain, moving as many rings as that takes; a
     // camera past the whole chain (a seek) has the chain built again around it.
     void RecycleRings();
@@ -92,8 +101,8 @@ public:
     // middle (the last ring of a chain of two).
     static int CameraRingPosition(int nCount);
     // The time of the first tick of the travel grid at which the camera stood at depth fDepth or
-    // past it, within this frame (or the tick after it): a function of the depth alone, whatever
-    // frames led there.
+    // past it, within this frame's ticks (or the tick after them): a function of the depth alone,
+    // whatever frames led there.
     float TimeAtDepth(float fDepth);
     // Makes ring nIndex at its place with the values of the time the camera reached fBirthDepth.
     void GenerateRingAt(PTS_CIRCLE* pRing, int nIndex, float fBirthDepth);
@@ -127,15 +136,16 @@ public:
     FORM _aForms[3];
     FORM _aMainForm;
     float _fOffsetZ = 0.0f;
-    // The depth travelled as a function of the local time (TravelAt): whole sixtieths of a second
-    // summed up to _nTravelTicks, the sum at every kTravelCheckpointTicks ticks passed (from tick
-    // 0), and the distance at the last frame's time.
-    long _nTravelTicks = 0;
+    // The depth travelled as a function of the local time (TravelAt): its clock, the sum of the
+    // whole ticks it ran (the state its snapshots hold), and the distance at the last frame's time.
+    rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     double _dTravelTicks = 0.0;
-    std::vector<double> _adTravelCheckpoints = std::vector<double>(1, 0.0);
     double _dTravelled = 0.0;
+    NoneDriver* _pTickSpeed = nullptr; // TimedSpeedDriver(), for this frame's ticks
     // This frame's travel: where it started, the depth a unit of travel makes along the camera's
-    // view, and the travel at each tick it passed from _nFrameFirstTick on.
+    // view, and the travel at each tick it ran from _nFrameFirstTick on (the ticks of one frame:
+    // as many as its budget affords at most).
     double _fFrameFromTravel = 0.0;
     float _fFrameAlongView = 0.0f;
     long _nFrameFirstTick = 0;

@@ -38,6 +38,7 @@ void nanoSVGScene::OnEffectStart()
 {
     _bProcessSettingsDone = false;
     _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
 }
 
 void nanoSVGScene::OnEffectStop()
@@ -47,26 +48,52 @@ void nanoSVGScene::OnEffectStop()
 
 void nanoSVGScene::TurnParts()
 {
-    // The gears at the local time, a turn a tick from the effect's start (they never forget: their
-    // first ten minutes at most; a move back turns again from the start).
-    _Ticks.Run(
-        _fTime, [this]() { RestoreTurns(); },
-        [this](long)
-        {
-            for (nanoSVGPart* part : _SVG._apParts)
-                part->Tick(float(rvSimulationTicks::kStep));
-        });
+    // The gears at the local time, a turn a tick from the effect's start. They never forget: a
+    // move back starts from the nearest snapshot, a first move further than the frame's budget
+    // reaches from the turns Init read that far before the time. Their speeds ("Gears") are not
+    // driven: no value of a tick's time to apply.
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { RestoreTurns(); };
+    steps.tick = [this](long)
+    {
+        for (nanoSVGPart* part : _SVG._apParts)
+            part->Tick(float(rvSimulationTicks::kStep));
+    };
+    steps.cost = [this]() { return 0.25 * double(_SVG._apParts.size()); }; // a part's turn: a few ns
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = _SVG._apParts.size() * sizeof(PartTurn);
+        return std::make_shared<rvSnapshotOf<std::vector<PartTurn>>>(Turns());
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    { SetTurns(static_cast<const rvSnapshotOf<std::vector<PartTurn>>&>(s).state); };
+    steps.name = [this]() { return "nanoSVGScene " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(double(_fTime), steps);
+}
+
+std::vector<nanoSVGScene::PartTurn> nanoSVGScene::Turns() const
+{
+    std::vector<PartTurn> aTurns;
+    aTurns.reserve(_SVG._apParts.size());
+    for (const nanoSVGPart* part : _SVG._apParts)
+        aTurns.push_back({part->_vAngles, part->_vHeldAngles, part->_fTimer});
+    return aTurns;
+}
+
+void nanoSVGScene::SetTurns(const std::vector<PartTurn>& aTurns)
+{
+    for (size_t i = 0; i < _SVG._apParts.size() && i < aTurns.size(); ++i)
+    {
+        nanoSVGPart* part = _SVG._apParts[i];
+        part->_vAngles = aTurns[i].vAngles;
+        part->_vHeldAngles = aTurns[i].vHeldAngles;
+        part->_fTimer = aTurns[i].fTimer;
+    }
 }
 
 void nanoSVGScene::RestoreTurns()
 {
-    for (size_t i = 0; i < _SVG._apParts.size() && i < _aInitTurns.size(); ++i)
-    {
-        nanoSVGPart* part = _SVG._apParts[i];
-        part->_vAngles = _aInitTurns[i].vAngles;
-        part->_vHeldAngles = _aInitTurns[i].vHeldAngles;
-        part->_fTimer = _aInitTurns[i].fTimer;
-    }
+    SetTurns(_aInitTurns);
 }
 
 void nanoSVGScene::Kill()

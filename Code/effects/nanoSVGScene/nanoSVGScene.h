@@ -35,7 +35,8 @@ public:
     void ApplyGearSettings();
     // Turns every part by its speed and places it inside "Transform".
     void UpdateParts();
-    // The parts' turns brought to the local time on the ticks of _Ticks.
+    // The parts' turns brought to the local time on the ticks of _Ticks, for as long as the item
+    // lasts: a move back starts from the clock's nearest snapshot of the turns.
     void TurnParts();
     // The parts' turns as Init read them.
     void RestoreTurns();
@@ -76,7 +77,11 @@ public:
         float fTimer;
     };
     std::vector<PartTurn> _aInitTurns;
+    // The parts' turns now (a snapshot's state), and the parts put at the given ones.
+    std::vector<PartTurn> Turns() const;
+    void SetTurns(const std::vector<PartTurn>& aTurns);
     rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
 
     // The camera and line settings that the first Render of a machine after its start makes.
     static bool _bProcessSettingsDone;

@@ -4,6 +4,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvEditorHook.h"
 #include "rvAssert.h"
+#include "rvMessage.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -66,9 +67,35 @@ void rvEyesUniverse::CathodicRender(vector_display* pDisplay)
 
 void rvEyesUniverse::OnEffectStart()
 {
-    for (double& d : _adTravel)
-        d = 0.0;
+    _Travel = Travels{};
     _Ticks.Reset();
+    _Run = rvSimulationTicks::Plan();
+}
+
+void rvEyesUniverse::Travel()
+{
+    // The travel never forgets: a move back starts from the clock's nearest snapshot, a first move
+    // further than the frame's budget reaches from no travel that far before the time.
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long) { _Travel = Travels{}; };
+    steps.tick = [this](long)
+    {
+        for (int i = 0; i < LAYERS; ++i)
+            _Travel.ad[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
+    };
+    // Five sums (the clock's own cost covers them) and the drivers applied at each tick's time (a
+    // unit each: an expression's value is about a tenth of a microsecond, a key's less).
+    steps.cost = [this]() { return double(_apAttribDrivers.size()); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes)
+    {
+        nBytes = sizeof(Travels);
+        return std::make_shared<rvSnapshotOf<Travels>>(_Travel);
+    };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    { _Travel = static_cast<const rvSnapshotOf<Travels>&>(s).state; };
+    steps.name = [this]() { return "rvEyesUniverse " + rvQuoted(_sName); };
+    _Run = _Ticks.Run(double(_fTime), steps);
 }
 
 void rvEyesUniverse::Render()
@@ -79,25 +106,14 @@ void rvEyesUniverse::Render()
     rvEditorHook<&rvEyesUniverse::Render>::Call(*this);
     vector_display_set_rgb(_pCurrentDisplay, 0.6f, 0.5f, 1.0f);
     vector_display_draw_circle(_pCurrentDisplay, 0.f, 0.f, 0.f, 0.f, 64);
-    _Ticks.Run(
-        _fTime,
-        [this]()
-        {
-            for (double& d : _adTravel)
-                d = 0.0;
-        },
-        [this](long)
-        {
-            for (int i = 0; i < LAYERS; ++i)
-                _adTravel[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
-        });
+    Travel();
     for (int i = 0; i < LAYERS; ++i)
     {
         rvEyesUniverseLayer& layer = _aLayers[i];
         if (!layer._bDraw) continue;
         if (!layer._bLoaded) LoadLayer(i);
         const float fZ = layer._Transform._vPosition.z;
-        layer._Transform._vPosition.z = float(double(fZ) + _adTravel[i]);
+        layer._Transform._vPosition.z = float(double(fZ) + _Travel.ad[i]);
         UpdateLayerMatrix(layer);
         layer._Transform._vPosition.z = fZ;
         layer._SVG._mFitMatrix = layer._Transform._mMatrix;

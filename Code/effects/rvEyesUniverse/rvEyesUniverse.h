@@ -37,6 +37,9 @@ public:
     // Reads layer i's drawing and takes its pivot.
     void LoadLayer(int i);
 
+    // The layers' travel brought to the local time on the ticks of _Ticks, each tick at the
+    // speeds of its own time (their drivers applied there).
+    void Travel();
     // The layer's matrix from its transform. Node coordinates are relative to the drawing's
     // centre, so the drawing's pivot is taken in those coordinates: rotation and scale turn
     // about it and "Pos" places it.
@@ -54,9 +57,14 @@ public:
     bool _bLoaderWindowOpen = false;
     float _afSpeed[LAYERS] = {0.f, 0.f, 0.f, 0.f, 0.f};
     // How far each layer has moved along z at its speed since the effect's start, summed a tick
-    // at a time (its first ten minutes at most): the layer is drawn that far from its "Pos".
-    double _adTravel[LAYERS] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    // at a time for as long as the item lasts: the layer is drawn that far from its "Pos".
+    struct Travels
+    {
+        double ad[LAYERS];
+    };
+    Travels _Travel = {{0.0, 0.0, 0.0, 0.0, 0.0}};
     rvSimulationTicks _Ticks;
+    rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     glm::vec3 _vGlobalOffset = glm::vec3(0.f);
     glm::vec4 _vBaseColor = glm::vec4(1.f);
 };

@@ -5,7 +5,10 @@
 
 #include "Factory/Drivers/ExpressionDriver.h"
 #include "Factory/fxDescriptor.h"
+#include "Sequencer/rvSimulationTicks.h"
+#include "StopGuard.h"
 #include "rvRandom.h"
+#include "rvStop.h"
 
 #include "effects/fxTunnelPattern3d/fxTunnelPattern3d.h"
 #include "rvSceneDisplay.h"
@@ -221,6 +224,58 @@ TEST_F(TunnelPattern3dTest, ALongItemsDepthIsOneMonotoneFunctionOfTime)
         }
     // 40 units a second on average, the sine's share small: about 52,000 units.
     EXPECT_NEAR(a24.back(), -40.0 * kSeconds, 100.0);
+}
+
+// An item starting ten million seconds before the frame (the speed driven, 40 units a second and
+// a sine's share): the first frame sums one frame's budget of ticks from no travel (the depth they
+// make, as if the item had started that long before), keeps those ticks only, and builds its
+// chain there; play then sums a second's 60 ticks. A stop asked during such a move ends it.
+TEST_F(TunnelPattern3dTest, AFarStartSumsAFramesBudgetOfTicks)
+{
+    if (!_window) GTEST_SKIP() << "no display";
+    using Plan = rvSimulationTicks::Plan;
+    const float T = 1e7f;
+    auto make = []()
+    {
+        auto fx = rvTest::NewEffect<fxTunnelPattern3d>();
+        fx->_fFadeIn = fx->_fFadeOut = 0.0f;
+        fx->SetEnd(60 * 20000000);
+        static_cast<ExpressionDriver*>(
+            fx->SetDriver(fx->_pDescriptor->FindAttrib("Main/Speed"), NoneDriver::DRIVER_EXPRESSION))
+            ->_sExpression = "40 + 30*sin(x*1.7)";
+        fx->SetState(State_EffectStarted);
+        return fx;
+    };
+    auto fx = make();
+    fx->_fSeekTime = T;
+    fx->Update();
+    const Plan far = fx->_Run;
+    EXPECT_EQ(far.eStart, Plan::kAfresh);
+    EXPECT_GT(far.Count(), 0);
+    EXPECT_LE(far.Count(), long(rvSimulationTicks::kFrameBudget / rvSimulationTicks::kTickCost));
+    EXPECT_EQ(fx->_Ticks.Done(), rvSimulationTicks::TickAt(T));
+    EXPECT_EQ(fx->_adFrameTicks.size(), size_t(far.Count() + 1));
+    // The travel of the ticks run: 40 a second, the sine's share within 2 x 30 / 1.7, and the
+    // tick's part of the frame's time (none here: 1e7 s is on a tick).
+    EXPECT_NEAR(-double(fx->_fOffsetZ), 40.0 * double(far.Count()) / 60.0, 40.0);
+    ExpectChain(*fx, fx->_Design._nCircleCount);
+    Step(*fx, 1.0f);
+    EXPECT_EQ(fx->_Run.eStart, Plan::kGoOn);
+    EXPECT_EQ(fx->_Run.Count(), rvSimulationTicks::kPerSecond);
+    EXPECT_EQ(fx->_adFrameTicks.size(), size_t(rvSimulationTicks::kPerSecond + 1));
+    ExpectChain(*fx, fx->_Design._nCircleCount);
+    fx->SetState(State_DemoStoped);
+
+    rvTest::StopGuard guard;
+    static int s_nAsked;
+    s_nAsked = 0;
+    rvStop::pfnLoadingCheck = []() { return ++s_nAsked >= 3; };
+    auto stopped = make();
+    stopped->_fTime = T;
+    stopped->UpdateDepth(-1.0f);
+    EXPECT_TRUE(stopped->_Run.bStopped);
+    EXPECT_EQ(stopped->_Run.Count(), 3 * rvSimulationTicks::kStopCheckTicks);
+    stopped->SetState(State_DemoStoped);
 }
 
 TEST_F(TunnelPattern3dTest, HostileDesignValuesAreBoundedOrDrawNothing)

@@ -2,7 +2,13 @@
 // Each TEST mounts its own fixture archive, in a working folder of its own.
 #include "ArchiveFixture.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "TestClasses.h"
+#include "effects/rvEyesUniverse/rvEyesUniverse.h"
+#include "rvSceneDisplay.h"
+#include "vector_display/vector_display.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -188,4 +194,55 @@ TEST(NestedSequence, TimeScaleSpeedsTheNestedTimeline)
         ASSERT_EQ(part->_Sequence._fTime, part->_fTime) << frame;
     }
     EXPECT_NEAR(part->_Sequence._fTime, 6.f, 1e-3);
+}
+
+// A nested timeline's simulations are the frame's: two nested timelines that start ten days into
+// their eye layers (a far move each) do one frame's budget of ticks between them, in play and in a
+// rehearsal's frame alike; play then goes on with the ticks due in each.
+TEST(NestedSequence, NestedSimulationsShareTheFramesBudget)
+{
+    RegisterTestClasses();
+    rvTest::TempWorkDir dir;
+    const std::string sSeek = ", \"Time Seek\" : 864000";
+    ASSERT_TRUE(rvTest::BuildArchive(
+        dir, {{"Data/seq/main.seq", SeqJson({NestedJson("a", "Data/seq/inner.seq", 0, 600, sSeek),
+                                             NestedJson("b", "Data/seq/inner.seq", 0, 600, sSeek)})},
+              {"Data/seq/inner.seq",
+               SeqJson({"{ \"Class\" : \"rvEyesUniverse\", \"Properties\" : { \"Name\" : \"eyes\", "
+                        "\"Start\" : 0, \"End\" : 60000000, \"Draw 0\" : false, \"Speed0\" : 7 } }"})}}));
+    vector_display* pDisplay = nullptr;
+    vector_display_create(&pDisplay, 64, 64);
+    rvSceneDisplay::_pCurrentDisplay = pDisplay;
+    const long nFrameTicks = rvSimulationTicks::Affordable(0.0); // the eyes' ticks cost the clock's own
+    const long nTarget = rvSimulationTicks::TickAt(864000.0);
+    for (const bool bRehearsal : {false, true})
+    {
+        SCOPED_TRACE(bRehearsal ? "a rehearsal's frame" : "play");
+        MainTimeline main("Data/seq/main.seq");
+        auto eyes = [&main](int i)
+        {
+            EXPECT_EQ(main.Nested(i)->_Sequence.ItemCount(), 1);
+            return static_cast<rvEyesUniverse*>(main.Nested(i)->_Sequence._apEffects[0]);
+        };
+        if (bRehearsal)
+        {
+            std::vector<const fxBase*> apItems = {main.Nested(0), main.Nested(1), eyes(0), eyes(1)};
+            std::sort(apItems.begin(), apItems.end());
+            main.seq.RehearseAt(0.f, apItems);
+        }
+        else
+            main.seq.Update(0.f);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(eyes(i)->_eState, State_EffectStarted) << i;
+            EXPECT_EQ(eyes(i)->_Ticks.Done(), nTarget) << i;
+        }
+        EXPECT_EQ(eyes(0)->_Run.Count() + eyes(1)->_Run.Count(), nFrameTicks);
+        if (bRehearsal) continue;
+        main.seq.Update(0.25f); // (floats 864,000 s in are 1/16 s apart)
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(eyes(i)->_Run.Count(), 15) << i;
+    }
+    rvSceneDisplay::_pCurrentDisplay = nullptr;
+    vector_display_destroy(pDisplay);
 }

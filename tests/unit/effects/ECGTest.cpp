@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <random>
 
@@ -68,16 +69,15 @@ protected:
 
 TEST_F(ECGTest, HeartBeatPhasesFollowTheWaveform)
 {
-    fxECG::_aSamples.clear();
     fxECG::HeartBeat h;
     h._fBeatTime = 0.0f;
     h.Step(0.05f); // P wave, c = 0.05
     h.Step(0.10f); // P wave, c = 0.15
     const float n1 = noise1D(0.05f * 5.0f, 0, 0.0f), n2 = noise1D(0.15f * 5.0f, 0, 0.0f);
-    ASSERT_EQ(fxECG::_aSamples.size(), 2u);
-    EXPECT_NEAR(fxECG::_aSamples[0]._fValue, 5.2531610f + n1, 1e-4f);
-    EXPECT_NEAR(fxECG::_aSamples[1]._fValue, -0.8506322f + n2, 1e-4f);
-    EXPECT_EQ(fxECG::_aSamples[1]._fX, 1.0f);
+    ASSERT_EQ(h._aSamples.size(), 2u);
+    EXPECT_NEAR(h._aSamples[0]._fValue, 5.2531610f + n1, 1e-4f);
+    EXPECT_NEAR(h._aSamples[1]._fValue, -0.8506322f + n2, 1e-4f);
+    EXPECT_EQ(h._aSamples[1]._fX, 1.0f);
     const float factor = TwisterNormalFactor();
     EXPECT_FLOAT_EQ(fxECG::Normal(0.0f, 1.0f), factor);
     EXPECT_FLOAT_EQ(fxECG::Normal(70.0f, 2.0f), 70.0f + 2.0f * factor);
@@ -89,12 +89,12 @@ TEST_F(ECGTest, HeartBeatPhasesFollowTheWaveform)
     EXPECT_EQ(h._fBeatTime, 0.0f);
 
     // The ring keeps the newest 200 samples; positions wrap from 199 to 0.
-    fxECG::_aSamples.clear();
+    h._aSamples.clear();
     for (int k = 0; k < 250; ++k)
         h.AddSample(float(k), glm::vec3(1.0f));
-    ASSERT_EQ(fxECG::_aSamples.size(), 200u);
-    EXPECT_EQ(fxECG::_aSamples.front()._fValue, 50.0f);
-    EXPECT_EQ(fxECG::_aSamples.back()._fX, 249.0f - 200.0f);
+    ASSERT_EQ(h._aSamples.size(), 200u);
+    EXPECT_EQ(h._aSamples.front()._fValue, 50.0f);
+    EXPECT_EQ(h._aSamples.back()._fX, 249.0f - 200.0f);
 }
 
 // The QRS complex in its three thirds (no noise) and the T wave's two halves, with the default
@@ -117,19 +117,18 @@ TEST_F(ECGTest, QRSComplexAndTWaveFollowTheirFormulas)
     };
     for (const Case& c : cases)
     {
-        fxECG::_aSamples.clear();
         fxECG::HeartBeat h;
         h._fBeatTime = c.t - 0.01f;
         h.Step(0.01f);
-        ASSERT_EQ(fxECG::_aSamples.size(), 1u);
-        EXPECT_NEAR(fxECG::_aSamples[0]._fValue, c.expected, 1e-3f) << c.t;
+        ASSERT_EQ(h._aSamples.size(), 1u);
+        EXPECT_NEAR(h._aSamples[0]._fValue, c.expected, 1e-3f) << c.t;
     }
 }
 
-// An "InterBeat" key-frame driver sets the pause between beats at each 16 ms step of the rebuilt
-// trace, at that step's own time: a pause of 0.2 s before 2 s and 1.5 s after gives the trace of a
-// generator whose pause changes at the first step past 2 s.
-TEST_F(ECGTest, InterBeatKeysSetThePauseOfEachStepOfTheRebuiltTrace)
+// An "InterBeat" key-frame driver sets the pause between beats at each tick of the trace, at that
+// tick's own time (its end): a pause of 0.2 s before 2 s and 1.5 s after gives the trace of a
+// generator whose pause changes at the first tick ending at 2 s or past it.
+TEST_F(ECGTest, InterBeatKeysSetThePauseOfEachTickOfTheTrace)
 {
     auto e = NewECG();
     auto* keys = static_cast<KeyFrameDriver*>(
@@ -141,22 +140,21 @@ TEST_F(ECGTest, InterBeatKeysSetThePauseOfEachStepOfTheRebuiltTrace)
     keys->AddKey(100.0f, 1.5f);
     const float T = 6.0f;
     RenderAt(*e, T);
-    const std::vector<fxECG::Sample> drawn = fxECG::_aSamples;
+    const std::deque<fxECG::Sample> drawn = e->_HeartBeat._aSamples;
 
     auto trace = [T](bool bKeyed)
     {
-        fxECG::_aSamples.clear();
         fxECG::HeartBeat h;
         h._fBeatTime = -h._fStart;
         const long n = rvSimulationTicks::TickAt(T);
         for (long i = 0; i < n; ++i)
         {
-            h._fPause = bKeyed && float(rvSimulationTicks::TimeOf(i)) >= 2.0f ? 1.5f : 0.2f;
+            h._fPause = bKeyed && float(rvSimulationTicks::TimeOf(i + 1)) >= 2.0f ? 1.5f : 0.2f;
             h.Step(float(rvSimulationTicks::kStep));
         }
-        return fxECG::_aSamples;
+        return h._aSamples;
     };
-    const std::vector<fxECG::Sample> keyed = trace(true), plain = trace(false);
+    const std::deque<fxECG::Sample> keyed = trace(true), plain = trace(false);
     ASSERT_EQ(drawn.size(), keyed.size());
     bool bSame = true, bDiffers = false;
     for (size_t i = 0; i < drawn.size(); ++i)
@@ -186,30 +184,30 @@ TEST_F(ECGTest, TraceIsAFunctionOfTimeAndItsRampFollowsAlpha)
         e->_fAlpha = k.alpha;
         e->_bDrawLine = k.drawLine;
         RenderAt(*e, 2.0f);
-        const int count = int(fxECG::_aSamples.size());
+        const int count = int(e->_HeartBeat._aSamples.size());
         EXPECT_EQ(count, 2 * rvSimulationTicks::kPerSecond); // a sample a tick, no step of the frame's own
         // The last point added is the head of the strip, after the white dot.
         const vector_display_point& last = _pDisplay->points[_pDisplay->npoints - 2];
         const float r = float(count - 1) / float(count);
         EXPECT_NEAR(last.g, r * r * k.factor * fxECG::TRACE_COLOR.g, 1e-4f) << k.alpha;
-        EXPECT_NEAR(last.x, fxECG::_aSamples.back()._fX - 100.0f, 1e-4f);
+        EXPECT_NEAR(last.x, e->_HeartBeat._aSamples.back()._fX - 100.0f, 1e-4f);
     }
     // The same time gives the same trace whatever came before.
     e->_fAlpha = 0.0f;
     e->_bDrawLine = false;
     RenderAt(*e, 5.0f);
-    std::vector<fxECG::Sample> first = fxECG::_aSamples;
+    std::deque<fxECG::Sample> first = e->_HeartBeat._aSamples;
     RenderAt(*e, 1.0f);
     RenderAt(*e, 5.0f);
-    ASSERT_EQ(first.size(), fxECG::_aSamples.size());
+    ASSERT_EQ(first.size(), e->_HeartBeat._aSamples.size());
     for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(first[i]._fValue, fxECG::_aSamples[i]._fValue);
+        EXPECT_EQ(first[i]._fValue, e->_HeartBeat._aSamples[i]._fValue);
     // A paused frame draws the last trace again.
     e->_fPendingDelta = 0.0f;
     _pDisplay->npoints = 0;
     e->Update();
     EXPECT_GT(_pDisplay->npoints, 0);
-    EXPECT_EQ(fxECG::_aSamples.size(), first.size());
+    EXPECT_EQ(e->_HeartBeat._aSamples.size(), first.size());
     // Alpha 2 draws no trace (the scene is empty without the data file).
     e->_fAlpha = 2.0f;
     RenderAt(*e, 3.0f);
@@ -255,22 +253,39 @@ TEST_F(ECGTest, AboveAlpha07TheTraceFollowsTheReferenceOutlineAndTheSceneIsDrawn
     VectorSceneLine* ref = child->AddLine();
     for (int i = 0; i < 200; ++i)
         ref->AddPoint(100.0f - float(i), 7.0f, 0.0f);
+    // The scene's points alone (Alpha 2 draws no trace), then the trace after them.
+    e->_fAlpha = 2.0f;
+    RenderAt(*e, 2.0f);
+    const int nScene = _pDisplay->npoints;
+    ASSERT_GT(nScene, 200);
     e->_fAlpha = 0.9f;
     RenderAt(*e, 2.0f);
-    // p[62].x = 38, p[156].x = -56: samples strictly between take 7, the others 0.
-    for (const fxECG::Sample& s : fxECG::_aSamples)
+    // p[62].x = 38, p[156].x = -56: the trace's points strictly between are drawn at 7, the others
+    // at 0 (a strip begins at a sample not bent yet, and the head's dot and the strip after it are
+    // drawn thicker).
+    int nDrawn = 0;
+    for (int i = nScene; i < _pDisplay->npoints; ++i)
     {
-        if (s._fX == 0.0f) continue; // the first sample is never bent
-        const float x = s._fX - 100.0f;
-        EXPECT_EQ(s._fValue, (x < 38.0f && x > -56.0f) ? 7.0f : 0.0f) << x;
+        const vector_display_point& p = _pDisplay->points[i];
+        if (p.thickness > 0.5f || (p.flags & PTF_LINE_STRIPSTART) ||
+            (_pDisplay->points[i - 1].flags & PTF_LINE_STRIPSTART))
+            continue;
+        EXPECT_EQ(p.y, (p.x < 38.0f && p.x > -56.0f) ? 7.0f : 0.0f) << p.x;
+        ++nDrawn;
     }
+    EXPECT_GT(nDrawn, 100);
+    // The trace's own samples are not bent: the frames after go on from them.
+    int nSeven = 0;
+    for (const fxECG::Sample& s : e->_HeartBeat._aSamples)
+        nSeven += s._fValue == 7.0f;
+    EXPECT_EQ(nSeven, 0);
     EXPECT_NEAR(shape->_vColor.g, fxECG::TRACE_COLOR.g * 0.09f, 1e-5f);
     EXPECT_EQ(_pDisplay->points[1].y, 0.0f); // the scene is drawn first
 
     // A range past the outline's end leaves the trace unbent instead of reading past the list.
     e->_nEndVectorScene = 250;
     RenderAt(*e, 2.5f);
-    for (const fxECG::Sample& s : fxECG::_aSamples)
-        EXPECT_NE(s._fValue, 7.0f);
+    for (int i = nScene; i < _pDisplay->npoints; ++i)
+        EXPECT_NE(_pDisplay->points[i].y, 7.0f);
     e->SetState(State_DemoStoped);
 }

@@ -109,8 +109,8 @@ TEST_F(SimulationTimeTest, AFrameOnTicksShowsTheStateOfItsTime)
             [](fxECG&) {},
             [](const fxECG& e)
             {
-                std::vector<float> v{float(fxECG::_aSamples.size()), e._HeartBeat._fBeatTime};
-                for (const fxECG::Sample& x : fxECG::_aSamples)
+                std::vector<float> v{float(e._HeartBeat._aSamples.size()), e._HeartBeat._fBeatTime};
+                for (const fxECG::Sample& x : e._HeartBeat._aSamples)
                     v.insert(v.end(), {x._fX, x._fValue});
                 return v;
             });

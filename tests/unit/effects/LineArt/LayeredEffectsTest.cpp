@@ -77,7 +77,7 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     e->_aLayers[0]._Transform._vPosition.x = 30.f;
     e->_afSpeed[0] = 10.f;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 5.f);
+    EXPECT_FLOAT_EQ(float(e->_Travel.ad[0]), 5.f);
     EXPECT_EQ(e->_aLayers[0]._Transform._vPosition.z, 0.f); // its "Pos" stays as written
     Bounds(lo, hi);
     EXPECT_NEAR(lo.x, -10.f, 1.6f); // 30 - 2 x 20
@@ -90,7 +90,7 @@ TEST_F(LayeredEffectsTest, EyeLayersMoveAsTheirTransformsSay)
     e->_aLayers[2]._bDraw = true;
     e->_aLayers[0]._bDraw = false;
     Frame(*e, 0.5f);
-    EXPECT_FLOAT_EQ(float(e->_adTravel[0]), 10.f);
+    EXPECT_FLOAT_EQ(float(e->_Travel.ad[0]), 10.f);
     e->_aLayers[3]._bDraw = true;
     Frame(*e, 0.5f);
     EXPECT_EQ(_pDisplay->npoints, before); // the same drawing as layer 0, read at its first frame
