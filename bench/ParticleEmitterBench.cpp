@@ -1,0 +1,200 @@
+// The particle emitter at the bounds of its parameters (100,000 particles, the highest rate), on the
+// simulations' clock, drawing into a vector display that only collects geometry:
+//  - a minute of play as the player plays it: each frame asks the local time moved on by what the
+//    frame before it took (so a slow frame asks more ticks of the next, the spiral the clock's
+//    budget stops). Flat frame times: the last ten seconds' mean frame about the first ten's
+//    ("flat", 1 when flat), the slowest frame bounded by the budget and the drawing.
+//  - a far first move (an item 700 s in whose particles live ten minutes: the budget's ticks from
+//    an empty emitter) and a move back and forth over a snapshot's spacing (20,000 particles
+//    living a minute: a snapshot restored and at most its spacing of ticks run).
+#include "Sequencer/rvSimulationTicks.h"
+#include "effects/fxParticleEmitter/fxParticleEmitter.h"
+#include "rvSceneDisplay.h"
+#include "vector_display/vector_display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace
+{
+// A collecting display made current for the life of the object.
+struct CollectingDisplay
+{
+    CollectingDisplay()
+    {
+        vector_display_create(&_p, 640, 360);
+        rvSceneDisplay::_pCurrentDisplay = _p;
+    }
+    ~CollectingDisplay()
+    {
+        rvSceneDisplay::_pCurrentDisplay = nullptr;
+        vector_display_destroy(_p);
+    }
+    vector_display* _p = nullptr;
+};
+
+// An emitter at the bounds: "Particle Max" 100,000, the highest rate, particles living between
+// fLifeMin and fLifeMax seconds; started.
+fxParticleEmitter* AtTheBounds(float fLifeMin, float fLifeMax)
+{
+    auto* e = static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(fxParticleEmitter::RegisterAttributes()));
+    e->_sName = "Bounds";
+    e->_nEnd = 1 << 30;
+    e->_fFadeIn = e->_fFadeOut = 0.0f;
+    e->_nParticleMax = fxParticleEmitter::kMaxParticles;
+    e->_nEmission = fxParticleEmitter::kMaxParticles * int(rvSimulationTicks::kPerSecond);
+    e->_fLifeTimeMin = fLifeMin;
+    e->_fLifeTimeMax = fLifeMax;
+    e->SetState(State_EffectStarted);
+    return e;
+}
+
+void Stop(fxParticleEmitter* e)
+{
+    e->SetState(State_DemoStoped);
+    delete e;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One frame of a timeline: the budget of its simulations open, the emitter moved to fTime and
+// drawn (what its Update does, without drivers to apply).
+rvSimulationTicks::Plan FrameAt(fxParticleEmitter* e, vector_display* pDisplay, float fTime)
+{
+    rvSimulationFrame frame;
+    pDisplay->npoints = 0;
+    e->_fTime = fTime;
+    const rvSimulationTicks::Plan plan = e->AdvanceTo(fTime);
+    e->DrawParticles();
+    return plan;
+}
+} // namespace
+
+// A minute (range(0) seconds) of play at the bounds; range(1): 0 for particles that live ten
+// minutes (100,000 of them moved each tick), 1 for particles that live a tick or two (100,000 die
+// and 100,000 are born each tick).
+static void BM_EmitterPlayAtTheBounds(benchmark::State& state)
+{
+    CollectingDisplay display;
+    const double fPlay = double(state.range(0));
+    for (auto _ : state)
+    {
+        fxParticleEmitter* e = state.range(1) == 0 ? AtTheBounds(600.0f, 600.0f) : AtTheBounds(0.01f, 0.03f);
+        std::vector<double> aFrames, aAt;
+        double fTime = 0.0, fLast = 1.0 / 60.0;
+        long nBehind = 0;
+        while (fTime < fPlay)
+        {
+            fTime += fLast;
+            const double t0 = Now();
+            FrameAt(e, display._p, float(fTime));
+            fLast = Now() - t0;
+            aFrames.push_back(fLast);
+            aAt.push_back(fTime);
+            nBehind = std::max(nBehind, e->_Ticks.Behind());
+        }
+        // The mean frame of the first and the last ten seconds.
+        const auto mean = [&](double fFrom, double fTo)
+        {
+            double fSum = 0.0;
+            int n = 0;
+            for (size_t i = 0; i < aFrames.size(); ++i)
+                if (aAt[i] >= fFrom && aAt[i] < fTo) fSum += aFrames[i], ++n;
+            return n > 0 ? fSum / n : 0.0;
+        };
+        const double fFirst = mean(1.0, 11.0), fLastTen = mean(fPlay - 10.0, fPlay + 1.0);
+        std::vector<double> aSorted = aFrames;
+        std::sort(aSorted.begin(), aSorted.end());
+        state.counters["frames"] = double(aFrames.size());
+        state.counters["median_ms"] = 1e3 * aSorted[aSorted.size() / 2];
+        state.counters["p95_ms"] = 1e3 * aSorted[aSorted.size() * 95 / 100];
+        state.counters["max_ms"] = 1e3 * aSorted.back();
+        state.counters["first10s_ms"] = 1e3 * fFirst;
+        state.counters["last10s_ms"] = 1e3 * fLastTen;
+        state.counters["flat"] = fFirst > 0.0 ? fLastTen / fFirst : 0.0;
+        state.counters["behind_ticks"] = double(nBehind);
+        state.counters["particles"] = double(e->_aParticles.size());
+        Stop(e);
+    }
+}
+BENCHMARK(BM_EmitterPlayAtTheBounds)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->ArgNames({"seconds", "short_lives"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One tick of 100,000 particles that live ten minutes, and the making of their lines and their
+// drawing (once a frame): what a unit of the budget is worth (kParticleCost a particle).
+static void BM_EmitterTickAtTheBounds(benchmark::State& state)
+{
+    CollectingDisplay display;
+    fxParticleEmitter* e = AtTheBounds(600.0f, 600.0f);
+    float fTime = 0.0f;
+    e->AdvanceTo(fTime);
+    e->AdvanceTo(fTime += 1.0f / 60.0f);
+    for (auto _ : state)
+    {
+        e->AdvanceTo(fTime += 1.0f / 60.0f);
+        if (state.range(0) != 0)
+        {
+            display._p->npoints = 0;
+            e->DrawParticles();
+        }
+    }
+    state.counters["particles"] = double(e->_aParticles.size());
+    state.counters["ns_per_particle"] = benchmark::Counter(double(state.iterations()) * double(e->_aParticles.size()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Stop(e);
+}
+BENCHMARK(BM_EmitterTickAtTheBounds)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond);
+
+// A far first move: an item 700 s in, its 100,000 particles living ten minutes. The budget's ticks
+// from an empty emitter, drawn.
+static void BM_EmitterFarMove(benchmark::State& state)
+{
+    CollectingDisplay display;
+    long nTicks = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fxParticleEmitter* e = AtTheBounds(600.0f, 600.0f);
+        state.ResumeTiming();
+        nTicks = FrameAt(e, display._p, 700.0f).Count();
+        state.PauseTiming();
+        Stop(e);
+        state.ResumeTiming();
+    }
+    state.counters["ticks"] = double(nTicks);
+}
+BENCHMARK(BM_EmitterFarMove)->Unit(benchmark::kMillisecond);
+
+// A move back and forth: 20,000 particles living a minute, played two minutes (a snapshot every
+// 5 s), then moved back 17.5 s and on to where it was, each a snapshot restored and the rest run.
+static void BM_EmitterMoveBack(benchmark::State& state)
+{
+    CollectingDisplay display;
+    fxParticleEmitter* e = AtTheBounds(60.0f, 60.0f);
+    e->_nParticleMax = 20000;
+    e->_nEmission = 20000;
+    for (float t = 0.0f; t <= 120.0f; t += 0.25f)
+        FrameAt(e, display._p, t);
+    long nBack = 0, nOn = 0;
+    for (auto _ : state)
+    {
+        nBack = FrameAt(e, display._p, 102.5f).Count();
+        nOn = FrameAt(e, display._p, 120.0f).Count();
+    }
+    state.counters["ticks_back"] = double(nBack);
+    state.counters["ticks_on"] = double(nOn);
+    state.counters["snapshots"] = double(e->_Ticks.Snapshots());
+    state.counters["snapshot_MB"] = double(e->_Ticks.SnapshotBytes()) / double(1 << 20);
+    Stop(e);
+}
+BENCHMARK(BM_EmitterMoveBack)->Unit(benchmark::kMillisecond);
