@@ -136,9 +136,9 @@ public:
     static constexpr int kMaxEmitters = 96;
     // Work units of a step beside its rocks, bullets and particles (the ship, the input, the
     // emitters' own work, a rock made now and then).
-    static constexpr double kStepCost = 400.0;
+    static constexpr double kStepCost = 50.0;
     // Work units of one of its emitters' ticks beside its particles.
-    static constexpr double kEmitterCost = 20.0;
+    static constexpr double kEmitterCost = 4.0;
 
     glm::vec3 _vPosInit = glm::vec3(0.0f);
     float _fShipRotSpeed = 200.0f;

@@ -138,12 +138,12 @@ double fxParticleEmitter::TickCost() const
         double(rvBoundInt(this, "Emission", _nEmission, 0, kMaxParticles * int(rvSimulationTicks::kPerSecond))) /
         double(rvSimulationTicks::kPerSecond);
     const double fMax = double(rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles));
-    // Born a tick: the rate's share, as many as "Particle Max" lets in (once full, as many as die).
-    const double fLive = double(_aParticles.size());
+    // Kept alive: the rate over the longest life, "Particle Max" at most; born a tick: the rate's
+    // share, or once full as many as die (the kept over their life).
     const double fLifeTicks = double(std::max(MemoryTicks() - 2, 1L));
-    const double fEmitted = std::min(std::ceil(fRate), std::max(fMax - fLive, fMax / fLifeTicks));
     const double fKept = std::min(fRate * fLifeTicks, fMax);
-    return kParticleCost * (std::max(fLive, fKept) + fEmitted);
+    const double fEmitted = std::min(std::ceil(fRate), fKept / fLifeTicks);
+    return kParticleCost * std::max(double(_aParticles.size()), fKept) + kBirthCost * fEmitted;
 }
 
 rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)

@@ -76,9 +76,9 @@ public:
     // Ticks a particle may live: the longest life read at the ticks run since the start (or the
     // restart) and at the values now, two ticks more for the rounding of the summed ages.
     long MemoryTicks() const;
-    // Work units of a tick (rvSimulationTicks::Steps::cost): the particles it moves and emits,
-    // those a restart's ticks come back to (the rate over the longest life, "Particle Max" at
-    // most) when there are fewer now.
+    // Work units of a tick (rvSimulationTicks::Steps::cost): the particles it moves (those a
+    // restart's ticks come back to when there are fewer now: the rate over the longest life,
+    // "Particle Max" at most) and those it emits (a birth costs more than a move).
     double TickCost() const;
     // The seed of the emitter's numbers: an owner's (SetSeed), else its item's (SeedOfItem).
     void SetSeed(uint32_t nSeed);
@@ -109,8 +109,10 @@ public:
     // The longest life a particle is given, in seconds (a longer one, or one that is not a number,
     // is bounded: about eleven days, longer than an item plays).
     static constexpr float kMaxLifeTime = 1.0e6f;
-    // Work units of a particle in a tick (its ageing, its move, its colour).
+    // Work units of a particle in a tick (its ageing, its move, its colour), and of a particle's
+    // birth (its eight numbers of four draws each, its place and its velocity).
     static constexpr double kParticleCost = 1.0;
+    static constexpr double kBirthCost = 12.0;
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);

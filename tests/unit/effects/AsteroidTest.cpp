@@ -922,7 +922,7 @@ TEST_F(AsteroidTest, TwoBurstsOfTheGameDifferInPattern)
 TEST_F(AsteroidTest, AFarStartRunsTheStepsAFramesBudgetBuysAndHearsAStop)
 {
     const std::vector<uint8_t> input = DemoInput();
-    for (float fStart : {700.0f, 1.0e6f})
+    for (float fStart : {3600.0f, 1.0e6f})
     {
         SCOPED_TRACE(fStart);
         GamePtr g = NewGame(input);
@@ -968,18 +968,29 @@ TEST_F(AsteroidTest, AMoveBackRestoresASnapshotOfTheWholeGame)
         aTimes.push_back(float(i / 60.0));
     FramesAt(*g, aTimes);
     EXPECT_EQ(g->_Ticks.Snapshots(), 2u);
-    g->_fTime = 12.5f;
+    g->_fTime = 10.25f;
     const rvSimulationTicks::Plan back = g->Advance();
     EXPECT_EQ(back.eStart, rvSimulationTicks::Plan::kRestore);
     EXPECT_EQ(back.nFirst, 10 * 60);
-    EXPECT_EQ(back.Count(), 150);
+    EXPECT_EQ(back.Count(), 15);
     GamePtr alone = NewGame(input);
-    FramesAt(*alone, {12.5f});
+    FramesAt(*alone, {10.25f});
+    // The recorded pilot has scored; a burst of the snapshot's time still flies, trails follow.
     EXPECT_GT(alone->_nScore, 0);
+    EXPECT_FALSE(alone->_apEmitters.empty());
     EXPECT_GT(alone->_nBursts, 5u);
     EXPECT_TRUE(StateOf(*g) == StateOf(*alone));
     EXPECT_EQ(ParticlesOf(*g), ParticlesOf(*alone));
     EXPECT_EQ(g->_nBursts, alone->_nBursts);
+    // And plays on as the game does: rocks made, cracked and scored from the generator restored.
+    std::vector<float> aOn;
+    for (int i = 1; i <= 16; ++i)
+        aOn.push_back(10.25f + 0.25f * float(i));
+    FramesAt(*g, aOn);
+    GamePtr later = NewGame(input);
+    FramesAt(*later, {14.25f});
+    EXPECT_TRUE(StateOf(*g) == StateOf(*later));
+    EXPECT_EQ(ParticlesOf(*g), ParticlesOf(*later));
 
     g->_fTime = 650.0f;
     g->Advance();

@@ -5,12 +5,14 @@
 // time whatever frames led there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "CollectingDisplayTest.h"
 #include "Factory/Drivers/NoneDriver.h"
+#include "Factory/Drivers/SinusDriver.h"
 #include "Sequencer/rvSequence.h"
 #include "StopGuard.h"
 #include "VectorScene/VectorScene.h"
@@ -556,6 +558,32 @@ TEST_F(ParticleEmitterTest, ALongItemMovesAndAMoveBackRestoresASnapshot)
         EXPECT_NE(ParticlesOf(*e), before) << i;
     }
     EXPECT_EQ(e->_nTick, 652 * 60);
+}
+
+// A driven life is read at each tick's time, and the emitter remembers the longest it read: a move
+// back to a time whose life is short still finds the particles born while it was long.
+TEST_F(ParticleEmitterTest, AMoveBackFindsTheParticlesOfTheLongestDrivenLife)
+{
+    fxDescriptor* d = fxParticleEmitter::RegisterAttributes();
+    auto e = NewEmitter();
+    e->_nEmission = 30;
+    e->_fLifeTimeMin = 0.2f;
+    // "LifeTime Max" from 20 s at the start down to 0.2 s at 8 s.
+    auto* pDriver = static_cast<SinusDriver*>(e->SetDriver(d->FindAttrib("LifeTime Max"), NoneDriver::DRIVER_SINUS));
+    ASSERT_NE(pDriver, nullptr);
+    pDriver->_fMin = 0.2f;
+    pDriver->_fMax = 20.0f;
+    pDriver->_Period[0] = 16.0f;
+    pDriver->_Phase[0] = 0.25f;
+    std::vector<float> aTimes;
+    for (int i = 0; i <= 80; ++i)
+        aTimes.push_back(float(i / 10.0));
+    FramesAt(*e, aTimes);
+    const std::vector<float> at8 = ParticlesOf(*e);
+    ASSERT_TRUE(std::any_of(e->_aParticles.begin(), e->_aParticles.end(),
+                            [](const fxParticleEmitter::Particle& p) { return p._fAge > 6.0f; }));
+    FramesAt(*e, {10.0f, 8.0f});
+    EXPECT_EQ(ParticlesOf(*e), at8);
 }
 
 // A stop asked while a far move runs ends it within a few of the clock's stop checks.

@@ -1,13 +1,18 @@
-// The particle emitter at the bounds of its parameters (100,000 particles, the highest rate), on the
-// simulations' clock, drawing into a vector display that only collects geometry:
+// The particle emitter at the bounds of its parameters (100,000 particles, the highest rate), and
+// the asteroid game with its emitters, on the simulations' clock, drawing into a vector display
+// that only collects geometry:
 //  - a minute of play as the player plays it: each frame asks the local time moved on by what the
 //    frame before it took (so a slow frame asks more ticks of the next, the spiral the clock's
 //    budget stops). Flat frame times: the last ten seconds' mean frame about the first ten's
 //    ("flat", 1 when flat), the slowest frame bounded by the budget and the drawing.
+//  - a tick of 100,000 particles, drawn or not: what a unit of the budget is worth.
 //  - a far first move (an item 700 s in whose particles live ten minutes: the budget's ticks from
-//    an empty emitter) and a move back and forth over a snapshot's spacing (20,000 particles
-//    living a minute: a snapshot restored and at most its spacing of ticks run).
+//    an empty emitter; the recorded game 1000 s in: the budget's steps from a fresh game) and a
+//    move back and forth (20,000 particles living a minute, the game played a minute: a snapshot
+//    restored and at most its spacing of ticks run).
 #include "Sequencer/rvSimulationTicks.h"
+#include "TestSupport.h"
+#include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -130,30 +135,41 @@ BENCHMARK(BM_EmitterPlayAtTheBounds)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// One tick of 100,000 particles that live ten minutes, and the making of their lines and their
-// drawing (once a frame): what a unit of the budget is worth (kParticleCost a particle).
+// One tick at the bounds and, drawn:1, the making of the particles' lines and their drawing (once
+// a frame): what a unit of the budget is worth. short_lives:0, 100,000 particles that live ten
+// minutes are moved; short_lives:1, 100,000 die and 100,000 are born (ns_per_unit: the time over
+// the units TickCost gives, 25 ns meant).
 static void BM_EmitterTickAtTheBounds(benchmark::State& state)
 {
     CollectingDisplay display;
-    fxParticleEmitter* e = AtTheBounds(600.0f, 600.0f);
+    fxParticleEmitter* e = state.range(0) == 0 ? AtTheBounds(600.0f, 600.0f) : AtTheBounds(0.01f, 0.01f);
     float fTime = 0.0f;
     e->AdvanceTo(fTime);
     e->AdvanceTo(fTime += 1.0f / 60.0f);
+    double fUnits = 0.0;
     for (auto _ : state)
     {
+        fUnits += e->TickCost() + rvSimulationTicks::kTickCost;
         e->AdvanceTo(fTime += 1.0f / 60.0f);
-        if (state.range(0) != 0)
+        if (state.range(1) != 0)
         {
             display._p->npoints = 0;
             e->DrawParticles();
         }
     }
     state.counters["particles"] = double(e->_aParticles.size());
-    state.counters["ns_per_particle"] = benchmark::Counter(double(state.iterations()) * double(e->_aParticles.size()),
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_unit"] =
+        benchmark::Counter(fUnits / double(state.iterations()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Stop(e);
 }
-BENCHMARK(BM_EmitterTickAtTheBounds)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmitterTickAtTheBounds)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"short_lives", "drawn"})
+    ->Unit(benchmark::kMillisecond);
 
 // A far first move: an item 700 s in, its 100,000 particles living ten minutes. The budget's ticks
 // from an empty emitter, drawn.
@@ -198,3 +214,107 @@ static void BM_EmitterMoveBack(benchmark::State& state)
     Stop(e);
 }
 BENCHMARK(BM_EmitterMoveBack)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// The demo's recorded game, started, its item as long as asked.
+fxAsteroid* RecordedGame(int nEnd)
+{
+    const std::string bytes = rvTest::ReadFileBytes(rvTest::SourcePath("Data/input/Asteroid.input"));
+    auto* g = static_cast<fxAsteroid*>(fxAsteroid::Create(fxAsteroid::RegisterAttributes()));
+    g->_sRecordFile.clear();
+    g->_nEnd = nEnd;
+    g->SetState(State_DemoStarted);
+    g->_aInputs.assign(bytes.begin(), bytes.end());
+    g->SetState(State_EffectStarted);
+    return g;
+}
+
+// One frame of the game at fTime, as FrameAt for the emitter.
+rvSimulationTicks::Plan GameFrameAt(fxAsteroid* g, vector_display* pDisplay, float fTime)
+{
+    rvSimulationFrame frame;
+    pDisplay->npoints = 0;
+    g->_fTime = fTime;
+    const rvSimulationTicks::Plan plan = g->Advance();
+    g->Draw();
+    return plan;
+}
+} // namespace
+
+// The recorded game asked 1000 s into its item: the steps the budget buys from a fresh game.
+static void BM_AsteroidFarMove(benchmark::State& state)
+{
+    CollectingDisplay display;
+    long nTicks = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fxAsteroid* g = RecordedGame(1 << 30);
+        GameFrameAt(g, display._p, 0.0f);
+        state.ResumeTiming();
+        nTicks = GameFrameAt(g, display._p, 1000.0f).Count();
+        state.PauseTiming();
+        g->SetState(State_DemoStoped);
+        delete g;
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = double(nTicks);
+}
+BENCHMARK(BM_AsteroidFarMove)->Unit(benchmark::kMillisecond);
+
+// The recorded game played a minute, a frame every sixtieth, then moved back 7.5 s and on to
+// where it was: each a snapshot restored and the rest run.
+static void BM_AsteroidMoveBack(benchmark::State& state)
+{
+    CollectingDisplay display;
+    fxAsteroid* g = RecordedGame(1 << 30);
+    for (int n = 0; n <= 60 * 60; ++n)
+        GameFrameAt(g, display._p, float(n / 60.0));
+    long nBack = 0, nOn = 0;
+    for (auto _ : state)
+    {
+        nBack = GameFrameAt(g, display._p, 52.5f).Count();
+        nOn = GameFrameAt(g, display._p, 60.0f).Count();
+    }
+    state.counters["steps_back"] = double(nBack);
+    state.counters["steps_on"] = double(nOn);
+    state.counters["snapshots"] = double(g->_Ticks.Snapshots());
+    state.counters["snapshot_MB"] = double(g->_Ticks.SnapshotBytes()) / double(1 << 20);
+    g->SetState(State_DemoStoped);
+    delete g;
+}
+BENCHMARK(BM_AsteroidMoveBack)->Unit(benchmark::kMillisecond);
+
+// The recorded game's steps without drawing, a step a frame: what a unit of its cost is worth
+// (ns_per_unit: the time over the units StepCost gave its steps).
+static void BM_AsteroidStepCost(benchmark::State& state)
+{
+    CollectingDisplay display;
+    double fUnits = 0.0;
+    long nSteps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fxAsteroid* g = RecordedGame(1 << 30);
+        GameFrameAt(g, display._p, 0.0f);
+        state.ResumeTiming();
+        for (int n = 1; n < int(g->_aInputs.size()); ++n)
+        {
+            fUnits += g->StepCost() + rvSimulationTicks::kTickCost;
+            g->_fTime = float(n / 60.0);
+            g->Advance();
+            ++nSteps;
+        }
+        state.PauseTiming();
+        g->SetState(State_DemoStoped);
+        delete g;
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = double(nSteps) / double(state.iterations());
+    state.counters["units_per_step"] = fUnits / double(nSteps);
+    state.counters["ns_per_unit"] =
+        benchmark::Counter(fUnits / double(state.iterations()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AsteroidStepCost)->Unit(benchmark::kMillisecond);
