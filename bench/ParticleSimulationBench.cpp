@@ -10,6 +10,7 @@
 //    an empty emitter; the recorded game 1000 s in: the budget's steps from a fresh game) and a
 //    move back and forth (20,000 particles living a minute, the game played a minute: a snapshot
 //    restored and at most its spacing of ticks run).
+#include "BenchCollectingDisplay.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "TestSupport.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
@@ -25,22 +26,6 @@
 
 namespace
 {
-// A collecting display made current for the life of the object.
-struct CollectingDisplay
-{
-    CollectingDisplay()
-    {
-        vector_display_create(&_p, 640, 360);
-        rvSceneDisplay::_pCurrentDisplay = _p;
-    }
-    ~CollectingDisplay()
-    {
-        rvSceneDisplay::_pCurrentDisplay = nullptr;
-        vector_display_destroy(_p);
-    }
-    vector_display* _p = nullptr;
-};
-
 // An emitter at the bounds: "Particle Max" 100,000, the highest rate, particles living between
 // fLifeMin and fLifeMax seconds; started.
 fxParticleEmitter* AtTheBounds(float fLifeMin, float fLifeMax)
@@ -57,7 +42,7 @@ fxParticleEmitter* AtTheBounds(float fLifeMin, float fLifeMax)
     return e;
 }
 
-void Stop(fxParticleEmitter* e)
+template <class T> void Stop(T* e)
 {
     e->SetState(State_DemoStoped);
     delete e;
@@ -79,6 +64,41 @@ rvSimulationTicks::Plan FrameAt(fxParticleEmitter* e, vector_display* pDisplay, 
     e->DrawParticles();
     return plan;
 }
+
+// A far first move a run: a fresh simulation (make()) asked at fTime by frameAt, which gives the
+// plan it ran; the ticks it ran said.
+template <class Make, class FrameFn> void FarMoves(benchmark::State& state, Make make, FrameFn frameAt, float fTime)
+{
+    long nTicks = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto* p = make();
+        state.ResumeTiming();
+        nTicks = frameAt(p, fTime).Count();
+        state.PauseTiming();
+        Stop(p);
+        state.ResumeTiming();
+    }
+    state.counters["ticks"] = double(nTicks);
+}
+
+// A move back to fBack and on to fOn a run, from a simulation played past fOn; the ticks each ran
+// and the snapshots kept said.
+template <class FrameFn>
+void MovesBackAndOn(benchmark::State& state, FrameFn frameAt, const rvSimulationTicks& ticks, float fBack, float fOn)
+{
+    long nBack = 0, nOn = 0;
+    for (auto _ : state)
+    {
+        nBack = frameAt(fBack).Count();
+        nOn = frameAt(fOn).Count();
+    }
+    state.counters["ticks_back"] = double(nBack);
+    state.counters["ticks_on"] = double(nOn);
+    state.counters["snapshots"] = double(ticks.Snapshots());
+    state.counters["snapshot_MB"] = double(ticks.SnapshotBytes()) / double(1 << 20);
+}
 } // namespace
 
 // A minute (range(0) seconds) of play at the bounds; range(1): 0 for particles that live ten
@@ -86,7 +106,7 @@ rvSimulationTicks::Plan FrameAt(fxParticleEmitter* e, vector_display* pDisplay, 
 // and 100,000 are born each tick).
 static void BM_EmitterPlayAtTheBounds(benchmark::State& state)
 {
-    CollectingDisplay display;
+    rvBench::CollectingDisplay display;
     const double fPlay = double(state.range(0));
     for (auto _ : state)
     {
@@ -141,7 +161,7 @@ BENCHMARK(BM_EmitterPlayAtTheBounds)
 // the units TickCost gives, 25 ns meant).
 static void BM_EmitterTickAtTheBounds(benchmark::State& state)
 {
-    CollectingDisplay display;
+    rvBench::CollectingDisplay display;
     fxParticleEmitter* e = state.range(0) == 0 ? AtTheBounds(600.0f, 600.0f) : AtTheBounds(0.01f, 0.01f);
     float fTime = 0.0f;
     e->AdvanceTo(fTime);
@@ -175,19 +195,10 @@ BENCHMARK(BM_EmitterTickAtTheBounds)
 // from an empty emitter, drawn.
 static void BM_EmitterFarMove(benchmark::State& state)
 {
-    CollectingDisplay display;
-    long nTicks = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fxParticleEmitter* e = AtTheBounds(600.0f, 600.0f);
-        state.ResumeTiming();
-        nTicks = FrameAt(e, display._p, 700.0f).Count();
-        state.PauseTiming();
-        Stop(e);
-        state.ResumeTiming();
-    }
-    state.counters["ticks"] = double(nTicks);
+    rvBench::CollectingDisplay display;
+    FarMoves(
+        state, []() { return AtTheBounds(600.0f, 600.0f); },
+        [&display](fxParticleEmitter* e, float fTime) { return FrameAt(e, display._p, fTime); }, 700.0f);
 }
 BENCHMARK(BM_EmitterFarMove)->Unit(benchmark::kMillisecond);
 
@@ -195,22 +206,14 @@ BENCHMARK(BM_EmitterFarMove)->Unit(benchmark::kMillisecond);
 // 5 s), then moved back 17.5 s and on to where it was, each a snapshot restored and the rest run.
 static void BM_EmitterMoveBack(benchmark::State& state)
 {
-    CollectingDisplay display;
+    rvBench::CollectingDisplay display;
     fxParticleEmitter* e = AtTheBounds(60.0f, 60.0f);
     e->_nParticleMax = 20000;
     e->_nEmission = 20000;
     for (float t = 0.0f; t <= 120.0f; t += 0.25f)
         FrameAt(e, display._p, t);
-    long nBack = 0, nOn = 0;
-    for (auto _ : state)
-    {
-        nBack = FrameAt(e, display._p, 102.5f).Count();
-        nOn = FrameAt(e, display._p, 120.0f).Count();
-    }
-    state.counters["ticks_back"] = double(nBack);
-    state.counters["ticks_on"] = double(nOn);
-    state.counters["snapshots"] = double(e->_Ticks.Snapshots());
-    state.counters["snapshot_MB"] = double(e->_Ticks.SnapshotBytes()) / double(1 << 20);
+    MovesBackAndOn(
+        state, [&](float fTime) { return FrameAt(e, display._p, fTime); }, e->_Ticks, 102.5f, 120.0f);
     Stop(e);
 }
 BENCHMARK(BM_EmitterMoveBack)->Unit(benchmark::kMillisecond);
@@ -245,21 +248,17 @@ rvSimulationTicks::Plan GameFrameAt(fxAsteroid* g, vector_display* pDisplay, flo
 // The recorded game asked 1000 s into its item: the steps the budget buys from a fresh game.
 static void BM_AsteroidFarMove(benchmark::State& state)
 {
-    CollectingDisplay display;
-    long nTicks = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fxAsteroid* g = RecordedGame(1 << 30);
-        GameFrameAt(g, display._p, 0.0f);
-        state.ResumeTiming();
-        nTicks = GameFrameAt(g, display._p, 1000.0f).Count();
-        state.PauseTiming();
-        g->SetState(State_DemoStoped);
-        delete g;
-        state.ResumeTiming();
-    }
-    state.counters["steps"] = double(nTicks);
+    rvBench::CollectingDisplay display;
+    const auto frameAt = [&display](fxAsteroid* g, float fTime) { return GameFrameAt(g, display._p, fTime); };
+    FarMoves(
+        state,
+        [&frameAt]()
+        {
+            fxAsteroid* g = RecordedGame(1 << 30);
+            frameAt(g, 0.0f);
+            return g;
+        },
+        frameAt, 1000.0f);
 }
 BENCHMARK(BM_AsteroidFarMove)->Unit(benchmark::kMillisecond);
 
@@ -267,22 +266,13 @@ BENCHMARK(BM_AsteroidFarMove)->Unit(benchmark::kMillisecond);
 // where it was: each a snapshot restored and the rest run.
 static void BM_AsteroidMoveBack(benchmark::State& state)
 {
-    CollectingDisplay display;
+    rvBench::CollectingDisplay display;
     fxAsteroid* g = RecordedGame(1 << 30);
     for (int n = 0; n <= 60 * 60; ++n)
         GameFrameAt(g, display._p, float(n / 60.0));
-    long nBack = 0, nOn = 0;
-    for (auto _ : state)
-    {
-        nBack = GameFrameAt(g, display._p, 52.5f).Count();
-        nOn = GameFrameAt(g, display._p, 60.0f).Count();
-    }
-    state.counters["steps_back"] = double(nBack);
-    state.counters["steps_on"] = double(nOn);
-    state.counters["snapshots"] = double(g->_Ticks.Snapshots());
-    state.counters["snapshot_MB"] = double(g->_Ticks.SnapshotBytes()) / double(1 << 20);
-    g->SetState(State_DemoStoped);
-    delete g;
+    MovesBackAndOn(
+        state, [&](float fTime) { return GameFrameAt(g, display._p, fTime); }, g->_Ticks, 52.5f, 60.0f);
+    Stop(g);
 }
 BENCHMARK(BM_AsteroidMoveBack)->Unit(benchmark::kMillisecond);
 
@@ -290,7 +280,7 @@ BENCHMARK(BM_AsteroidMoveBack)->Unit(benchmark::kMillisecond);
 // (ns_per_unit: the time over the units StepCost gave its steps).
 static void BM_AsteroidStepCost(benchmark::State& state)
 {
-    CollectingDisplay display;
+    rvBench::CollectingDisplay display;
     double fUnits = 0.0;
     long nSteps = 0;
     for (auto _ : state)
@@ -307,8 +297,7 @@ static void BM_AsteroidStepCost(benchmark::State& state)
             ++nSteps;
         }
         state.PauseTiming();
-        g->SetState(State_DemoStoped);
-        delete g;
+        Stop(g);
         state.ResumeTiming();
     }
     state.counters["steps"] = double(nSteps) / double(state.iterations());
