@@ -525,7 +525,7 @@ TEST_F(ParticleEmitterTest, AFarStartRunsTheTicksAFramesBudgetBuys)
 // their spacing) and finds what a run from the start finds there.
 TEST_F(ParticleEmitterTest, ALongItemMovesAndAMoveBackRestoresASnapshot)
 {
-    const auto newEmitter = [this]()
+    const auto newEmitter = []()
     {
         auto e = NewEmitter();
         e->_sName = "Embers";
