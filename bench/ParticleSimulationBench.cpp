@@ -5,12 +5,14 @@
 //    frame before it took (so a slow frame asks more ticks of the next, the spiral the clock's
 //    budget stops). Flat frame times: the last ten seconds' mean frame about the first ten's
 //    ("flat", 1 when flat), the slowest frame bounded by the budget and the drawing.
-//  - a tick of 100,000 particles, drawn or not: what a unit of the budget is worth.
+//  - a tick of 100,000 particles, drawn or not: what a unit of the budget is worth; a whole GL
+//    frame of them.
 //  - a far first move (an item 700 s in whose particles live ten minutes: the budget's ticks from
 //    an empty emitter; the recorded game 1000 s in: the budget's steps from a fresh game) and a
 //    move back and forth (20,000 particles living a minute, the game played a minute: a snapshot
 //    restored and at most its spacing of ticks run).
 #include "BenchCollectingDisplay.h"
+#include "BenchFrame.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "TestSupport.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
@@ -307,3 +309,19 @@ static void BM_AsteroidStepCost(benchmark::State& state)
                                                                     benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AsteroidStepCost)->Unit(benchmark::kMillisecond);
+
+// A whole frame on the GL vector display (run under Xvfb; on Mesa llvmpipe the GL work is CPU
+// work): 100,000 particles that live ten minutes, a tick, their lines drawn, decay and glow, the
+// frame presented and finished. What the drawing of the bounds costs a frame.
+static void BM_EmitterGLFrameAtTheBounds(benchmark::State& state)
+{
+    if (!rvBench::OpenDefault(state)) return;
+    fxParticleEmitter* e = AtTheBounds(600.0f, 600.0f);
+    rvBench::Frame(e);
+    for (auto _ : state)
+        rvBench::Frame(e);
+    state.counters["particles"] = double(e->_aParticles.size());
+    Stop(e);
+    rvSceneDisplay::Shutdown();
+}
+BENCHMARK(BM_EmitterGLFrameAtTheBounds)->Unit(benchmark::kMillisecond);
