@@ -4,6 +4,7 @@
 // from its start, the emitter those of its particles' longest life), each drawing into a vector
 // display that only collects geometry. What they cost on screen is in the
 // frame-time report (--benchmark_filter=DemoTimeline, rows "Swarm", "MetaBalls", "Asteroids").
+#include "BenchCollectingDisplay.h"
 #include "TestSupport.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
 #include "effects/fxMetaBallSystem/fxMetaBallSystem.h"
@@ -18,21 +19,7 @@
 
 namespace
 {
-// A collecting display made current for the life of the object.
-struct CollectingDisplay
-{
-    CollectingDisplay()
-    {
-        vector_display_create(&_p, 640, 360);
-        rvSceneDisplay::_pCurrentDisplay = _p;
-    }
-    ~CollectingDisplay()
-    {
-        rvSceneDisplay::_pCurrentDisplay = nullptr;
-        vector_display_destroy(_p);
-    }
-    vector_display* _p = nullptr;
-};
+using rvBench::CollectingDisplay;
 
 template <class T> T* Started()
 {

@@ -116,7 +116,8 @@ std::vector<uint8_t> Record()
     {
         pDisplay->npoints = 0;
         const bool bAlive = game->_fDeadTimer <= 0.0f;
-        game->_fPendingDelta = step == 0 ? 0.0f : 1.0f / 60.0f;
+        // Each frame at its step's time: a sum of float sixtieths falls short of a step's start.
+        game->_fSeekTime = float(step / 60.0);
         game->Update();
         nLost += bAlive && game->_fDeadTimer > 0.0f ? 1 : 0;
     }

@@ -10,6 +10,7 @@
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
+#include "rvRandom.h"
 #include "rvStop.h"
 
 #include <algorithm>
@@ -51,6 +52,21 @@ void fxBase::SetEnd(int nEnd)
     if (_nEnd == nEnd) return;
     _nEnd = nEnd;
     ValueWritten(&_nEnd);
+}
+
+unsigned fxBase::SeedOfItem() const
+{
+    unsigned nSeed = rvSeedOfName(_sName);
+    const fxBase* pItem = this;
+    // The first of its name in a top-level timeline keeps its name's seed.
+    if (!_pSequence || (!_pSequence->_pParentEffect && _pSequence->FindEffect(_sName) == this)) return nSeed;
+    for (; pItem && pItem->_pSequence; pItem = pItem->_pSequence->_pParentEffect)
+    {
+        const std::vector<fxBase*>& apItems = pItem->_pSequence->_apEffects;
+        const auto it = std::find(apItems.begin(), apItems.end(), pItem);
+        nSeed = rvCounterSeed(nSeed, uint64_t(it - apItems.begin()));
+    }
+    return nSeed;
 }
 
 void fxBase::SetName(const std::string& sName)

@@ -117,6 +117,14 @@ public:
     VectorScene* EvaluateAt(float fTime);
     // True when a driver writes the value (a member of this effect).
     bool Drives(const void* pValue) const;
+    // The seed of the effect's own numbers (a simulation that must replay identically): its name's
+    // (rvSeedOfName) for the first item of that name in a top-level timeline, and for an effect in
+    // no timeline; for any other item (one whose name an item before it has, such as a second
+    // unnamed one, or one inside a nested timeline) the name's seed mixed with the item's place:
+    // its index in its timeline and that of every nested-timeline item that holds it, up to the
+    // top. Two unnamed items, and the items of one nested timeline played by two items, draw
+    // numbers of their own; a named top-level item draws those its name gives.
+    unsigned SeedOfItem() const;
     // Local end: (End - Start) / 60 seconds.
     float GetDuration() const { return float((double(_nEnd) - double(_nStart)) / 60.0); }
     // The window (_nStart, _nEnd) and the name (_sName) are what the effect's timeline indexes:

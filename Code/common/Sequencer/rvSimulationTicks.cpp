@@ -37,9 +37,10 @@ void rvSimulationFrame::Spend(double fUnits)
 
 long rvSimulationTicks::TickAt(double fTime)
 {
-    // A time summed from float frame steps lands a little either side of a tick's start: within a
-    // thousandth of a tick it is taken as on it.
-    const double dTick = std::floor(fTime * double(kPerSecond) + 1e-3);
+    // A time summed from float frame steps lands a little either side of a tick's start (900
+    // frames of 1/60 fall 0.003 of a tick short; a float's spacing at an hour is 0.015 of one):
+    // within a fiftieth of a tick it is taken as on it.
+    const double dTick = std::floor(fTime * double(kPerSecond) + 0.02);
     if (!(dTick > 0.0)) return 0;
     return long(std::min(dTick, 1e15));
 }

@@ -15,7 +15,7 @@
 // units a frame (an rvSimulationFrame open around the frame; outside one, each run has its own),
 // a tick costing kTickCost plus what Steps::cost says (its elements: particles, dots, boids by
 // their neighbours). Within that:
-//  - Play (a move forward of at most kPlayTicks) runs the ticks due. A simulation whose ticks cost
+//  - Play (a move forward of at most kPlayTicks, five seconds) runs the ticks due. A simulation whose ticks cost
 //    more than the frame may spend runs what it may and falls behind the clock, by kMaxLagTicks at
 //    most: past that it slips (the ticks between are not run) and says so once on stderr. A slow
 //    frame thus never makes the next one slower than the budget.
@@ -65,9 +65,9 @@ public:
     static constexpr double kFrameBudget = 4.0e6;
     // What a tick costs beside its elements: the loop, the values of its time applied.
     static constexpr double kTickCost = 32.0;
-    // The ticks a move forward may span and still be play (the frames of one second at 1 frame a
-    // second); a longer one is a seek.
-    static constexpr long kPlayTicks = kPerSecond;
+    // The ticks a move forward may span and still be play (a frame the software renderer took
+    // seconds to draw); a longer one is a seek.
+    static constexpr long kPlayTicks = 5 * kPerSecond;
     // How far a simulation that cannot keep up may fall behind the clock before it slips.
     static constexpr long kMaxLagTicks = kPerSecond / 2;
     // A snapshot every so many ticks of local time (5 s), at first: when the snapshots pass
@@ -121,8 +121,8 @@ public:
     explicit rvSimulationTicks(long nMemory = 0) : _nMemory(nMemory) {}
 
     // The tick a local time falls in: floor(fTime * kPerSecond), 0 before the start (and for a
-    // time that is not a number); a time a hair below a tick's start (summed float steps) counts as
-    // on it.
+    // time that is not a number); a time a hair below a tick's start (summed float steps, a float's
+    // spacing an hour into an item) counts as on it.
     static long TickAt(double fTime);
     // The time of a tick's start.
     static double TimeOf(long nTick) { return double(nTick) * kStep; }

@@ -15,6 +15,7 @@
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -156,6 +157,13 @@ void fxAsteroid::Kill()
 
 void fxAsteroid::OnEffectStart()
 {
+    _Ticks.Reset();
+    ResetGame();
+    _bFirstStep = true;
+}
+
+void fxAsteroid::ResetGame()
+{
     _fRockSpawnTimer = 0.0f;
     _fShootTimer = 0.0f;
     _fDeadTimer = 0.0f;
@@ -175,7 +183,6 @@ void fxAsteroid::OnEffectStart()
     StartBurst(_pReactor);
     _aBullets.resize(size_t(_nBulletSlots));
     _bLiveInput = false;
-    _bFirstStep = true;
 }
 
 void fxAsteroid::OnEffectStop()
@@ -276,37 +283,46 @@ void fxAsteroid::Render()
     Draw();
 }
 
-void fxAsteroid::Advance()
+rvSimulationTicks::Plan fxAsteroid::Advance()
 {
-    const int nTarget = int(std::round(_fTime * 60.0f));
-    if (nTarget < _nFrame)
-    {
-        // A time before the last one: the game plays again from its start (its course is its
-        // input's), so that it shows what a play straight to that time shows.
-        ClearField();
-        OnEffectStart();
-    }
     if (_bFirstStep)
     {
         // Step 0, the zero-length step at effect start, runs whatever local time the first frame
         // brings (the timeline starts an effect up to a frame late): a replay does not depend on
         // where the first frame falls.
         _bFirstStep = false;
-        _fStepDelta = 0.0f;
-        Step();
+        StepZero();
     }
-    // A frame within the step it shows runs none: the state is the one after its last step. Each
-    // step reads the driven values of its own time.
-    _fStepDelta = kStep;
-    const float fNow = _fTime;
-    const bool bDriven = !_apAttribDrivers.empty() && _nFrame < nTarget;
-    while (_nFrame < nTarget)
+    // Tick n is step n + 1: it reads the input byte of that step and the driven values of its
+    // time (its end).
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long nFirst) { Restart(nFirst); };
+    steps.tick = [this](long n)
     {
-        _nFrame += 1;
-        if (bDriven) ApplyDriversAt(float(_nFrame) / 60.0f);
+        _nFrame = int(std::min(n + 1, long(INT_MAX)));
+        _fStepDelta = kStep;
         Step();
-    }
-    if (bDriven) ApplyDriversAt(fNow);
+    };
+    steps.cost = [this]() { return StepCost(); };
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    steps.save = [this](size_t& nBytes) { return Save(nBytes); };
+    steps.restore = [this](const rvSimulationSnapshot& snapshot) { Restore(snapshot); };
+    steps.name = [this]() { return "fxAsteroid " + rvQuoted(_sName); };
+    return _Ticks.Run(_fTime, steps);
+}
+
+void fxAsteroid::Restart(long nFirst)
+{
+    ClearField();
+    ResetGame();
+    StepZero();
+    _nFrame = int(std::min(nFirst, long(INT_MAX)));
+}
+
+void fxAsteroid::StepZero()
+{
+    _fStepDelta = 0.0f;
+    Step();
 }
 
 void fxAsteroid::Step()
@@ -327,6 +343,139 @@ void fxAsteroid::Step()
             if (e->_eState == State_EffectStarted) e->StepOwned();
     }
     ReleaseFinishedEmitters();
+}
+
+double fxAsteroid::StepCost() const
+{
+    const double fRocks = double(_apRocks.size());
+    double fBullets = 0.0, fParticles = 0.0, fEmitters = 2.0;
+    for (const Bullet& b : _aBullets)
+    {
+        if (b._fTimer < 0.0f) continue;
+        fBullets += 1.0;
+        fParticles += double(b._pTrail->_aParticles.size());
+    }
+    for (const fxParticleEmitter* e : _apEmitters)
+        fParticles += double(e->_aParticles.size());
+    fEmitters += fBullets + double(_apEmitters.size());
+    fParticles += double(_pReactor->_aParticles.size() + _pExplosion->_aParticles.size());
+    return kStepCost + fRocks * fRocks + fBullets * (1.0 + fRocks) +
+           fxParticleEmitter::kParticleCost * fParticles + kEmitterCost * fEmitters;
+}
+
+namespace
+{
+// A copy of a rock, its outline and matrix with it.
+fxAsteroid::Rock* CopyRock(const fxAsteroid::Rock& r)
+{
+    auto* pCopy = new fxAsteroid::Rock();
+    pCopy->_bEntered = r._bEntered;
+    pCopy->_VectorScene.CopyFrom(r._VectorScene);
+    pCopy->_Transform = r._Transform;
+    pCopy->_VectorScene.CopyMatrix(pCopy->_Transform, false);
+    pCopy->_vVelocity = r._vVelocity;
+    pCopy->_fRotSpeed = r._fRotSpeed;
+    pCopy->_nGeneration = r._nGeneration;
+    pCopy->_fRadius = r._fRadius;
+    return pCopy;
+}
+} // namespace
+
+// What a step carries to the next: every value the steps change, each emitter whole.
+struct fxAsteroid::Saved : rvSimulationSnapshot
+{
+    ~Saved() override
+    {
+        for (Rock* pRock : apRocks)
+            DeleteRock(pRock);
+    }
+    float fRockSpawnTimer = 0.0f, fShootTimer = 0.0f, fDeadTimer = 0.0f;
+    int nFrame = 0, nScore = 0;
+    uint32_t nRandomState = 0;
+    uint64_t nBursts = 0;
+    bool bLiveInput = false;
+    uint8_t nInput = 0;
+    glm::vec2 vShipVelocity = glm::vec2(0.0f);
+    rvTransform2D ShipTransform;
+    std::vector<Rock*> apRocks; // owned
+    std::vector<Bullet> aBullets; // their trails below, by slot
+    std::vector<std::shared_ptr<const fxParticleEmitter::Owned>> aTrails;
+    std::shared_ptr<const fxParticleEmitter::Owned> pReactor, pExplosion;
+    std::vector<std::shared_ptr<const fxParticleEmitter::Owned>> aEmitters;
+};
+
+std::shared_ptr<const rvSimulationSnapshot> fxAsteroid::Save(size_t& nBytes) const
+{
+    auto p = std::make_shared<Saved>();
+    size_t nEmitterBytes = 0;
+    nBytes = sizeof(Saved);
+    p->fRockSpawnTimer = _fRockSpawnTimer;
+    p->fShootTimer = _fShootTimer;
+    p->fDeadTimer = _fDeadTimer;
+    p->nFrame = _nFrame;
+    p->nScore = _nScore;
+    p->nRandomState = _nRandomState;
+    p->nBursts = _nBursts;
+    p->bLiveInput = _bLiveInput;
+    p->nInput = _nInput;
+    p->vShipVelocity = _vShipVelocity;
+    p->ShipTransform = _ShipTransform;
+    for (const Rock* pRock : _apRocks)
+    {
+        p->apRocks.push_back(CopyRock(*pRock));
+        nBytes += sizeof(Rock) + pRock->_VectorScene.HeldBytes();
+    }
+    p->aBullets = _aBullets;
+    for (const Bullet& b : _aBullets)
+    {
+        p->aTrails.push_back(b._pTrail ? b._pTrail->SaveOwned(nEmitterBytes) : nullptr);
+        nBytes += sizeof(Bullet) + nEmitterBytes;
+    }
+    p->pReactor = _pReactor->SaveOwned(nEmitterBytes);
+    nBytes += nEmitterBytes;
+    p->pExplosion = _pExplosion->SaveOwned(nEmitterBytes);
+    nBytes += nEmitterBytes;
+    for (const fxParticleEmitter* e : _apEmitters)
+    {
+        p->aEmitters.push_back(e->SaveOwned(nEmitterBytes));
+        nBytes += nEmitterBytes;
+    }
+    return p;
+}
+
+void fxAsteroid::Restore(const rvSimulationSnapshot& snapshot)
+{
+    const Saved& s = static_cast<const Saved&>(snapshot);
+    ClearField();
+    _fRockSpawnTimer = s.fRockSpawnTimer;
+    _fShootTimer = s.fShootTimer;
+    _fDeadTimer = s.fDeadTimer;
+    _nFrame = s.nFrame;
+    SetScore(s.nScore);
+    _nRandomState = s.nRandomState;
+    _nBursts = s.nBursts;
+    _bLiveInput = s.bLiveInput;
+    _nInput = s.nInput;
+    _vShipVelocity = s.vShipVelocity;
+    _ShipTransform = s.ShipTransform;
+    _ShipScene.CopyMatrix(_ShipTransform, false);
+    for (const Rock* pRock : s.apRocks)
+        _apRocks.push_back(CopyRock(*pRock));
+    _aBullets = s.aBullets;
+    for (size_t i = 0; i < _aBullets.size(); ++i)
+    {
+        _aBullets[i]._pTrail = nullptr;
+        if (!s.aTrails[i]) continue;
+        _aBullets[i]._pTrail = NewEmitter();
+        _aBullets[i]._pTrail->RestoreOwned(*s.aTrails[i]);
+    }
+    _pReactor->RestoreOwned(*s.pReactor);
+    _pExplosion->RestoreOwned(*s.pExplosion);
+    for (const auto& pEmitter : s.aEmitters)
+    {
+        _apEmitters.push_back(NewEmitter());
+        _apEmitters.back()->RestoreOwned(*pEmitter);
+    }
 }
 
 void fxAsteroid::Wrap(glm::vec2& vPos, float fMargin) const
@@ -855,7 +1004,7 @@ void fxAsteroid::Draw()
         }
         b._pTrail->DrawParticles();
     }
-    for (const fxParticleEmitter* e : _apEmitters)
+    for (fxParticleEmitter* e : _apEmitters)
         if (e->_eState == State_EffectStarted) e->DrawParticles();
     _ScoreTransform.Update();
     _ScoreScene.CopyMatrix(_ScoreTransform, false);

@@ -2,20 +2,27 @@
 // An asteroid-shooting game in vector lines: a ship that turns, thrusts and fires, rocks that
 // drift into the field, bounce off each other and crack into fragments when hit (the crack is
 // cut with Clipper), particle flames, trails, sparks and explosions, and a score in the stroke
-// font. The game runs in fixed steps of 1/60 s of local time with catch-up, so its course
-// depends only on the attributes, the seed, the input bytes and the steps run: a recorded input
-// file replays exactly, and a frame shows the state after the steps up to its time whatever frames
-// led there (a time before the last one plays the game again from its start). Its emitters advance
-// a tick in each step, each burst drawing its numbers from a seed of its own, made of the game's
-// seed and the burst's number. Live keys or gamepad take over for the rest of a run.
+// font. The game runs on the simulations' clock (rvSimulationTicks): step 0, a zero-length step at
+// its start, then a step of 1/60 s for each tick, so its course depends only on the attributes,
+// the seed, the input bytes (one a step) and the steps run: a recorded input file replays exactly,
+// and a frame shows the state after the steps of the ticks that ended by its time whatever frames
+// led there. The game never forgets: it keeps snapshots of itself (its ship, rocks, bullets and
+// every emitter with its particles) as it plays, and a time before the last one restores the
+// nearest one before it and plays on from there. A first move further than a frame's budget
+// reaches starts the game afresh at the earliest step the budget reaches: the game as if it had
+// started then. Its emitters advance a tick in each step, each burst drawing its numbers from a
+// seed of its own, made of the game's seed and the burst's number. Live keys or gamepad take over
+// for the rest of a run.
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
 #include "rvMath.h"
 
 #include <glm/glm.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,10 +83,19 @@ public:
 
     void BuildShip();
     static void OnBuildShipButton(fxBase* pEffect);
-    // Runs the game steps that bring it to local time _fTime (no drawing): from its start again
-    // for a time before the last one.
-    void Advance();
+    // Runs the game steps that bring it to local time _fTime (no drawing), through its clock:
+    // a time before the last one restores the nearest snapshot before it (or starts again).
+    rvSimulationTicks::Plan Advance();
+    // The game at its start (nothing run), step 0 run, the steps numbered from nFirst + 1 on.
+    void Restart(long nFirst);
     void Step();
+    // Work units of a step (rvSimulationTicks::Steps::cost): its own, every pair of rocks, every
+    // bullet against the rocks, and the live particles of its emitters.
+    double StepCost() const;
+    // A copy of the game's state (rvSimulationTicks::Steps::save), and the game put back from one.
+    struct Saved;
+    std::shared_ptr<const rvSimulationSnapshot> Save(size_t& nBytes) const;
+    void Restore(const rvSimulationSnapshot& snapshot);
     void ReadInput();
     void UpdateShip();
     void UpdateBullets();
@@ -118,6 +134,11 @@ public:
     static constexpr int kBulletSlots = 64;
     // Bursts (sparks, rock explosions) alive at once; a burst past the limit is not shown.
     static constexpr int kMaxEmitters = 96;
+    // Work units of a step beside its rocks, bullets and particles (the ship, the input, the
+    // emitters' own work, a rock made now and then).
+    static constexpr double kStepCost = 50.0;
+    // Work units of one of its emitters' ticks beside its particles.
+    static constexpr double kEmitterCost = 4.0;
 
     glm::vec3 _vPosInit = glm::vec3(0.0f);
     float _fShipRotSpeed = 200.0f;
@@ -172,6 +193,7 @@ public:
     uint64_t _nBursts = 0;
     // Step 0 has not run yet in this run.
     bool _bFirstStep = false;
+    rvSimulationTicks _Ticks;
 
 private:
     // True unless "RecordFile", resolved as path, is refused; then names it on stderr, once for
@@ -191,6 +213,10 @@ private:
     std::string _sRecordTarget;
     std::optional<std::string> _osSharingSaid;
 
+    // The state of a start: the field empty, the score 0, the ship at its place, the reactor lit.
+    void ResetGame();
+    // Step 0: the zero-length step at the start.
+    void StepZero();
     void DestroyEmitter(fxParticleEmitter* pEmitter);
     // Takes the rocks, bullets and bursts off the field and stops the reactor.
     void ClearField();

@@ -349,7 +349,7 @@ void fxBackCircuit::Init()
         _bReported = true;
     }
     if (!_pPath) return;
-    _nRandomState = rvSeedOfName(_sName);
+    _nRandomState = SeedOfItem();
     FitElectronCount();
     _nStartRandomState = _nRandomState;
     _vStartElectrons = _vElectrons;

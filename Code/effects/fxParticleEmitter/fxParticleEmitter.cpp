@@ -5,6 +5,7 @@
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
@@ -80,9 +81,9 @@ void fxParticleEmitter::SetSeed(uint32_t nSeed)
 
 void fxParticleEmitter::OnEffectStart()
 {
-    // Its own numbers from its start, seeded by its name: what it shows does not depend on what
+    // Its own numbers from its start, seeded by its item: what it shows does not depend on what
     // else drew numbers before it (how many frames the demo had run until then, at what rate).
-    if (!_bSeedGiven) _nSeed = rvSeedOfName(_sName);
+    if (!_bSeedGiven) _nSeed = SeedOfItem();
     _Ticks.Reset();
     Restart(0);
 }
@@ -106,42 +107,82 @@ void fxParticleEmitter::Render()
     DrawParticles();
 }
 
+namespace
+{
+float BoundedLife(const fxParticleEmitter* e, const char* pszAttrib, float fLife)
+{
+    // A life that is not a number is none: the particle goes at its first tick.
+    return rvBoundFloat(e, pszAttrib, fLife, 0.0f, fxParticleEmitter::kMaxLifeTime, 0.0f);
+}
+} // namespace
+
+void fxParticleEmitter::BoundLives()
+{
+    _fLifeLo = BoundedLife(this, "LifeTime Min", _fLifeTimeMin);
+    _fLifeHi = BoundedLife(this, "LifeTime Max", _fLifeTimeMax);
+}
+
 long fxParticleEmitter::MemoryTicks() const
 {
     // Born in a tick, a particle is aged at every tick after it and dies once its age reaches its
     // life: two ticks more than the longest life cover the rounding of the summed ages.
-    const double fLongest = std::max(double(_fLifeTimeMin), double(_fLifeTimeMax));
-    if (!(fLongest < double(rvSimulationTicks::kMaxTicks) / double(rvSimulationTicks::kPerSecond)))
-        return rvSimulationTicks::kMaxTicks;
-    return std::max(long(std::ceil(fLongest * double(rvSimulationTicks::kPerSecond))), 0L) + 2;
+    const float fNow = std::max(BoundedLife(this, "LifeTime Min", _fLifeTimeMin),
+                                BoundedLife(this, "LifeTime Max", _fLifeTimeMax));
+    const double fLongest = std::max(double(fNow), double(_fLongestLife));
+    return long(std::ceil(fLongest * double(rvSimulationTicks::kPerSecond))) + 2;
 }
 
-void fxParticleEmitter::AdvanceTo(float fTime)
+double fxParticleEmitter::TickCost() const
+{
+    const double fRate =
+        double(rvBoundInt(this, "Emission", _nEmission, 0, kMaxParticles * int(rvSimulationTicks::kPerSecond))) /
+        double(rvSimulationTicks::kPerSecond);
+    const double fMax = double(rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles));
+    // Kept alive: the rate over the longest life, "Particle Max" at most; born a tick: the rate's
+    // share, or once full as many as die (the kept over their life).
+    const double fLifeTicks = double(std::max(MemoryTicks() - 2, 1L));
+    const double fKept = std::min(fRate * fLifeTicks, fMax);
+    const double fEmitted = std::min(std::ceil(fRate), fKept / fLifeTicks);
+    return kParticleCost * std::max(double(_aParticles.size()), fKept) + kBirthCost * fEmitted;
+}
+
+rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
 {
     _Ticks.SetMemory(MemoryTicks());
-    const rvSimulationTicks::Plan plan = _Ticks.To(fTime);
-    if (!plan.bRestart && plan.Count() == 0) return;
-    // Each tick sees the values of its own time (its end), and its fade.
-    const float fNow = _fTime;
-    if (plan.bRestart)
+    rvSimulationTicks::Steps steps;
+    steps.restart = [this](long nFirst) { Restart(nFirst); };
+    steps.tick = [this](long n)
     {
-        ApplyDriversAt(float(rvSimulationTicks::TimeOf(plan.nFirst)));
-        Restart(plan.nFirst);
-    }
-    for (long n = plan.nFirst; n < plan.nEnd; ++n)
-    {
-        ApplyDriversAt(float(rvSimulationTicks::TimeOf(n + 1)));
+        _nTick = n;
         Tick();
-    }
-    ApplyDriversAt(fNow);
+    };
+    steps.cost = [this]() { return TickCost(); };
+    // Each tick sees the values of its own time (its end), and its fade.
+    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    // Particles that live longer than the snapshots' spacing: a move back restores one (those
+    // kept while the life was that long stay of use when it is shorter).
+    if (_Ticks.Memory() > rvSimulationTicks::kSnapshotTicks)
+        steps.save = [this](size_t& nBytes)
+        {
+            auto p = std::make_shared<rvSnapshotOf<Carried>>(Carried{});
+            SaveCarried(p->state);
+            nBytes = sizeof(*p) + p->state.aParticles.size() * sizeof(Particle);
+            return std::shared_ptr<const rvSimulationSnapshot>(std::move(p));
+        };
+    steps.restore = [this](const rvSimulationSnapshot& s)
+    { RestoreCarried(static_cast<const rvSnapshotOf<Carried>&>(s).state); };
+    steps.name = [this]() { return "fxParticleEmitter " + rvQuoted(_sName); };
+    return _Ticks.Run(fTime, steps);
 }
 
 void fxParticleEmitter::Restart(long nFirstTick)
 {
     _aParticles.clear();
-    _VectorScene.Clear();
+    _bLinesStale = true;
     _vPrevPos = _vPos;
     _nTick = nFirstTick;
+    BoundLives();
+    _fLongestLife = std::max(_fLifeLo, _fLifeHi);
     if (nFirstTick != 0) return;
     // The burst at the start draws numbers of its own, apart from every tick's.
     _nRandomState = rvCounterSeed(_nSeed, ~uint64_t(0));
@@ -156,6 +197,8 @@ void fxParticleEmitter::Tick()
     _nRandomState = rvCounterSeed(_nSeed, uint64_t(_nTick));
     UpdateParticles(float(rvSimulationTicks::kStep));
     const bool bEmit = RefreshSource();
+    BoundLives();
+    _fLongestLife = std::max({_fLongestLife, _fLifeLo, _fLifeHi});
     // The tick's share of the rate: the whole particles due by its end less those due by its
     // start, so that the count does not depend on the ticks run before it.
     const int64_t nRate =
@@ -176,48 +219,157 @@ void fxParticleEmitter::StepOwned()
     Tick();
 }
 
-void fxParticleEmitter::DrawParticles() const
+void fxParticleEmitter::SaveCarried(Carried& c) const
+{
+    c.aParticles = _aParticles;
+    c.vPrevPos = _vPrevPos;
+    c.fLineFade = _fLineFade;
+    c.fLineSegment = _fLineSegment;
+    c.fLongestLife = _fLongestLife;
+}
+
+void fxParticleEmitter::RestoreCarried(const Carried& c)
+{
+    _aParticles = c.aParticles;
+    _vPrevPos = c.vPrevPos;
+    _fLineFade = c.fLineFade;
+    _fLineSegment = c.fLineSegment;
+    _fLongestLife = c.fLongestLife;
+    _bLinesStale = true;
+}
+
+struct fxParticleEmitter::Owned
+{
+    Carried carried;
+    int eState = State_DemoStoped;
+    float fTime = 0.0f, fFadeIn = 0.0f, fFadeOut = 0.0f;
+    int nStart = 0, nEnd = 0;
+    uint32_t nSeed = 0;
+    bool bSeedGiven = false;
+    long nTick = 0;
+    VectorScene* pSourceScene = nullptr;
+    glm::vec3 vPos = glm::vec3(0.0f);
+    int nParticleMax = 0, nInitialCount = 0, nEmission = 0;
+    bool bRadialEmission = false;
+    float fRadius = 0.0f, fLifeTimeMin = 0.0f, fLifeTimeMax = 0.0f, fDirection = 0.0f, fSegmentLength = 0.0f,
+          fSpread = 0.0f, fSpeedMin = 0.0f, fSpeedMax = 0.0f, fGravityMin = 0.0f, fGravityMax = 0.0f,
+          fRadialAccelMin = 0.0f, fRadialAccelMax = 0.0f, fTangentialAccelMin = 0.0f, fTangentialAccelMax = 0.0f,
+          fFriction = 0.0f;
+    glm::vec4 vColorStart = glm::vec4(0.0f), vColorEnd = glm::vec4(0.0f);
+};
+
+std::shared_ptr<const fxParticleEmitter::Owned> fxParticleEmitter::SaveOwned(size_t& nBytes) const
+{
+    auto o = std::make_shared<Owned>();
+    SaveCarried(o->carried);
+    o->eState = _eState;
+    o->fTime = _fTime;
+    o->fFadeIn = _fFadeIn;
+    o->fFadeOut = _fFadeOut;
+    o->nStart = _nStart;
+    o->nEnd = _nEnd;
+    o->nSeed = _nSeed;
+    o->bSeedGiven = _bSeedGiven;
+    o->nTick = _nTick;
+    o->pSourceScene = _pSourceScene;
+    o->vPos = _vPos;
+    o->nParticleMax = _nParticleMax;
+    o->nInitialCount = _nInitialCount;
+    o->nEmission = _nEmission;
+    o->bRadialEmission = _bRadialEmission;
+    o->fRadius = _fRadius;
+    o->fLifeTimeMin = _fLifeTimeMin;
+    o->fLifeTimeMax = _fLifeTimeMax;
+    o->fDirection = _fDirection;
+    o->fSegmentLength = _fSegmentLength;
+    o->fSpread = _fSpread;
+    o->fSpeedMin = _fSpeedMin;
+    o->fSpeedMax = _fSpeedMax;
+    o->fGravityMin = _fGravityMin;
+    o->fGravityMax = _fGravityMax;
+    o->fRadialAccelMin = _fRadialAccelMin;
+    o->fRadialAccelMax = _fRadialAccelMax;
+    o->fTangentialAccelMin = _fTangentialAccelMin;
+    o->fTangentialAccelMax = _fTangentialAccelMax;
+    o->fFriction = _fFriction;
+    o->vColorStart = _vColorStart;
+    o->vColorEnd = _vColorEnd;
+    nBytes = sizeof(Owned) + _aParticles.size() * sizeof(Particle);
+    return o;
+}
+
+void fxParticleEmitter::RestoreOwned(const Owned& o)
+{
+    // Its state walked there first (a start runs its lifecycle), then what it held put back.
+    SetState(o.eState);
+    RestoreCarried(o.carried);
+    _fTime = o.fTime;
+    _fFadeIn = o.fFadeIn;
+    _fFadeOut = o.fFadeOut;
+    _nStart = o.nStart;
+    _nEnd = o.nEnd;
+    _nSeed = o.nSeed;
+    _bSeedGiven = o.bSeedGiven;
+    _nTick = o.nTick;
+    _pSourceScene = o.pSourceScene;
+    _vPos = o.vPos;
+    _nParticleMax = o.nParticleMax;
+    _nInitialCount = o.nInitialCount;
+    _nEmission = o.nEmission;
+    _bRadialEmission = o.bRadialEmission;
+    _fRadius = o.fRadius;
+    _fLifeTimeMin = o.fLifeTimeMin;
+    _fLifeTimeMax = o.fLifeTimeMax;
+    _fDirection = o.fDirection;
+    _fSegmentLength = o.fSegmentLength;
+    _fSpread = o.fSpread;
+    _fSpeedMin = o.fSpeedMin;
+    _fSpeedMax = o.fSpeedMax;
+    _fGravityMin = o.fGravityMin;
+    _fGravityMax = o.fGravityMax;
+    _fRadialAccelMin = o.fRadialAccelMin;
+    _fRadialAccelMax = o.fRadialAccelMax;
+    _fTangentialAccelMin = o.fTangentialAccelMin;
+    _fTangentialAccelMax = o.fTangentialAccelMax;
+    _fFriction = o.fFriction;
+    _vColorStart = o.vColorStart;
+    _vColorEnd = o.vColorEnd;
+}
+
+void fxParticleEmitter::DrawParticles()
 {
     rvAssert(rvSceneDisplay::_pCurrentDisplay);
+    if (_bLinesStale) MakeLines();
     _VectorScene.Draw();
 }
 
 fxParticleEmitter::Particle& fxParticleEmitter::AddParticle()
 {
     _aParticles.push_back(Particle{});
-    VectorSceneLine* pLine = _VectorScene.AddLine(2);
-    pLine->_vColor = glm::vec4(1.0f);
-    pLine->_fWidth = 0.3f;
     return _aParticles.back();
 }
 
 void fxParticleEmitter::UpdateParticles(float dt)
 {
-    rvAssert(rvSceneDisplay::_pCurrentDisplay);
-    const float f = GetFade();
+    _bLinesStale = true;
+    _fLineFade = GetFade();
+    _fLineSegment = _fSegmentLength;
     // Above 1 the power below has a negative base: every velocity would become NaN.
     const float fFriction = std::min(_fFriction, 1.0f);
-    std::vector<VectorSceneLine*>& apLines = _VectorScene._apLines;
-    // The living keep their order (that of their births) and their lines: a run restarted before a
-    // far time holds them in the order a run from the start does.
+    // The living keep their order (that of their births): a run restarted before a far time holds
+    // them in the order a run from the start does.
     size_t nKept = 0;
     for (size_t j = 0; j < _aParticles.size(); ++j)
     {
         _aParticles[j]._fAge += dt;
-        if (_aParticles[j]._fAge >= _aParticles[j]._fLifeTime)
-        {
-            delete apLines[j];
-            continue;
-        }
-        _aParticles[nKept] = _aParticles[j];
-        apLines[nKept] = apLines[j];
+        if (_aParticles[j]._fAge >= _aParticles[j]._fLifeTime) continue;
+        if (nKept != j) _aParticles[nKept] = _aParticles[j];
         ++nKept;
     }
     _aParticles.resize(nKept);
-    apLines.resize(nKept);
-    for (size_t i = 0; i < nKept; ++i)
+    const float k = fFriction != 0.0f ? 1.0f - std::pow(1.0f - fFriction, dt) : 0.0f;
+    for (Particle& p : _aParticles)
     {
-        Particle& p = _aParticles[i];
         glm::vec3 d = p._vPos - _vPos;
         const float fLen = glm::length(d);
         d = fLen != 0.0f ? d / fLen : glm::vec3(0.0f);
@@ -225,24 +377,43 @@ void fxParticleEmitter::UpdateParticles(float dt)
         p._vVelocity.x += dt * (d.x * r - d.y * t);
         p._vVelocity.y += dt * (d.y * r + d.x * t) + dt * g;
         p._vVelocity.z += dt * (d.z * r + d.z * t);
-        if (fFriction != 0.0f)
-        {
-            const float k = 1.0f - std::pow(1.0f - fFriction, dt);
-            p._vVelocity += (glm::vec3(0.0f) - p._vVelocity) * k;
-        }
+        if (fFriction != 0.0f) p._vVelocity += (glm::vec3(0.0f) - p._vVelocity) * k;
         p._vPos += p._vVelocity * dt;
         const float s = p._fAge / p._fLifeTime;
         p._vColor = _vColorStart + (_vColorEnd - _vColorStart) * s;
+    }
+}
 
+void fxParticleEmitter::MakeLines()
+{
+    _bLinesStale = false;
+    std::vector<VectorSceneLine*>& apLines = _VectorScene._apLines;
+    while (apLines.size() > _aParticles.size())
+    {
+        delete apLines.back();
+        apLines.pop_back();
+    }
+    while (apLines.size() < _aParticles.size())
+        _VectorScene.AddLine(2);
+    for (size_t i = 0; i < _aParticles.size(); ++i)
+    {
+        const Particle& p = _aParticles[i];
         VectorSceneLine* pLine = apLines[i];
         pLine->_pColor = nullptr;
-        pLine->_vColor = p._vColor * f;
-        const float fSpeed = glm::length(p._vVelocity);
-        const glm::vec3 vTail = fSpeed != 0.0f ? p._vVelocity / fSpeed * _fSegmentLength : glm::vec3(0.0f);
+        pLine->_fWidth = 0.3f;
         pLine->_aPoints.clear();
         pLine->_fLength = 0.0f;
         pLine->_vMin = glm::vec2(1.0f);
         pLine->_vMax = glm::vec2(-1.0f);
+        // Born in the last tick: not moved yet, not drawn.
+        if (p._fAge == 0.0f)
+        {
+            pLine->_vColor = glm::vec4(1.0f);
+            continue;
+        }
+        pLine->_vColor = p._vColor * _fLineFade;
+        const float fSpeed = glm::length(p._vVelocity);
+        const glm::vec3 vTail = fSpeed != 0.0f ? p._vVelocity / fSpeed * _fLineSegment : glm::vec3(0.0f);
         pLine->AddPoint(p._vPos - vTail);
         pLine->AddPoint(p._vPos);
     }
@@ -269,7 +440,7 @@ void fxParticleEmitter::Emit()
 
     Particle& p = AddParticle();
     p._fAge = 0.0f;
-    p._fLifeTime = RandomRange(_nRandomState, _fLifeTimeMin, _fLifeTimeMax);
+    p._fLifeTime = RandomRange(_nRandomState, _fLifeLo, _fLifeHi);
     p._vPos = vPosition;
     if (_bRadialEmission)
     {

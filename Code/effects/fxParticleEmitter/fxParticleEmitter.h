@@ -5,15 +5,21 @@
 // tangential acceleration about the emitter and a friction, fading from a start colour to an end
 // colour.
 //
-// The particles move on ticks of a sixtieth of a second from the emitter's start
-// (rvSimulationTicks): a frame shows the state after the ticks that ended by its time, whatever
-// frames led there. Each tick draws its numbers from the emitter's seed and the tick's number, and
-// a particle lives its "LifeTime Max" at most: a frame far from the last one runs only the ticks
-// of that longest life, from an empty emitter, and finds what a run from the start finds (unless
-// "Particle Max" held back particles of the ticks before them). Driven values are read at the
-// time of each tick. Other effects (the asteroid game) own emitters of their own: they write
-// their members directly, seed them (SetSeed), start them with SetState and run their ticks with
-// StepOwned.
+// The particles move on the simulations' clock (rvSimulationTicks: ticks of a sixtieth of a
+// second from the emitter's start, within the frame's budget of work): a frame shows the state
+// after the ticks that ended by its time, whatever frames led there. Each tick draws its numbers
+// from the emitter's seed (fxBase::SeedOfItem) and the tick's number, and reads the driven values
+// of its own time. A particle lives its "LifeTime Max" at most: the emitter remembers that many
+// ticks (the longest life read at its ticks and at the frame's time), so that a frame far from the
+// last one runs only the ticks of that longest life from an empty emitter, and finds what a run
+// from the start finds (unless "Particle Max" held back particles of the ticks before them); an
+// emitter whose particles live longer than a snapshot's spacing keeps snapshots too. A move the
+// budget cannot reach (100,000 particles that live minutes) starts empty as late as the budget
+// needs: it shows the particles of the last ticks only. A tick costs its live particles (and those
+// it emits); their lines are made when the emitter is drawn, not in its ticks. Other effects (the
+// asteroid game) own emitters of their own: they write their members directly, seed them
+// (SetSeed), start them with SetState, run their ticks with StepOwned and keep them with their
+// own state (SaveOwned, RestoreOwned).
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
@@ -54,11 +60,12 @@ public:
     static float RandomRange(unsigned& nState, float fMin, float fMax);
     void Emit();
     Particle& AddParticle();
+    // Ages and moves the particles by dt; those whose age reaches their life go.
     void UpdateParticles(float dt);
 
     // The ticks that bring the particles to local time fTime (no drawing), driven values read at
     // each tick's time.
-    void AdvanceTo(float fTime);
+    rvSimulationTicks::Plan AdvanceTo(float fTime);
     // Empty, the next tick to run nFirstTick; at tick 0 the "InitialCount" burst is there.
     void Restart(long nFirstTick);
     // Tick _nTick: ages and moves the particles, then emits the tick's share of "Emission" along
@@ -66,16 +73,46 @@ public:
     void Tick();
     // One tick of an emitter another effect owns and steps: its local time is its ticks' time.
     void StepOwned();
-    // Ticks a particle may live, the longest "LifeTime" asks (the ticks a far frame runs), at
-    // most rvSimulationTicks::kMaxTicks.
+    // Ticks a particle may live: the longest life read at the ticks run since the start (or the
+    // restart) and at the values now, two ticks more for the rounding of the summed ages.
     long MemoryTicks() const;
-    // The seed of the emitter's numbers: an owner's (SetSeed), else one made of its name.
+    // Work units of a tick (rvSimulationTicks::Steps::cost): the particles it moves (those a
+    // restart's ticks come back to when there are fewer now: the rate over the longest life,
+    // "Particle Max" at most) and those it emits (a birth costs more than a move).
+    double TickCost() const;
+    // The seed of the emitter's numbers: an owner's (SetSeed), else its item's (SeedOfItem).
     void SetSeed(uint32_t nSeed);
-    // Draws the live particles on the current vector display.
-    void DrawParticles() const;
+    // Draws the live particles on the current vector display, their lines made first when a tick
+    // moved them since.
+    void DrawParticles();
+
+    // What a tick carries to the next: a snapshot of the emitter on its clock.
+    struct Carried
+    {
+        std::vector<Particle> aParticles;
+        glm::vec3 vPrevPos = glm::vec3(0.0f);
+        float fLineFade = 0.0f;
+        float fLineSegment = 0.0f;
+        float fLongestLife = 0.0f;
+    };
+    void SaveCarried(Carried& c) const;
+    void RestoreCarried(const Carried& c);
+    // An emitter an effect owns, kept whole with that effect's state: what the owner wrote (the
+    // settings, its window and fades, its seed, its state), its local time, its next tick and what
+    // its ticks carry.
+    struct Owned;
+    std::shared_ptr<const Owned> SaveOwned(size_t& nBytes) const;
+    void RestoreOwned(const Owned& o);
 
     // Live particles at most, whatever "InitialCount", "Emission" and "Particle Max" ask.
     static constexpr int kMaxParticles = 100000;
+    // The longest life a particle is given, in seconds (a longer one, or one that is not a number,
+    // is bounded: about eleven days, longer than an item plays).
+    static constexpr float kMaxLifeTime = 1.0e6f;
+    // Work units of a particle in a tick (its ageing, its move, its colour), and of a particle's
+    // birth (its eight numbers of four draws each, its place and its velocity).
+    static constexpr double kParticleCost = 1.0;
+    static constexpr double kBirthCost = 12.0;
 
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
@@ -90,7 +127,7 @@ public:
     int _nInitialCount = 0;
     unsigned _nRandomState = 0; // the numbers of the tick that runs
     uint32_t _nSeed = 0;        // the emitter's seed, taken at its start
-    bool _bSeedGiven = false;   // an owner's seed, not the name's
+    bool _bSeedGiven = false;   // an owner's seed, not the item's
     long _nTick = 0;            // the next tick to run
     rvSimulationTicks _Ticks;
     int _nEmission = 250;
@@ -113,6 +150,16 @@ public:
     glm::vec4 _vColorStart = glm::vec4(0.9f, 0.5f, 0.1f, 1.0f);
     glm::vec4 _vColorEnd = glm::vec4(0.3f, 0.1f, 0.1f, 1.0f);
     std::vector<Particle> _aParticles;
+    // The lives a tick gives (its "LifeTime Min" and "LifeTime Max" bounded), and the longest read
+    // since the start or the restart.
+    float _fLifeLo = 0.0f;
+    float _fLifeHi = 0.0f;
+    float _fLongestLife = 0.0f;
+    // What the lines of the particles are made with: the fade and "Segment Length" of the last tick,
+    // and whether a tick moved the particles since their lines were made.
+    float _fLineFade = 0.0f;
+    float _fLineSegment = 0.0f;
+    bool _bLinesStale = true;
 
     // The named source was found once: when it is gone later, emission stops.
     bool _bSourceFound = false;
@@ -122,4 +169,9 @@ public:
 private:
     // Follows the named source while the effect runs (it may be deleted or re-created).
     bool RefreshSource();
+    // The lives of the values now ("LifeTime Min", "LifeTime Max", bounded) into _fLifeLo, _fLifeHi.
+    void BoundLives();
+    // One line per live particle, made from the particle and the last tick's fade and segment
+    // length (none for a particle born in the last tick: it has not moved yet).
+    void MakeLines();
 };

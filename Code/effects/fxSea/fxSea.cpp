@@ -103,7 +103,7 @@ void fxSea::OnEffectStop()
 void fxSea::Restart()
 {
     _aWaves.clear();
-    _nRandomState = rvSeedOfName(_sName);
+    _nRandomState = SeedOfItem();
 }
 
 void fxSea::Refill()

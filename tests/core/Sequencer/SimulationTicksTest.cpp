@@ -369,8 +369,14 @@ TEST(SimulationTicks, TimesOnATickAndOutsideTheItem)
     const Case cases[] = {
         {0.0, 0},        {-5.0, 0},        {std::nan(""), 0}, {1.0 / 60.0, 1},
         {0.999999f, 60}, {1.0 - 1e-3, 59}, {2.5, 150},        {-INFINITY, 0},
+        {1.0 - 0.015 / 60.0, 60}, {1.0 - 0.03 / 60.0, 59}, {3599.9999f, 216000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rvSimulationTicks::TickAt(c.fTime), c.nTick) << c.fTime;
+    // Frames of a sixtieth summed in a float land on their tick, 900 of them as one.
+    float fSum = 0.0f;
+    for (int i = 0; i < 900; ++i)
+        fSum += 1.0f / 60.0f;
+    EXPECT_EQ(rvSimulationTicks::TickAt(fSum), 900);
     EXPECT_GT(rvSimulationTicks::TickAt(INFINITY), 1000000000L);
 }

@@ -18,6 +18,7 @@
 #include "CollectingDisplayTest.h"
 #include "Factory/Drivers/NoneDriver.h"
 #include "Sequencer/rvSequence.h"
+#include "StopGuard.h"
 #include "TestSupport.h"
 #include "VectorScene/VectorSceneLine.h"
 #include "effects/fxAsteroid/fxAsteroid.h"
@@ -25,6 +26,7 @@
 #include "rvClipper.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
+#include "rvStop.h"
 
 namespace
 {
@@ -229,7 +231,10 @@ TEST_F(AsteroidTest, TheRecordedGameReplaysIdenticallyStraightThroughAndAcrossAJ
     {
         GamePtr g = NewGame(input);
         std::vector<GameState>& out = run == 0 ? straight : (run == 1 ? again : jumped);
-        Frame(*g, 0.0f);
+        // A frame at each step's time (sums of 1/60 in float fall short of a step's time by more
+        // than the clock takes for a hair within these 900 frames).
+        const auto frameAt = [&](int nStep) { FramesAt(*g, {float(nStep / 60.0)}); };
+        frameAt(0);
         int step = 0;
         for (int c : checks)
         {
@@ -237,11 +242,11 @@ TEST_F(AsteroidTest, TheRecordedGameReplaysIdenticallyStraightThroughAndAcrossAJ
             {
                 // Local time jumps from step 60 to step 300 in one frame: the missing steps
                 // all run in it.
-                Frame(*g, float(c - step) / 60.0f);
+                frameAt(c);
                 step = c;
             }
             for (; step < c; ++step)
-                Frame(*g, 1.0f / 60.0f);
+                frameAt(step + 1);
             ASSERT_EQ(g->_nFrame, c);
             out.push_back(StateOf(*g));
         }
@@ -908,4 +913,92 @@ TEST_F(AsteroidTest, TwoBurstsOfTheGameDifferInPattern)
     EXPECT_NE(a[0], a[1]);
     EXPECT_EQ(sparks(0), a);
     EXPECT_NE(sparks(1)[0], a[0]);
+}
+
+// The recorded game asked far into its item (its start hours before the timeline's 0): the frame
+// runs the steps a frame's budget buys from a fresh game, not every step from the start, and the
+// game plays on from there, a step a frame; a stop asked meanwhile ends the move at the clock's
+// next check.
+TEST_F(AsteroidTest, AFarStartRunsTheStepsAFramesBudgetBuysAndHearsAStop)
+{
+    const std::vector<uint8_t> input = DemoInput();
+    for (float fStart : {3600.0f, 1.0e6f})
+    {
+        SCOPED_TRACE(fStart);
+        GamePtr g = NewGame(input);
+        g->_nEnd = 1 << 30;
+        FramesAt(*g, {0.0f});
+        g->_fTime = fStart;
+        const rvSimulationTicks::Plan plan = g->Advance();
+        EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kAfresh);
+        EXPECT_EQ(plan.nEnd, rvSimulationTicks::TickAt(fStart));
+        EXPECT_GT(plan.Count(), 60);
+        EXPECT_LE(double(plan.Count()) * (rvSimulationTicks::kTickCost + fxAsteroid::kStepCost),
+                  rvSimulationTicks::kFrameBudget);
+        EXPECT_EQ(g->_nFrame, plan.nEnd);
+        EXPECT_FALSE(g->_apRocks.empty());
+        const GameState before = StateOf(*g);
+        g->_fTime = fStart + 0.25f; // a float holds no finer step a million seconds in
+        EXPECT_EQ(g->Advance().Count(), 15);
+        EXPECT_FALSE(StateOf(*g) == before);
+    }
+
+    rvTest::StopGuard guard;
+    static int s_nAsked = 0;
+    s_nAsked = 0;
+    rvStop::pfnLoadingCheck = []() { return ++s_nAsked >= 2; };
+    GamePtr g = NewGame(input);
+    FramesAt(*g, {0.0f});
+    g->_fTime = 100.0f;
+    const rvSimulationTicks::Plan plan = g->Advance();
+    EXPECT_TRUE(plan.bStopped);
+    EXPECT_EQ(plan.Count(), 2 * rvSimulationTicks::kStopCheckTicks);
+    EXPECT_EQ(g->_nFrame, plan.nEnd);
+}
+
+// The game keeps snapshots of itself as it plays: a move back restores the nearest one before the
+// time (rocks, ship, bullets, score and every emitter's particles) and plays the rest, and shows
+// what the game asked alone there shows; past ten minutes it still moves a step a frame.
+TEST_F(AsteroidTest, AMoveBackRestoresASnapshotOfTheWholeGame)
+{
+    const std::vector<uint8_t> input = DemoInput();
+    GamePtr g = NewGame(input);
+    std::vector<float> aTimes;
+    for (int i = 0; i <= 14 * 60; ++i)
+        aTimes.push_back(float(i / 60.0));
+    FramesAt(*g, aTimes);
+    EXPECT_EQ(g->_Ticks.Snapshots(), 2u);
+    g->_fTime = 10.25f;
+    const rvSimulationTicks::Plan back = g->Advance();
+    EXPECT_EQ(back.eStart, rvSimulationTicks::Plan::kRestore);
+    EXPECT_EQ(back.nFirst, 10 * 60);
+    EXPECT_EQ(back.Count(), 15);
+    GamePtr alone = NewGame(input);
+    FramesAt(*alone, {10.25f});
+    // The recorded pilot has scored; a burst of the snapshot's time still flies, trails follow.
+    EXPECT_GT(alone->_nScore, 0);
+    EXPECT_FALSE(alone->_apEmitters.empty());
+    EXPECT_GT(alone->_nBursts, 5u);
+    EXPECT_TRUE(StateOf(*g) == StateOf(*alone));
+    EXPECT_EQ(ParticlesOf(*g), ParticlesOf(*alone));
+    EXPECT_EQ(g->_nBursts, alone->_nBursts);
+    // And plays on as the game does: rocks made, cracked and scored from the generator restored.
+    std::vector<float> aOn;
+    for (int i = 1; i <= 16; ++i)
+        aOn.push_back(10.25f + 0.25f * float(i));
+    FramesAt(*g, aOn);
+    GamePtr later = NewGame(input);
+    FramesAt(*later, {14.25f});
+    EXPECT_TRUE(StateOf(*g) == StateOf(*later));
+    EXPECT_EQ(ParticlesOf(*g), ParticlesOf(*later));
+
+    g->_fTime = 650.0f;
+    g->Advance();
+    for (int i = 1; i <= 8; ++i)
+    {
+        const GameState before = StateOf(*g);
+        g->_fTime = 650.0f + 0.25f * float(i);
+        EXPECT_EQ(g->Advance().Count(), 15) << i;
+        EXPECT_FALSE(StateOf(*g) == before) << i;
+    }
 }

@@ -5,16 +5,22 @@
 // time whatever frames led there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "CollectingDisplayTest.h"
 #include "Factory/Drivers/NoneDriver.h"
+#include "Factory/Drivers/SinusDriver.h"
 #include "Sequencer/rvSequence.h"
+#include "StopGuard.h"
 #include "VectorScene/VectorScene.h"
 #include "VectorScene/VectorSceneLine.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
+#include "effects/fxSequence/fxSequence.h"
+#include "rvRandom.h"
+#include "rvStop.h"
 
 namespace
 {
@@ -457,4 +463,203 @@ TEST_F(ParticleEmitterTest, EachTickAndEachSeedDrawNumbersOfTheirOwn)
         EXPECT_NE(a[i], a[i - 1]) << i;
     EXPECT_NE(a, b);
     EXPECT_EQ(lives(1), a);
+}
+
+namespace
+{
+// The particles, as numbers to compare.
+std::vector<float> ParticlesOf(const fxParticleEmitter& e)
+{
+    std::vector<float> v;
+    for (const fxParticleEmitter::Particle& p : e._aParticles)
+        v.insert(v.end(), {p._vPos.x, p._vPos.y, p._vVelocity.x, p._fAge, p._fLifeTime});
+    return v;
+}
+} // namespace
+
+// However far the first frame falls into an item, and however long its particles live (a life of
+// minutes, one past every bound, one that is not a number), the emitter runs what a frame's
+// budget buys: about one unit of work a live particle a tick. It still shows the particles of the
+// ticks it ran, moving.
+TEST_F(ParticleEmitterTest, AFarStartRunsTheTicksAFramesBudgetBuys)
+{
+    struct Case
+    {
+        const char* what;
+        float fLife;
+        float fStart;  // seconds into the item of the first frame
+        long nAtLeast; // ticks run
+    } cases[] = {
+        {"a life of ten minutes, 700 s in", 600.0f, 700.0f, 60},
+        {"a life of ten minutes, 1e6 s in", 600.0f, 1.0e6f, 60},
+        {"a life past every bound", 1.0e30f, 700.0f, 60},
+        // None: nothing outlives the tick after its birth, two ticks are the whole memory.
+        {"a life that is not a number", std::nanf(""), 700.0f, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto e = NewEmitter();
+        e->_nEnd = 1 << 30;
+        e->_nEmission = 60000; // a thousand a tick, up to the cap
+        e->_nParticleMax = 5000;
+        e->_fLifeTimeMin = e->_fLifeTimeMax = c.fLife;
+        e->SetState(State_EffectStarted);
+        const rvSimulationTicks::Plan plan = e->AdvanceTo(c.fStart);
+        EXPECT_EQ(plan.nEnd, rvSimulationTicks::TickAt(c.fStart));
+        EXPECT_GE(plan.Count(), c.nAtLeast);
+        // A life that is not a number is none: each tick's particles go at the next.
+        const double fLive = std::isnan(c.fLife) ? 1000.0 : 5000.0;
+        EXPECT_EQ(double(e->_aParticles.size()), fLive);
+        EXPECT_LE(double(plan.Count()) * (fLive + rvSimulationTicks::kTickCost), rvSimulationTicks::kFrameBudget * 1.5);
+        // The next frame is play: its ticks, the particles moved (a quarter of a second: a float
+        // holds no finer step a million seconds in).
+        const std::vector<float> before = ParticlesOf(*e);
+        EXPECT_EQ(e->AdvanceTo(c.fStart + 0.25f).Count(), 15);
+        EXPECT_NE(ParticlesOf(*e), before);
+    }
+}
+
+// An item that lasts longer than ten minutes moves all along: frames past them run their ticks,
+// and a move back to a time played restores the nearest snapshot (its particles live longer than
+// their spacing) and finds what a run from the start finds there.
+TEST_F(ParticleEmitterTest, ALongItemMovesAndAMoveBackRestoresASnapshot)
+{
+    const auto newEmitter = []()
+    {
+        auto e = NewEmitter();
+        e->_sName = "Embers";
+        e->_nEnd = 1 << 30;
+        e->_nEmission = 30;
+        e->_fLifeTimeMin = 8.0f;
+        e->_fLifeTimeMax = 40.0f;
+        e->_fGravityMin = e->_fGravityMax = 0.0f;
+        e->SetState(State_EffectStarted);
+        return e;
+    };
+    auto e = newEmitter();
+    for (float t = 0.0f; t < 30.0f; t += 0.25f)
+        e->AdvanceTo(t);
+    EXPECT_GE(e->_Ticks.Snapshots(), 5u);
+    const rvSimulationTicks::Plan back = e->AdvanceTo(17.5f);
+    EXPECT_EQ(back.eStart, rvSimulationTicks::Plan::kRestore);
+    EXPECT_EQ(back.nFirst, 15 * 60);
+    auto alone = newEmitter();
+    EXPECT_EQ(alone->AdvanceTo(17.5f).eStart, rvSimulationTicks::Plan::kGoOn);
+    ASSERT_FALSE(alone->_aParticles.empty());
+    EXPECT_EQ(ParticlesOf(*e), ParticlesOf(*alone));
+
+    // Past ten minutes: each frame its ticks, the particles moving, those born there among them.
+    e->AdvanceTo(650.0f);
+    for (int i = 1; i <= 8; ++i)
+    {
+        const std::vector<float> before = ParticlesOf(*e);
+        EXPECT_EQ(e->AdvanceTo(650.0f + 0.25f * float(i)).Count(), 15) << i;
+        EXPECT_NE(ParticlesOf(*e), before) << i;
+    }
+    EXPECT_EQ(e->_nTick, 652 * 60);
+}
+
+// A driven life is read at each tick's time, and the emitter remembers the longest it read: a move
+// back to a time whose life is short still finds the particles born while it was long.
+TEST_F(ParticleEmitterTest, AMoveBackFindsTheParticlesOfTheLongestDrivenLife)
+{
+    fxDescriptor* d = fxParticleEmitter::RegisterAttributes();
+    auto e = NewEmitter();
+    e->_nEmission = 30;
+    e->_fLifeTimeMin = 0.2f;
+    // "LifeTime Max" from 20 s at the start down to 0.2 s at 8 s.
+    auto* pDriver = static_cast<SinusDriver*>(e->SetDriver(d->FindAttrib("LifeTime Max"), NoneDriver::DRIVER_SINUS));
+    ASSERT_NE(pDriver, nullptr);
+    pDriver->_fMin = 0.2f;
+    pDriver->_fMax = 20.0f;
+    pDriver->_Period[0] = 16.0f;
+    pDriver->_Phase[0] = 0.25f;
+    std::vector<float> aTimes;
+    for (int i = 0; i <= 80; ++i)
+        aTimes.push_back(float(i / 10.0));
+    FramesAt(*e, aTimes);
+    const std::vector<float> at8 = ParticlesOf(*e);
+    ASSERT_TRUE(std::any_of(e->_aParticles.begin(), e->_aParticles.end(),
+                            [](const fxParticleEmitter::Particle& p) { return p._fAge > 6.0f; }));
+    FramesAt(*e, {10.0f, 8.0f});
+    EXPECT_EQ(ParticlesOf(*e), at8);
+}
+
+// A stop asked while a far move runs ends it within a few of the clock's stop checks.
+TEST_F(ParticleEmitterTest, AStopEndsAFarMove)
+{
+    rvTest::StopGuard guard;
+    static int s_nAsked = 0;
+    s_nAsked = 0;
+    rvStop::pfnLoadingCheck = []() { return ++s_nAsked >= 2; };
+    auto e = NewEmitter();
+    e->_nEnd = 1 << 30;
+    e->_fLifeTimeMin = e->_fLifeTimeMax = 300.0f;
+    e->SetState(State_EffectStarted);
+    const rvSimulationTicks::Plan plan = e->AdvanceTo(200.0f);
+    EXPECT_TRUE(plan.bStopped);
+    EXPECT_EQ(plan.Count(), 2 * rvSimulationTicks::kStopCheckTicks);
+    EXPECT_EQ(e->_nTick, plan.nEnd);
+}
+
+// The seed of each item: a named item of the top-level timeline draws the numbers of its name (as
+// it always has: the demo's are all such), any other item numbers of its own place. Two unnamed
+// emitters, a second item of one name, and one nested timeline played by two items all differ.
+TEST_F(ParticleEmitterTest, EachItemDrawsNumbersOfItsOwnPlace)
+{
+    fxDescriptor* d = fxParticleEmitter::RegisterAttributes();
+    fxSequence::RegisterAttributes();
+    rvSequence seq(false);
+    const auto add = [d](rvSequence& s, const char* pszName)
+    {
+        auto* e = static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(d));
+        if (pszName) e->_sName = pszName;
+        e->_nEnd = 600;
+        e->_nInitialCount = 20;
+        s.AddEffect(e);
+        return e;
+    };
+    fxParticleEmitter* pNamed = add(seq, "Sparks");
+    fxParticleEmitter* pUnnamed = add(seq, nullptr);
+    fxParticleEmitter* pUnnamed2 = add(seq, nullptr);
+    fxParticleEmitter* pSecond = add(seq, "Sparks");
+    // Two items playing one nested timeline, its items in each as a load of its file leaves them.
+    auto* pPartA = static_cast<fxSequence*>(fxSequence::Create(fxSequence::GetDescriptor()));
+    auto* pPartB = static_cast<fxSequence*>(fxSequence::Create(fxSequence::GetDescriptor()));
+    seq.AddEffect(pPartA);
+    seq.AddEffect(pPartB);
+    pPartA->_Sequence._pParentEffect = pPartA;
+    pPartB->_Sequence._pParentEffect = pPartB;
+    fxParticleEmitter* pInA = add(pPartA->_Sequence, "Sparks");
+    fxParticleEmitter* pInB = add(pPartB->_Sequence, "Sparks");
+    const struct
+    {
+        const char* what;
+        fxParticleEmitter* e;
+    } rows[] = {
+        {"named, top level", pNamed},   {"unnamed", pUnnamed}, {"unnamed, the second", pUnnamed2},
+        {"a second of a name", pSecond}, {"in a nested timeline", pInA}, {"the same, played again", pInB},
+    };
+    std::vector<std::vector<float>> aParticles;
+    std::vector<uint32_t> aSeeds;
+    for (const auto& r : rows)
+    {
+        Frame(*r.e, 0.1f);
+        aParticles.push_back(ParticlesOf(*r.e));
+        aSeeds.push_back(r.e->_nSeed);
+        ASSERT_EQ(r.e->_aParticles.size(), 20u + 25u) << r.what;
+    }
+    // The names' own seeds (FNV-1a of the name) where they are kept: the first of a name at the top.
+    EXPECT_EQ(aSeeds[0], 0x0285387bu);
+    EXPECT_EQ(aSeeds[0], rvSeedOfName("Sparks"));
+    EXPECT_EQ(aSeeds[1], rvSeedOfName("fxParticleEmitter"));
+    for (size_t i = 0; i < aSeeds.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+        {
+            EXPECT_NE(aSeeds[i], aSeeds[j]) << rows[i].what << " / " << rows[j].what;
+            EXPECT_NE(aParticles[i], aParticles[j]) << rows[i].what << " / " << rows[j].what;
+        }
+    for (const auto& r : rows)
+        r.e->SetState(State_DemoStoped);
 }
