@@ -157,12 +157,6 @@ public:
     // The ticks a run may afford at a cost a tick (with kTickCost), from the budget left.
     static long Affordable(double fCost);
 
-    // The plan of the clock before the budget: ten minutes at most for one that never forgets,
-    // left to the simulations that do not run through Run(fTime, steps) yet.
-    static constexpr long kMaxTicks = 600 * kPerSecond;
-    void SetMaxTicks(long nMax) { _nMaxTicks = nMax < kMaxTicks ? nMax : kMaxTicks; }
-    Plan To(double fTime);
-
 private:
     struct Snapshot
     {
@@ -174,7 +168,6 @@ private:
     const Snapshot* Nearest(long nTarget, long nAfter) const;
 
     long _nMemory;
-    long _nMaxTicks = kMaxTicks;
     long _nDone = 0;
     long _nExactAt = 0; // the state is that of a run from the start from this tick on
     bool _bStarted = false;

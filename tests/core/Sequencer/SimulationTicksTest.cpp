@@ -182,7 +182,7 @@ TEST(SimulationTicks, AFarMoveRunsWhatTheBudgetAffordsFromAStateItCanHave)
         {"never forgets, costly, 60 s", 0, 1e5, 60.0, rvSimulationTicks::Plan::kAfresh, false},
         {"forgets, 1e7 s", 120, 1.0, 1e7, rvSimulationTicks::Plan::kRestart, true},
         {"forgets, a life past the budget", nLong, 1e3, 1e7, rvSimulationTicks::Plan::kAfresh, false},
-        {"a cost that is not a number", 0, std::nan(""), 10.0, rvSimulationTicks::Plan::kAfresh, false},
+        {"a cost that is not a number", 0, std::nan(""), 100.0, rvSimulationTicks::Plan::kAfresh, false},
     };
     for (const Case& c : cases)
     {

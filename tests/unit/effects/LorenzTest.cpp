@@ -208,7 +208,7 @@ TEST_F(LorenzTest, OneEulerStepAndTheDrawingTransformAlsoUnderFadeOut)
         l->_vPos = glm::vec2(10.0f, 5.0f);
         l->_vSize = glm::vec2(2.0f, 0.5f);
         l->SetState(State_EffectStarted);
-        l->_Ticks.To(k.time - dt); // the ticks before the frame's own, as run
+        l->_Ticks.Run(k.time - dt, []() {}, [](long) {}); // the ticks before the frame's own, as run
         fxLorenz::Dot d{};
         d._Point = vector_display_point(1, 1, 1, 1, 1, 1, 0, 0.2f);
         d._fThicknessBlend = 1.0f;
