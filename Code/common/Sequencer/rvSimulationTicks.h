@@ -51,6 +51,11 @@ template <class T> class rvSnapshotOf : public rvSimulationSnapshot
 public:
     explicit rvSnapshotOf(T value) : state(std::move(value)) {}
     T state;
+    // The value of a snapshot its simulation made as an rvSnapshotOf<T>.
+    static const T& Of(const rvSimulationSnapshot& snapshot)
+    {
+        return static_cast<const rvSnapshotOf<T>&>(snapshot).state;
+    }
 };
 
 class rvSimulationTicks

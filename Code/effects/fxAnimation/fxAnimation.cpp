@@ -251,7 +251,7 @@ void fxAnimation::PlayClips()
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     {
-        const ClipState& state = static_cast<const rvSnapshotOf<ClipState>&>(s).state;
+        const ClipState& state = rvSnapshotOf<ClipState>::Of(s);
         _nAnimation = state.nAnimation;
         _nRepeatCount = state.nRepeatCount;
         _fAnimTime = state.fAnimTime;

@@ -210,7 +210,7 @@ void fxBBC::AdvanceTo(float fTime)
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     {
-        const RayState& state = static_cast<const rvSnapshotOf<RayState>&>(s).state;
+        const RayState& state = rvSnapshotOf<RayState>::Of(s);
         _nPhase = state.nPhase;
         _fLength = state.fLength;
         _fShrink = state.fShrink;

@@ -404,7 +404,7 @@ void fxBackCircuit::Render()
     };
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
     {
-        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        const State& state = rvSnapshotOf<State>::Of(snapshot);
         _vElectrons = state.aElectrons;
         _vUVScroll = state.vUVScroll;
         _vPixelScroll = state.vPixelScroll;

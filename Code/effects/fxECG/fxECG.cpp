@@ -147,7 +147,7 @@ void fxECG::Trace()
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     {
-        const TraceState& state = static_cast<const rvSnapshotOf<TraceState>&>(s).state;
+        const TraceState& state = rvSnapshotOf<TraceState>::Of(s);
         _HeartBeat._fBeatTime = state.fBeatTime;
         _HeartBeat._aSamples = state.aSamples;
     };

@@ -204,7 +204,7 @@ void fxLorenz::Render()
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
     {
         // Assigned into the dots' room, whose size Init set as their limit.
-        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        const State& state = rvSnapshotOf<State>::Of(snapshot);
         _aDots.assign(state.aDots.begin(), state.aDots.end());
         _Random = state.random;
         _nSpawned = state.nSpawned;

@@ -170,7 +170,7 @@ rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
             return std::shared_ptr<const rvSimulationSnapshot>(std::move(p));
         };
     steps.restore = [this](const rvSimulationSnapshot& s)
-    { RestoreCarried(static_cast<const rvSnapshotOf<Carried>&>(s).state); };
+    { RestoreCarried(rvSnapshotOf<Carried>::Of(s)); };
     steps.name = [this]() { return "fxParticleEmitter " + rvQuoted(_sName); };
     return _Ticks.Run(fTime, steps);
 }

@@ -154,7 +154,7 @@ void fxSea::Render()
     };
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
     {
-        const State& state = static_cast<const rvSnapshotOf<State>&>(snapshot).state;
+        const State& state = rvSnapshotOf<State>::Of(snapshot);
         _aWaves = state.aWaves;
         _nRandomState = state.nRandomState;
     };

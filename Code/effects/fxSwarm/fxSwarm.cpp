@@ -131,7 +131,7 @@ void fxSwarm::Render()
         return std::make_shared<const rvSnapshotOf<Flock>>(Flock{_aBoids, _nRandomState, _fExamined});
     };
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    { TakeFlock(static_cast<const rvSnapshotOf<Flock>&>(snapshot).state); };
+    { TakeFlock(rvSnapshotOf<Flock>::Of(snapshot)); };
     steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
     _Ticks.Run(_fTime, steps);
     Draw();

@@ -463,7 +463,7 @@ double fxTunnelPattern3d::TravelAt(float t)
         return std::make_shared<rvSnapshotOf<double>>(_dTravelTicks);
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
-    { _dTravelTicks = static_cast<const rvSnapshotOf<double>&>(s).state; };
+    { _dTravelTicks = rvSnapshotOf<double>::Of(s); };
     steps.name = [this]() { return "fxTunnelPattern3d " + rvQuoted(_sName); };
     _Run = _Ticks.Run(t > 0.0f ? double(t) : 0.0, steps);
     if (_adFrameTicks.empty())

@@ -66,7 +66,7 @@ void nanoSVGScene::TurnParts()
         return std::make_shared<rvSnapshotOf<std::vector<PartTurn>>>(Turns());
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
-    { SetTurns(static_cast<const rvSnapshotOf<std::vector<PartTurn>>&>(s).state); };
+    { SetTurns(rvSnapshotOf<std::vector<PartTurn>>::Of(s)); };
     steps.name = [this]() { return "nanoSVGScene " + rvQuoted(_sName); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }

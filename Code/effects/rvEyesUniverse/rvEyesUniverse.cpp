@@ -93,7 +93,7 @@ void rvEyesUniverse::Travel()
         return std::make_shared<rvSnapshotOf<Travels>>(_Travel);
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
-    { _Travel = static_cast<const rvSnapshotOf<Travels>&>(s).state; };
+    { _Travel = rvSnapshotOf<Travels>::Of(s); };
     steps.name = [this]() { return "rvEyesUniverse " + rvQuoted(_sName); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }

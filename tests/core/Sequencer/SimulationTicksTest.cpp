@@ -89,7 +89,7 @@ struct Mixer
             };
             steps.restore = [this](const rvSimulationSnapshot& s)
             {
-                nState = static_cast<const rvSnapshotOf<uint64_t>&>(s).state;
+                nState = rvSnapshotOf<uint64_t>::Of(s);
                 ++nRestored;
             };
         }
