@@ -17,10 +17,12 @@
 // GLTFOverlappingViews/N: one model drawing a 1.2 MB buffer through N views, view k from byte 120 k
 // to its end: "gl_MB" (the buffer once), "refused" (primitives past the model's bound: none).
 // GLTFDataUri/T: a model whose buffer is a base64 data URI of T MB of text: "loaded" (1, or 0 when
-// it holds more than a data URI may: 64 MB) and the peak resident size of the load.
+// it holds more than a data URI may: 64 MB), the peak resident size of the load, and "unheard_ms":
+// the longest it runs without looking for a stop (Escape's longest wait).
 // Run each alone for its peak: --benchmark_filter=GLTFManyModelsOneFile/200 and so on.
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
+#include "StopGuard.h"
 #include "TestSupport.h"
 #include "gltf/rvGLTFBuffers.h"
 #include "gltf/rvGLTFModel.h"
@@ -32,6 +34,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,12 @@
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
 // A line of /proc/self/status ("VmHWM") in MB, or -1.
 double StatusMegabytes(const char* pszField)
 {
@@ -215,6 +224,25 @@ void BM_GLTFDataUri(benchmark::State& state)
     }
     state.counters["loaded"] = loaded;
     state.counters["peak_MB"] = StatusMegabytes("VmHWM");
+    // The longest the load runs without looking for a stop (from its start to its first look, between
+    // two, from its last to its end): how long Escape may wait while it reads.
+    rvTest::StopGuard guard;
+    rvStop::Reset();
+    static Clock::time_point s_lastLook;
+    static double s_fLongest;
+    s_lastLook = Clock::now();
+    s_fLongest = 0.0;
+    rvStop::pfnLoadingCheck = []
+    {
+        const Clock::time_point now = Clock::now();
+        s_fLongest = std::max(s_fLongest, Milliseconds(now - s_lastLook));
+        s_lastLook = now;
+        return false;
+    };
+    rvGLTFModel model;
+    model._bUpload = false;
+    model.Load(rvDataPath("Data/u.gltf"));
+    state.counters["unheard_ms"] = std::max(s_fLongest, Milliseconds(Clock::now() - s_lastLook));
 }
 BENCHMARK(BM_GLTFDataUri)->Arg(150)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

@@ -48,8 +48,9 @@ foreach(src ${MORVANE_FUZZ_TARGETS})
       # Each input: 60 s, and the process 2 GiB resident (the window, the archive, six items).
       add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} -timeout=60 -rss_limit_mb=2048 ${inputs}
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-      # Minutes under the sanitizers (155-282 s seen at -j8 on eight cores): room for a slower machine.
-      set_tests_properties(fuzz.${name} PROPERTIES LABELS gl TIMEOUT 900)
+      # Minutes under the sanitizers (155-282 s seen at -j8 on eight cores): room for a slower
+      # machine, and started among the first (COST).
+      set_tests_properties(fuzz.${name} PROPERTIES LABELS gl TIMEOUT 900 COST 150)
     else()
       add_test(NAME fuzz.${name} COMMAND fuzz_replay_${name} -timeout=30 -rss_limit_mb=2048 ${inputs}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

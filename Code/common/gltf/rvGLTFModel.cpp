@@ -6,6 +6,7 @@
 #include "Factory/rvJson.h"
 #include "rvBesidePath.h"
 #include "rvDataPath.h"
+#include "rvEscape.h"
 #include "rvGLTFAccessor.h"
 #include "rvGLTFUri.h"
 #include "rvMessage.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,7 +71,33 @@ struct ModelFile
     std::string dir;
     std::shared_ptr<const rvGLTFBytes> pChunk;
     uint64_t nMaxDataUriBytes = kGLTFMaxDataUriBytes;
+    // The data URIs taken out of the JSON before it was parsed (rvGLTFCutDataUris), or null.
+    const rvGLTFCutJson* pCut = nullptr;
 };
+
+// The characters of a string the model's JSON holds, a data URI taken out of it before the parse
+// included (empty for a value that is not a string): a view into the JSON or the text as read.
+std::string_view UriOf(const Json::Value& uri, const ModelFile& file)
+{
+    if (!uri.isString()) return std::string_view();
+    if (file.pCut)
+    {
+        // The parser counts its offsets from the text after a byte order mark.
+        const size_t nBase = file.pCut->sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const auto cut = file.pCut->uris.find(nBase + size_t(uri.getOffsetStart()));
+        if (cut != file.pCut->uris.end()) return cut->second;
+    }
+    const char* pszBegin = nullptr;
+    const char* pszEnd = nullptr;
+    uri.getString(&pszBegin, &pszEnd);
+    return std::string_view(pszBegin, size_t(pszEnd - pszBegin));
+}
+
+// A URI quoted for a message (rvQuoted keeps at most kMaxQuotedBytes of it).
+std::string QuotedUri(std::string_view uri)
+{
+    return rvQuoted(std::string(uri.substr(0, 4 * kMaxQuotedBytes)));
+}
 
 // Why a load ends without a fault of its file.
 const char* const kStoppedWhy = "was not loaded: a stop was asked for";
@@ -206,8 +234,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
     const Json::Value& buffers = Member(root, "buffers");
     for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
     {
-        const Json::Value& uri = Member(buffers[i], "uri");
-        const std::string sUri = uri.isString() ? uri.asString() : std::string();
+        const std::string_view sUri = UriOf(Member(buffers[i], "uri"), file);
         BufferRead& read = aBuffers.emplace_back();
         std::string why;
         // A binary model's buffer without a URI is its own chunk.
@@ -215,7 +242,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
         if (sUri.empty() && !bBinary)
             return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
         const std::string sPlace =
-            bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + rvQuoted(sUri);
+            bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + QuotedUri(sUri);
         if (bChunk)
             read.pBytes = file.pChunk;
         else if (rvGLTFUriScheme(sUri) == "data")
@@ -229,7 +256,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
         }
         else
         {
-            const rvBesidePath beside = UriBeside(model, sUri, &why);
+            const rvBesidePath beside = UriBeside(model, std::string(sUri), &why);
             if (why.empty()) read.pBytes = FileBytes(beside.path);
             if (read.pBytes && !read.pBytes->bUsable) why = read.pBytes->sWhy;
         }
@@ -253,25 +280,26 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
 
     const Json::Value& images = Member(root, "images");
     // Many images may name one URI: it is looked up and its file opened once.
-    std::unordered_map<std::string, std::string> byUri; // why
+    std::unordered_map<std::string_view, std::string> byUri; // why
     for (Json::ArrayIndex i = 0; images.isArray() && i < images.size(); ++i)
     {
-        const Json::Value& uri = Member(images[i], "uri");
-        if (!uri.isString() || !Member(images[i], "bufferView").isNull()) continue;
+        const Json::Value& value = Member(images[i], "uri");
+        if (!value.isString() || !Member(images[i], "bufferView").isNull()) continue;
+        const std::string_view uri = UriOf(value, file);
         std::string why;
-        const auto known = byUri.find(uri.asString());
+        const auto known = byUri.find(uri);
         if (known != byUri.end())
             why = known->second;
-        else if (rvGLTFUriScheme(uri.asString()) == "data")
+        else if (rvGLTFUriScheme(uri) == "data")
         {
             std::vector<unsigned char> bytes;
             bool bStopped = false;
-            rvGLTFDataUriBytes(uri.asString(), &bytes, &why, file.nMaxDataUriBytes, &bStopped);
+            rvGLTFDataUriBytes(uri, &bytes, &why, file.nMaxDataUriBytes, &bStopped);
             if (bStopped) return kStoppedWhy;
         }
         else
         {
-            const rvBesidePath beside = UriBeside(model, uri.asString(), &why);
+            const rvBesidePath beside = UriBeside(model, std::string(uri), &why);
             uint64_t nSize = 0;
             FILE* pFile = why.empty()
                               ? rvOpenRegularFile(beside.path.DiskPath(), kMaxDiskFileBytes, &nSize, &why)
@@ -281,8 +309,8 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
             else if (why.empty())
                 why = "cannot be read";
         }
-        if (known == byUri.end()) byUri.emplace(uri.asString(), why);
-        if (!why.empty()) aImageWhy.emplace_back(int(i), rvQuoted(uri.asString()) + " " + why);
+        if (known == byUri.end()) byUri.emplace(uri, why);
+        if (!why.empty()) aImageWhy.emplace_back(int(i), QuotedUri(uri) + " " + why);
     }
     return std::string();
 }
@@ -519,22 +547,45 @@ std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes
     const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
     std::string sJson, why;
     if (bBinary)
+    {
         why = BinaryJson(bytes, &sJson);
-    else
-        sJson.assign(bytes.begin(), bytes.end());
-    if (why.empty() && bBinary) why = BinaryChunk(bytes, file.sKey, &file.pChunk);
-    std::vector<unsigned char>().swap(bytes);
-    if (!why.empty()) return why;
+        if (why.empty()) why = BinaryChunk(bytes, file.sKey, &file.pChunk);
+        std::vector<unsigned char>().swap(bytes);
+        if (!why.empty()) return why;
+    }
+    // The long data URIs are read from the text as read, the rest parsed without them; a text that
+    // does not parse is parsed as read, for the place of its fault as the file has it.
+    const std::string_view whole =
+        bBinary ? std::string_view(sJson) : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    rvGLTFCutJson cut;
+    if (!rvGLTFCutDataUris(whole, &cut)) return kStoppedWhy;
+    if (cut.uris.empty() && !bBinary)
+    {
+        sJson.assign(whole);
+        std::vector<unsigned char>().swap(bytes);
+    }
+    const std::string& sParsedJson = cut.uris.empty() ? sJson : cut.sText;
+    file.pCut = cut.uris.empty() ? nullptr : &cut;
     Json::Value root;
-    if (!rvJson::ParseString(sJson, &root, &why)) return "is not a glTF model: " + why;
+    if (!rvJson::ParseString(sParsedJson, &root, &why))
+    {
+        if (file.pCut) rvJson::ParseString(std::string(whole), &root, &why);
+        return "is not a glTF model: " + why;
+    }
     why = CheckModelJson(root, file, bBinary, aBuffers, aImageWhy, aBadModes);
+    file.pCut = nullptr;
     if (!why.empty()) return why;
+    // The text as read goes once the URIs taken out of it are read.
+    std::vector<unsigned char>().swap(bytes);
+    if (!cut.uris.empty()) std::string().swap(sJson);
+    cut.uris.clear();
     // What the parser reads: the JSON as checked, what it would refuse the model for though the
     // reader reads it taken out (rvGLTFAccessors::TakeApart), its buffers and images as ParserJson
     // leaves them.
-    DropBadReferences(root, sJson, aDropped);
-    accessors.TakeApart(root, sJson);
+    DropBadReferences(root, sParsedJson, aDropped);
+    accessors.TakeApart(root, sParsedJson);
     std::string().swap(sJson);
+    std::string().swap(cut.sText);
     const std::string sParsed = ParserJson(root);
     if (sParsed.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     // Resolve reads the accessors' and buffer views' numbers as the file writes them: the rest goes.

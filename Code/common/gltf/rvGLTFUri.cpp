@@ -51,13 +51,13 @@ size_t rvGLTFDecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* p
     return std::string::npos;
 }
 
-std::string rvGLTFUriScheme(const std::string& uri)
+std::string rvGLTFUriScheme(std::string_view uri)
 {
     if (uri.empty() || !std::isalpha(static_cast<unsigned char>(uri[0]))) return std::string();
     for (size_t i = 1; i < uri.size(); ++i)
     {
         const char c = uri[i];
-        if (c == ':') return Lower(uri.substr(0, i));
+        if (c == ':') return Lower(std::string(uri.substr(0, i)));
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') break;
     }
     return std::string();
@@ -74,7 +74,7 @@ namespace
 // put(c, n) with its place n among them (put returns false to end the walk); a stop is looked at
 // after each step of kGLTFDataUriStep bytes. Returns the byte of the first "%" that starts no
 // escape, or npos; *pbStopped tells a walk a stop ended.
-template <class Put> size_t WalkData(const std::string& uri, size_t nFrom, bool* pbStopped, Put put)
+template <class Put> size_t WalkData(std::string_view uri, size_t nFrom, bool* pbStopped, Put put)
 {
     *pbStopped = false;
     size_t nNextLook = nFrom + kGLTFDataUriStep, n = 0;
@@ -104,7 +104,7 @@ template <class Put> size_t WalkData(const std::string& uri, size_t nFrom, bool*
 }
 } // namespace
 
-bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pBytes, std::string* psWhy,
+bool rvGLTFDataUriBytes(std::string_view uri, std::vector<unsigned char>* pBytes, std::string* psWhy,
                         uint64_t nMaxBytes, bool* pbStopped)
 {
     pBytes->clear();
@@ -124,7 +124,7 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
         *psWhy = "is a data URI with no \",\" before its data";
         return false;
     }
-    const std::string sHeader = Lower(uri.substr(5, nComma - 5));
+    const std::string sHeader = Lower(std::string(uri.substr(5, nComma - 5)));
     const bool bBase64 = sHeader.size() >= 7 && sHeader.compare(sHeader.size() - 7, 7, ";base64") == 0;
     // First its escapes are checked and its characters counted, the last two kept (the padding):
     // what it holds is known, and bounded, before anything is held.
@@ -141,7 +141,7 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
     if (bStopped) return stopped();
     if (nBad != std::string::npos)
     {
-        *psWhy = "has a bad percent escape " + rvQuoted(uri.substr(nBad, 3)) +
+        *psWhy = "has a bad percent escape " + rvQuoted(std::string(uri.substr(nBad, 3))) +
                  " (a \"%\" is followed by two hex digits)";
         return false;
     }
@@ -209,5 +209,60 @@ bool rvGLTFDataUriBytes(const std::string& uri, std::vector<unsigned char>* pByt
     }
     if (nLeft >= 2) pBytes->push_back((unsigned char)(nBits >> (nLeft == 2 ? 4 : 10)));
     if (nLeft == 3) pBytes->push_back((unsigned char)(nBits >> 2));
+    return true;
+}
+
+bool rvGLTFCutDataUris(std::string_view text, rvGLTFCutJson* pCut, size_t nLongerThan)
+{
+    pCut->sText.clear();
+    pCut->uris.clear();
+    const auto stopped = [&]
+    {
+        pCut->sText.clear();
+        pCut->uris.clear();
+        return false;
+    };
+    size_t nCopied = 0, nNextLook = kGLTFDataUriStep;
+    // Outside a string a JSON text holds no quote: each one found there opens a string, and the
+    // first quote after it with an even count of "\" before it closes it.
+    for (size_t nOpen = text.find('"'); nOpen != std::string_view::npos;)
+    {
+        size_t nClose = nOpen + 1;
+        for (;; ++nClose)
+        {
+            nClose = text.find('"', nClose);
+            if (nClose == std::string_view::npos) break;
+            size_t nBackslashes = 0;
+            while (text[nClose - 1 - nBackslashes] == '\\') ++nBackslashes;
+            if (nBackslashes % 2 == 0) break;
+        }
+        if (nClose == std::string_view::npos) break; // a text cut short: the parser says where
+        const std::string_view s = text.substr(nOpen + 1, nClose - nOpen - 1);
+        bool bCut = s.size() >= nLongerThan && s.compare(0, 5, "data:") == 0;
+        for (size_t i = 0; bCut && i < s.size(); ++i)
+        {
+            if (nOpen + 1 + i >= nNextLook)
+            {
+                if (rvStop::Requested()) return stopped();
+                nNextLook += kGLTFDataUriStep;
+            }
+            const char c = s[i];
+            bCut = c >= 0x20 && c <= 0x7e && c != '\\';
+        }
+        if (bCut)
+        {
+            pCut->sText.append(text, nCopied, nOpen - nCopied);
+            pCut->uris.emplace(pCut->sText.size(), s);
+            pCut->sText += "\"data:,\"";
+            nCopied = nClose + 1;
+        }
+        if (nClose >= nNextLook)
+        {
+            if (rvStop::Requested()) return stopped();
+            nNextLook = nClose + kGLTFDataUriStep;
+        }
+        nOpen = text.find('"', nClose + 1);
+    }
+    if (!pCut->uris.empty()) pCut->sText.append(text, nCopied, std::string_view::npos);
     return true;
 }

@@ -660,6 +660,6 @@ TEST_F(ParticleEmitterTest, EachItemDrawsNumbersOfItsOwnPlace)
             EXPECT_NE(aSeeds[i], aSeeds[j]) << rows[i].what << " / " << rows[j].what;
             EXPECT_NE(aParticles[i], aParticles[j]) << rows[i].what << " / " << rows[j].what;
         }
-    for (const auto& r : rows)
-        r.e->SetState(State_DemoStoped);
+    // The timeline takes down what it holds, the nested timelines' items with them.
+    seq.Clear();
 }

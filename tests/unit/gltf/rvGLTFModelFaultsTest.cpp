@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -831,6 +833,80 @@ TEST(GLTFModel, DataUrisPastTheirBoundAreNamed)
     EXPECT_EQ(rvGLTFModel::kMaxDataUriBytes, uint64_t(64) << 20);
 }
 
+// A long data URI is taken out of the JSON before the parse and read from the text as read; a
+// string with an escape, a byte past ASCII, a short one or one that is no data URI stays. Quotes
+// inside strings, escaped or after an escaped "\", do not end them.
+TEST(GLTFModel, LongDataUrisAreTakenOutOfTheJsonBeforeItIsParsed)
+{
+    const std::string data = "data:application/octet-stream;base64," + std::string(kGLTFCutUriBytes, 'A');
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string parsed; // empty: nothing taken out
+        std::vector<std::string_view> uris;
+    } cases[] = {
+        {"a long data URI", "{\"u\":\"" + data + "\"}", "{\"u\":\"data:,\"}", {data}},
+        {"two, after a quote escaped", "[\"say \\\"data:\",\"" + data + "\",\"" + data + "\"]",
+         "[\"say \\\"data:\",\"data:,\",\"data:,\"]", {data, data}},
+        {"after an escaped backslash", "[\"a\\\\\",\"" + data + "\"]", "[\"a\\\\\",\"data:,\"]", {data}},
+        {"one byte short", "[\"" + data.substr(0, kGLTFCutUriBytes - 1) + "\"]", "", {}},
+        {"with an escape", "[\"" + data + "\\/\"]", "", {}},
+        {"with a byte past ASCII", "[\"" + data + "\xc3\xa9\"]", "", {}},
+        {"not a data URI", "[\"x" + data + "\"]", "", {}},
+        {"inside a string cut short", "[\"" + data, "", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rvGLTFCutJson cut;
+        ASSERT_TRUE(rvGLTFCutDataUris(c.text, &cut));
+        EXPECT_EQ(cut.sText, c.parsed);
+        std::vector<std::pair<size_t, std::string_view>> uris(cut.uris.begin(), cut.uris.end());
+        std::sort(uris.begin(), uris.end());
+        ASSERT_EQ(uris.size(), c.uris.size());
+        for (size_t i = 0; i < uris.size(); ++i)
+        {
+            EXPECT_EQ(cut.sText.compare(uris[i].first, 8, "\"data:,\""), 0) << uris[i].first;
+            EXPECT_EQ(uris[i].second, c.uris[i]);
+            // A view into the text as read, not a copy.
+            EXPECT_GE(uris[i].second.data(), c.text.data());
+            EXPECT_LE(uris[i].second.data() + uris[i].second.size(), c.text.data() + c.text.size());
+        }
+    }
+}
+
+// A model whose buffer is such a URI reads its bytes from it, a text led by a byte order mark too;
+// a fault of the JSON after it is named where the file has it.
+TEST(GLTFModel, AModelReadsItsLongDataUriFromTheTextAsRead)
+{
+    std::string bin = Buffer();
+    bin.resize(kGLTFCutUriBytes, '\x17');
+    Json::Value root = BaseModel();
+    root["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+    root["buffers"][0]["byteLength"] = Json::UInt64(bin.size());
+    const std::string text = Json::FastWriter().write(root);
+    rvTest::TempWorkDir dir;
+    for (const std::string& lead : {std::string(), std::string("\xEF\xBB\xBF")})
+    {
+        SCOPED_TRACE(lead.empty() ? "no mark" : "a byte order mark");
+        dir.WriteFile("Data/big.gltf", lead + text);
+        rvGLTFModel model;
+        model._bUpload = false;
+        ASSERT_TRUE(model.Load("Data/big.gltf")) << model._sError;
+        const auto got = model.BufferBytes(0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.first), got.second), bin);
+    }
+    // A stray "]" after the last "}" of the one line the writer writes.
+    const size_t nEnd = text.rfind('}');
+    dir.WriteFile("Data/bad.gltf", text.substr(0, nEnd + 1) + "]");
+    rvGLTFModel model;
+    model._bUpload = false;
+    EXPECT_FALSE(model.Load("Data/bad.gltf"));
+    EXPECT_NE(model._sError.find("line 1, column " + std::to_string(nEnd + 2) + ":"), std::string::npos)
+        << model._sError;
+}
+
 namespace
 {
 int s_nLooks = 0;
@@ -841,11 +917,12 @@ bool CountingLook()
 }
 } // namespace
 
-// A data URI is decoded in steps that hear a stop: one of 3 MB (4 MB of base64 text) is looked at
-// between its steps of 1 MB, three times as it is counted and three as it is decoded, so a load left
-// alone asks eight times (twice more: before its mesh and its second primitive); one stopped at the second
-// ask ends there, nothing held, the model unloaded and nothing said (no fault of the file); the next load
-// reads it whole.
+// A data URI is read in steps that hear a stop: one of 3 MB (4 MB of base64 text) is looked at
+// between its steps of 1 MB, four times as it is taken out of the JSON, three as it is counted and
+// three as it is decoded, so a load left alone asks twelve times (twice more: before its mesh and its
+// second primitive); one stopped at the second ask (taking it out) or the sixth (counting) ends there,
+// nothing held, the model unloaded and nothing said (no fault of the file); the next load reads it
+// whole.
 TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
 {
     rvTest::StopGuard guard;
@@ -858,7 +935,7 @@ TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
     dir.WriteFile("Data/big.gltf", Json::FastWriter().write(root));
     rvStop::Reset();
     rvStop::pfnLoadingCheck = &CountingLook;
-    for (int nStopAt : {2, 0})
+    for (int nStopAt : {2, 6, 0})
     {
         SCOPED_TRACE(testing::Message() << "stop at " << nStopAt);
         s_nLooks = 0;
@@ -877,7 +954,7 @@ TEST(GLTFModel, AStopAskedWhileADataUriIsDecodedEndsIt)
             EXPECT_FALSE(model._bLoaded);
             continue;
         }
-        EXPECT_EQ(s_nLooks, 3 + 3 + 2);
+        EXPECT_EQ(s_nLooks, 4 + 3 + 3 + 2);
         const auto got = model.BufferBytes(0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.first), got.second), bin);
     }
