@@ -660,6 +660,9 @@ TEST_F(ParticleEmitterTest, EachItemDrawsNumbersOfItsOwnPlace)
             EXPECT_NE(aSeeds[i], aSeeds[j]) << rows[i].what << " / " << rows[j].what;
             EXPECT_NE(aParticles[i], aParticles[j]) << rows[i].what << " / " << rows[j].what;
         }
-    // The timeline takes down what it holds, the nested timelines' items with them.
+    // The nested timelines were never started (their items were put there by hand): each lets its
+    // own go, then the timeline takes down what it holds.
+    pPartA->_Sequence.Clear();
+    pPartB->_Sequence.Clear();
     seq.Clear();
 }
