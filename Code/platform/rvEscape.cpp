@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace
 {
 // The code point of the UTF-8 character of n bytes (2 to 4, checked) at byte i of s.
-unsigned CodePoint(const std::string& s, size_t i, size_t n)
+unsigned CodePoint(std::string_view s, size_t i, size_t n)
 {
     unsigned cp = static_cast<unsigned char>(s[i]) & (0x7Fu >> n);
     for (size_t k = 1; k < n; ++k)
@@ -90,7 +91,7 @@ bool IsEscapedCodePoint(unsigned cp)
 
 // Appends the character at byte i of s as a message shows it (bQuoted: inside quotes rvQuoted
 // adds, a quote and a backslash escaped) and returns its length in bytes.
-size_t AppendShown(std::string& out, const std::string& s, size_t i, bool bQuoted)
+size_t AppendShown(std::string& out, std::string_view s, size_t i, bool bQuoted)
 {
     static const char kHex[] = "0123456789abcdef";
     // \u and four hex digits, as JSON writes a character; one past U+FFFF as its UTF-16 pair.
@@ -108,7 +109,7 @@ size_t AppendShown(std::string& out, const std::string& s, size_t i, bool bQuote
     if (n > 1 && IsEscapedCodePoint(CodePoint(s, i, n)))
         escape(CodePoint(s, i, n));
     else if (n > 1)
-        out.append(s, i, n);
+        out.append(s.substr(i, n));
     else if (n == 0)
         out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
     else if (bQuoted && (c == '"' || c == '\\'))
@@ -127,7 +128,7 @@ size_t AppendShown(std::string& out, const std::string& s, size_t i, bool bQuote
 }
 } // namespace
 
-std::string rvQuoted(const std::string& s)
+std::string rvQuoted(std::string_view s)
 {
     std::string out = "\"";
     for (size_t i = 0; i < s.size();)
@@ -138,7 +139,7 @@ std::string rvQuoted(const std::string& s)
     return out + '"';
 }
 
-std::string rvEscaped(const std::string& text)
+std::string rvEscaped(std::string_view text)
 {
     std::string out;
     for (size_t i = 0; i < text.size();)

@@ -3,6 +3,7 @@
 // nothing in them that a terminal obeys or that shows as nothing.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // A name or value read from a file, as a message shows it: between double quotes, as JSON writes
 // a string, so that it reads whole and as the file holds it ("Ring\u0000x", not "Ring").
@@ -25,7 +26,7 @@
 // kMaxQuotedBytes is cut after a character or escape past that many bytes and ends in "..." without the
 // closing quote.
 constexpr size_t kMaxQuotedBytes = 200;
-std::string rvQuoted(const std::string& s);
+std::string rvQuoted(std::string_view s);
 // A text that repeats what a file holds without quotes of its own (a JSON value written whole, a
 // parser's reason naming a token) as a message shows it: escaped as rvQuoted escapes, except the
 // quote and the backslash (a JSON text's own escapes stay as they are). One that shows longer
@@ -33,4 +34,4 @@ std::string rvQuoted(const std::string& s);
 // that many bytes, and ends in "...": a parser's reason that repeats a whole data URI keeps its
 // line short.
 constexpr size_t kMaxEscapedBytes = 400;
-std::string rvEscaped(const std::string& text);
+std::string rvEscaped(std::string_view text);

@@ -1,6 +1,6 @@
 #include "rvUtf8.h"
 
-size_t rvUtf8Length(const std::string& s, size_t i, const char** ppszFault)
+size_t rvUtf8Length(std::string_view s, size_t i, const char** ppszFault)
 {
     auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
     auto fault = [&](const char* pszWhy) -> size_t

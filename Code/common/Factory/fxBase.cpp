@@ -476,6 +476,11 @@ std::string fxBase::LoadLabel(const std::string& sWhere) const
            (_pDescriptor ? _pDescriptor->_sClassName : std::string()) + ")";
 }
 
+std::string fxBase::ClassAndName() const
+{
+    return (_pDescriptor ? _pDescriptor->_sClassName : std::string("effect")) + " " + rvQuoted(_sName);
+}
+
 void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere)
 {
     if (!properties.isNull() && !properties.isObject())

@@ -168,6 +168,8 @@ public:
     void LoadDrivers(const Json::Value& properties, const std::string& sWhere = std::string());
     // sWhere (or "effect"), then the effect's name and class: `timeline "x.seq": item 3 ("Ring", fxCircle)`.
     std::string LoadLabel(const std::string& sWhere) const;
+    // The effect as a message names it: its class, then its name quoted (`fxSwarm "Swarm"`).
+    std::string ClassAndName() const;
     static void SaveValue(fxBase* pEffect, Json::Value& properties, AttribDesc* pAttrib);
 
     // Editor functions (inside an ImGui window): the action buttons of the descriptor and its

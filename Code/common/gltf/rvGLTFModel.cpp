@@ -93,12 +93,6 @@ std::string_view UriOf(const Json::Value& uri, const ModelFile& file)
     return std::string_view(pszBegin, size_t(pszEnd - pszBegin));
 }
 
-// A URI quoted for a message (rvQuoted keeps at most kMaxQuotedBytes of it).
-std::string QuotedUri(std::string_view uri)
-{
-    return rvQuoted(std::string(uri.substr(0, 4 * kMaxQuotedBytes)));
-}
-
 // Why a load ends without a fault of its file.
 const char* const kStoppedWhy = "was not loaded: a stop was asked for";
 
@@ -242,7 +236,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
         if (sUri.empty() && !bBinary)
             return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
         const std::string sPlace =
-            bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + QuotedUri(sUri);
+            bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + rvQuoted(sUri);
         if (bChunk)
             read.pBytes = file.pChunk;
         else if (rvGLTFUriScheme(sUri) == "data")
@@ -310,7 +304,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
                 why = "cannot be read";
         }
         if (known == byUri.end()) byUri.emplace(uri, why);
-        if (!why.empty()) aImageWhy.emplace_back(int(i), QuotedUri(uri) + " " + why);
+        if (!why.empty()) aImageWhy.emplace_back(int(i), rvQuoted(uri) + " " + why);
     }
     return std::string();
 }

@@ -257,7 +257,7 @@ void fxAnimation::PlayClips()
         _fAnimTime = state.fAnimTime;
         _Model._fBlend = state.fBlend;
     };
-    steps.name = [this]() { return "fxAnimation " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

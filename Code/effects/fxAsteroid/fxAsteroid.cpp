@@ -307,7 +307,7 @@ rvSimulationTicks::Plan fxAsteroid::Advance()
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     steps.save = [this](size_t& nBytes) { return Save(nBytes); };
     steps.restore = [this](const rvSimulationSnapshot& snapshot) { Restore(snapshot); };
-    steps.name = [this]() { return "fxAsteroid " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     return _Ticks.Run(_fTime, steps);
 }
 

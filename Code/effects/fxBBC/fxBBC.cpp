@@ -221,7 +221,7 @@ void fxBBC::AdvanceTo(float fTime)
         else
             _Morph._fSpeed = _fStartMorphSpeed; // before the morph's phase, as it starts
     };
-    steps.name = [this]() { return "fxBBC " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(fTime), steps);
 }
 

@@ -410,7 +410,7 @@ void fxBackCircuit::Render()
         _vPixelScroll = state.vPixelScroll;
         _nRandomState = state.nRandomState;
     };
-    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     _vectorMin = glm::vec2(-T / 2.0f, -H / 2.0f) * _fCalage;
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;

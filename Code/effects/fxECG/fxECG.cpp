@@ -151,7 +151,7 @@ void fxECG::Trace()
         _HeartBeat._fBeatTime = state.fBeatTime;
         _HeartBeat._aSamples = state.aSamples;
     };
-    steps.name = [this]() { return "fxECG " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
     _HeartBeat._fPause = _fInterBeat;
 }

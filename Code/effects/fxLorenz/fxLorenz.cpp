@@ -212,7 +212,7 @@ void fxLorenz::Render()
         for (int i = 0; i < INPUT_COUNT; ++i)
             _aInputs[i]._nNext = state.anNext[i];
     };
-    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
 
     for (const Dot& d : _aDots)

@@ -171,7 +171,7 @@ rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
         };
     steps.restore = [this](const rvSimulationSnapshot& s)
     { RestoreCarried(rvSnapshotOf<Carried>::Of(s)); };
-    steps.name = [this]() { return "fxParticleEmitter " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     return _Ticks.Run(fTime, steps);
 }
 

@@ -158,7 +158,7 @@ void fxSea::Render()
         _aWaves = state.aWaves;
         _nRandomState = state.nRandomState;
     };
-    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     Refill();
 

@@ -132,7 +132,7 @@ void fxSwarm::Render()
     };
     steps.restore = [this](const rvSimulationSnapshot& snapshot)
     { TakeFlock(rvSnapshotOf<Flock>::Of(snapshot)); };
-    steps.name = [this] { return _pDescriptor->_sClassName + " " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     Draw();
 }

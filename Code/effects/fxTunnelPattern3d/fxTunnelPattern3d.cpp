@@ -464,7 +464,7 @@ double fxTunnelPattern3d::TravelAt(float t)
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     { _dTravelTicks = rvSnapshotOf<double>::Of(s); };
-    steps.name = [this]() { return "fxTunnelPattern3d " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(t > 0.0f ? double(t) : 0.0, steps);
     if (_adFrameTicks.empty())
     {

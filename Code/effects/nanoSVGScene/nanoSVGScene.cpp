@@ -67,7 +67,7 @@ void nanoSVGScene::TurnParts()
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     { SetTurns(rvSnapshotOf<std::vector<PartTurn>>::Of(s)); };
-    steps.name = [this]() { return "nanoSVGScene " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

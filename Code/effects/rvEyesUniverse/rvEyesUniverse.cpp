@@ -94,7 +94,7 @@ void rvEyesUniverse::Travel()
     };
     steps.restore = [this](const rvSimulationSnapshot& s)
     { _Travel = rvSnapshotOf<Travels>::Of(s); };
-    steps.name = [this]() { return "rvEyesUniverse " + rvQuoted(_sName); };
+    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 
