@@ -31,11 +31,27 @@ if [ "${1:-}" = "--missing" ]; then
   echo "${missing[*]}"
   exit 0
 fi
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-echo "installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The Khronos glTF validator (npm), at the version tools/gltf-validator/package-lock.json pins, into
+# tools/gltf-validator/node_modules: the check of the glTF test fixtures runs it (tools/gltf-validate.js).
+# Without node and npm the check skips and says so; a failed install only warns.
+VALIDATOR_DIR="$(cd "$(dirname "$0")" && pwd)/gltf-validator"
+VALIDATOR_VERSION="$(sed -n 's/.*"gltf-validator": "\(.*\)".*/\1/p' "$VALIDATOR_DIR/package.json")"
+installed_version="$(sed -n 's/^ *"version": "\(.*\)".*/\1/p' \
+  "$VALIDATOR_DIR/node_modules/gltf-validator/package.json" 2>/dev/null || true)"
+if [ "$installed_version" != "$VALIDATOR_VERSION" ]; then
+  if command -v npm > /dev/null; then
+    echo "installing: gltf-validator $VALIDATOR_VERSION (npm, into tools/gltf-validator)"
+    (cd "$VALIDATOR_DIR" && npm ci --no-audit --no-fund --loglevel=error) ||
+      echo "warning: the glTF validator could not be installed; the check of the glTF fixtures will skip" >&2
+  else
+    echo "warning: npm is not installed: the check of the glTF fixtures will skip" >&2
+  fi
+fi

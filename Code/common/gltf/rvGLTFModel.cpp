@@ -1470,8 +1470,10 @@ void rvGLTFModel::LoadAnimations()
             Node* target = FindNode(sc.target_node);
             if (sc.sampler < 0 || size_t(sc.sampler) >= nSamplers)
                 Unusable("animation sampler", sc.sampler, "is out of range");
-            else if (!target && sc.target_node >= 0)
-                Unusable("animated node", sc.target_node, "is out of range or in no scene");
+            else if (!target && sc.target_node >= 0 && size_t(sc.target_node) >= _pData->nodes.size())
+                Unusable("animated node", sc.target_node, "is out of range");
+            // A node of the file outside the scene drawn moves nothing drawn: its channels are dropped
+            // unsaid (a file may animate the nodes of all its scenes).
             if (!target || sc.sampler < 0 || size_t(sc.sampler) >= nSamplers) continue;
             Channel ch;
             ch._ePath = PathOf(sc.target_path);

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""The Khronos glTF validator and the reader agree on every glTF test fixture.
+
+  tools/check-gltf-fixtures.py --reader build/morvane_gltf_read tests/data/gltf [more folders or files]
+
+Every .gltf and .glb under the folders given is validated (tools/gltf-validate.js, the validator
+installed by tools/install-deps.sh) and loaded by the reader as the player loads it, without a window
+(build/morvane_gltf_read, run from a copy of the folder as "Data/"). Then, for each file:
+  - the validator finds no error: the reader draws it and names nothing;
+  - the validator finds an error that matters to a draw (the table DRAWING below: geometry, buffers,
+    accessors, indices, URIs, references, the JSON types of those), or one of the warnings of
+    SKIPPED_PRIMITIVE: the reader names a fault of the model (refuses it, or says what it draws
+    without) at one of the places the validator points to ("accessor 3" for "/accessors/3/count",
+    "mesh 0" for "/meshes/0/primitives/1/indices"), when they have one;
+  - the validator's errors are all outside what the reader draws (NOT_DRAWING): the reader draws it.
+A fixture named in EXPECTED_TO_DISAGREE is reported but does not fail the check while it disagrees;
+once it agrees, its entry is stale and fails the check until it is taken out.
+
+Exit status: 0 when every file agrees, 1 when one does not, 77 (ctest's skip) when node or the
+validator is not installed. One line per file, then "N passed, N failed".
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+VALIDATE = os.path.join(ROOT, "tools", "gltf-validate.js")
+SKIP = 77
+
+# Fixtures whose reader's outcome is wrong until the reader's rework of numbers, data URIs and
+# "bufferView" null/-1 lands: each is checked against what the reader should do, reported, and let
+# through while it disagrees. The list is emptied once that work is merged.
+EXPECTED_TO_DISAGREE = {
+    "cases/int-mesh-0.0.gltf": "a whole number spelled 0.0 is the index 0",
+    "cases/int-mesh-0e0.gltf": "a whole number spelled 0e0 is the index 0",
+    "cases/int-count-3.0.gltf": "a whole number spelled 3.0 is the count 3",
+    "cases/int-count-3e0.gltf": "a whole number spelled 3e0 is the count 3",
+    "cases/int-byteOffset-0.0.gltf": "a whole number spelled 0.0 is the offset 0",
+    "cases/int-indices-1.0.gltf": "a whole number spelled 1.0 is the index 1",
+    "cases/bad-uri-base64-not-last.gltf": "\";base64\" is the last parameter of a data URI, or it is none",
+    "cases/bad-uri-parameter-without-value.gltf": "a data URI's parameter is \"name=value\"",
+    "cases/bad-bufferView-null.gltf": "\"bufferView\": null is no index, not an accessor without a view",
+    "cases/bad-bufferView-minus1.gltf": "\"bufferView\": -1 is no index, not an accessor without a view",
+    "cases/bad-bufferView-null-sparse.gltf": "\"bufferView\": null is no index, also with a sparse part",
+    "cases/bad-count-fraction.gltf": "a count of 3.5 is named for its form, with its accessor",
+    "cases/bad-count-negative.gltf": "a count of -3 is named for its sign, with its accessor",
+    "cases/bad-count-string.gltf": "a count written as a string is named for its type, with its accessor",
+}
+
+# Validator errors outside what the reader draws, by code, with why: the reader may name them or not,
+# and draws the model.
+NOT_DRAWING = {
+    "ACCESSOR_MIN_MISMATCH": "the bounds an accessor states: the reader reads none",
+    "ACCESSOR_MAX_MISMATCH": "the bounds an accessor states: the reader reads none",
+    "ACCESSOR_ELEMENT_OUT_OF_MIN_BOUND": "the bounds an accessor states: the reader reads none",
+    "ACCESSOR_ELEMENT_OUT_OF_MAX_BOUND": "the bounds an accessor states: the reader reads none",
+    "MESH_PRIMITIVE_POSITION_ACCESSOR_WITHOUT_BOUNDS": "the bounds an accessor states: the reader reads none",
+    "ANIMATION_SAMPLER_INPUT_ACCESSOR_WITHOUT_BOUNDS": "the bounds an accessor states: the reader reads none",
+    "ACCESSOR_NON_CLAMPED": "a value's quality (a colour past 1), not where a draw reads",
+    "ACCESSOR_VECTOR3_NON_UNIT": "a value's quality (a normal not of length 1), not where a draw reads",
+    "ACCESSOR_INVALID_SIGN": "a value's quality (a tangent's sign), not where a draw reads",
+    "ACCESSOR_WEIGHTS_NON_NORMALIZED": "a value's quality (weights not summing to 1), not where a draw reads",
+    "ACCESSOR_WEIGHTS_NEGATIVE": "a value's quality (a negative weight), not where a draw reads",
+    "ACCESSOR_JOINTS_INDEX_DUPLICATE": "a value's quality (a joint twice in a vertex), not where a draw reads",
+    "ACCESSOR_ANIMATION_SAMPLER_OUTPUT_NON_NORMALIZED_QUATERNION": "a value's quality (a rotation key not of "
+                                                                    "length 1): the reader normalizes it",
+    "ROTATION_NON_UNIT": "a value's quality (a node's rotation not of length 1): the reader normalizes it",
+    "ACCESSOR_INDEX_PRIMITIVE_RESTART": "the reader draws with primitive restart off: the largest value is "
+                                        "an index like any (past the vertices it is ACCESSOR_INDEX_OOB)",
+    "SKIN_NO_COMMON_ROOT": "the reader poses each joint from its own node, whatever its root",
+    "SKIN_SKELETON_INVALID": "the reader does not read a skin's skeleton",
+    "NODE_SKIN_NO_SCENE": "the reader poses each joint from its own node, whatever its scene",
+    "ASSET_MIN_VERSION_GREATER_THAN_VERSION": "the asset's versions: the reader reads \"version\"",
+    "MESH_PRIMITIVE_NO_TANGENT_SPACE": "tangents: the reader does not read them",
+    "MESH_PRIMITIVE_TOO_FEW_TEXCOORDS": "what a material asks of the texture coordinates",
+    "IMAGE_DATA_INVALID": "images: the reader draws no texture",
+    "IMAGE_MIME_TYPE_INVALID": "images: the reader draws no texture",
+    "IMAGE_NON_ENABLED_MIME_TYPE": "images: the reader draws no texture",
+    "IMAGE_UNEXPECTED_EOS": "images: the reader draws no texture",
+    "IMAGE_BUFFER_VIEW_WITH_BYTESTRIDE": "images: the reader draws no texture",
+    "TEXTURE_INVALID_IMAGE_MIME_TYPE": "textures: the reader draws no texture",
+    "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",
+    "CAMERA_ZFAR_LEQUAL_ZNEAR": "cameras: the reader reads none",
+}
+# Errors at these places are outside what the reader draws, whatever their code (a TYPE_MISMATCH in a
+# material, an IO_ERROR of an image).
+NOT_DRAWING_PLACES = {
+    "/materials": "materials: the reader draws with the caller's program",
+    "/textures": "textures: the reader draws no texture",
+    "/images": "images: the reader draws no texture",
+    "/samplers": "texture samplers: the reader draws no texture",
+    "/cameras": "cameras: the reader reads none",
+    "/asset/extras": "extras: the reader reads none",
+}
+# Every other error matters to a draw (unknown codes too, so that a new one is looked at): those the
+# fixtures meet, for the record, with what they are about.
+DRAWING = {
+    "ACCESSOR_TOO_LONG": "an accessor's elements reach past its view",
+    "ACCESSOR_INDEX_OOB": "an index past the vertices",
+    "ACCESSOR_JOINTS_INDEX_OOB": "a joint past the skin's joints",
+    "ACCESSOR_SPARSE_INDEX_OOB": "a sparse index past the accessor's elements",
+    "ACCESSOR_SMALL_BYTESTRIDE": "a stride below the element",
+    "BUFFER_VIEW_TOO_LONG": "a view past its buffer",
+    "BUFFER_BYTE_LENGTH_MISMATCH": "a buffer shorter than its byteLength",
+    "MESH_PRIMITIVE_ATTRIBUTES_ACCESSOR_INVALID_FORMAT": "an attribute of a type it cannot be",
+    "MESH_PRIMITIVE_INDICES_ACCESSOR_INVALID_FORMAT": "indices of a type they cannot be",
+    "MESH_PRIMITIVE_INDICES_ACCESSOR_WITH_BYTESTRIDE": "indices with a stride",
+    "MESH_PRIMITIVE_UNEQUAL_ACCESSOR_COUNT": "attributes of unequal counts",
+    "MESH_PRIMITIVE_MORPH_TARGET_INVALID_ATTRIBUTE_COUNT": "a morph target of another count",
+    "UNRESOLVED_REFERENCE": "an index out of range",
+    "INVALID_INDEX": "an index that is none (negative)",
+    "TYPE_MISMATCH": "a value of the wrong JSON type (a string, null, a fraction where an integer is)",
+    "VALUE_NOT_IN_RANGE": "a value out of its range (a negative count, an unknown mode)",
+    "INVALID_URI": "a URI that is none (a data URI not as written by RFC 2397)",
+    "IO_ERROR": "a file a URI names that cannot be read",
+    "NODE_LOOP": "a node its own ancestor",
+    "SCENE_NON_ROOT_NODE": "a scene's node that is another's child",
+    "GLB_UNEXPECTED_END_OF_CHUNK_DATA": "a binary file cut short",
+}
+# Warnings that mean a primitive draws nothing: the reader skips it and names it, as for an error.
+SKIPPED_PRIMITIVE = {
+    "MESH_PRIMITIVE_NO_POSITION": "a primitive without positions",
+}
+
+
+def not_drawing_why(error):
+    """Why a validator error is outside what the reader draws; None when it matters to a draw."""
+    if error["code"] in NOT_DRAWING:
+        return NOT_DRAWING[error["code"]]
+    for place, why in NOT_DRAWING_PLACES.items():
+        if error["pointer"] == place or error["pointer"].startswith(place + "/"):
+            return why
+    return None
+
+
+# The reader's word for each array a validator's pointer goes through ("/accessors/3/count" is the
+# reader's "accessor 3").
+PLACE_WORDS = {
+    "accessors": "accessor", "bufferViews": "buffer view", "buffers": "buffer", "meshes": "mesh",
+    "nodes": "node", "scenes": "scene", "skins": "skin", "animations": "animation",
+}
+
+
+# What a reference names, by the key it is written under ("/nodes/0/mesh": 3 names "mesh 3").
+REFERENCE_WORDS = {
+    "mesh": "mesh", "skin": "skin", "bufferView": "buffer view", "buffer": "buffer", "indices": "accessor",
+    "POSITION": "accessor", "NORMAL": "accessor", "TEXCOORD_0": "accessor", "JOINTS_0": "accessor",
+    "WEIGHTS_0": "accessor", "inverseBindMatrices": "accessor", "input": "accessor", "output": "accessor",
+    "node": "node", "children": "node", "nodes": "node", "joints": "node", "scene": "scene",
+}
+
+
+def places_of(error):
+    """The reader's words for where a validator error lies ("accessor 3"), and for an unresolved
+    reference what it names too ("mesh 3"); none for the whole file."""
+    out = []
+    parts = error["pointer"].split("/")
+    if len(parts) >= 3 and parts[1] in PLACE_WORDS and parts[2].isdigit():
+        out.append("%s %s" % (PLACE_WORDS[parts[1]], parts[2]))
+    value = re.search(r"(\d+)\.?$", error["message"])
+    key = [p for p in parts if not p.isdigit()][-1:] or [""]
+    if error["code"] == "UNRESOLVED_REFERENCE" and value and key[0] in REFERENCE_WORDS:
+        out.append("%s %s" % (REFERENCE_WORDS[key[0]], value.group(1)))
+    return out
+
+
+def names_a_place(said, errors):
+    """Whether what the reader said names where one of the errors lies (any, when none has a place).
+    A buffer may be named by its URI ("its buffer \"x.bin\"")."""
+    places = {p for e in errors for p in places_of(e)}
+    if any(p.startswith("buffer ") for p in places) and 'buffer "' in said:
+        return True
+    return not places or any(re.search(r"\b%s\b" % re.escape(p), said) for p in places)
+
+
+def fixtures(paths):
+    """(root folder, path relative to it) of every model under the paths given, in name order."""
+    out = []
+    for p in paths:
+        p = os.path.abspath(p)
+        if os.path.isfile(p):
+            out.append((os.path.dirname(p), os.path.basename(p)))
+            continue
+        for folder, dirs, files in os.walk(p):
+            dirs.sort()
+            for f in sorted(files):
+                if f.endswith((".gltf", ".glb")):
+                    out.append((p, os.path.relpath(os.path.join(folder, f), p)))
+    return out
+
+
+def validate(files):
+    proc = subprocess.run(["node", VALIDATE] + files, capture_output=True, text=True)
+    if proc.returncode == 2:
+        return None, proc.stderr.strip()
+    if proc.returncode != 0:
+        raise SystemExit("check-gltf-fixtures: the validator failed:\n" + proc.stderr)
+    return {os.path.abspath(r["file"]): r for r in map(json.loads, proc.stdout.splitlines())}, ""
+
+
+def read(reader, root, rel, work):
+    """What the reader made of root/rel, loaded as Data/rel from a copy of root: (drawn, what it said)."""
+    data = os.path.join(work, "Data")
+    if not os.path.isdir(data):
+        shutil.copytree(root, data)
+    proc = subprocess.run([reader, "Data/" + rel], cwd=work, capture_output=True, text=True, timeout=60)
+    if proc.returncode != 0 or not proc.stdout.strip():
+        return False, "the reader ended with status %d: %s" % (proc.returncode, proc.stderr.strip())
+    line = json.loads(proc.stdout.splitlines()[-1])
+    said = proc.stderr.strip()
+    if not line["drawn"]:
+        said = ("refused: " + line["why"] + ("\n" + said if said else "")).strip()
+    return line["drawn"], said
+
+
+def judge(report, drawn, said):
+    """(agrees, what the validator found as one line, what was expected)."""
+    errors = report["errors"]
+    drawing = [e for e in errors if not_drawing_why(e) is None]
+    skipped = [w for w in report["warnings"] if w["code"] in SKIPPED_PRIMITIVE]
+    codes = sorted({e["code"] + (" (not drawing)" if not_drawing_why(e) else "") for e in errors} |
+                   {w["code"] + " (warning)" for w in skipped})
+    found = ", ".join(codes) or "no error"
+    if drawing or skipped:
+        places = sorted({p for e in drawing + skipped for p in places_of(e)})
+        named = ((not drawn) or bool(said)) and names_a_place(said, drawing + skipped)
+        return named, found, "a fault named" + (" at one of: " + ", ".join(places) if places else "")
+    if errors:
+        return drawn, found, "drawn"
+    return drawn and not said, found, "drawn, nothing named"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--reader", required=True, help="build/morvane_gltf_read")
+    ap.add_argument("paths", nargs="+", help="folders (walked) or files of glTF models")
+    args = ap.parse_args()
+    args.reader = os.path.abspath(args.reader)
+    if shutil.which("node") is None:
+        print("check-gltf-fixtures: skipped: node is not installed (the glTF validator runs on it)")
+        return SKIP
+    models = fixtures(args.paths)
+    reports, why = validate([os.path.join(root, rel) for root, rel in models])
+    if reports is None:
+        print("check-gltf-fixtures: skipped: " + why)
+        return SKIP
+
+    passed = failed = 0
+    seen = set()
+    works = {}
+    try:
+        for root, rel in models:
+            if root not in works:
+                works[root] = tempfile.mkdtemp(prefix="morvane-gltf-check-")
+            report = reports[os.path.abspath(os.path.join(root, rel))]
+            drawn, said = read(args.reader, root, rel, works[root])
+            agrees, found, expected = judge(report, drawn, said)
+            reader_said = said.replace("\n", " | ") if said else "drawn, nothing named"
+            pending = EXPECTED_TO_DISAGREE.get(rel)
+            seen.add(rel)
+            if agrees and not pending:
+                passed += 1
+                verdict = "agree"
+            elif not agrees and pending:
+                passed += 1
+                verdict = "disagree (expected until the reader's rework lands: %s)" % pending
+            elif agrees:
+                failed += 1
+                verdict = "FAIL: agrees now; take it out of EXPECTED_TO_DISAGREE"
+            else:
+                failed += 1
+                verdict = "FAIL: expected " + expected
+            print("%s: %s\n    validator: %s\n    reader: %s" % (rel, verdict, found, reader_said))
+    finally:
+        for work in works.values():
+            shutil.rmtree(work, ignore_errors=True)
+    for rel in sorted(set(EXPECTED_TO_DISAGREE) - seen):
+        failed += 1
+        print("%s: FAIL: named in EXPECTED_TO_DISAGREE but no such fixture" % rel)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
