@@ -20,6 +20,7 @@ Exit status: 0 when every file agrees, 1 when one does not, 77 (ctest's skip) wh
 validator is not installed. One line per file, then "N passed, N failed".
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -31,25 +32,33 @@ import tempfile
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 VALIDATE = os.path.join(ROOT, "tools", "gltf-validate.js")
 SKIP = 77
+# What the validator may take over all the models together (a few seconds are enough).
+VALIDATE_SECONDS = 90
 
 # Fixtures whose reader's outcome is wrong until the reader's rework of numbers, data URIs and
 # "bufferView" null/-1 lands: each is checked against what the reader should do, reported, and let
 # through while it disagrees. The list is emptied once that work is merged.
 EXPECTED_TO_DISAGREE = {
-    "cases/int-mesh-0.0.gltf": "a whole number spelled 0.0 is the index 0",
-    "cases/int-mesh-0e0.gltf": "a whole number spelled 0e0 is the index 0",
-    "cases/int-count-3.0.gltf": "a whole number spelled 3.0 is the count 3",
-    "cases/int-count-3e0.gltf": "a whole number spelled 3e0 is the count 3",
-    "cases/int-byteOffset-0.0.gltf": "a whole number spelled 0.0 is the offset 0",
-    "cases/int-indices-1.0.gltf": "a whole number spelled 1.0 is the index 1",
-    "cases/bad-uri-base64-not-last.gltf": "\";base64\" is the last parameter of a data URI, or it is none",
-    "cases/bad-uri-parameter-without-value.gltf": "a data URI's parameter is \"name=value\"",
-    "cases/bad-bufferView-null.gltf": "\"bufferView\": null is no index, not an accessor without a view",
-    "cases/bad-bufferView-minus1.gltf": "\"bufferView\": -1 is no index, not an accessor without a view",
-    "cases/bad-bufferView-null-sparse.gltf": "\"bufferView\": null is no index, also with a sparse part",
-    "cases/bad-count-fraction.gltf": "a count of 3.5 is named for its form, with its accessor",
-    "cases/bad-count-negative.gltf": "a count of -3 is named for its sign, with its accessor",
-    "cases/bad-count-string.gltf": "a count written as a string is named for its type, with its accessor",
+    "tests/data/gltf/cases/int-mesh-0.0.gltf": "a whole number spelled 0.0 is the index 0",
+    "tests/data/gltf/cases/int-mesh-0e0.gltf": "a whole number spelled 0e0 is the index 0",
+    "tests/data/gltf/cases/int-count-3.0.gltf": "a whole number spelled 3.0 is the count 3",
+    "tests/data/gltf/cases/int-count-3e0.gltf": "a whole number spelled 3e0 is the count 3",
+    "tests/data/gltf/cases/int-byteOffset-0.0.gltf": "a whole number spelled 0.0 is the offset 0",
+    "tests/data/gltf/cases/int-indices-1.0.gltf": "a whole number spelled 1.0 is the index 1",
+    "tests/data/gltf/cases/bad-uri-base64-not-last.gltf": "\";base64\" is the last parameter of a data URI, or it is none",
+    "tests/data/gltf/cases/bad-uri-parameter-without-value.gltf": "a data URI's parameter is \"name=value\"",
+    "tests/data/gltf/cases/bad-bufferView-null.gltf": "\"bufferView\": null is no index, not an accessor without a view",
+    "tests/data/gltf/cases/bad-bufferView-minus1.gltf": "\"bufferView\": -1 is no index, not an accessor without a view",
+    "tests/data/gltf/cases/bad-bufferView-null-sparse.gltf": "\"bufferView\": null is no index, also with a sparse part",
+    "tests/data/gltf/cases/bad-count-fraction.gltf": "a count of 3.5 is named for its form, with its accessor",
+    "tests/data/gltf/cases/bad-count-negative.gltf": "a count of -3 is named for its sign, with its accessor",
+    "tests/data/gltf/cases/bad-count-string.gltf": "a count written as a string is named for its type, with its accessor",
+}
+
+# Models the validator is not run on, with why: only the reader reads them (they still must not end it).
+NOT_VALIDATED = {
+    "fuzz/corpus/gltf/sparse-huge-count.gltf": "a sparse part of 2^31 entries: the validator ran for more than "
+                                              "15 minutes on it",
 }
 
 # Validator errors outside what the reader draws, by code, with why: the reader may name them or not,
@@ -170,12 +179,16 @@ def places_of(error):
 
 
 def names_a_place(said, errors):
-    """Whether what the reader said names where one of the errors lies (any, when none has a place).
+    """Whether what the reader said names where one of the errors lies (any words, when one of them
+    is a fault of the whole file: a required extension, a binary file cut short).
     A buffer may be named by its URI ("its buffer \"x.bin\"")."""
-    places = {p for e in errors for p in places_of(e)}
+    places = [places_of(e) for e in errors]
+    if not all(places):
+        return True  # a fault of the whole file: any words name it
+    places = {p for ps in places for p in ps}
     if any(p.startswith("buffer ") for p in places) and 'buffer "' in said:
         return True
-    return not places or any(re.search(r"\b%s\b" % re.escape(p), said) for p in places)
+    return any(re.search(r"\b%s\b" % re.escape(p), said) for p in places)
 
 
 def fixtures(paths):
@@ -195,7 +208,11 @@ def fixtures(paths):
 
 
 def validate(files):
-    proc = subprocess.run(["node", VALIDATE] + files, capture_output=True, text=True)
+    try:
+        proc = subprocess.run(["node", VALIDATE] + files, capture_output=True, text=True, timeout=VALIDATE_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise SystemExit("check-gltf-fixtures: the validator did not finish within %d s (a model it does "
+                         "not finish belongs in NOT_VALIDATED)" % VALIDATE_SECONDS)
     if proc.returncode == 2:
         return None, proc.stderr.strip()
     if proc.returncode != 0:
@@ -204,13 +221,14 @@ def validate(files):
 
 
 def read(reader, root, rel, work):
-    """What the reader made of root/rel, loaded as Data/rel from a copy of root: (drawn, what it said)."""
-    data = os.path.join(work, "Data")
-    if not os.path.isdir(data):
-        shutil.copytree(root, data)
-    proc = subprocess.run([reader, "Data/" + rel], cwd=work, capture_output=True, text=True, timeout=60)
+    """What the reader made of root/rel, loaded as Data/rel from work, a copy of root: (drawn, what it said);
+    drawn is None when the reader gave no answer (it crashed, or ran past a minute)."""
+    try:
+        proc = subprocess.run([reader, "Data/" + rel], cwd=work, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return None, "the reader ran past 60 s"
     if proc.returncode != 0 or not proc.stdout.strip():
-        return False, "the reader ended with status %d: %s" % (proc.returncode, proc.stderr.strip())
+        return None, "the reader ended with status %d: %s" % (proc.returncode, proc.stderr.strip())
     line = json.loads(proc.stdout.splitlines()[-1])
     said = proc.stderr.strip()
     if not line["drawn"]:
@@ -245,24 +263,36 @@ def main():
         print("check-gltf-fixtures: skipped: node is not installed (the glTF validator runs on it)")
         return SKIP
     models = fixtures(args.paths)
-    reports, why = validate([os.path.join(root, rel) for root, rel in models])
-    if reports is None:
-        print("check-gltf-fixtures: skipped: " + why)
-        return SKIP
-
+    # Each model by its path in the repository (the lists' names), or as given when outside it.
+    name = {m: os.path.relpath(os.path.join(*m), ROOT) for m in models}
+    validated = [m for m in models if name[m] not in NOT_VALIDATED]
     passed = failed = 0
-    seen = set()
-    works = {}
+    works = {root: tempfile.mkdtemp(prefix="morvane-gltf-check-") for root, _ in models}
     try:
-        for root, rel in models:
-            if root not in works:
-                works[root] = tempfile.mkdtemp(prefix="morvane-gltf-check-")
-            report = reports[os.path.abspath(os.path.join(root, rel))]
-            drawn, said = read(args.reader, root, rel, works[root])
-            agrees, found, expected = judge(report, drawn, said)
+        # The validator (one process over all models) and the reader (a process a model) side by side.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            for root, work in works.items():
+                shutil.copytree(root, os.path.join(work, "Data"))
+            validating = pool.submit(validate, [os.path.join(*m) for m in validated])
+            reading = [pool.submit(read, args.reader, root, rel, works[root]) for root, rel in models]
+            reports, why = validating.result()
+            answers = [r.result() for r in reading]
+        if reports is None:
+            print("check-gltf-fixtures: skipped: " + why)
+            return SKIP
+        for (root, rel), (drawn, said) in zip(models, answers):
             reader_said = said.replace("\n", " | ") if said else "drawn, nothing named"
-            pending = EXPECTED_TO_DISAGREE.get(rel)
-            seen.add(rel)
+            file = name[(root, rel)]
+            if file in NOT_VALIDATED or drawn is None:
+                # Read only: the reader must come back with an answer, whatever it is.
+                ok = drawn is not None
+                passed += ok
+                failed += not ok
+                print("%s: %s\n    reader: %s" % (
+                    file, "read (not validated: %s)" % NOT_VALIDATED[file] if ok else "FAIL: no answer", reader_said))
+                continue
+            agrees, found, expected = judge(reports[os.path.abspath(os.path.join(root, rel))], drawn, said)
+            pending = EXPECTED_TO_DISAGREE.get(file)
             if agrees and not pending:
                 passed += 1
                 verdict = "agree"
@@ -275,13 +305,14 @@ def main():
             else:
                 failed += 1
                 verdict = "FAIL: expected " + expected
-            print("%s: %s\n    validator: %s\n    reader: %s" % (rel, verdict, found, reader_said))
+            print("%s: %s\n    validator: %s\n    reader: %s" % (file, verdict, found, reader_said))
     finally:
         for work in works.values():
             shutil.rmtree(work, ignore_errors=True)
-    for rel in sorted(set(EXPECTED_TO_DISAGREE) - seen):
-        failed += 1
-        print("%s: FAIL: named in EXPECTED_TO_DISAGREE but no such fixture" % rel)
+    for rel in sorted(set(EXPECTED_TO_DISAGREE) | set(NOT_VALIDATED)):
+        if not os.path.isfile(os.path.join(ROOT, rel)):
+            failed += 1
+            print("%s: FAIL: listed in the check but no such file" % rel)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -234,6 +234,38 @@ TEST(GLTFModel, JointMatricesSkinVertices)
     ExpectVec(Skin(mesh, {0, 3, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}), {0, 4, 0});
 }
 
+// Animation 0's third channel moves the stray node: a node of the file outside the scene drawn moves
+// nothing drawn and is dropped unsaid (a valid file), a node past the file's is named.
+TEST(GLTFModel, AChannelOnANodeOutsideTheSceneIsDroppedUnsaid)
+{
+    const struct
+    {
+        int node;
+        const char* said;
+    } cases[] = {
+        {kStray, ""},
+        {9, "morvane: warning: glTF \"Data/f.gltf\": animated node 9 is out of range; drawn without it\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        Json::Value root;
+        Json::Reader().parse(rvTest::ReadFileBytes(Fixture("skinned.gltf")), root);
+        ASSERT_EQ(root["animations"][0]["channels"][2]["target"]["node"].asInt(), kStray);
+        root["animations"][0]["channels"][2]["target"]["node"] = c.node;
+        rvTest::TempWorkDir dir;
+        dir.WriteFile("Data/skinned.bin", rvTest::ReadFileBytes(Fixture("skinned.bin")));
+        dir.WriteFile("Data/f.gltf", Json::FastWriter().write(root));
+        rvGLTFModel model;
+        testing::internal::CaptureStderr();
+        const bool bLoaded = LoadModel(model, "Data/f.gltf");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        ASSERT_TRUE(bLoaded) << model._sError;
+        ASSERT_EQ(model._aAnimations.size(), 2u);
+        EXPECT_EQ(model._aAnimations[0]._aChannels.size(), 2u);
+    }
+}
+
 TEST(GLTFModel, JointOutsideTheSceneKeepsItsPlace)
 {
     // The hip joint is replaced by the stray node: the knee stays joint 1 with its own
