@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""The Khronos glTF validator and the reader agree on every glTF test fixture.
+"""The Khronos glTF validator and the reader agree on every glTF test fixture and fuzz seed.
 
-  tools/check-gltf-fixtures.py --reader build/morvane_gltf_read tests/data/gltf [more folders or files]
+  tools/check-gltf-fixtures.py --reader build/morvane_gltf_read tests/data/gltf fuzz/corpus/gltf
 
 Every .gltf and .glb under the folders given is validated (tools/gltf-validate.js, the validator
 installed by tools/install-deps.sh) and loaded by the reader as the player loads it, without a window
 (build/morvane_gltf_read, run from a copy of the folder as "Data/"). Then, for each file:
   - the validator finds no error: the reader draws it and names nothing;
-  - the validator finds an error that matters to a draw (the table DRAWING below: geometry, buffers,
-    accessors, indices, URIs, references, the JSON types of those), or one of the warnings of
-    SKIPPED_PRIMITIVE: the reader names a fault of the model (refuses it, or says what it draws
-    without) at one of the places the validator points to ("accessor 3" for "/accessors/3/count",
-    "mesh 0" for "/meshes/0/primitives/1/indices"), when they have one;
+  - the validator finds an error that matters to a draw (any not in NOT_DRAWING: geometry, buffers,
+    accessors, indices, URIs, references, the JSON types of those; DRAWING lists those the fixtures
+    meet), or one of the warnings of SKIPPED_PRIMITIVE: the reader names a fault of the model
+    (refuses it, or says what it draws without) at one of the places the validator points to
+    ("accessor 3" for "/accessors/3/count", "mesh 0" for "/meshes/0/primitives/1/indices"), or in any
+    words when one of the errors is a fault of the whole file;
   - the validator's errors are all outside what the reader draws (NOT_DRAWING): the reader draws it.
-A fixture named in EXPECTED_TO_DISAGREE is reported but does not fail the check while it disagrees;
-once it agrees, its entry is stale and fails the check until it is taken out.
+A reader that crashes or gives no answer fails whatever the validator says. A file named in
+EXPECTED_TO_DISAGREE is reported but does not fail the check while it disagrees; once it agrees, its
+entry is stale and fails the check until it is taken out. A file in NOT_VALIDATED is only read.
 
 Exit status: 0 when every file agrees, 1 when one does not, 77 (ctest's skip) when node or the
 validator is not installed. One line per file, then "N passed, N failed".
