@@ -222,20 +222,24 @@ def validate(files):
     return {os.path.abspath(r["file"]): r for r in map(json.loads, proc.stdout.splitlines())}, ""
 
 
-def read(reader, root, rel, work):
-    """What the reader made of root/rel, loaded as Data/rel from work, a copy of root: (drawn, what it said);
-    drawn is None when the reader gave no answer (it crashed, or ran past a minute)."""
+def read(reader, work, rels):
+    """What the reader made of each model rels names, loaded as Data/<rel> from work (a copy of their
+    folder as Data/), in one process: {rel: (drawn, what it said)}; drawn is None for a model the reader
+    gave no answer on (it crashed, or ran past two minutes)."""
     try:
-        proc = subprocess.run([reader, "Data/" + rel], cwd=work, capture_output=True, text=True, timeout=60)
-    except subprocess.TimeoutExpired:
-        return None, "the reader ran past 60 s"
-    if proc.returncode != 0 or not proc.stdout.strip():
-        return None, "the reader ended with status %d: %s" % (proc.returncode, proc.stderr.strip())
-    line = json.loads(proc.stdout.splitlines()[-1])
-    said = proc.stderr.strip()
-    if not line["drawn"]:
-        said = ("refused: " + line["why"] + ("\n" + said if said else "")).strip()
-    return line["drawn"], said
+        proc = subprocess.run([reader] + ["Data/" + rel for rel in rels], cwd=work, capture_output=True,
+                              text=True, timeout=120)
+        out, why = proc.stdout, "the reader ended with status %d: %s" % (proc.returncode, proc.stderr.strip())
+    except subprocess.TimeoutExpired as e:
+        out, why = (e.stdout or b"").decode(errors="replace"), "the reader ran past 120 s"
+    answers = {}
+    for text in out.splitlines():
+        line = json.loads(text)
+        said = line["said"].strip()
+        if not line["drawn"]:
+            said = ("refused: " + line["why"] + ("\n" + said if said else "")).strip()
+        answers[line["file"][len("Data/"):]] = (line["drawn"], said)
+    return {rel: answers.get(rel, (None, why)) for rel in rels}
 
 
 def judge(report, drawn, said):
@@ -276,9 +280,15 @@ def main():
             for root, work in works.items():
                 shutil.copytree(root, os.path.join(work, "Data"))
             validating = pool.submit(validate, [os.path.join(*m) for m in validated])
-            reading = [pool.submit(read, args.reader, root, rel, works[root]) for root, rel in models]
+            # Sixteen models a reader process.
+            reading = []
+            for root in sorted(works):
+                rels = [rel for r, rel in models if r == root]
+                reading += [(root, pool.submit(read, args.reader, works[root], rels[i:i + 16]))
+                            for i in range(0, len(rels), 16)]
             reports, why = validating.result()
-            answers = [r.result() for r in reading]
+            answered = {(root, rel): a for root, r in reading for rel, a in r.result().items()}
+            answers = [answered[m] for m in models]
         if reports is None:
             print("check-gltf-fixtures: skipped: " + why)
             return SKIP
