@@ -95,6 +95,8 @@ NOT_DRAWING = {
     "IMAGE_UNEXPECTED_EOS": "images: the reader draws no texture",
     "IMAGE_BUFFER_VIEW_WITH_BYTESTRIDE": "images: the reader draws no texture",
     "TEXTURE_INVALID_IMAGE_MIME_TYPE": "textures: the reader draws no texture",
+    "BUFFER_VIEW_TARGET_OVERRIDE": "a view's target: the reader binds a file's one GL buffer for vertices and "
+                                   "indices alike",
     "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",
     "CAMERA_ZFAR_LEQUAL_ZNEAR": "cameras: the reader reads none",
 }
@@ -132,6 +134,9 @@ DRAWING = {
     "NODE_LOOP": "a node its own ancestor",
     "SCENE_NON_ROOT_NODE": "a scene's node that is another's child",
     "GLB_UNEXPECTED_END_OF_CHUNK_DATA": "a binary file cut short",
+    "ANIMATION_SAMPLER_OUTPUT_ACCESSOR_INVALID_COUNT": "fewer key values than key times",
+    "ACCESSOR_ANIMATION_INPUT_NON_INCREASING": "key times that do not increase",
+    "ACCESSOR_OFFSET_ALIGNMENT": "an attribute not on a multiple of its component's size",
 }
 # Warnings that mean a primitive draws nothing: the reader skips it and names it, as for an error.
 SKIPPED_PRIMITIVE = {

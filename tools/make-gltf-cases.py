@@ -12,8 +12,10 @@ Output (deterministic, committed): tests/data/gltf/cases/
   bad-*.gltf / .glb           one fault a draw would meet: an accessor past its view, an index past
                               the vertices, a view past its buffer, a stride below the element, no
                               POSITION, an unknown component type, a URI that names nothing or is
-                              no data URI, "bufferView": null or -1, a reference out of range...
-  other-*.gltf                a fault outside what the reader draws (a material, an image)
+                              no data URI, "bufferView": null or -1, a reference out of range, texture
+                              coordinates of 32-bit integers, fewer key values than key times...
+  other-*.gltf                a fault outside what the reader draws (a material, an image, a view's
+                              target)
 The glTF fuzz target takes every file here as a seed too (its seeds are the folder tests/data/gltf).
 
 A number is written as spelled where the case asks (Raw("0e0")): json would write 0.0 as 0.0 and
@@ -295,6 +297,18 @@ def joints_past_skin(m, a, v):
     m.gltf["skins"] = [{"joints": [1]}]
 
 
+def texcoord_uint(m, a, v):
+    m.prim["attributes"]["TEXCOORD_0"] = m.accessor("I", [0, 0, 1, 0, 0, 1], UINT, "VEC2", 3, ARRAY_BUFFER)
+
+
+def output_short(m, a, v):
+    """Two key times, one value."""
+    t = m.accessor("f", [0.0, 1.0], FLOAT, "SCALAR", 2, minmax=([0.0], [1.0]))
+    out = m.accessor("f", [0, 0, 0], FLOAT, "VEC3", 1)
+    m.gltf["animations"] = [{"samplers": [{"input": t, "output": out}],
+                             "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
+
+
 def node_loop(m, a, v):
     m.gltf["nodes"] = [{"mesh": 0, "children": [1]}, {"children": [0]}]
 
@@ -360,6 +374,8 @@ CASES = [
     ("bad-node-loop.gltf", lambda: edit(node_loop)),
     ("bad-mode.gltf", lambda: edit(lambda m, a, v: m.prim.update(mode=7))),
     ("bad-joints-past-skin.gltf", lambda: edit(joints_past_skin)),
+    ("bad-texcoord-uint.gltf", lambda: edit(texcoord_uint)),
+    ("bad-animation-output-short.gltf", lambda: edit(output_short)),
     ("bad-sparse-index-past.gltf", lambda: sparse(indices=(3,))),
     ("bad-count-string.gltf", lambda: edit(lambda m, a, v: a[0].update(count="3"))),
     ("bad-count-fraction.gltf", lambda: edit(spelled(["accessors", 0, "count"], "3.5"))),
@@ -375,6 +391,7 @@ CASES = [
     # Faults outside what the reader draws: it draws the model.
     ("other-material.gltf", lambda: edit(material_bad)),
     ("other-image-missing.gltf", lambda: edit(image_missing)),
+    ("other-view-target.gltf", lambda: edit(lambda m, a, v: v[1].update(target=ARRAY_BUFFER))),
 ]
 
 

@@ -537,6 +537,13 @@ std::string rvGLTFAccessors::WhyNotAttribute(const std::string& sName, int n, co
                    rvGLTFComponentName(v.componentType) + "; only float and normalized byte and short " +
                    (sName == "NORMAL" ? "normals" : "tangents") + " are read";
     }
+    // Texture coordinates, colours and weights are floats, bytes or shorts, joints unsigned bytes or
+    // shorts: GL would read a 32-bit integer as some other number.
+    const bool bOfBytesOrShorts = sName.compare(0, 9, "TEXCOORD_") == 0 || sName.compare(0, 6, "COLOR_") == 0 ||
+                                  sName.compare(0, 8, "WEIGHTS_") == 0 || sName.compare(0, 7, "JOINTS_") == 0;
+    if (bOfBytesOrShorts && bInteger32)
+        return sAccessor + sName + " of type " + rvGLTFComponentName(v.componentType) +
+               "; only float, byte and short attributes are read";
     // Each element of a vertex attribute starts on four bytes (KHR_mesh_quantization pads a VEC3 of
     // bytes or shorts to it).
     if (v.stride % 4 != 0)

@@ -1445,6 +1445,11 @@ void rvGLTFModel::LoadAnimations()
                     for (size_t i = first; i < out.count; i += step)
                         s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
                                                 out.components == 4 ? out.Float(i, 3) : 0.0f);
+                    // A key time without its value: the sampler is not played (Usable).
+                    if (s._aValues.size() < s._aTimes.size())
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.output) + ": holds values for " +
+                                             std::to_string(s._aValues.size()) + " of the " +
+                                             std::to_string(s._aTimes.size()) + " key times");
                 }
                 if (start > end) start = end = 0.0f; // no key times at all
                 p->aRanges.emplace_back(start, end);

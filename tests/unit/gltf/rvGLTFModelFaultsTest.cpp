@@ -239,6 +239,13 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
         {"index equal to the vertices",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = 2; },
          "accessor 3: index 2 is past the 2 vertices"},
+        {"texture coordinates of unsigned ints",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] = Accessor(8, 5125, 1, "VEC2");
+             p["attributes"]["TEXCOORD_0"] = 4;
+         },
+         "accessor 4: TEXCOORD_0 of type unsigned int; only float, byte and short attributes are read"},
         {"normalized floats",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["normalized"] = true; },
          "accessor 2: POSITION of normalized float; only bytes and shorts are normalized"},
@@ -1053,6 +1060,13 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              sparse["values"]["byteOffset"] = 8;
          },
          "animation 0 sampler 0: accessor 4: key time 1 follows 2 (they increase)"},
+        {"fewer values than key times",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][5]["count"] = 1;
+         },
+         "animation 0 sampler 0: accessor 5: holds values for 1 of the 2 key times"},
         {"key times that repeat", // times 0 and 0 (the zeros of view 0)
          [&](Json::Value& r)
          {
