@@ -95,6 +95,10 @@ NOT_DRAWING = {
     "IMAGE_UNEXPECTED_EOS": "images: the reader draws no texture",
     "IMAGE_BUFFER_VIEW_WITH_BYTESTRIDE": "images: the reader draws no texture",
     "TEXTURE_INVALID_IMAGE_MIME_TYPE": "textures: the reader draws no texture",
+    "MESH_INVALID_WEIGHTS_COUNT": "morph weights: the reader draws the base shape (it checks a morph target's "
+                                  "reads, and applies none)",
+    "NODE_WEIGHTS_INVALID": "morph weights: the reader draws the base shape (it applies no morph target)",
+    "ANIMATION_CHANNEL_TARGET_NODE_WEIGHTS_NO_MORPHS": "morph weights: the reader plays no weights channel",
     "BUFFER_VIEW_TARGET_OVERRIDE": "a view's target: the reader binds a file's one GL buffer for vertices and "
                                    "indices alike",
     "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",

@@ -15,7 +15,7 @@ Output (deterministic, committed): tests/data/gltf/cases/
                               no data URI, "bufferView": null or -1, a reference out of range, texture
                               coordinates of 32-bit integers, fewer key values than key times...
   other-*.gltf                a fault outside what the reader draws (a material, an image, a view's
-                              target)
+                              target, morph weights)
 The glTF fuzz target takes every file here as a seed too (its seeds are the folder tests/data/gltf).
 
 A number is written as spelled where the case asks (Raw("0e0")): json would write 0.0 as 0.0 and
@@ -309,6 +309,13 @@ def output_short(m, a, v):
                              "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
 
 
+def weights_count(m, a, v):
+    """One morph target, two default weights."""
+    target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
+    m.prim["targets"] = [{"POSITION": target}]
+    m.gltf["meshes"][0]["weights"] = [0.5, 0.5]
+
+
 def node_loop(m, a, v):
     m.gltf["nodes"] = [{"mesh": 0, "children": [1]}, {"children": [0]}]
 
@@ -391,6 +398,7 @@ CASES = [
     # Faults outside what the reader draws: it draws the model.
     ("other-material.gltf", lambda: edit(material_bad)),
     ("other-image-missing.gltf", lambda: edit(image_missing)),
+    ("other-morph-weights-count.gltf", lambda: edit(weights_count)),
     ("other-view-target.gltf", lambda: edit(lambda m, a, v: v[1].update(target=ARRAY_BUFFER))),
 ]
 
