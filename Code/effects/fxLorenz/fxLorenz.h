@@ -63,6 +63,7 @@ public:
     void Kill() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     // Releases one prepared dot whose position is in display space into the attractor.
     void AddDot(const Dot& dot);
