@@ -7,6 +7,7 @@
 
 #include "Factory/AttribDesc.h"
 #include "Factory/Drivers/KeyFrameDriver.h"
+#include "Factory/Drivers/SinusDriver.h"
 #include "Factory/fxDescriptor.h"
 #include "Sequencer/rvCurveEdit.h"
 #include "Sequencer/rvSequence.h"
@@ -28,6 +29,7 @@ protected:
         for (int f = 1; f <= int(fTo * 60.0f); ++f)
             Frame(e, 1.0f / 60.0f);
     }
+public:
     rvTest::EditorUI ui;
 };
 
@@ -103,48 +105,83 @@ TEST_F(SimulationEditTest, AnAttributesRowThenAMoveBackShowsAFreshItemWithTheNew
     EXPECT_EQ(FlockState(*s), FlockState(*fresh));
 }
 
-// The wave count's keys edited: the key at 20 s moved from 20 to 5 waves in the curve editor, or
-// the driver of a count keyed from 20 to 5 made "None" in its window (the count then stays where
-// the keys last put it): a move back shows the sea a fresh item with those values shows.
+// A sea whose wave count swings between 10 and 30 waves, by a sine of default settings.
+fxSea* NewSwingingSea()
+{
+    fxSea* s = static_cast<fxSea*>(fxSea::Create(fxSea::RegisterAttributes()));
+    s->_nEnd = 60 * 60;
+    s->_fFadeIn = s->_fFadeOut = 0.0f;
+    NoneDriver* pSine = s->SetDriver(s->_pDescriptor->FindAttrib("WaveCount"), NoneDriver::DRIVER_SINUS);
+    pSine->_fMin = 10.0f;
+    pSine->_fMax = 30.0f;
+    return s;
+}
+
+// The wave count's driving edited: the key at 20 s moved from 20 to 5 waves in the curve editor,
+// the driver of a count keyed from 20 to 5 made "None" in its window (the count then stays where the
+// keys last put it), or a sine's settings drawn anew by its window's "Random Values": a move back
+// shows the sea a fresh item with those values shows.
 TEST_F(SimulationEditTest, AKeyOrADriverChangedThenAMoveBackShowsAFreshItem)
 {
     struct Case
     {
         const char* pszName;
-        float fLaterKey; // the count keyed at 20 s before the edit
-        std::function<void(fxSea&)> edit;
-        // A fresh item (keyed to 5 at 20 s) given what the edit made of the edited one.
-        std::function<void(fxSea& fresh, const fxSea& edited)> fresh;
+        std::function<fxSea*()> make;
+        std::function<void(SimulationEditTest&, fxSea&)> edit;
+        // A fresh item with the values the edit left in the edited one.
+        std::function<fxSea*(const fxSea& edited)> fresh;
     } const kCases[] = {
-        {"a key moved in the curve editor", 20.0f,
-         [](fxSea& s)
+        {"a key moved in the curve editor", [] { return NewSea(20.0f); },
+         [](SimulationEditTest&, fxSea& s)
          {
              rvCurveEdit curves;
              curves._pEffect = &s;
              curves.MovePoint(0, 1, ImVec2(20.0f * 60.0f, 5.0f));
          },
-         [](fxSea&, const fxSea&) {}},
-        {"the driver's type changed in its window", 5.0f,
-         [](fxSea& s)
+         [](const fxSea&) { return NewSea(5.0f); }},
+        {"the driver's type changed in its window", [] { return NewSea(5.0f); },
+         [](SimulationEditTest&, fxSea& s)
          {
              s._apAttribDrivers[0]->_eRequestedType = NoneDriver::DRIVER_NONE;
              s.ApplyDriverTypeChanges();
          },
-         [](fxSea& fresh, const fxSea& edited)
+         [](const fxSea& edited)
          {
-             fresh.ClearDrivers();
-             fresh._nWaveCount = edited._nWaveCount;
+             fxSea* s = NewSea(5.0f);
+             s->ClearDrivers();
+             s->_nWaveCount = edited._nWaveCount;
+             return s;
+         }},
+        {"a setting changed in the driver's window", [] { return NewSwingingSea(); },
+         [](SimulationEditTest& t, fxSea& s)
+         {
+             NoneDriver* pSine = s._apAttribDrivers[0];
+             pSine->_bWindowOpen = true;
+             const auto windows = [&s] { s.ApplyDriverTypeChanges(); };
+             t.ui.Frame(windows);
+             const std::string sTitle = pSine->WindowTitle();
+             const float fPeriod = static_cast<SinusDriver*>(pSine)->_Period[0];
+             t.ui.Click(rvTest::EditorUI::LastButtonOf(sTitle.c_str()), windows); // "Random Values"
+             EXPECT_NE(static_cast<SinusDriver*>(pSine)->_Period[0], fPeriod);
+             pSine->_bWindowOpen = false;
+         },
+         [](const fxSea& edited)
+         {
+             fxSea* s = NewSwingingSea();
+             Json::Value settings;
+             edited._apAttribDrivers[0]->Save(settings);
+             s->_apAttribDrivers[0]->Load(settings);
+             return s;
          }},
     };
     for (const Case& c : kCases)
     {
-        rvTest::EffectPtr<fxSea> s(NewSea(c.fLaterKey));
+        rvTest::EffectPtr<fxSea> s(c.make());
         PlayTo(*s, 12.0f);
         ASSERT_GT(s->_Ticks.Snapshots(), 0u) << c.pszName;
-        c.edit(*s);
+        c.edit(*this, *s);
         FramesAt(*s, {7.0f});
-        rvTest::EffectPtr<fxSea> fresh(NewSea(5.0f));
-        c.fresh(*fresh, *s);
+        rvTest::EffectPtr<fxSea> fresh(c.fresh(*s));
         FramesAt(*fresh, {7.0f});
         EXPECT_EQ(SeaState(*s), SeaState(*fresh)) << c.pszName;
     }
