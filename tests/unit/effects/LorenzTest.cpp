@@ -137,7 +137,7 @@ TEST_F(LorenzTest, SpawnsAtASteadyRateWithCarryAndFadesDotsInOverASecond)
     EXPECT_EQ(m->_aDots[50]._Point.x, fFirstX);
     m->SetState(State_DemoStoped);
 
-    // Once the counter reaches the limit no more dots come until the next Init.
+    // Once the counter reaches the limit no more dots come while those counted live (until the next Init here).
     l->_nSpawned = l->_nCountMax;
     const size_t n = l->_aDots.size();
     Frame(*l, 0.5f);
