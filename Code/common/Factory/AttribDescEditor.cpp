@@ -151,6 +151,7 @@ void AttribDesc::DrawLeaf(fxBase* pEffect)
         // The widgets write in place: a window or a name changed is told to the timeline.
         pEffect->ValueWritten(pValue);
         pEffect->OnAttribChanged(this);
+        pEffect->Edited();
     }
     ImGui::PopID();
     ImGui::NextColumn();
@@ -181,7 +182,11 @@ void AttribDesc::DrawDriverButton(fxBase* pEffect)
     {
         if (ImGui::MenuItem("Open window"))
         {
-            if (!pDriver) pDriver = pEffect->SetDriver(this, NoneDriver::DRIVER_KEYFRAME);
+            if (!pDriver)
+            {
+                pDriver = pEffect->SetDriver(this, NoneDriver::DRIVER_KEYFRAME);
+                pEffect->Edited();
+            }
             if (pDriver) pDriver->_bWindowOpen = true;
         }
         ImGui::Separator();
@@ -191,6 +196,7 @@ void AttribDesc::DrawDriverButton(fxBase* pEffect)
             {
                 pDriver = pEffect->SetDriver(this, eType);
                 if (pDriver) pDriver->_bWindowOpen = true;
+                pEffect->Edited();
             }
         }
         ImGui::EndPopup();
@@ -254,7 +260,11 @@ void AttribDesc::DrawComposite(fxBase* pEffect)
         break; // arrays, transforms, camera and gear: the parts are edited in the child rows
     }
     ImGui::PopItemWidth();
-    if (bChanged) pEffect->OnAttribChanged(this);
+    if (bChanged)
+    {
+        pEffect->OnAttribChanged(this);
+        pEffect->Edited();
+    }
     ImGui::NextColumn();
 
     if (_bExpanded)

@@ -7,7 +7,9 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Factory/rvJson.h"
+#include "Loader/rvRehearsalKey.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationTicks.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
@@ -79,6 +81,15 @@ void fxBase::SetName(const std::string& sName)
 void fxBase::ValueWritten(const void* pValue)
 {
     if (_pSequence && (pValue == &_nStart || pValue == &_nEnd || pValue == &_sName)) _pSequence->Revise();
+}
+
+void fxBase::Edited()
+{
+    std::vector<rvSimulationTicks*> apClocks;
+    SimulationClocks(apClocks);
+    for (rvSimulationTicks* pClock : apClocks)
+        pClock->Forget();
+    OnEdited();
 }
 
 fxBase::~fxBase()
@@ -367,17 +378,35 @@ void fxBase::ApplyDrivers()
 void fxBase::ApplyDriverTypeChanges()
 {
     // Type changes replace or remove drivers, so the walk goes over a copy of the list and
-    // skips a driver that an earlier change already destroyed.
+    // skips a driver that an earlier change already destroyed. A driver's window is an edit
+    // when what its save writes differs after it was drawn (a setting, a key), or a type is chosen.
     const std::vector<NoneDriver*> apDrivers = _apAttribDrivers;
+    bool bEdited = false;
+    rvRehearsal::KeyTexts texts;
+    std::string sBefore, sAfter;
     for (NoneDriver* pDriver : apDrivers)
     {
         if (std::find(_apAttribDrivers.begin(), _apAttribDrivers.end(), pDriver) == _apAttribDrivers.end())
             continue;
+        const bool bOpen = pDriver->_bWindowOpen;
+        sBefore.clear();
+        if (bOpen) pDriver->AppendKey(sBefore, texts);
         pDriver->DrawWindow();
+        if (bOpen)
+        {
+            sAfter.clear();
+            pDriver->AppendKey(sAfter, texts);
+            bEdited = bEdited || sAfter != sBefore;
+        }
         AttribDesc* pAttribDesc = pDriver->_pAttribDesc;
         rvAssert(pAttribDesc);
-        if (pDriver->_eRequestedType != pDriver->_eType) SetDriver(pAttribDesc, pDriver->_eRequestedType);
+        if (pDriver->_eRequestedType != pDriver->_eType)
+        {
+            SetDriver(pAttribDesc, pDriver->_eRequestedType);
+            bEdited = true;
+        }
     }
+    if (bEdited) Edited();
 }
 
 namespace

@@ -14,6 +14,7 @@ class AttribDesc;
 class fxDescriptor;
 class NoneDriver;
 class rvSequence;
+class rvSimulationTicks;
 class rvTransform;
 class VectorScene;
 
@@ -42,6 +43,12 @@ public:
     virtual void Render() {}
     virtual void Seek(float /*fDelta*/, float /*fNewTime*/, float /*fRequestedTime*/) {}
     virtual void OnAttribChanged(AttribDesc* /*pAttrib*/) {}
+    // The clocks of the simulations this effect runs (rvSimulationTicks), added to apClocks: none
+    // by default. An edit makes them forget the states made with the old values (Edited).
+    virtual void SimulationClocks(std::vector<rvSimulationTicks*>& /*apClocks*/) {}
+    // Called by Edited once the clocks forgot: what else the effect made from its values for its
+    // simulation's start (a pre-rolled flock) is made again from the values as they are now.
+    virtual void OnEdited() {}
     // The names of the effects of its timeline this effect takes a shape from ("Source"); none by
     // default. Followed to find a reference that leads back to the effect that makes it.
     virtual void SourceNames(std::vector<std::string>& /*aNames*/) const {}
@@ -137,6 +144,13 @@ public:
     // A value of this effect was written in place (an attribute's row in the editor): its
     // timeline is told when it is the window or the name.
     void ValueWritten(const void* pValue);
+    // The editor changed this effect: an attribute's row, a driver (its type, its settings, its
+    // keys), its Start or End, its place in its timeline. Its simulations forget the states they
+    // made with the old values (rvSimulationTicks::Forget), so that the next move shows what a
+    // fresh item with the new values shows at that time; play goes on from where it is, with the
+    // new values. Only the editor's paths call it: a load, a driver's write and a rehearsal
+    // putting values back are no edits.
+    void Edited();
 
     // Drivers.
     static NoneDriver* CreateDriver(fxBase* pEffect, int eType, AttribDesc* pAttrib);

@@ -36,7 +36,9 @@ void fxBase::DrawButtons(fxBase* pEffect, fxDescriptor* pDescriptor)
             bPressed = true;
         if (bPressed)
         {
+            // A button acts on the effect (keys made, drivers cleared, a clip or a ship built).
             if (AttribButtonFn pfn = pAttrib->GetButton(pEffect)) pfn(pEffect);
+            pEffect->Edited();
         }
         if (!pAttrib->_sTooltip.empty() && ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", pAttrib->_sTooltip.c_str());

@@ -84,13 +84,17 @@ int rvCurveEdit::MovePoint(int curve, int point, ImVec2 value)
     if (point < 0 || point >= int(k->_aKeys.size())) return point;
     // A dragged key passes over the others and may rest on a frame beside one: it never
     // replaces it, so a selection moved across its neighbours keeps every key.
-    return k->MoveKey(point, float(int(std::round(value.x))) / 60.f - _pEffect->_nStart / 60.f, value.y);
+    const int nMoved = k->MoveKey(point, float(int(std::round(value.x))) / 60.f - _pEffect->_nStart / 60.f, value.y);
+    _pEffect->Edited();
+    return nMoved;
 }
 
 void rvCurveEdit::InsertPoint(int curve, ImVec2 value)
 {
     KeyFrameDriver* k = AsKeyFrame(Driver(curve));
-    if (k) k->AddKey(float(int(std::round(value.x))) / 60.f - _pEffect->_nStart / 60.f, value.y);
+    if (!k) return;
+    k->AddKey(float(int(std::round(value.x))) / 60.f - _pEffect->_nStart / 60.f, value.y);
+    _pEffect->Edited();
 }
 
 void rvCurveEdit::ComputeValueRange()

@@ -809,6 +809,7 @@ void rvSequence::DeleteItem(int index)
     _apList.erase(_apList.begin() + index);
     Revise();
     UpdateFrameMax();
+    EditedFrom(index);
 }
 
 void rvSequence::CloneItem(int index)
@@ -819,6 +820,26 @@ void rvSequence::CloneItem(int index)
 void rvSequence::CompensateKeys(fxBase* fx, int applied)
 {
     if (!_bLocalKeys && applied != 0) fx->OffsetKeys(-applied / 60.0f);
+    // A window moved in the editor: what its simulations made is of the old one.
+    if (applied != 0) fx->Edited();
+}
+
+namespace
+{
+// An item and, through the timeline it nests, every item whose seed its place is mixed into.
+void EditedWithNested(fxBase* fx)
+{
+    fx->Edited();
+    if (const rvSequence* pNested = fx->NestedTimeline(nullptr))
+        for (fxBase* pItem : pNested->_apEffects)
+            EditedWithNested(pItem);
+}
+} // namespace
+
+void rvSequence::EditedFrom(int index)
+{
+    for (size_t i = size_t(std::max(index, 0)); i < _apList.size(); ++i)
+        EditedWithNested(_apList[i]);
 }
 
 int rvSequence::MoveItemToTime(int index)
@@ -829,6 +850,7 @@ int rvSequence::MoveItemToTime(int index)
     fx->SetStart((int)std::lround(_fTime * 60.0f));
     fx->SetEnd(fx->_nEnd + fx->_nStart - oldStart);
     UpdateFrameMax();
+    if (fx->_nStart != oldStart) fx->Edited();
     return fx->_nStart - oldStart;
 }
 
@@ -863,6 +885,7 @@ int rvSequence::MoveItemInList(int index, int places, bool keepSelection)
             for (int& s : _anSelected)
                 s = s == p ? q : s == q ? p : s;
     }
+    if (target != index) EditedFrom(std::min(index, target));
     return target - index;
 }
 
@@ -892,6 +915,7 @@ int rvSequence::MoveItemEnd(int index, int delta)
     else
         fx->SetEnd(std::min(fx->_nEnd + delta, _nFrameMax));
     UpdateFrameMax();
+    if (fx->_nEnd != oldEnd) fx->Edited();
     return fx->_nEnd - oldEnd;
 }
 

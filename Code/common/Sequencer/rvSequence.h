@@ -257,6 +257,9 @@ private:
     bool ValidIndex(int index) const { return index >= 0 && index < (int)_apEffects.size(); }
     void UpdateFrameMax(); // over every effect, for the commands that change windows
     void CompensateKeys(fxBase* fx, int applied);
+    // The items from index on were moved in the list (their seeds follow their places): their
+    // simulations forget what they made (fxBase::Edited).
+    void EditedFrom(int index);
     // Steps one running effect to its target local time.
     void StepEffect(fxBase* fx, float t);
     // Starts the effects whose window holds t and steps them there, stops the others; in play a

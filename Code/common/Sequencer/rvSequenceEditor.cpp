@@ -410,6 +410,7 @@ void rvSequence::AddKeysToSelection()
         for (NoneDriver* d : _apEffects[s]->_apAttribDrivers)
             if (d && d->_eType == NoneDriver::DRIVER_KEYFRAME)
                 static_cast<KeyFrameDriver*>(d)->AddKeyAtCurrentTime();
+        _apEffects[s]->Edited();
     }
 }
 

@@ -63,6 +63,14 @@ void rvSimulationTicks::Reset()
     _aSnapshots.clear();
 }
 
+void rvSimulationTicks::Forget()
+{
+    _nExactAt = _nMemory > 0 ? _nDone + _nMemory : LONG_MAX;
+    _nSpacing = kSnapshotTicks;
+    _nSnapshotBytes = 0;
+    _aSnapshots.clear();
+}
+
 const rvSimulationTicks::Snapshot* rvSimulationTicks::Nearest(long nTarget, long nAfter) const
 {
     // The last snapshot at or before the target, if it is past nAfter.

@@ -149,6 +149,12 @@ public:
     long Memory() const { return _nMemory; }
     // Back at the start: nothing run, no snapshot, nothing said.
     void Reset();
+    // The states made so far are of values that no longer hold (an edit in the editor): the
+    // snapshots go and the state is no longer that of a run from the start, so the next move
+    // runs from the start (or afresh, or empty its memory before the time) with the values as
+    // they are now; play goes on from the state where it is. A simulation that forgets is exact
+    // again once its memory has passed.
+    void Forget();
     // Ticks run so far (the next tick to run).
     long Done() const { return _nDone; }
     // Whether the state is that of a run from the start (not started afresh, not slipped).

@@ -36,6 +36,7 @@ public:
     void Init() override;
     void OnEffectStart() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     void LoadResources(const char* pszMeshFile);
     static bool CreateFramebuffer(int w, int h);

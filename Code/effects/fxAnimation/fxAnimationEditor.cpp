@@ -46,6 +46,7 @@ void DrawAnimationSettings(fxAnimation& fx, float w, float h)
                     pKeys->_eInterpolation = KeyFrameDriver::INTERPOLATION_NONE;
                     const int iKey = pKeys->AddKeyAtCurrentTime();
                     if (iKey >= 0) pKeys->EditKey(iKey, pKeys->_aKeys[size_t(iKey)]._fTime, float(e));
+                    fx.Edited(); // the clips' sequence runs on the keys
                 }
                 // The key of "AnimationTime" would follow; the class has no such attribute.
             }

@@ -77,6 +77,7 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     // The loading pass's rehearsal steps the game and stops it: what it records is taken back and
     // its stop saves nothing (loading writes nothing).
     std::function<void()> KeepForRehearsal() override;

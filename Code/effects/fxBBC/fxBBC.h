@@ -27,6 +27,7 @@ public:
     // The rays' first phase: short, on the ring at its first radius.
     void RestartRays();
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     // Places the item centres: bCreate makes the ring (with a random height per item), otherwise
     // the existing items are moved to the current radius and spacing.

@@ -49,6 +49,7 @@ public:
     void Kill() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     // The path picture decoded (RGBA, row 0 at the top) with its entry points: read once for
     // every item (rvSharedAssets), the electrons of each item its own.

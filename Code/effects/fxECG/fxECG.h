@@ -65,6 +65,7 @@ public:
 
     void OnEffectStart() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     // The trace brought to the local time on its clock: a sample a tick, the pause between beats
     // ("InterBeat", driven) read at each tick's time.
     void Trace();

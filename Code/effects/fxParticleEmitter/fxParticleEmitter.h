@@ -54,6 +54,7 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     // A value between min and max (either order) from four draws of the C runtime's rand_r on
     // the state given (the emitter's own, seeded for each tick from its seed and the tick).

@@ -33,6 +33,7 @@ public:
     ~fxSea() override;
 
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     void OnEffectStart() override;
     void OnEffectStop() override;
 

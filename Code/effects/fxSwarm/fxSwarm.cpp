@@ -35,6 +35,23 @@ fxSwarm::~fxSwarm()
 
 void fxSwarm::Init()
 {
+    MakeStart();
+    OnEffectStop();
+}
+
+void fxSwarm::OnEdited()
+{
+    // An edit of a value the pre-roll reads makes the start again, so that a move that restarts
+    // shows a fresh item with the new values; the flock as it plays goes on where it is.
+    if (_eState < State_DemoStarted || FlockKey() == _sStartKey) return;
+    const Flock playing{_aBoids, _nRandomState, _fExamined};
+    _aBoids.clear(); // the pre-roll starts from no boid, as Init's does
+    MakeStart();
+    TakeFlock(playing);
+}
+
+void fxSwarm::MakeStart()
+{
     _nRandomState = uint32_t(_nRandomSeed);
     _aSpawnPoints.clear();
     const int nSpawn = rvBoundInt(this, "SpawnCount", _nSpawnCount, 0, kMaxSpawnPoints);
@@ -64,7 +81,7 @@ void fxSwarm::Init()
                                BuildGrid();
                                return std::make_shared<const Flock>(Flock{_aBoids, _nRandomState, CountExamined()});
                            });
-    OnEffectStop();
+    _sStartKey = FlockKey();
 }
 
 std::string fxSwarm::FlockKey() const

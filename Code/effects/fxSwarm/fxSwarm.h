@@ -79,9 +79,11 @@ public:
     ~fxSwarm() override;
 
     void Init() override;
+    void OnEdited() override;
     void Kill() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     void Step(float dt);
     void UpdateBoidCount();
@@ -168,6 +170,9 @@ public:
         double fExamined = 0.0;
     };
     std::shared_ptr<const Flock> _pStart;
+    std::string _sStartKey; // the values _pStart was made from (FlockKey)
+    // The spawn points and the pre-rolled start made from the values as they are (Init, an edit).
+    void MakeStart();
     // The flock, its generator and its count of boids looked at, taken from a start or a snapshot.
     void TakeFlock(const Flock& flock);
     rvSimulationTicks _Ticks; // the ticks run since the start

@@ -67,6 +67,7 @@ public:
     void OnEffectStop() override;
     void Init() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     void BuildDesign();
     void GenerateCircle(PTS_CIRCLE* pCircle, int nIndex, float fZmin, float fZmax);

@@ -30,6 +30,7 @@ public:
     void OnEffectStart() override;
     void OnEffectStop() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     // Gear elements to parts, by position; then one element per part (at most GEARS_MAX).
     void ApplyGearSettings();

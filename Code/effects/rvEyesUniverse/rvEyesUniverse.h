@@ -34,6 +34,7 @@ public:
     void Init() override;
     void OnEffectStart() override;
     void Render() override;
+    void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     // Reads layer i's drawing and takes its pivot.
     void LoadLayer(int i);
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -379,4 +380,64 @@ TEST(SimulationTicks, TimesOnATickAndOutsideTheItem)
         fSum += 1.0f / 60.0f;
     EXPECT_EQ(rvSimulationTicks::TickAt(fSum), 900);
     EXPECT_GT(rvSimulationTicks::TickAt(INFINITY), 1000000000L);
+}
+
+// An edit (Forget): the states made with the old values go. Play goes on from where it is, with
+// the new values; the next move runs from the start (or, for a simulation that forgets, empty its
+// memory before the time) and shows what a fresh run with the new values shows, never a snapshot
+// made with the old ones; one that forgets is exact again once its memory has passed.
+TEST(SimulationTicks, AnEditForgetsTheStatesMadeWithTheOldValues)
+{
+    struct Case
+    {
+        long nMemory;
+        long nFirstBack; // the first tick of the move back to 7 s
+    } const kCases[] = {{0, 0}, {6 * 60, 60}};
+    for (const Case& c : kCases)
+    {
+        // A sum of the value each tick adds, over the ticks of its memory when it has one.
+        long nValue = 1;
+        std::deque<long> added;
+        rvSimulationTicks ticks(c.nMemory);
+        rvSimulationTicks::Steps steps;
+        steps.restart = [&](long) { added.clear(); };
+        steps.tick = [&](long)
+        {
+            added.push_back(nValue);
+            if (c.nMemory > 0 && long(added.size()) > c.nMemory) added.pop_front();
+        };
+        steps.save = [&](size_t& n)
+        {
+            n = 64;
+            return std::make_shared<rvSnapshotOf<std::deque<long>>>(added);
+        };
+        steps.restore = [&](const rvSimulationSnapshot& s) { added = rvSnapshotOf<std::deque<long>>::Of(s); };
+        const auto sum = [&] { return std::accumulate(added.begin(), added.end(), 0L); };
+        for (int f = 0; f <= 12 * 60; ++f)
+            ticks.Run(f / 60.0, steps);
+        ASSERT_GT(ticks.Snapshots(), 0u) << c.nMemory;
+
+        nValue = 2;
+        ticks.Forget();
+        EXPECT_FALSE(ticks.Exact()) << c.nMemory;
+        EXPECT_EQ(ticks.Snapshots(), 0u) << c.nMemory;
+        const long nBefore = sum();
+        rvSimulationTicks::Plan plan = ticks.Run(12.5, steps); // play goes on, with the new value
+        EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kGoOn) << c.nMemory;
+        EXPECT_EQ(sum(), c.nMemory > 0 ? nBefore + 30 : nBefore + 2 * 30) << c.nMemory;
+
+        plan = ticks.Run(7.0, steps); // a move back: what a fresh run with the new value shows
+        EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kRestart) << c.nMemory;
+        EXPECT_EQ(plan.nFirst, c.nFirstBack) << c.nMemory;
+        EXPECT_EQ(sum(), 2 * (7 * 60 - c.nFirstBack)) << c.nMemory;
+        EXPECT_TRUE(ticks.Exact()) << c.nMemory;
+        if (c.nMemory == 0) continue;
+        // One that forgets is exact again once its memory has passed since the edit.
+        ticks.Forget();
+        for (int f = 7 * 60 + 1; f < 7 * 60 + c.nMemory; ++f)
+            ticks.Run(f / 60.0, steps);
+        EXPECT_FALSE(ticks.Exact());
+        ticks.Run((7 * 60 + c.nMemory) / 60.0, steps);
+        EXPECT_TRUE(ticks.Exact());
+    }
 }
