@@ -30,7 +30,7 @@ namespace
 // kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
 // waited on for ever) and its path lies inside Data/ (rvDataPath); otherwise nothing is read, and
 // *psWhy says why.
-bool ReadDiskFile(const rvDataPath& path, std::vector<unsigned char>& out, std::string* psWhy = nullptr)
+template <class Bytes> bool ReadDiskFile(const rvDataPath& path, Bytes& out, std::string* psWhy = nullptr)
 {
     out.clear();
     if (!path.IsUsable())
@@ -60,30 +60,81 @@ struct ModelFile
     std::string dir;
     std::shared_ptr<const rvGLTFBytes> pChunk;
     uint64_t nMaxDataUriBytes = kGLTFMaxDataUriBytes;
-    // The data URIs taken out of the JSON before it was parsed (rvGLTFCutDataUris), or null.
-    const rvGLTFCutJson* pCut = nullptr;
 };
-
-// The characters of a string the model's JSON holds, a data URI taken out of it before the parse
-// included (empty for a value that is not a string): a view into the JSON or the text as read.
-std::string_view UriOf(const Json::Value& uri, const ModelFile& file)
-{
-    if (!uri.isString()) return std::string_view();
-    if (file.pCut)
-    {
-        // The parser counts its offsets from the text after a byte order mark.
-        const size_t nBase = file.pCut->sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        const auto cut = file.pCut->uris.find(nBase + size_t(uri.getOffsetStart()));
-        if (cut != file.pCut->uris.end()) return cut->second;
-    }
-    const char* pszBegin = nullptr;
-    const char* pszEnd = nullptr;
-    uri.getString(&pszBegin, &pszEnd);
-    return std::string_view(pszBegin, size_t(pszEnd - pszBegin));
-}
 
 // Why a load ends without a fault of its file.
 const char* const kStoppedWhy = "was not loaded: a stop was asked for";
+
+// The little-endian word at byte at of a text.
+uint32_t WordAt(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t n) { return uint32_t(static_cast<unsigned char>(text[at + n])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// A model's JSON as a load holds it: one text, the file as read (a binary model's JSON chunk alone,
+// once its binary chunk is copied out), cut in one place (Take): when it holds long data URIs, they
+// are read from it where they lie and the JSON parsed is the text without them (rvGLTFCutDataUris).
+// Its views point into it: it is neither copied nor moved.
+class ModelText
+{
+public:
+    ModelText() = default;
+    ModelText(const ModelText&) = delete;
+    ModelText& operator=(const ModelText&) = delete;
+
+    // Takes the file as read (left empty), a binary model's chunk into file.pChunk. Returns why it
+    // cannot be read as a model's JSON, kStoppedWhy when a stop was heard while it was cut, or empty.
+    std::string Take(std::string& read, ModelFile& file, bool bBinary);
+    // The JSON that is parsed, whose places the values parsed from it count from (rvJson::Written).
+    const std::string& Parsed() const { return m_bCut ? m_cut.sText : m_sRead; }
+    // Whether long data URIs were cut from the text as read, which is then held apart (AsRead): where
+    // a fault of the JSON lies as the file has it.
+    bool IsCut() const { return m_bCut; }
+    const std::string& AsRead() const { return m_sRead; }
+    // The characters of a string the JSON parsed holds, a data URI cut from it included (empty for
+    // a value that is not a string).
+    std::string_view StringOf(const Json::Value& value) const;
+    // The text as read goes when it is not what is parsed (its data URIs read); all of it goes.
+    void DropUris();
+    void Drop();
+
+private:
+    std::string m_sRead;
+    rvGLTFCutJson m_cut;
+    bool m_bCut = false; // what is parsed is m_cut.sText
+};
+
+std::string_view ModelText::StringOf(const Json::Value& value) const
+{
+    if (!value.isString()) return std::string_view();
+    if (!m_cut.uris.empty())
+    {
+        // The parser counts its offsets from the text after a byte order mark.
+        const size_t nBase = m_cut.sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const auto cut = m_cut.uris.find(nBase + size_t(value.getOffsetStart()));
+        if (cut != m_cut.uris.end()) return cut->second;
+    }
+    const char* pszBegin = nullptr;
+    const char* pszEnd = nullptr;
+    value.getString(&pszBegin, &pszEnd);
+    return std::string_view(pszBegin, size_t(pszEnd - pszBegin));
+}
+
+void ModelText::DropUris()
+{
+    if (!m_bCut) return;
+    m_cut.uris.clear();
+    std::string().swap(m_sRead);
+}
+
+void ModelText::Drop()
+{
+    m_bCut = false;
+    m_cut.uris.clear();
+    std::string().swap(m_cut.sText);
+    std::string().swap(m_sRead);
+}
 
 // The bytes of a file beside a model, read once for every model that names it while one holds
 // them: keyed by the file's own path and identity, not by the model's.
@@ -162,8 +213,8 @@ const char* ChangesDrawing(const std::string& name)
 // buffers are then read into aBuffers, by index, the images that cannot be read in aImageWhy, and
 // the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and primitive, as
 // written.
-std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool bBinary,
-                           std::vector<rvGLTFBufferRead>& aBuffers,
+std::string CheckModelJson(const Json::Value& root, const ModelText& text, const ModelFile& file,
+                           bool bBinary, std::vector<rvGLTFBufferRead>& aBuffers,
                            std::vector<std::pair<int, std::string>>& aImageWhy,
                            std::map<std::pair<int, int>, std::string>& aBadModes)
 {
@@ -217,7 +268,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
     const Json::Value& buffers = Member(root, "buffers");
     for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
     {
-        const std::string_view sUri = UriOf(Member(buffers[i], "uri"), file);
+        const std::string_view sUri = text.StringOf(Member(buffers[i], "uri"));
         rvGLTFBufferRead& read = aBuffers.emplace_back();
         std::string why;
         // A binary model's buffer without a URI is its own chunk.
@@ -268,7 +319,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelFile& file, bool 
     {
         const Json::Value& value = Member(images[i], "uri");
         if (!value.isString() || !Member(images[i], "bufferView").isNull()) continue;
-        const std::string_view uri = UriOf(value, file);
+        const std::string_view uri = text.StringOf(value);
         std::string why;
         const auto known = byUri.find(uri);
         if (known != byUri.end())
@@ -323,14 +374,11 @@ bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int
     return true;
 }
 
-// A binary model's JSON chunk, into *psJson; why the file cannot be read as one, or empty.
-std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJson)
+// Why a file is no binary model with a JSON chunk (which lies at byte 20, of the length the word at
+// byte 12 gives), or empty.
+std::string BinaryJson(std::string_view bytes)
 {
-    auto word = [&](size_t at)
-    {
-        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-    };
+    const auto word = [&](size_t at) { return WordAt(bytes, at); };
     if (bytes.size() < 12) return "is a glTF binary cut short (" + std::to_string(bytes.size()) + " bytes)";
     if (word(4) == 1) return "is glTF 1.0; only 2.0 is read";
     if (word(4) != 2) return "is a glTF binary of version " + std::to_string(word(4)) + "; only 2 is read";
@@ -341,21 +389,16 @@ std::string BinaryJson(const std::vector<unsigned char>& bytes, std::string* psJ
     if (uint64_t(word(12)) + 20 > word(8))
         return "is not a glTF model: its JSON chunk of " + std::to_string(word(12)) +
                " bytes reaches past its " + std::to_string(word(8)) + " bytes";
-    psJson->assign(reinterpret_cast<const char*>(bytes.data()) + 20, word(12));
     return std::string();
 }
 
 // The binary chunk of a binary model, the chunk after its JSON when it is one (its bytes copied
 // out of the file's, keyed by the model's file), into *ppChunk (null when there is none); why the
 // file cannot be read, or empty. The file's checks of BinaryJson are made.
-std::string BinaryChunk(const std::vector<unsigned char>& bytes, const std::string& sModelKey,
+std::string BinaryChunk(std::string_view bytes, const std::string& sModelKey,
                         std::shared_ptr<const rvGLTFBytes>* ppChunk)
 {
-    auto word = [&](uint64_t at)
-    {
-        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-    };
+    const auto word = [&](uint64_t at) { return WordAt(bytes, size_t(at)); };
     const uint64_t nLength = word(8), nAt = 20 + uint64_t(word(12));
     if (nAt == nLength) return std::string(); // no chunk but the JSON
     if (nAt + 8 > nLength)
@@ -368,8 +411,8 @@ std::string BinaryChunk(const std::vector<unsigned char>& bytes, const std::stri
                " bytes reaches past its " + std::to_string(nLength) + " bytes";
     auto p = std::make_shared<rvGLTFBytes>();
     p->sKey = sModelKey + "\nbinary chunk";
-    p->aBytes.assign(bytes.begin() + std::ptrdiff_t(nAt + 8),
-                     bytes.begin() + std::ptrdiff_t(nAt + 8 + nChunk));
+    const auto* pChunk = reinterpret_cast<const unsigned char*>(bytes.data()) + nAt + 8;
+    p->aBytes.assign(pChunk, pChunk + nChunk);
     p->bUsable = true;
     *ppChunk = p;
     return std::string();
@@ -399,62 +442,66 @@ std::string ParserJson(Json::Value& root)
     return Json::writeString(writer, root);
 }
 
-// Parses a model: its JSON checked first (CheckModelJson) and its buffers read into aBuffers, what
-// the parser would refuse the model for though the reader reads it taken out of the JSON
-// (rvGLTFAccessors::TakeApart), then the parser, then its accessors read from what it holds, the
-// buffers and the JSON (rvGLTFAccessors::Resolve). Returns why it is not read, or empty; the images that
-// cannot be read go to aImageWhy, the primitives of a mode none of glTF's to aBadModes, the references the
-// parser would hold otherwise than the file writes them to aDropped (rvGLTFDropBadReferences). The file's
-// bytes go as soon as what is read from them is held apart.
-std::string ParseModel(tinygltf::Model& model, std::vector<unsigned char>& bytes, ModelFile& file,
+std::string ModelText::Take(std::string& read, ModelFile& file, bool bBinary)
+{
+    m_sRead.swap(read);
+    if (bBinary)
+    {
+        std::string why = BinaryJson(m_sRead);
+        if (why.empty()) why = BinaryChunk(m_sRead, file.sKey, &file.pChunk);
+        if (!why.empty())
+        {
+            Drop();
+            return why;
+        }
+        // The JSON chunk alone is kept.
+        m_sRead.resize(20 + size_t(WordAt(m_sRead, 12)));
+        m_sRead.erase(0, 20);
+        m_sRead.shrink_to_fit();
+    }
+    if (!rvGLTFCutDataUris(m_sRead, &m_cut))
+    {
+        Drop();
+        return kStoppedWhy;
+    }
+    m_bCut = !m_cut.uris.empty();
+    return std::string();
+}
+
+// Parses a model from its file as read (left empty): its JSON checked first (CheckModelJson) and its
+// buffers read into aBuffers, what the parser would refuse the model for though the reader reads it
+// taken out of the JSON (rvGLTFAccessors::TakeApart), then the parser, then its accessors read from
+// what it holds, the buffers and the JSON (rvGLTFAccessors::Resolve). Returns why it is not read, or
+// empty; the images that cannot be read go to aImageWhy, the primitives of a mode none of glTF's to
+// aBadModes, the references the parser would hold otherwise than the file writes them to aDropped
+// (rvGLTFDropBadReferences). The text goes as soon as what is read from it is held apart.
+std::string ParseModel(tinygltf::Model& model, std::string& read, ModelFile& file,
                        std::vector<rvGLTFBufferRead>& aBuffers,
                        std::vector<std::pair<int, std::string>>& aImageWhy,
                        std::map<std::pair<int, int>, std::string>& aBadModes, rvGLTFAccessors& accessors,
                        std::vector<std::pair<std::string, std::string>>& aDropped)
 {
-    if (bytes.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
-    const bool bBinary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
-    std::string sJson, why;
-    if (bBinary)
-    {
-        why = BinaryJson(bytes, &sJson);
-        if (why.empty()) why = BinaryChunk(bytes, file.sKey, &file.pChunk);
-        std::vector<unsigned char>().swap(bytes);
-        if (!why.empty()) return why;
-    }
-    // The long data URIs are read from the text as read, the rest parsed without them; a text that
-    // does not parse is parsed as read, for the place of its fault as the file has it.
-    const std::string_view whole =
-        bBinary ? std::string_view(sJson) : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    rvGLTFCutJson cut;
-    if (!rvGLTFCutDataUris(whole, &cut)) return kStoppedWhy;
-    if (cut.uris.empty() && !bBinary)
-    {
-        sJson.assign(whole);
-        std::vector<unsigned char>().swap(bytes);
-    }
-    const std::string& sParsedJson = cut.uris.empty() ? sJson : cut.sText;
-    file.pCut = cut.uris.empty() ? nullptr : &cut;
+    if (read.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
+    const bool bBinary = read.compare(0, 4, "glTF") == 0;
+    ModelText text;
+    std::string why = text.Take(read, file, bBinary);
+    if (!why.empty()) return why;
     Json::Value root;
-    if (!rvJson::ParseString(sParsedJson, &root, &why))
+    if (!rvJson::ParseString(text.Parsed(), &root, &why))
     {
-        if (file.pCut) rvJson::ParseString(std::string(whole), &root, &why);
+        // A text that does not parse is named by the place of its fault as the file has it.
+        if (text.IsCut()) rvJson::ParseString(text.AsRead(), &root, &why);
         return "is not a glTF model: " + why;
     }
-    why = CheckModelJson(root, file, bBinary, aBuffers, aImageWhy, aBadModes);
-    file.pCut = nullptr;
+    why = CheckModelJson(root, text, file, bBinary, aBuffers, aImageWhy, aBadModes);
     if (!why.empty()) return why;
-    // The text as read goes once the URIs taken out of it are read.
-    std::vector<unsigned char>().swap(bytes);
-    if (!cut.uris.empty()) std::string().swap(sJson);
-    cut.uris.clear();
+    text.DropUris();
     // What the parser reads: the JSON as checked, what it would refuse the model for though the
     // reader reads it taken out (rvGLTFAccessors::TakeApart), its buffers and images as ParserJson
     // leaves them.
-    rvGLTFDropBadReferences(root, sParsedJson, aDropped);
-    accessors.TakeApart(root, sParsedJson);
-    std::string().swap(sJson);
-    std::string().swap(cut.sText);
+    rvGLTFDropBadReferences(root, text.Parsed(), aDropped);
+    accessors.TakeApart(root, text.Parsed());
+    text.Drop();
     const std::string sParsed = ParserJson(root);
     if (sParsed.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     // Resolve reads the accessors' and buffer views' numbers as the file writes them: the rest goes.
@@ -546,20 +593,20 @@ bool rvGLTFModel::Load(const rvDataPath& path)
         [&]
         {
             auto p = std::make_shared<Parsed>();
-            std::vector<unsigned char> bytes;
+            std::string read;
             std::string sWhy;
-            const bool bRead = ReadDiskFile(path, bytes, &sWhy);
-            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
+            const bool bRead = ReadDiskFile(path, read, &sWhy);
+            rvLoader::Progress(int(std::min<size_t>(read.size(), 0x7fffffff)));
             ModelFile file;
             file.sKey = _sFileKey;
             file.path = path;
             // Its folder as the path spells it once its "." and ".." parts are taken out.
             file.dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
             file.nMaxDataUriBytes = _nMaxDataUriBytes;
-            if (bytes.empty())
+            if (read.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
             else
-                p->sWhy = ParseModel(p->data, bytes, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors,
+                p->sWhy = ParseModel(p->data, read, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors,
                                      p->aDropped);
             p->bUsable = p->sWhy.empty();
             if (!p->bUsable)
