@@ -212,7 +212,7 @@ const char* ChangesDrawing(const std::string& name)
 // model is not read (a phrase after its name; kStoppedWhy when a stop was heard), or empty: its
 // buffers are then read into aBuffers, by index, the images that cannot be read in aImageWhy, and
 // the primitives whose "mode" is none of glTF's (0 to 6) in aBadModes, by mesh and primitive, as
-// written.
+// written with why ("7 is none of glTF's (0 to 6)", "4.5 is not a whole number").
 std::string CheckModelJson(const Json::Value& root, const ModelText& text, const ModelFile& file,
                            bool bBinary, std::vector<rvGLTFBufferRead>& aBuffers,
                            std::vector<std::pair<int, std::string>>& aImageWhy,
@@ -251,13 +251,14 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         if (!primitives.isArray())
             return "is not a glTF model: the \"primitives\" of its mesh " + std::to_string(i) +
                    " are not a list";
-        // A mode the parser cannot read as an int it takes for triangles: each is kept as written.
+        // A mode the parser cannot read as an int it takes for triangles: each is kept as written,
+        // with why.
         for (Json::ArrayIndex k = 0; k < primitives.size(); ++k)
         {
             const Json::Value& mode = Member(primitives[k], "mode");
-            const bool bInteger = mode.type() == Json::intValue || mode.type() == Json::uintValue;
-            if (!mode.isNull() && !(bInteger && mode.asLargestInt() >= 0 && mode.asLargestInt() <= 6))
-                aBadModes[{int(i), int(k)}] = rvJson::Shown(mode);
+            const rvGLTFNumber number = rvGLTFNumberOf(mode);
+            if (!number.bAbsent && !number.WholeUpTo(6))
+                aBadModes[{int(i), int(k)}] = rvGLTFNumberSaid(mode, text.Parsed(), "is none of glTF's (0 to 6)");
         }
     }
 
@@ -298,14 +299,15 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         const uint64_t nHeld = why.empty() ? read.pBytes->aBytes.size() : 0;
         // A file longer than the buffer holds the buffer first.
         const Json::Value& length = Member(buffers[i], "byteLength");
-        if (why.empty() && !length.isUInt64())
-            why = length.isNull()
-                      ? "has no \"byteLength\""
-                      : "has a \"byteLength\" of " + rvJson::Shown(length) + ", not a count of bytes";
-        else if (why.empty() && length.asUInt64() > nHeld)
+        const rvGLTFNumber nLength = rvGLTFNumberOf(length);
+        if (why.empty() && !nLength.bWhole)
+            why = nLength.bAbsent ? "has no \"byteLength\""
+                                  : "has a \"byteLength\" of " + rvJson::Written(length, text.Parsed()) +
+                                        ", which " + nLength.pszWhy;
+        else if (why.empty() && nLength.n > nHeld)
             why = "holds " + std::to_string(nHeld) + " bytes, fewer than its \"byteLength\" of " +
-                  std::to_string(length.asUInt64());
-        if (why.empty()) read.nLength = length.asUInt64();
+                  std::to_string(nLength.n);
+        if (why.empty()) read.nLength = nLength.n;
         if (why.empty() && counted.insert(read.pBytes.get()).second) nRead += nHeld;
         if (why.empty() && nRead > kMaxDiskFileBytes)
             why = "takes the model's buffers past " + std::to_string(kMaxDiskFileBytes) + " bytes";
@@ -493,6 +495,9 @@ std::string ParseModel(tinygltf::Model& model, std::string& read, ModelFile& fil
         if (text.IsCut()) rvJson::ParseString(text.AsRead(), &root, &why);
         return "is not a glTF model: " + why;
     }
+    // Every number is read as JSON has it before anything else reads it.
+    why = rvGLTFReadNumbers(root, text.Parsed());
+    if (!why.empty()) return why;
     why = CheckModelJson(root, text, file, bBinary, aBuffers, aImageWhy, aBadModes);
     if (!why.empty()) return why;
     text.DropUris();

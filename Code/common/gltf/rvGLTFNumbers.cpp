@@ -1,10 +1,263 @@
-// The numbers and references of a glTF model's JSON, checked before the parser reads it.
-#include "rvGLTFModelParts.h"
+// The numbers and references of a glTF model's JSON, read before the parser reads it.
+#include "rvGLTFNumbers.h"
 
 #include "Factory/rvJson.h"
 
+#include <climits>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+rvGLTFNumber rvGLTFNumberOf(const Json::Value& v)
+{
+    rvGLTFNumber number;
+    switch (v.type())
+    {
+    case Json::nullValue:
+        // A member not found is the null of no text; a null written out has its place in the text.
+        number.bAbsent = v.getOffsetLimit() <= v.getOffsetStart();
+        if (!number.bAbsent) number.pszWhy = "is null, not a number";
+        break;
+    case Json::intValue:
+        number.bWhole = v.asLargestInt() >= 0;
+        if (number.bWhole)
+            number.n = uint64_t(v.asLargestInt());
+        else
+            number.pszWhy = "is negative";
+        break;
+    case Json::uintValue:
+        number.bWhole = true;
+        number.n = v.asLargestUInt();
+        break;
+    case Json::realValue:
+    {
+        // 2^64, the first whole number an unsigned 64-bit count does not hold.
+        const double d = v.asDouble(), dPast = 18446744073709551616.0;
+        if (!std::isfinite(d) || d >= dPast)
+            number.pszWhy = "is past 18446744073709551615";
+        else if (d != std::floor(d))
+            number.pszWhy = d < 0 ? "is negative" : "is not a whole number";
+        else if (d < 0)
+            number.pszWhy = "is negative";
+        else
+        {
+            // -0.0 and 0.0 alike.
+            number.bWhole = true;
+            number.n = uint64_t(d);
+        }
+        break;
+    }
+    case Json::stringValue:
+        number.pszWhy = "is a string, not a number";
+        break;
+    case Json::booleanValue:
+        number.pszWhy = "is a boolean, not a number";
+        break;
+    default:
+        number.pszWhy = "is not a number";
+        break;
+    }
+    return number;
+}
+
+std::string rvGLTFNumberSaid(const Json::Value& v, const std::string& text, const char* pszOtherwise)
+{
+    const rvGLTFNumber number = rvGLTFNumberOf(v);
+    return rvJson::Written(v, text) + " " + (number.bWhole || number.bAbsent ? pszOtherwise : number.pszWhy);
+}
+
+namespace
+{
+using rvJson::Member;
+
+// The integer fields of a model's JSON, walked in one place: each is handed to a visitor with its
+// place ("accessor 0 count") and whether the parser refuses the whole model for a fault of its form
+// (bRequired; an unsigned one, bUnsigned, for a negative integer too).
+struct Field
+{
+    const char* pszKey;
+    bool bRequired = false;
+    bool bUnsigned = false;
+};
+
+class NumberWalk
+{
+public:
+    NumberWalk(Json::Value& root, const std::string& text) : m_Root(root), m_Text(text) {}
+
+    // Rewrites the whole numbers; returns the first fault that refuses the model, or empty.
+    std::string Read()
+    {
+        Values(m_Root, {{"scene"}}, "");
+        Each("scenes", "scene",
+             [&](Json::Value& scene, const std::string& sAt) { List(scene, "nodes", sAt); });
+        Each("nodes", "node",
+             [&](Json::Value& node, const std::string& sAt)
+             {
+                 Values(node, {{"camera"}, {"skin"}, {"mesh"}}, sAt);
+                 List(node, "children", sAt);
+             });
+        Each("meshes", "mesh",
+             [&](Json::Value& mesh, const std::string& sAt)
+             {
+                 Items(mesh, "primitives", "primitive", sAt,
+                       [&](Json::Value& primitive, const std::string& sPrimitive)
+                       {
+                           Values(primitive, {{"indices"}, {"material"}, {"mode"}}, sPrimitive);
+                           AllValues(primitive, "attributes", sPrimitive);
+                           Items(primitive, "targets", "target", sPrimitive,
+                                 [&](Json::Value& target, const std::string&)
+                                 { AllValues(target, sPrimitive); });
+                       });
+             });
+        Each(
+            "accessors", "accessor",
+            [&](Json::Value& accessor, const std::string& sAt)
+            {
+                Values(accessor,
+                       {{"bufferView"}, {"byteOffset"}, {"componentType", true, true}, {"count", true, true}},
+                       sAt);
+                if (!Member(accessor, "sparse").isObject()) return;
+                Json::Value& sparse = accessor["sparse"];
+                const std::string sSparse = sAt + "sparse ";
+                Values(sparse, {{"count", true}}, sSparse);
+                if (Member(sparse, "indices").isObject())
+                    Values(sparse["indices"], {{"bufferView", true}, {"byteOffset"}, {"componentType", true}},
+                           sSparse + "indices ");
+                if (Member(sparse, "values").isObject())
+                    Values(sparse["values"], {{"bufferView", true}, {"byteOffset"}}, sSparse + "values ");
+            });
+        Each("bufferViews", "buffer view",
+             [&](Json::Value& view, const std::string& sAt)
+             {
+                 Values(view,
+                        {{"buffer", true},
+                         {"byteOffset"},
+                         {"byteLength", true, true},
+                         {"byteStride"},
+                         {"target"}},
+                        sAt);
+             });
+        Each("buffers", "buffer",
+             [&](Json::Value& buffer, const std::string& sAt) { Values(buffer, {{"byteLength"}}, sAt); });
+        Each("skins", "skin",
+             [&](Json::Value& skin, const std::string& sAt)
+             {
+                 Values(skin, {{"inverseBindMatrices"}, {"skeleton"}}, sAt);
+                 List(skin, "joints", sAt);
+             });
+        Each("animations", "animation",
+             [&](Json::Value& animation, const std::string& sAt)
+             {
+                 Items(animation, "channels", "channel", sAt,
+                       [&](Json::Value& channel, const std::string& sChannel)
+                       {
+                           Values(channel, {{"sampler"}}, sChannel);
+                           if (Member(channel, "target").isObject())
+                               Values(channel["target"], {{"node"}}, sChannel);
+                       });
+                 Items(animation, "samplers", "sampler", sAt,
+                       [&](Json::Value& sampler, const std::string& sSampler) {
+                           Values(sampler, {{"input"}, {"output"}}, sSampler);
+                       });
+             });
+        // What is not drawn is read as the parser reads it, whole numbers as integers too.
+        Each("images", "image",
+             [&](Json::Value& image, const std::string& sAt) { Values(image, {{"bufferView"}}, sAt); });
+        Each("textures", "texture",
+             [&](Json::Value& texture, const std::string& sAt) {
+                 Values(texture, {{"sampler"}, {"source"}}, sAt);
+             });
+        Each("samplers", "sampler",
+             [&](Json::Value& sampler, const std::string& sAt) {
+                 Values(sampler, {{"magFilter"}, {"minFilter"}, {"wrapS"}, {"wrapT"}}, sAt);
+             });
+        Each("materials", "material",
+             [&](Json::Value& material, const std::string& sAt)
+             {
+                 const auto texture = [&](Json::Value& owner, const char* pszKey)
+                 {
+                     if (Member(owner, pszKey).isObject())
+                         Values(owner[pszKey], {{"index"}, {"texCoord"}}, sAt);
+                 };
+                 for (const char* pszKey : {"normalTexture", "occlusionTexture", "emissiveTexture"})
+                     texture(material, pszKey);
+                 if (!Member(material, "pbrMetallicRoughness").isObject()) return;
+                 for (const char* pszKey : {"baseColorTexture", "metallicRoughnessTexture"})
+                     texture(material["pbrMetallicRoughness"], pszKey);
+             });
+        return m_sRefused;
+    }
+
+private:
+    // Each element of root's list pszList that is an object, with its place ("accessor 3 ").
+    template <class Visit> void Each(const char* pszList, const char* pszWhat, Visit visit)
+    {
+        Items(m_Root, pszList, pszWhat, "", visit);
+    }
+    template <class Visit>
+    void Items(Json::Value& owner, const char* pszList, const char* pszWhat, const std::string& sAt,
+               Visit visit)
+    {
+        if (!Member(owner, pszList).isArray()) return;
+        Json::Value& list = owner[pszList];
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+            if (list[i].isObject()) visit(list[i], sAt + pszWhat + " " + std::to_string(i) + " ");
+    }
+    void Values(Json::Value& owner, std::initializer_list<Field> fields, const std::string& sAt)
+    {
+        for (const Field& field : fields)
+            if (owner.isMember(field.pszKey)) Number(owner[field.pszKey], field, sAt + field.pszKey);
+    }
+    // Every member of owner's object pszKey (a primitive's attributes), or of owner itself.
+    void AllValues(Json::Value& owner, const char* pszKey, const std::string& sAt)
+    {
+        if (Member(owner, pszKey).isObject()) AllValues(owner[pszKey], sAt);
+    }
+    void AllValues(Json::Value& object, const std::string& sAt)
+    {
+        if (!object.isObject()) return;
+        for (const std::string& sName : object.getMemberNames())
+            Number(object[sName], Field{""}, sAt + sName);
+    }
+    void List(Json::Value& owner, const char* pszKey, const std::string& sAt)
+    {
+        if (!Member(owner, pszKey).isArray()) return;
+        for (Json::Value& item : owner[pszKey])
+            Number(item, Field{""}, sAt + pszKey);
+    }
+    void Number(Json::Value& v, const Field& field, const std::string& sPlace)
+    {
+        const rvGLTFNumber number = rvGLTFNumberOf(v);
+        if (number.bWhole && v.type() == Json::realValue)
+        {
+            // The integer it is, where the text writes it.
+            const ptrdiff_t nStart = v.getOffsetStart(), nLimit = v.getOffsetLimit();
+            v = Json::Value(Json::UInt64(number.n));
+            v.setOffsetStart(nStart);
+            v.setOffsetLimit(nLimit);
+            return;
+        }
+        const bool bInteger = v.type() == Json::intValue || v.type() == Json::uintValue;
+        if (number.bWhole || number.bAbsent || !field.bRequired || (bInteger && !field.bUnsigned) ||
+            !m_sRefused.empty())
+            return;
+        m_sRefused =
+            "is not a glTF model: " + sPlace + " " + rvJson::Written(v, m_Text) + " " + number.pszWhy;
+    }
+
+    Json::Value& m_Root;
+    const std::string& m_Text;
+    std::string m_sRefused;
+};
+} // namespace
+
+std::string rvGLTFReadNumbers(Json::Value& root, const std::string& text)
+{
+    return NumberWalk(root, text).Read();
+}
 
 void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
                              std::vector<std::pair<std::string, std::string>>& aDropped)
@@ -18,24 +271,23 @@ void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
     const uint64_t nNodes = count("nodes"), nMeshes = count("meshes"), nSkins = count("skins"),
                    nCameras = count("cameras"), nScenes = count("scenes"), nMaterials = count("materials");
     // Whether v, where it names one of nCount, is dropped: it is not a whole number the parser holds
-    // as written, or (bPast) lies past them.
+    // as written (one of an int's), or (bPast) lies past them.
     const auto bad = [](const Json::Value& v, uint64_t nCount, bool bPast)
     {
-        const bool bHeld = (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt() &&
-                           v.asInt() >= 0;
-        return !bHeld || (bPast && uint64_t(v.asInt()) >= nCount);
+        const rvGLTFNumber number = rvGLTFNumberOf(v);
+        return !number.WholeUpTo(INT_MAX) || (bPast && number.n >= nCount);
     };
     const auto said = [&](const std::string& sWhere, const char* pszWhat, const Json::Value& v)
     {
-        const std::string sPlace = sWhere + pszWhat + " " + rvJson::Written(v, text);
-        aDropped.emplace_back(sPlace, sPlace + " is out of range");
+        aDropped.emplace_back(sWhere + pszWhat + " " + rvJson::Written(v, text),
+                              sWhere + pszWhat + " " + rvGLTFNumberSaid(v, text));
     };
     // Drops the member of object that names one of nCount badly.
     const auto member = [&](Json::Value& object, const char* pszKey, uint64_t nCount, bool bPast,
                             const std::string& sWhere, const char* pszWhat)
     {
         const Json::Value& v = Member(object, pszKey);
-        if (v.isNull() || !bad(v, nCount, bPast)) return;
+        if (rvGLTFNumberOf(v).bAbsent || !bad(v, nCount, bPast)) return;
         said(sWhere, pszWhat, v);
         object.removeMember(pszKey);
     };
@@ -62,7 +314,8 @@ void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
     if (root.isMember("scene")) member(root, "scene", nScenes, false, "", "scene");
     for (Json::ArrayIndex i = 0; i < nScenes; ++i)
         if (root["scenes"][i].isObject())
-            list(root["scenes"][i], "nodes", nNodes, false, false, "scene " + std::to_string(i) + " ", "node");
+            list(root["scenes"][i], "nodes", nNodes, false, false, "scene " + std::to_string(i) + " ",
+                 "node");
     for (Json::ArrayIndex i = 0; i < nNodes; ++i)
     {
         Json::Value& node = root["nodes"][i];
@@ -74,8 +327,8 @@ void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
         member(node, "camera", nCameras, true, sNode, "camera");
     }
     for (Json::ArrayIndex i = 0; i < nMeshes; ++i)
-        for (Json::ArrayIndex k = 0; root["meshes"][i]["primitives"].isArray() &&
-                                     k < root["meshes"][i]["primitives"].size(); ++k)
+        for (Json::ArrayIndex k = 0;
+             root["meshes"][i]["primitives"].isArray() && k < root["meshes"][i]["primitives"].size(); ++k)
             if (root["meshes"][i]["primitives"][k].isObject())
                 member(root["meshes"][i]["primitives"][k], "material", nMaterials, true,
                        "mesh " + std::to_string(i) + " primitive " + std::to_string(k) + " ", "material");
@@ -97,12 +350,13 @@ void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
         Json::ArrayIndex c = 0;
         for (Json::Value& channel : animation["channels"])
         {
-            const std::string sChannel = "animation " + std::to_string(a) + " channel " + std::to_string(c++) + " ";
+            const std::string sChannel =
+                "animation " + std::to_string(a) + " channel " + std::to_string(c++) + " ";
             const Json::Value& sampler = Member(channel, "sampler");
             const Json::Value& node = Member(Member(channel, "target"), "node");
-            if (!sampler.isNull() && bad(sampler, 0, false))
+            if (!rvGLTFNumberOf(sampler).bAbsent && bad(sampler, 0, false))
                 said(sChannel, "sampler", sampler);
-            else if (!node.isNull() && bad(node, 0, false))
+            else if (!rvGLTFNumberOf(node).bAbsent && bad(node, 0, false))
                 said(sChannel, "node", node);
             else
                 kept.append(channel);

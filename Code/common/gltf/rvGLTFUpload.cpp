@@ -180,7 +180,7 @@ void rvGLTFModel::BuildPrimitive(int meshIndex, int primitiveIndex, int skinInde
     std::string sWhy;
     const auto badMode = _pParsed->aBadModes.find({meshIndex, primitiveIndex});
     if (badMode != _pParsed->aBadModes.end())
-        sWhy = "mode " + badMode->second + " is none of glTF's (0 to 6)";
+        sWhy = "mode " + badMode->second;
     else if (position == src.attributes.end())
         sWhy = "has no POSITION";
     else if (!positions.ok)
