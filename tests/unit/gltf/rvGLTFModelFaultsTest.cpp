@@ -915,7 +915,8 @@ TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
 
 // A URI is read as RFC 3986 reads it: its path ends at "?" or "#", a scheme other than "data:" is
 // named as one the reader does not take, and a data URI holds its bytes percent-escaped or in
-// base64 whatever its media type says.
+// base64 whatever its media type says; a header RFC 2397 does not write (a parameter without "=",
+// ";base64" before another parameter) is named as no data URI's, its data never read as text.
 TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
 {
     const std::string bin = Buffer();
@@ -944,6 +945,14 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"data:," + escaped, ""},
         {"data:;base64," + Base64(bin), ""},
         {"DATA:application/octet-stream;BASE64," + Base64(bin), ""},
+        {"data:application/octet-stream;charset=x;base64," + Base64(bin), ""},
+        {"data:application/octet-stream;base64;x=y," + Base64(bin),
+         "is not a data URI: \";base64\" comes before its parameter \"x=y\" (it comes last)"},
+        {"data:;base64;base64," + Base64(bin),
+         "is not a data URI: \";base64\" comes before its parameter \"base64\" (it comes last)"},
+        {"data:application/octet-stream;x," + escaped, "is not a data URI: its parameter \"x\" has no \"=\""},
+        {"data:application/octet-stream;;base64," + Base64(bin),
+         "is not a data URI: its parameter \"\" has no \"=\""},
         {"data:;base64,AA*A", "is a data URI whose base64 data holds \"*\" at character 3"},
         {"data:;base64,AAAAA", "is a data URI whose base64 data ends with one digit of a group"},
         {"data:application/octet-stream", "is a data URI with no \",\" before its data"},
@@ -985,6 +994,9 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"file:///p.bin", "image 0 \"file:///p.bin\" is of the scheme \"file:\"" + scheme},
         {"data:;base64,*",
          "image 0 \"data:;base64,*\" is a data URI whose base64 data holds \"*\" at character 1"},
+        {"data:image/png;base64;x=y,AAAA",
+         "image 0 \"data:image/png;base64;x=y,AAAA\" is not a data URI: \";base64\" comes before its "
+         "parameter \"x=y\" (it comes last)"},
     };
     for (const auto& c : images)
     {
