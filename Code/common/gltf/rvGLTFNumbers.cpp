@@ -72,9 +72,8 @@ namespace
 {
 using rvJson::Member;
 
-// The integer fields of a model's JSON, walked in one place: each is handed to a visitor with its
-// place ("accessor 0 count") and whether the parser refuses the whole model for a fault of its form
-// (bRequired; an unsigned one, bUnsigned, for a negative integer too).
+// An integer field of a model's JSON, and whether the parser refuses the whole model for a fault of
+// its form (bRequired; an unsigned one, bUnsigned, for a negative integer too).
 struct Field
 {
     const char* pszKey;
@@ -82,6 +81,24 @@ struct Field
     bool bUnsigned = false;
 };
 
+// Where a field lies ("accessor 3 sparse indices "), made into text only when a fault is named: a
+// model may hold millions of places.
+struct Place
+{
+    const Place* pOuter = nullptr;
+    const char* pszWhat = nullptr; // null: the model's root
+    int64_t nIndex = -1;           // -1: none
+
+    std::string Said() const
+    {
+        if (!pszWhat) return std::string();
+        std::string s = (pOuter ? pOuter->Said() : std::string()) + pszWhat;
+        if (nIndex >= 0) s += " " + std::to_string(nIndex);
+        return s + " ";
+    }
+};
+
+// The integer fields of a model's JSON, walked in one place.
 class NumberWalk
 {
 public:
@@ -90,47 +107,46 @@ public:
     // Rewrites the whole numbers; returns the first fault that refuses the model, or empty.
     std::string Read()
     {
-        Values(m_Root, {{"scene"}}, "");
-        Each("scenes", "scene",
-             [&](Json::Value& scene, const std::string& sAt) { List(scene, "nodes", sAt); });
+        Values(m_Root, {{"scene"}}, Place());
+        Each("scenes", "scene", [&](Json::Value& scene, const Place& at) { List(scene, "nodes", at); });
         Each("nodes", "node",
-             [&](Json::Value& node, const std::string& sAt)
+             [&](Json::Value& node, const Place& at)
              {
-                 Values(node, {{"camera"}, {"skin"}, {"mesh"}}, sAt);
-                 List(node, "children", sAt);
+                 Values(node, {{"camera"}, {"skin"}, {"mesh"}}, at);
+                 List(node, "children", at);
              });
         Each("meshes", "mesh",
-             [&](Json::Value& mesh, const std::string& sAt)
+             [&](Json::Value& mesh, const Place& at)
              {
-                 Items(mesh, "primitives", "primitive", sAt,
-                       [&](Json::Value& primitive, const std::string& sPrimitive)
+                 Items(mesh, "primitives", "primitive", at,
+                       [&](Json::Value& primitive, const Place& primitiveAt)
                        {
-                           Values(primitive, {{"indices"}, {"material"}, {"mode"}}, sPrimitive);
-                           AllValues(primitive, "attributes", sPrimitive);
-                           Items(primitive, "targets", "target", sPrimitive,
-                                 [&](Json::Value& target, const std::string&)
-                                 { AllValues(target, sPrimitive); });
+                           Values(primitive, {{"indices"}, {"material"}, {"mode"}}, primitiveAt);
+                           AllValues(primitive, "attributes", primitiveAt);
+                           Items(primitive, "targets", "target", primitiveAt,
+                                 [&](Json::Value& target, const Place&) { AllValues(target, primitiveAt); });
                        });
              });
         Each(
             "accessors", "accessor",
-            [&](Json::Value& accessor, const std::string& sAt)
+            [&](Json::Value& accessor, const Place& at)
             {
                 Values(accessor,
                        {{"bufferView"}, {"byteOffset"}, {"componentType", true, true}, {"count", true, true}},
-                       sAt);
+                       at);
                 if (!Member(accessor, "sparse").isObject()) return;
                 Json::Value& sparse = accessor["sparse"];
-                const std::string sSparse = sAt + "sparse ";
-                Values(sparse, {{"count", true}}, sSparse);
+                const Place sparseAt{&at, "sparse"};
+                Values(sparse, {{"count", true}}, sparseAt);
                 if (Member(sparse, "indices").isObject())
                     Values(sparse["indices"], {{"bufferView", true}, {"byteOffset"}, {"componentType", true}},
-                           sSparse + "indices ");
+                           Place{&sparseAt, "indices"});
                 if (Member(sparse, "values").isObject())
-                    Values(sparse["values"], {{"bufferView", true}, {"byteOffset"}}, sSparse + "values ");
+                    Values(sparse["values"], {{"bufferView", true}, {"byteOffset"}},
+                           Place{&sparseAt, "values"});
             });
         Each("bufferViews", "buffer view",
-             [&](Json::Value& view, const std::string& sAt)
+             [&](Json::Value& view, const Place& at)
              {
                  Values(view,
                         {{"buffer", true},
@@ -138,49 +154,49 @@ public:
                          {"byteLength", true, true},
                          {"byteStride"},
                          {"target"}},
-                        sAt);
+                        at);
              });
         Each("buffers", "buffer",
-             [&](Json::Value& buffer, const std::string& sAt) { Values(buffer, {{"byteLength"}}, sAt); });
+             [&](Json::Value& buffer, const Place& at) { Values(buffer, {{"byteLength"}}, at); });
         Each("skins", "skin",
-             [&](Json::Value& skin, const std::string& sAt)
+             [&](Json::Value& skin, const Place& at)
              {
-                 Values(skin, {{"inverseBindMatrices"}, {"skeleton"}}, sAt);
-                 List(skin, "joints", sAt);
+                 Values(skin, {{"inverseBindMatrices"}, {"skeleton"}}, at);
+                 List(skin, "joints", at);
              });
         Each("animations", "animation",
-             [&](Json::Value& animation, const std::string& sAt)
+             [&](Json::Value& animation, const Place& at)
              {
-                 Items(animation, "channels", "channel", sAt,
-                       [&](Json::Value& channel, const std::string& sChannel)
+                 Items(animation, "channels", "channel", at,
+                       [&](Json::Value& channel, const Place& channelAt)
                        {
-                           Values(channel, {{"sampler"}}, sChannel);
+                           Values(channel, {{"sampler"}}, channelAt);
                            if (Member(channel, "target").isObject())
-                               Values(channel["target"], {{"node"}}, sChannel);
+                               Values(channel["target"], {{"node"}}, channelAt);
                        });
-                 Items(animation, "samplers", "sampler", sAt,
-                       [&](Json::Value& sampler, const std::string& sSampler) {
-                           Values(sampler, {{"input"}, {"output"}}, sSampler);
+                 Items(animation, "samplers", "sampler", at,
+                       [&](Json::Value& sampler, const Place& samplerAt) {
+                           Values(sampler, {{"input"}, {"output"}}, samplerAt);
                        });
              });
         // What is not drawn is read as the parser reads it, whole numbers as integers too.
         Each("images", "image",
-             [&](Json::Value& image, const std::string& sAt) { Values(image, {{"bufferView"}}, sAt); });
+             [&](Json::Value& image, const Place& at) { Values(image, {{"bufferView"}}, at); });
         Each("textures", "texture",
-             [&](Json::Value& texture, const std::string& sAt) {
-                 Values(texture, {{"sampler"}, {"source"}}, sAt);
+             [&](Json::Value& texture, const Place& at) {
+                 Values(texture, {{"sampler"}, {"source"}}, at);
              });
         Each("samplers", "sampler",
-             [&](Json::Value& sampler, const std::string& sAt) {
-                 Values(sampler, {{"magFilter"}, {"minFilter"}, {"wrapS"}, {"wrapT"}}, sAt);
+             [&](Json::Value& sampler, const Place& at) {
+                 Values(sampler, {{"magFilter"}, {"minFilter"}, {"wrapS"}, {"wrapT"}}, at);
              });
         Each("materials", "material",
-             [&](Json::Value& material, const std::string& sAt)
+             [&](Json::Value& material, const Place& at)
              {
                  const auto texture = [&](Json::Value& owner, const char* pszKey)
                  {
                      if (Member(owner, pszKey).isObject())
-                         Values(owner[pszKey], {{"index"}, {"texCoord"}}, sAt);
+                         Values(owner[pszKey], {{"index"}, {"texCoord"}}, at);
                  };
                  for (const char* pszKey : {"normalTexture", "occlusionTexture", "emissiveTexture"})
                      texture(material, pszKey);
@@ -195,40 +211,39 @@ private:
     // Each element of root's list pszList that is an object, with its place ("accessor 3 ").
     template <class Visit> void Each(const char* pszList, const char* pszWhat, Visit visit)
     {
-        Items(m_Root, pszList, pszWhat, "", visit);
+        Items(m_Root, pszList, pszWhat, Place(), visit);
     }
     template <class Visit>
-    void Items(Json::Value& owner, const char* pszList, const char* pszWhat, const std::string& sAt,
-               Visit visit)
+    void Items(Json::Value& owner, const char* pszList, const char* pszWhat, const Place& at, Visit visit)
     {
         if (!Member(owner, pszList).isArray()) return;
         Json::Value& list = owner[pszList];
         for (Json::ArrayIndex i = 0; i < list.size(); ++i)
-            if (list[i].isObject()) visit(list[i], sAt + pszWhat + " " + std::to_string(i) + " ");
+            if (list[i].isObject()) visit(list[i], Place{&at, pszWhat, int64_t(i)});
     }
-    void Values(Json::Value& owner, std::initializer_list<Field> fields, const std::string& sAt)
+    void Values(Json::Value& owner, std::initializer_list<Field> fields, const Place& at)
     {
         for (const Field& field : fields)
-            if (owner.isMember(field.pszKey)) Number(owner[field.pszKey], field, sAt + field.pszKey);
+            if (owner.isMember(field.pszKey)) Number(owner[field.pszKey], field, at);
     }
     // Every member of owner's object pszKey (a primitive's attributes), or of owner itself.
-    void AllValues(Json::Value& owner, const char* pszKey, const std::string& sAt)
+    void AllValues(Json::Value& owner, const char* pszKey, const Place& at)
     {
-        if (Member(owner, pszKey).isObject()) AllValues(owner[pszKey], sAt);
+        if (Member(owner, pszKey).isObject()) AllValues(owner[pszKey], at);
     }
-    void AllValues(Json::Value& object, const std::string& sAt)
+    void AllValues(Json::Value& object, const Place& at)
     {
         if (!object.isObject()) return;
         for (const std::string& sName : object.getMemberNames())
-            Number(object[sName], Field{""}, sAt + sName);
+            Number(object[sName], Field{""}, at);
     }
-    void List(Json::Value& owner, const char* pszKey, const std::string& sAt)
+    void List(Json::Value& owner, const char* pszKey, const Place& at)
     {
         if (!Member(owner, pszKey).isArray()) return;
         for (Json::Value& item : owner[pszKey])
-            Number(item, Field{""}, sAt + pszKey);
+            Number(item, Field{""}, at);
     }
-    void Number(Json::Value& v, const Field& field, const std::string& sPlace)
+    void Number(Json::Value& v, const Field& field, const Place& at)
     {
         const rvGLTFNumber number = rvGLTFNumberOf(v);
         if (number.bWhole && v.type() == Json::realValue)
@@ -244,8 +259,8 @@ private:
         if (number.bWhole || number.bAbsent || !field.bRequired || (bInteger && !field.bUnsigned) ||
             !m_sRefused.empty())
             return;
-        m_sRefused =
-            "is not a glTF model: " + sPlace + " " + rvJson::Written(v, m_Text) + " " + number.pszWhy;
+        m_sRefused = "is not a glTF model: " + at.Said() + field.pszKey + " " + rvJson::Written(v, m_Text) +
+                     " " + number.pszWhy;
     }
 
     Json::Value& m_Root;
