@@ -1,11 +1,13 @@
 #include "rvGLTFAccessor.h"
 
 #include "Factory/rvJson.h"
+#include "rvGLTFNumbers.h"
 #include "rvReadFile.h"
 
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -88,37 +90,36 @@ std::string N(uint64_t n)
     return std::to_string(n);
 }
 
-// A number as the file writes it. The parser holds some in an int (4000000000 wrapped to
-// -294967296, 4294967299 to 3) and drops a negative or fractional one where it takes a size (for 0):
-// the reader reads and names them from the JSON.
-struct Written
+// A number as the JSON holds it, for messages: the parser holds some in an int (4000000000 wrapped
+// to -294967296, 4294967299 to 3) and drops a negative or fractional one where it takes a size (for
+// 0), so the reader reads and names them from the JSON (rvGLTFNumberOf).
+std::string Shown(const Json::Value& v)
 {
-    bool bWhole = false; // a whole number from 0 to 2^64 - 1: n
-    uint64_t n = 0;
-    std::string s; // as written
-};
-
-Written WrittenOf(const Json::Value& v)
-{
-    Written w;
-    const bool bInteger = v.type() == Json::intValue || v.type() == Json::uintValue;
-    w.bWhole = bInteger && (v.type() == Json::uintValue || v.asLargestInt() >= 0);
-    if (w.bWhole) w.n = v.asLargestUInt();
-    w.s = w.bWhole ? std::to_string(w.n) : bInteger ? std::to_string(v.asLargestInt()) : rvJson::Shown(v);
-    return w;
+    const rvGLTFNumber number = rvGLTFNumberOf(v);
+    if (number.bWhole) return std::to_string(number.n);
+    if (v.type() == Json::intValue) return std::to_string(v.asLargestInt());
+    return rvJson::Shown(v);
 }
 
-// Whether the parser holds v (absent, or a whole number of an int's range) as the file writes it.
-bool HeldAsInt(const Json::Value& v)
+// v shown with why it cannot be used: its fault, or pszOtherwise when it is a whole number.
+std::string Said(const Json::Value& v, const char* pszOtherwise = "is out of range")
 {
-    return v.isNull() || ((v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt());
+    const rvGLTFNumber number = rvGLTFNumberOf(v);
+    return Shown(v) + " " + (number.bWhole || number.bAbsent ? pszOtherwise : number.pszWhy);
+}
+
+// Whether v names an index the parser holds as written (one of an int's).
+bool HeldAsIndex(const Json::Value& v)
+{
+    return rvGLTFNumberOf(v).WholeUpTo(INT_MAX);
 }
 
 // Why a byte count (an offset or a stride) the file writes as v is none, or "" (absent or whole).
 std::string WhyNotBytes(const char* pszName, const Json::Value& v)
 {
-    if (v.isNull() || WrittenOf(v).bWhole) return std::string();
-    return std::string("its ") + pszName + " of " + WrittenOf(v).s + " is not a whole number of bytes";
+    const rvGLTFNumber number = rvGLTFNumberOf(v);
+    if (number.bAbsent || number.bWhole) return std::string();
+    return std::string("its ") + pszName + " of " + Shown(v) + " " + number.pszWhy;
 }
 
 // Why buffer view n of m, as its JSON v writes it, cannot be read from, or "": the numbers the
@@ -127,7 +128,7 @@ std::string WhyNotViewAsWritten(const Json::Value& v, size_t n)
 {
     const std::string sView = "buffer view " + N(n) + ": ";
     const Json::Value& buffer = rvJson::Member(v, "buffer");
-    if (!HeldAsInt(buffer)) return sView + "buffer " + WrittenOf(buffer).s + " is out of range";
+    if (!HeldAsIndex(buffer)) return sView + "buffer " + Said(buffer);
     for (const char* pszName : {"byteOffset", "byteStride"})
     {
         const std::string why = WhyNotBytes(pszName, rvJson::Member(v, pszName));
@@ -185,8 +186,9 @@ std::string WhyNotElements(const tinygltf::Accessor& acc)
 // the parser does not hold as written.
 std::string WhyNotAsWritten(const Json::Value& a)
 {
+    // One with no buffer view is zeros: a view of null or -1 is a fault, not none.
     const Json::Value& view = rvJson::Member(a, "bufferView");
-    if (!HeldAsInt(view)) return "buffer view " + WrittenOf(view).s + " is out of range";
+    if (!rvGLTFNumberOf(view).bAbsent && !HeldAsIndex(view)) return "buffer view " + Said(view);
     return WhyNotBytes("byteOffset", rvJson::Member(a, "byteOffset"));
 }
 
@@ -197,17 +199,17 @@ std::string SparseWindow(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
                          size_t nCount, const unsigned char** ppData)
 {
     const Json::Value& view = rvJson::Member(part, "bufferView");
-    if (!HeldAsInt(view)) return "buffer view " + WrittenOf(view).s + " is out of range";
+    if (!HeldAsIndex(view)) return "buffer view " + Said(view);
     const Json::Value& offset = rvJson::Member(part, "byteOffset");
     std::string why = WhyNotBytes("byteOffset", offset);
     if (!why.empty()) return why;
     // A sparse part is read packed: a byteStride on its view is none of glTF's.
-    const int nView = view.asInt();
+    const int nView = int(rvGLTFNumberOf(view).n);
     if (nView >= 0 && size_t(nView) < m.bufferViews.size() && m.bufferViews[size_t(nView)].byteStride)
         return "buffer view " + std::to_string(nView) + " has a byteStride of " +
                N(m.bufferViews[size_t(nView)].byteStride) + "; a sparse part is read packed";
     size_t nUnused = 0;
-    return Window(m, bytes, aViewWhy, nView, offset.isNull() ? 0 : size_t(WrittenOf(offset).n), nElem, nCount,
+    return Window(m, bytes, aViewWhy, nView, size_t(rvGLTFNumberOf(offset).n), nElem, nCount,
                   true, ppData, &nUnused);
 }
 
@@ -240,16 +242,18 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
     if (sparse.isSparse)
     {
         const Json::Value& jSparse = rvJson::Member(a, "sparse");
-        const Written count = WrittenOf(rvJson::Member(jSparse, "count"));
-        if (!count.bWhole || count.n < 1 || count.n > acc.count)
-            return "its sparse part holds " + count.s + " values; one of " + N(acc.count) +
+        const Json::Value& jCount = rvJson::Member(jSparse, "count");
+        const rvGLTFNumber count = rvGLTFNumberOf(jCount);
+        if (!count.bWhole) return "its sparse count of " + Said(jCount);
+        if (count.n < 1 || count.n > acc.count)
+            return "its sparse part holds " + N(count.n) + " values; one of " + N(acc.count) +
                    " elements holds 1 to " + N(acc.count);
         nSparse = size_t(count.n);
         const Json::Value& jIndices = rvJson::Member(jSparse, "indices");
         const Json::Value& type = rvJson::Member(jIndices, "componentType");
-        if (!HeldAsInt(type) || !IsUnsignedIndex(sparse.indices.componentType))
+        if (!HeldAsIndex(type) || !IsUnsignedIndex(sparse.indices.componentType))
             return "sparse indices of type " +
-                   (HeldAsInt(type) ? rvGLTFComponentName(sparse.indices.componentType) : WrittenOf(type).s) +
+                   (HeldAsIndex(type) ? rvGLTFComponentName(sparse.indices.componentType) : Shown(type)) +
                    "; only unsigned byte, short and int are read";
         why = SparseWindow(m, bytes, aViewWhy, jIndices, size_t(nIndexSize), nSparse, &pIndices);
         if (!why.empty()) return "sparse indices: " + why;
@@ -338,13 +342,15 @@ bool rvGLTFAccessors::TakeApart(Json::Value& root, const std::string& text)
     _aTaken.clear();
     _aWrittenPast.clear();
     const Json::Value& accessors = rvJson::Member(root, "accessors");
-    // An accessor named by a number the parser holds otherwise is named past them all, as written.
+    // An accessor named by a number the parser holds otherwise, or past them, is named past them
+    // all, as written and for its fault.
     const Json::ArrayIndex nAccessors = accessors.isArray() ? accessors.size() : 0;
     const auto pastIfNotHeld = [&](Json::Value& v)
     {
-        if (v.isNull() || (HeldAsInt(v) && v.asInt() >= 0)) return;
+        const rvGLTFNumber number = rvGLTFNumberOf(v);
+        if (number.bAbsent || (number.WholeUpTo(INT_MAX) && number.n < nAccessors)) return;
         const int n = int(nAccessors) + int(_aWrittenPast.size());
-        _aWrittenPast[n] = rvJson::Written(v, text);
+        _aWrittenPast[n] = rvGLTFNumberSaid(v, text);
         v = n;
     };
     const auto pastInValues = [&](Json::Value& object)
@@ -381,19 +387,18 @@ bool rvGLTFAccessors::TakeApart(Json::Value& root, const std::string& text)
                 for (Json::Value& target : primitives[k]["targets"])
                     pastInValues(target);
             const Json::Value& indices = rvJson::Member(primitives[k], "indices");
-            if (indices.isNull()) continue;
+            const rvGLTFNumber number = rvGLTFNumberOf(indices);
+            if (number.bAbsent) continue;
             // What the parser reads as written and finds a buffer view for stays.
-            const bool bHeld = HeldAsInt(indices) && indices.asInt() >= 0;
-            const Json::Value& view =
-                rvJson::Member(rvJson::Element(accessors, bHeld ? indices.asUInt() : 0), "bufferView");
-            if (bHeld && indices.asUInt() < accessors.size() && HeldAsInt(view) && !view.isNull() &&
-                view.asInt() >= 0 && view.asUInt() < nViews)
-                continue;
+            const bool bHeld = number.WholeUpTo(INT_MAX);
+            const rvGLTFNumber view = rvGLTFNumberOf(
+                rvJson::Member(rvJson::Element(accessors, bHeld ? Json::ArrayIndex(number.n) : 0), "bufferView"));
+            if (bHeld && number.n < accessors.size() && view.WholeUpTo(INT_MAX) && view.n < nViews) continue;
             Taken taken;
             taken.nMesh = int(i);
             taken.nPrimitive = int(k);
-            taken.nAccessor = bHeld ? indices.asInt() : -1;
-            taken.sWritten = rvJson::Written(indices, text);
+            taken.nAccessor = bHeld ? int(number.n) : -1;
+            taken.sWritten = rvGLTFNumberSaid(indices, text);
             _aTaken.push_back(taken);
             primitives[k].removeMember("indices");
         }
@@ -468,7 +473,7 @@ rvGLTFView rvGLTFAccessors::View(const tinygltf::Model& m, int n, std::string* p
     std::string why;
     const auto written = _aWrittenPast.find(n);
     if (written != _aWrittenPast.end())
-        why = "accessor " + written->second + " is out of range";
+        why = "accessor " + written->second;
     else if (n < 0 || size_t(n) >= m.accessors.size())
         why = "accessor " + std::to_string(n) + " is out of range";
     else if (_whyNot.count(n))

@@ -67,9 +67,9 @@ public:
     // file, one out of range, or a number the parser holds otherwise (4294967296 as 0). Resolve
     // gives them back. Every other accessor a primitive's attribute or morph target, a skin's
     // inverseBindMatrices or an animation sampler's input or output names by a number the parser
-    // holds otherwise (past an int, negative, fractional, not a number) is given a number past the
-    // accessors, which View names as text (what root was read from) writes it. Returns whether root
-    // changed.
+    // holds otherwise (past an int, negative, fractional, not a number) or past the accessors is
+    // given a number past them, which View names as text (what root was read from) writes it, for
+    // its fault (rvGLTFNumberSaid). Returns whether root changed.
     bool TakeApart(Json::Value& root, const std::string& text);
 
     // Gives back what TakeApart took out of root (the JSON m was parsed from), then gives each
@@ -97,7 +97,7 @@ public:
 private:
     std::vector<Bytes> _aBuffers; // by buffer, as set
     // A primitive's indices TakeApart took out: its accessor (-1: a number the parser does not hold),
-    // as the file writes it.
+    // as the file writes it with why it cannot be used (rvGLTFNumberSaid).
     struct Taken
     {
         int nMesh = 0;
@@ -106,7 +106,7 @@ private:
         std::string sWritten;
     };
     std::vector<Taken> _aTaken;
-    std::map<int, std::string> _aWrittenPast;     // accessors past m's given back, as written
+    std::map<int, std::string> _aWrittenPast;     // accessors past m's given back: as written, and why
     std::vector<std::string> _aViewWhy;           // why each buffer view of the file cannot be read from
     std::unordered_map<int, std::string> _whyNot; // accessors Resolve could not read, with why
     bool _bQuantized = false;                     // the model uses KHR_mesh_quantization

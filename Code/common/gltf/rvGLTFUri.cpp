@@ -3,6 +3,7 @@
 #include "rvEscape.h"
 #include "rvStop.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -124,8 +125,34 @@ bool rvGLTFDataUriBytes(std::string_view uri, std::vector<unsigned char>* pBytes
         *psWhy = "is a data URI with no \",\" before its data";
         return false;
     }
-    const std::string sHeader = Lower(std::string(uri.substr(5, nComma - 5)));
-    const bool bBase64 = sHeader.size() >= 7 && sHeader.compare(sHeader.size() - 7, 7, ";base64") == 0;
+    // Its header as RFC 2397 writes it: [type "/" subtype] *(";" attribute "=" value) [";base64"].
+    // A parameter holds a "=", and ";base64" comes last: any other header is no data URI's (its data
+    // is not read as text).
+    const std::string_view header = uri.substr(5, nComma - 5);
+    bool bBase64 = false;
+    for (size_t nAt = header.find(';'); nAt != std::string_view::npos;)
+    {
+        const size_t nEnd = std::min(header.find(';', nAt + 1), header.size());
+        const std::string_view parameter = header.substr(nAt + 1, nEnd - nAt - 1);
+        const size_t nNext = nEnd < header.size() ? nEnd : std::string_view::npos;
+        if (Lower(std::string(parameter)) == "base64")
+        {
+            if (nNext != std::string_view::npos)
+            {
+                const std::string_view after = header.substr(nNext + 1);
+                *psWhy = "is not a data URI: \";base64\" comes before its parameter " +
+                         rvQuoted(after.substr(0, after.find(';'))) + " (it comes last)";
+                return false;
+            }
+            bBase64 = true;
+        }
+        else if (parameter.find('=') == std::string_view::npos)
+        {
+            *psWhy = "is not a data URI: its parameter " + rvQuoted(parameter) + " has no \"=\"";
+            return false;
+        }
+        nAt = nNext;
+    }
     // First its escapes are checked and its characters counted, the last two kept (the padding):
     // what it holds is known, and bounded, before anything is held.
     uint64_t nChars = 0;

@@ -314,13 +314,13 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
         {"mode 7", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = 7; },
          "mode 7 is none of glTF's (0 to 6)"},
         {"mode -1", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = -1; },
-         "mode -1 is none of glTF's (0 to 6)"},
+         "mode -1 is negative"},
         {"mode past an int",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
          { p["mode"] = Json::Int64(99999999999); },
          "mode 99999999999 is none of glTF's (0 to 6)"},
         {"mode a text", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = "4"; },
-         "mode \"4\" is none of glTF's (0 to 6)"},
+         "mode \"4\" is a string, not a number"},
         {"mode 1", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = 1; }, ""},
         // Sparse parts: read, and bounded as every accessor is.
         {"sparse",
@@ -443,7 +443,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
              a["sparse"] = Sparse(2, 0, 0);
              a["sparse"]["count"] = Json::Int64(-4294967294); // 2 in an int
          },
-         "accessor 2: its sparse part holds -4294967294 values; one of 3 elements holds 1 to 3"},
+         "accessor 2: its sparse count of -4294967294 is negative"},
         {"sparse indices from the largest offset",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
          {
@@ -454,14 +454,14 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          "buffer view 3 of 8 bytes"},
         {"sparse values from below zero",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["sparse"] = Sparse(2, 0, -12); },
-         "accessor 2: sparse values: its byteOffset of -12 is not a whole number of bytes"},
+         "accessor 2: sparse values: its byteOffset of -12 is negative"},
         {"sparse values from a fraction",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
          {
              a["sparse"] = Sparse(2, 0, 0);
              a["sparse"]["values"]["byteOffset"] = 2.5;
          },
-         "accessor 2: sparse values: its byteOffset of 2.5 is not a whole number of bytes"},
+         "accessor 2: sparse values: its byteOffset of 2.5 is not a whole number"},
         {"sparse indices on a view past an int",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
          {
@@ -482,18 +482,18 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          "accessor 2: buffer view 4294967302 is out of range"},
         {"a view of a fraction",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = 6.5; },
-         "accessor 2: buffer view 6.5 is out of range"},
+         "accessor 2: buffer view 6.5 is not a whole number"},
         {"an offset below zero",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["byteOffset"] = -12; },
-         "accessor 2: its byteOffset of -12 is not a whole number of bytes"},
+         "accessor 2: its byteOffset of -12 is negative"},
         {"a view from below zero",
          [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
          { r["bufferViews"][6]["byteOffset"] = -36; },
-         "accessor 2: buffer view 6: its byteOffset of -36 is not a whole number of bytes"},
+         "accessor 2: buffer view 6: its byteOffset of -36 is negative"},
         {"a view of a stride below zero",
          [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
          { r["bufferViews"][6]["byteStride"] = -12; },
-         "accessor 2: buffer view 6: its byteStride of -12 is not a whole number of bytes"},
+         "accessor 2: buffer view 6: its byteStride of -12 is negative"},
         {"a view of a buffer past an int",
          [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
          { r["bufferViews"][6]["buffer"] = Json::UInt64(4294967296u); }, // 0 in an int
@@ -503,10 +503,10 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          "accessor 4294967299 is out of range"},
         {"indices below zero", // no indices, to the parser
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = -1; },
-         "accessor -1 is out of range"},
-        {"indices written 1e0", // 1.0 as the number is held
-         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = Raw("1e0"); },
-         "accessor 1e0 is out of range"},
+         "accessor -1 is negative"},
+        {"indices written 1e2", // 100.0 as the number is held
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = Raw("1e2"); },
+         "accessor 1e2 is out of range"},
         {"a POSITION past an int",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
          { p["attributes"]["POSITION"] = Json::UInt64(4294967296u); }, // 0 in an int
@@ -516,10 +516,10 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          "accessor 1e3 is out of range"},
         {"a TEXCOORD_0 of a string",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["TEXCOORD_0"] = "2"; },
-         "accessor \"2\" is out of range"},
+         "accessor \"2\" is a string, not a number"},
         {"a morph target below zero",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["targets"][0]["POSITION"] = -1; },
-         "accessor -1 is out of range"},
+         "accessor -1 is negative"},
     };
     for (const auto& c : cases)
         ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
@@ -557,10 +557,10 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
     } references[] = {
         {"a scene past an int", [](Json::Value& r) { r["scene"] = Json::UInt64(4294967296u); },
          "scene 4294967296 is out of range", [](Model& m) { return m._apRoots.size() == 1; }},
-        {"a root written 0.0", [](Json::Value& r) { r["scenes"][0]["nodes"][1] = Raw("0.0"); },
-         "scene 0 node 0.0 is out of range", [](Model& m) { return m._apRoots.size() == 1; }},
+        {"a root written 5e-1", [](Json::Value& r) { r["scenes"][0]["nodes"][1] = Raw("5e-1"); },
+         "scene 0 node 5e-1 is not a whole number", [](Model& m) { return m._apRoots.size() == 1; }},
         {"a child below zero", [](Json::Value& r) { r["nodes"][0]["children"][0] = -1; },
-         "node 0 child -1 is out of range", [](Model& m) { return m._apNodes.size() == 1; }},
+         "node 0 child -1 is negative", [](Model& m) { return m._apNodes.size() == 1; }},
         {"a mesh past an int",
          [](Json::Value& r)
          {
@@ -569,12 +569,22 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          },
          "node 1 mesh 4294967296 is out of range",
          [](Model& m) { return m._apNodes.size() == 2 && m.FindNode(1) && !m.FindNode(1)->_pMesh; }},
+        {"a mesh of null",
+         [](Json::Value& r)
+         {
+             r["nodes"][0]["children"][0] = 1;
+             r["nodes"][1]["mesh"] = Json::Value();
+         },
+         "node 1 mesh null is null, not a number",
+         [](Model& m) { return m._apNodes.size() == 2 && m.FindNode(1) && !m.FindNode(1)->_pMesh; }},
+        {"a skin of a boolean", [](Json::Value& r) { r["nodes"][0]["skin"] = true; },
+         "node 0 skin true is a boolean, not a number", [](Model& m) { return !m.FindNode(0)->_pSkin; }},
         {"a skin past its list", [](Json::Value& r) { r["nodes"][0]["skin"] = 3; },
          "node 0 skin 3 is out of range", [](Model& m) { return !m.FindNode(0)->_pSkin; }},
         {"a camera of a string", [](Json::Value& r) { r["nodes"][0]["camera"] = "0"; },
-         "node 0 camera \"0\" is out of range", [](Model&) { return true; }},
+         "node 0 camera \"0\" is a string, not a number", [](Model&) { return true; }},
         {"a material of a fraction", [](Json::Value& r) { r["meshes"][0]["primitives"][0]["material"] = 0.5; },
-         "mesh 0 primitive 0 material 0.5 is out of range", [](Model&) { return true; }},
+         "mesh 0 primitive 0 material 0.5 is not a whole number", [](Model&) { return true; }},
         {"a joint past an int",
          [&](Json::Value& r)
          {
@@ -593,7 +603,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
              addSkin(r);
              r["skins"][0]["skeleton"] = -1;
          },
-         "skin 0 skeleton -1 is out of range", [](Model& m) { return m._aSkins.at(0)._apJoints.size() == 2; }},
+         "skin 0 skeleton -1 is negative", [](Model& m) { return m._aSkins.at(0)._apJoints.size() == 2; }},
         {"inverse bind matrices past an int",
          [&](Json::Value& r)
          {
@@ -602,13 +612,13 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          },
          "skin 0: accessor 4294967296 is out of range",
          [](Model& m) { return m._aSkins.at(0)._amInverseBind.empty() && m.FindNode(0)->_pSkin; }},
-        {"a channel's sampler written 0e0",
+        {"a channel's sampler written 1e-1",
          [&](Json::Value& r)
          {
              addAnimation(r);
-             r["animations"][0]["channels"][1]["sampler"] = Raw("0e0");
+             r["animations"][0]["channels"][1]["sampler"] = Raw("1e-1");
          },
-         "animation 0 channel 1 sampler 0e0 is out of range",
+         "animation 0 channel 1 sampler 1e-1 is not a whole number",
          [](Model& m) { return m._aAnimations.at(0)._aChannels.size() == 1; }},
         {"a channel's node past an int",
          [&](Json::Value& r)
@@ -624,7 +634,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
              addAnimation(r);
              r["animations"][0]["samplers"][0]["input"] = -1;
          },
-         "animation 0 sampler 0: accessor -1 is out of range",
+         "animation 0 sampler 0: accessor -1 is negative",
          [](Model& m) { return m._aAnimations.at(0)._pSamplers->at(0)._aTimes.empty(); }},
         {"a sampler's output of a fraction",
          [&](Json::Value& r)
@@ -632,7 +642,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
              addAnimation(r);
              r["animations"][0]["samplers"][0]["output"] = 5.5;
          },
-         "animation 0 sampler 0: accessor 5.5 is out of range",
+         "animation 0 sampler 0: accessor 5.5 is not a whole number",
          [](Model& m) { return m._aAnimations.at(0)._pSamplers->at(0)._aValues.empty(); }},
     };
     for (const auto& c : references)
@@ -673,6 +683,213 @@ void ExpectPrimitiveOneSaid(const char* pszName, const Edit& edit, const std::st
 }
 } // namespace
 
+// JSON has one kind of number: wherever a glTF field is an integer, a number of whole value in any
+// spelling is that integer. Each case writes one field of the good model so (primitive 1's unless
+// said), and the model is drawn as the good one is: nothing said, primitive 1 of mode mode drawn
+// with its three indices on the positions of accessor 2.
+TEST(GLTFModel, WholeNumbersInAnySpellingAreThoseIntegers)
+{
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        uint32_t mode; // of primitive 1
+    } cases[] = {
+        {"node mesh 0.0",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&) { r["nodes"][0]["mesh"] = Raw("0.0"); },
+         4},
+        {"node mesh 0e0",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&) { r["nodes"][0]["mesh"] = Raw("0e0"); },
+         4},
+        {"node mesh -0",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&) { r["nodes"][0]["mesh"] = Raw("-0"); },
+         4},
+        {"scene -0.0 and its root 0E+0",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         {
+             r["scene"] = Raw("-0.0");
+             r["scenes"][0]["nodes"][0] = Raw("0E+0");
+         },
+         4},
+        {"count 3.0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = Raw("3.0"); }, 4},
+        {"count 3e0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["count"] = Raw("3e0"); }, 4},
+        {"indices' count 0.3e1",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i["count"] = Raw("0.3e1"); }, 4},
+        {"byteOffset 0.0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["byteOffset"] = Raw("0.0"); }, 4},
+        {"componentType 5126.0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["componentType"] = Raw("5126.0"); },
+         4},
+        {"indices' componentType 5.123e3",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i)
+         { i["componentType"] = Raw("5.123e3"); },
+         4},
+        {"mode 1.0", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = Raw("1.0"); },
+         1},
+        {"mode 4e0", [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = Raw("4e0"); },
+         4},
+        {"indices 3.0",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = Raw("3.0"); }, 4},
+        {"POSITION 2e0",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["POSITION"] = Raw("2e0"); },
+         4},
+        {"bufferView 6.0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = Raw("6.0"); }, 4},
+        {"a view's buffer -0, byteOffset 0.0, byteLength 36.0 and byteStride 12.0",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         {
+             Json::Value& view = r["bufferViews"][6];
+             view["buffer"] = Raw("-0");
+             view["byteOffset"] = Raw("0.0");
+             view["byteLength"] = Raw("36.0");
+             view["byteStride"] = Raw("12.0");
+         },
+         4},
+        {"the buffer's byteLength 1.28e2",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["buffers"][0]["byteLength"] = Raw("1.28e2"); },
+         4},
+        {"a sparse part of count 1.0, views 3e0 and 4.0, offsets 4.0 and 2.4e1",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             // Position 0 replaced by sparse value 3, (11, 12, 13).
+             a["sparse"] = Sparse(1, 4, 0);
+             a["sparse"]["count"] = Raw("1.0");
+             a["sparse"]["indices"]["bufferView"] = Raw("3e0");
+             a["sparse"]["indices"]["byteOffset"] = Raw("4.0"); // index 0
+             a["sparse"]["indices"]["componentType"] = Raw("5123.0");
+             a["sparse"]["values"]["bufferView"] = Raw("4.0");
+             a["sparse"]["values"]["byteOffset"] = Raw("2.4e1");
+         },
+         4},
+    };
+    // Each case on its own (a case that fails to load stops there).
+    const auto expectDrawn = [](const char* pszName, const Edit& edit, uint32_t mode)
+    {
+        SCOPED_TRACE(pszName);
+        Json::Value root = BaseModel();
+        edit(root, root["meshes"][0]["primitives"][1], root["accessors"][2], root["accessors"][3]);
+        rvGLTFModel model;
+        bool bLoaded = false;
+        EXPECT_EQ(LoadSaid(model, root, &bLoaded), "");
+        ASSERT_TRUE(bLoaded) << model._sError;
+        ASSERT_EQ(model._apMeshes.size(), 1u);
+        const auto& prims = model._apMeshes[0]->_apPrimitives;
+        ASSERT_EQ(prims.size(), 2u);
+        EXPECT_EQ(prims[1]->_nIndexCount, 3);
+        EXPECT_EQ(prims[1]->_eMode, mode);
+        const bool bSparse = root["accessors"][2].isMember("sparse");
+        EXPECT_EQ(Floats(model, 2), bSparse ? std::vector<float>({11, 12, 13, 1, 0, 0, 0, 1, 0})
+                                            : std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    };
+    for (const auto& c : cases)
+        expectDrawn(c.name, c.edit, c.mode);
+}
+
+// A number of an integer field that is not a whole number of 0 to 2^64 - 1 is named for its fault
+// (not as out of range: that is said of a whole number past its list), as the file writes it. Where
+// the field can go without (a reference, an offset, a mode) what holds it is not drawn or dropped, as
+// a reference past its list is; a null or -1 buffer view is such a fault too, never read as none
+// (zeros). Where the model cannot go without it (an accessor's count or componentType, a view's
+// buffer or byteLength, a sparse part's count and views), the model is refused for it.
+TEST(GLTFModel, NumbersOfAnotherFormAreNamedForTheirFault)
+{
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        std::string said;
+    } drawnWithout[] = {
+        {"a view of null",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = Json::Value(); },
+         "accessor 2: buffer view null is null, not a number"},
+        {"a view of -1",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = -1; },
+         "accessor 2: buffer view -1 is negative"},
+        {"a view of null with a sparse part",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["bufferView"] = Json::Value();
+             a["sparse"] = Sparse(2, 0, 0);
+         },
+         "accessor 2: buffer view null is null, not a number"},
+        {"indices on a view of -1",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i) { i["bufferView"] = -1; },
+         "accessor 3: buffer view -1 is negative"},
+        {"a view of a boolean",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = true; },
+         "accessor 2: buffer view true is a boolean, not a number"},
+        {"indices past 2^64",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["indices"] = Raw("1e20"); },
+         "accessor 1e20 is past 18446744073709551615"},
+        {"a POSITION of a list",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["POSITION"] = Json::Value(Json::arrayValue); },
+         "accessor [] is not a number"},
+        {"an offset of a string",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["byteOffset"] = "0"; },
+         "accessor 2: its byteOffset of \"0\" is a string, not a number"},
+        {"a mode of a fraction",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = Raw("4.5"); },
+         "mode 4.5 is not a whole number"},
+        {"a mode of null",
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["mode"] = Json::Value(); },
+         "mode null is null, not a number"},
+    };
+    for (const auto& c : drawnWithout)
+        ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(Json::Value&)> edit;
+        std::string why; // the model's reason (its end, after a buffer's URI)
+    } refused[] = {
+        {"a count of a fraction", [](Json::Value& r) { r["accessors"][2]["count"] = Raw("2.5"); },
+         "is not a glTF model: accessor 2 count 2.5 is not a whole number"},
+        {"a count below zero", [](Json::Value& r) { r["accessors"][2]["count"] = -3; },
+         "is not a glTF model: accessor 2 count -3 is negative"},
+        {"a componentType of a string", [](Json::Value& r) { r["accessors"][3]["componentType"] = "5123"; },
+         "is not a glTF model: accessor 3 componentType \"5123\" is a string, not a number"},
+        {"a view's byteLength below zero", [](Json::Value& r) { r["bufferViews"][6]["byteLength"] = -36; },
+         "is not a glTF model: buffer view 6 byteLength -36 is negative"},
+        {"a view's buffer of a fraction", [](Json::Value& r) { r["bufferViews"][6]["buffer"] = 0.5; },
+         "is not a glTF model: buffer view 6 buffer 0.5 is not a whole number"},
+        {"a sparse count of null",
+         [](Json::Value& r)
+         {
+             r["accessors"][2]["sparse"] = Sparse(2, 0, 0);
+             r["accessors"][2]["sparse"]["count"] = Json::Value();
+         },
+         "is not a glTF model: accessor 2 sparse count null is null, not a number"},
+        {"sparse values on a view of a boolean",
+         [](Json::Value& r)
+         {
+             r["accessors"][2]["sparse"] = Sparse(2, 0, 0);
+             r["accessors"][2]["sparse"]["values"]["bufferView"] = false;
+         },
+         "is not a glTF model: accessor 2 sparse values bufferView false is a boolean, not a number"},
+        {"a buffer's byteLength of a fraction", [](Json::Value& r) { r["buffers"][0]["byteLength"] = 127.5; },
+         " has a \"byteLength\" of 127.5, which is not a whole number"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        Json::Value root = BaseModel();
+        c.edit(root);
+        rvGLTFModel model;
+        bool bLoaded = false;
+        LoadSaid(model, root, &bLoaded);
+        EXPECT_FALSE(bLoaded);
+        // The reason, or its end after a buffer's URI.
+        const std::string& err = model._sError;
+        EXPECT_EQ(err.substr(err.size() - std::min(err.size(), c.why.size())), c.why) << err;
+    }
+}
+
 // Sparse values replace the base ones where their indices say, on a buffer view or on zeros, in what
 // is drawn and in what is animated.
 TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
@@ -705,7 +922,8 @@ TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
 
 // A URI is read as RFC 3986 reads it: its path ends at "?" or "#", a scheme other than "data:" is
 // named as one the reader does not take, and a data URI holds its bytes percent-escaped or in
-// base64 whatever its media type says.
+// base64 whatever its media type says; a header RFC 2397 does not write (a parameter without "=",
+// ";base64" before another parameter) is named as no data URI's, its data never read as text.
 TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
 {
     const std::string bin = Buffer();
@@ -734,6 +952,14 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"data:," + escaped, ""},
         {"data:;base64," + Base64(bin), ""},
         {"DATA:application/octet-stream;BASE64," + Base64(bin), ""},
+        {"data:application/octet-stream;charset=x;base64," + Base64(bin), ""},
+        {"data:application/octet-stream;base64;x=y," + Base64(bin),
+         "is not a data URI: \";base64\" comes before its parameter \"x=y\" (it comes last)"},
+        {"data:;base64;base64," + Base64(bin),
+         "is not a data URI: \";base64\" comes before its parameter \"base64\" (it comes last)"},
+        {"data:application/octet-stream;x," + escaped, "is not a data URI: its parameter \"x\" has no \"=\""},
+        {"data:application/octet-stream;;base64," + Base64(bin),
+         "is not a data URI: its parameter \"\" has no \"=\""},
         {"data:;base64,AA*A", "is a data URI whose base64 data holds \"*\" at character 3"},
         {"data:;base64,AAAAA", "is a data URI whose base64 data ends with one digit of a group"},
         {"data:application/octet-stream", "is a data URI with no \",\" before its data"},
@@ -775,6 +1001,9 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"file:///p.bin", "image 0 \"file:///p.bin\" is of the scheme \"file:\"" + scheme},
         {"data:;base64,*",
          "image 0 \"data:;base64,*\" is a data URI whose base64 data holds \"*\" at character 1"},
+        {"data:image/png;base64;x=y,AAAA",
+         "image 0 \"data:image/png;base64;x=y,AAAA\" is not a data URI: \";base64\" comes before its "
+         "parameter \"x=y\" (it comes last)"},
     };
     for (const auto& c : images)
     {
