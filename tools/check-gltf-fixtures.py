@@ -37,25 +37,9 @@ SKIP = 77
 # What the validator may take over all the models together (a few seconds are enough).
 VALIDATE_SECONDS = 90
 
-# Fixtures whose reader's outcome is wrong until the reader's rework of numbers, data URIs and
-# "bufferView" null/-1 lands: each is checked against what the reader should do, reported, and let
-# through while it disagrees. The list is emptied once that work is merged.
-EXPECTED_TO_DISAGREE = {
-    "tests/data/gltf/cases/int-mesh-0.0.gltf": "a whole number spelled 0.0 is the index 0",
-    "tests/data/gltf/cases/int-mesh-0e0.gltf": "a whole number spelled 0e0 is the index 0",
-    "tests/data/gltf/cases/int-count-3.0.gltf": "a whole number spelled 3.0 is the count 3",
-    "tests/data/gltf/cases/int-count-3e0.gltf": "a whole number spelled 3e0 is the count 3",
-    "tests/data/gltf/cases/int-byteOffset-0.0.gltf": "a whole number spelled 0.0 is the offset 0",
-    "tests/data/gltf/cases/int-indices-1.0.gltf": "a whole number spelled 1.0 is the index 1",
-    "tests/data/gltf/cases/bad-uri-base64-not-last.gltf": "\";base64\" is the last parameter of a data URI, or it is none",
-    "tests/data/gltf/cases/bad-uri-parameter-without-value.gltf": "a data URI's parameter is \"name=value\"",
-    "tests/data/gltf/cases/bad-bufferView-null.gltf": "\"bufferView\": null is no index, not an accessor without a view",
-    "tests/data/gltf/cases/bad-bufferView-minus1.gltf": "\"bufferView\": -1 is no index, not an accessor without a view",
-    "tests/data/gltf/cases/bad-bufferView-null-sparse.gltf": "\"bufferView\": null is no index, also with a sparse part",
-    "tests/data/gltf/cases/bad-count-fraction.gltf": "a count of 3.5 is named for its form, with its accessor",
-    "tests/data/gltf/cases/bad-count-negative.gltf": "a count of -3 is named for its sign, with its accessor",
-    "tests/data/gltf/cases/bad-count-string.gltf": "a count written as a string is named for its type, with its accessor",
-}
+# Fixtures the reader is known to read otherwise than the validator, each with what it should do:
+# checked against that, reported, and let through while it disagrees (none now).
+EXPECTED_TO_DISAGREE = {}
 
 # Models the validator is not run on, with why: only the reader reads them (they still must not end it).
 NOT_VALIDATED = {
@@ -319,7 +303,7 @@ def main():
                 verdict = "agree"
             elif not agrees and pending:
                 passed += 1
-                verdict = "disagree (expected until the reader's rework lands: %s)" % pending
+                verdict = "disagree (known: %s)" % pending
             elif agrees:
                 failed += 1
                 verdict = "FAIL: agrees now; take it out of EXPECTED_TO_DISAGREE"
