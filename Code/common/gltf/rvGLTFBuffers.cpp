@@ -1,9 +1,13 @@
 #include "rvGLTFBuffers.h"
 
+#include "rvReadFile.h"
+#include "rvStop.h"
+
 #include <epoxy/gl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,7 +16,64 @@ namespace
 {
 std::atomic<size_t> s_nSharedCount{0};
 std::atomic<uint64_t> s_nSharedBytes{0};
+std::atomic<uint64_t> s_nFileBytesRead{0};
+
+const char* const kFileBytesKind = "glTF buffer file";
+const char* const kGLBufferKind = "glTF GL buffer";
+
+// The key of a buffer file by its identity (rvOpenRegularFile).
+std::string KeyOf(const std::string& sIdentity)
+{
+    return "file:" + sIdentity;
+}
 } // namespace
+
+std::shared_ptr<const rvGLTFBytes> rvGLTFBytes::OfFile(const rvDataPath& path)
+{
+    uint64_t nSize = 0;
+    std::string sWhy, sIdentity;
+    FILE* pFile = path.IsUsable()
+                      ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, &nSize, &sWhy, &sIdentity)
+                      : nullptr;
+    if (!pFile)
+    {
+        // Nothing to share: the reason is the name's or the open's.
+        auto p = std::make_shared<rvGLTFBytes>();
+        p->sWhy = path.IsUsable() ? (sWhy.empty() ? "cannot be read" : sWhy) : path.Why();
+        return p;
+    }
+    const std::string sKey = KeyOf(sIdentity);
+    bool bMade = false;
+    auto bytes = rvSharedAssets::GetByKey<rvGLTFBytes>(kFileBytesKind, sKey, "",
+                                                       [&]
+                                                       {
+                                                           bMade = true;
+                                                           auto p = std::make_shared<rvGLTFBytes>();
+                                                           p->sKey = sKey;
+                                                           p->bUsable = rvReadOpenedFile(pFile, nSize, p->aBytes,
+                                                                                         &p->sWhy, &rvStop::Requested,
+                                                                                         &p->bStopped);
+                                                           if (p->bUsable) s_nFileBytesRead += p->aBytes.size();
+                                                           return p;
+                                                       });
+    if (!bMade) std::fclose(pFile);
+    return bytes;
+}
+
+std::string rvGLTFBytes::FileKey(const rvDataPath& path, uint64_t* pnSize)
+{
+    std::string sIdentity;
+    FILE* pFile =
+        path.IsUsable() ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, pnSize, nullptr, &sIdentity) : nullptr;
+    if (!pFile) return std::string();
+    std::fclose(pFile);
+    return KeyOf(sIdentity);
+}
+
+uint64_t rvGLTFBytes::FileBytesRead()
+{
+    return s_nFileBytesRead;
+}
 
 uint64_t& rvGLTFBuffers::SharedBound()
 {
@@ -30,11 +91,17 @@ uint64_t rvGLTFBuffers::SharedBytes()
     return s_nSharedBytes;
 }
 
+bool rvGLTFGLBuffer::Held(const std::string& sKey, uint64_t nBytes)
+{
+    const auto p = rvSharedAssets::FindByKey<rvGLTFGLBuffer>(kGLBufferKind, sKey, std::to_string(nBytes));
+    return p && p->bUsable;
+}
+
 rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey, const unsigned char* pBytes,
                                                         uint64_t nBytes)
 {
     return rvSharedAssets::GetByKey<rvGLTFGLBuffer>(
-        "glTF GL buffer", sKey, std::to_string(nBytes),
+        kGLBufferKind, sKey, std::to_string(nBytes),
         [&]
         {
             auto p = std::make_shared<rvGLTFGLBuffer>();
