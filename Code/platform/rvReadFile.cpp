@@ -26,12 +26,16 @@ bool ReadOpened(FILE* f, uint64_t nSize, Bytes& bytes, std::string* psWhy, bool 
                 bool* pbStopped = nullptr)
 {
     if (pbStopped) *pbStopped = false;
-    Bytes read(static_cast<size_t>(nSize), 0);
+    // Its room is taken as it is read, a piece at a time (a stop looked for between two): the first
+    // piece is not kept waiting while the whole is filled.
+    const size_t nWhole = static_cast<size_t>(nSize);
+    const size_t nPiece = pfnStop ? kReadPieceBytes : nWhole;
+    Bytes read;
+    read.reserve(nWhole);
     size_t n = 0;
-    const size_t nPiece = pfnStop ? kReadPieceBytes : read.size();
-    while (n < read.size())
+    while (n < nWhole)
     {
-        if (pfnStop && pfnStop())
+        if (pfnStop && n > 0 && pfnStop())
         {
             std::fclose(f);
             if (pbStopped) *pbStopped = true;
@@ -39,14 +43,15 @@ bool ReadOpened(FILE* f, uint64_t nSize, Bytes& bytes, std::string* psWhy, bool 
             errno = 0;
             return false;
         }
-        const size_t nWant = std::min(nPiece, read.size() - n);
+        const size_t nWant = std::min(nPiece, nWhole - n);
+        read.resize(n + nWant);
         const size_t nGot = std::fread(&read[n], 1, nWant, f);
         n += nGot;
         if (nGot != nWant) break;
     }
     const bool bError = std::ferror(f) != 0;
     std::fclose(f);
-    if (bError || n != read.size())
+    if (bError || n != nWhole)
     {
         Say(psWhy, bError ? "cannot be read" : "became shorter while it was read");
         errno = 0;

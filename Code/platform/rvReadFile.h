@@ -36,7 +36,7 @@ std::string rvFileIdentity(const std::string& path);
 
 // Reads the nSize bytes of a stream rvOpenRegularFile opened into bytes and closes it; false (bytes
 // untouched, the reason in *psWhy: "cannot be read", "became shorter while it was read") otherwise.
-// pfnStop, when given, is asked before each piece of kReadPieceBytes: once it says stop, the read
+// pfnStop, when given, is asked between two pieces of kReadPieceBytes: once it says stop, the read
 // ends (false, *pbStopped set), so a long read hears a stop within it.
 constexpr size_t kReadPieceBytes = size_t(16) << 20;
 bool rvReadOpenedFile(FILE* pFile, uint64_t nSize, std::vector<uint8_t>& bytes, std::string* psWhy = nullptr,

@@ -16,8 +16,15 @@ std::string rvFileYieldKey(const rvDataPath& path, bool bDisk)
     // hard link, another spelling) share one key. The folder stays in it, as the path spells it: a
     // file may name others beside itself (a model its buffers, an OBJ its materials), and from
     // another folder they are other files. A missing file has no identity: its name keys it.
-    const std::string sPath = path.DiskPath();
-    const std::string sIdentity = rvFileIdentity(sPath);
-    if (sIdentity.empty()) return "disk:" + (cwd / sPath).string();
-    return "disk:" + (cwd / sPath.substr(0, sPath.find_last_of('/'))).string() + "/\n" + sIdentity;
+    const std::string sIdentity = rvFileIdentity(path.DiskPath());
+    if (sIdentity.empty()) return "disk:" + (cwd / path.DiskPath()).string();
+    return rvDiskFileKey(path, sIdentity);
+}
+
+std::string rvDiskFileKey(const rvDataPath& path, const std::string& sIdentity)
+{
+    std::error_code err;
+    const std::string& sPath = path.DiskPath();
+    return "disk:" + (std::filesystem::current_path(err) / sPath.substr(0, sPath.find_last_of('/'))).string() +
+           "/\n" + sIdentity;
 }

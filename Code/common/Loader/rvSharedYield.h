@@ -72,3 +72,6 @@ private:
 // "disk:<absolute path>"), else "archive:<the working folder>:<entry>" (the archive mounted from
 // that folder's Data/); a refused path is "refused:<the name as written>".
 std::string rvFileYieldKey(const rvDataPath& path, bool bDisk);
+// The key of the disk file at path (a usable one) whose identity rvOpenRegularFile gave: that of
+// the file opened, for a reader that reads what it opened.
+std::string rvDiskFileKey(const rvDataPath& path, const std::string& sIdentity);

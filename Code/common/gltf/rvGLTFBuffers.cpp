@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@ std::atomic<uint64_t> s_nFileBytesRead{0};
 
 const char* const kFileBytesKind = "glTF buffer file";
 const char* const kGLBufferKind = "glTF GL buffer";
+// A GL buffer is filled this much at a time.
+const uint64_t kUploadPieceBytes = uint64_t(16) << 20;
 
 // The key of a buffer file by its identity (rvOpenRegularFile).
 std::string KeyOf(const std::string& sIdentity)
@@ -127,14 +130,24 @@ rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey,
             GLuint name = 0;
             glGenBuffers(1, &name);
             glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-            glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(nBytes), pBytes, GL_STATIC_DRAW);
+            glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(nBytes), nullptr, GL_STATIC_DRAW);
             GLint64 nMade = 0;
             glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &nMade);
+            // Filled in pieces, a stop looked for between them: a long upload hears it within.
+            bool bStopped = false;
+            for (uint64_t at = 0; uint64_t(nMade) == nBytes && at < nBytes && !bStopped; at += kUploadPieceBytes)
+            {
+                bStopped = at > 0 && rvStop::Requested();
+                if (!bStopped)
+                    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(at),
+                                    GLsizeiptr(std::min<uint64_t>(kUploadPieceBytes, nBytes - at)), pBytes + at);
+            }
             glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(nBound0));
-            if (uint64_t(nMade) != nBytes)
+            if (uint64_t(nMade) != nBytes || bStopped)
             {
                 glDeleteBuffers(1, &name);
-                p->sWhy = "has a buffer of " + std::to_string(nBytes) + " bytes, which GL could not hold";
+                p->sWhy = bStopped ? "was not uploaded: a stop was asked for"
+                                   : "has a buffer of " + std::to_string(nBytes) + " bytes, which GL could not hold";
                 return p;
             }
             p->nName = name;
