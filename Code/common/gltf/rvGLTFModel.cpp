@@ -16,6 +16,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -177,7 +178,8 @@ std::string PastSharedBound(const Json::Value& root, const ModelFile& file, bool
                 if (read(name)) draws(attributes[name]);
         }
     uint64_t nNeeded = 0;
-    std::unordered_set<std::string> counted;
+    std::unordered_set<std::string> counted, opened; // keys; files looked at
+    const auto add = [&](uint64_t n) { nNeeded = n > UINT64_MAX - nNeeded ? UINT64_MAX : nNeeded + n; };
     for (Json::ArrayIndex i = 0; i < nBuffers; ++i)
     {
         if (!drawn[i]) continue;
@@ -192,18 +194,20 @@ std::string PastSharedBound(const Json::Value& root, const ModelFile& file, bool
         else if (rvGLTFUriScheme(sUri) == "data")
         {
             sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
+            // One longer than a data URI may hold is named by its decoding.
             const Json::Value& length = Member(buffers[i], "byteLength");
-            nBytes = length.isUInt64() ? length.asUInt64() : 0;
+            nBytes = length.isUInt64() && length.asUInt64() <= file.nMaxDataUriBytes ? length.asUInt64() : 0;
         }
         else if (!sUri.empty())
         {
             const rvBesidePath beside = UriBeside(file.path, std::string(sUri), &why);
-            if (why.empty()) sKey = rvGLTFBytes::FileKey(beside.path, &nBytes);
+            if (why.empty() && opened.insert(beside.path.DiskPath()).second)
+                sKey = rvGLTFBytes::FileKey(beside.path, &nBytes);
         }
         // What cannot be read is named by the read.
         if (sKey.empty() || nBytes == 0 || !counted.insert(sKey).second || rvGLTFGLBuffer::Held(sKey, nBytes))
             continue;
-        nNeeded += nBytes;
+        add(nBytes);
     }
     const uint64_t nHeld = rvGLTFBuffers::SharedBytes(), nBound = rvGLTFBuffers::SharedBound();
     if (nNeeded > file.nMaxGLBytes || (nHeld <= nBound && nNeeded <= nBound - nHeld)) return std::string();
