@@ -3,6 +3,7 @@
 // a stop heard while it loads and while it draws.
 #include "gltf/rvGLTFBuffers.h"
 #include "gltf/rvGLTFModel.h"
+#include "rvReadFile.h"
 
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
@@ -518,6 +519,54 @@ TEST_F(GLTFSharedUploadGL, AStopAskedWhileLoadingEndsTheLoadEarly)
         EXPECT_EQ(BuffersDrawn(model, &nDrawn).size(), 1u);
         EXPECT_EQ(nDrawn, nAll);
     }
+}
+
+// A long buffer file is read and uploaded in pieces, the stop looked for between two: a model whose
+// file is three pieces (32 MB and a byte, zeros: degenerate triangles) asks twice while it is read,
+// once before its mesh and twice while it is uploaded. Stopped while it is read or uploaded, the
+// load ends: the model is left empty, no GL buffer is held, nothing is named; the next load makes it
+// all.
+TEST_F(GLTFSharedUploadGL, AStopAskedWhileALongFileIsReadOrUploadedEndsTheLoad)
+{
+    rvTest::StopGuard stopGuard;
+    rvTest::TempWorkDir dir;
+    const uint64_t nBytes = 2 * uint64_t(kReadPieceBytes) + 1;
+    const uint64_t nIndices = 3 * 1000, nVertices = (nBytes - 4 * nIndices) / 12;
+    dir.WriteFile("Data/long.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":1},"indices":0}]}],
+        "buffers":[{"uri":"long.bin","byteLength":)" + std::to_string(nBytes) + R"(}],
+        "bufferViews":[{"buffer":0,"byteLength":)" + std::to_string(4 * nIndices) + R"(},
+                       {"buffer":0,"byteOffset":)" + std::to_string(4 * nIndices) + R"(,"byteLength":)" +
+                                  std::to_string(12 * nVertices) + R"(}],
+        "accessors":[{"bufferView":0,"componentType":5125,"count":)" + std::to_string(nIndices) + R"(,"type":"SCALAR"},
+                     {"bufferView":1,"componentType":5126,"count":)" + std::to_string(nVertices) + R"(,"type":"VEC3"}]})");
+    dir.WriteFile("Data/long.bin", "");
+    ASSERT_EQ(truncate("Data/long.bin", off_t(nBytes)), 0); // sparse: no block written
+    rvStop::pfnLoadingCheck = &CountingCheck;
+    s_bSignal = false;
+    rvGLTFModel model;
+    model._nPositionLocation = 0;
+    for (const int nStopAt : {1, 4})
+    {
+        SCOPED_TRACE(testing::Message() << "stop at look " << nStopAt);
+        rvStop::Reset();
+        s_nChecks = 0;
+        s_nStopAt = nStopAt;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(model.Load(rvDataPath("Data/long.gltf")));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(s_nChecks, nStopAt);
+        EXPECT_EQ(model._sError, "was not loaded: a stop was asked for");
+        EXPECT_TRUE(model._apMeshes.empty());
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 0u);
+    }
+    rvStop::Reset();
+    s_nChecks = 0;
+    s_nStopAt = 0;
+    ASSERT_TRUE(model.Load(rvDataPath("Data/long.gltf"))) << model._sError;
+    EXPECT_EQ(s_nChecks, 5);
+    EXPECT_EQ(model.GLBytes(), nBytes);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A draw hears the stop between two primitives: the 100 triangles of each of ten primitives are
