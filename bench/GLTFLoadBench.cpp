@@ -19,6 +19,11 @@
 // GLTFDataUri/T: a model whose buffer is a base64 data URI of T MB of text: "loaded" (1, or 0 when
 // it holds more than a data URI may: 64 MB), the peak resident size of the load, and "unheard_ms":
 // the longest it runs without looking for a stop (Escape's longest wait).
+// GLTFModelsPastTheBound/N/MB: N models, each naming a ".bin" of MB megabytes of its own (the
+// indices, then the positions), loaded one after another and held, as a loading pass loads them,
+// with the bound of all models as it is (512 MB): "loaded" and "refused" models, "read_MB" (what the
+// process read from files during the loads: /proc/self/io), "load_s" (all the loads), and
+// "unheard_ms": the longest the loads run without looking for a stop (Escape's longest wait).
 // Run each alone for its peak: --benchmark_filter=GLTFManyModelsOneFile/200 and so on.
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
@@ -244,5 +249,81 @@ void BM_GLTFDataUri(benchmark::State& state)
     model.Load(rvDataPath("Data/u.gltf"));
     state.counters["unheard_ms"] = std::max(s_fLongest, Milliseconds(Clock::now() - s_lastLook));
 }
+// The bytes this process has read from files (through read(2) and the like), or -1.
+double ReadMegabytes()
+{
+    long long n = -1;
+    if (FILE* f = std::fopen("/proc/self/io", "r"))
+    {
+        char line[128];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "rchar: %lld", &n) == 1) break;
+        std::fclose(f);
+    }
+    return n < 0 ? -1.0 : double(n) / (1024.0 * 1024.0);
+}
+
+void BM_GLTFModelsPastTheBound(benchmark::State& state)
+{
+    if (!HaveWindow(state)) return;
+    rvTest::TempWorkDir dir;
+    const int nModels = int(state.range(0));
+    const size_t nBytes = size_t(state.range(1)) << 20;
+    rvTest::SharedBufferModel shape;
+    shape.nIndices = int(nBytes * 3 / 10 / 4 / 3 * 3); // 30 % indices, the rest positions
+    shape.nVertices = int((nBytes - shape.IndexBytes()) / 12);
+    shape.Write("Data/m/m0.gltf");
+    // Each model a file of its own (copies: distinct files of the same bytes).
+    for (int m = 1; m < nModels; ++m)
+    {
+        const std::string sName = "m" + std::to_string(m);
+        std::filesystem::copy_file("Data/m/m0.bin", "Data/m/" + sName + ".bin");
+        shape.WriteNaming("Data/m/" + sName + ".gltf", sName + ".bin");
+    }
+    rvTest::StopGuard guard;
+    rvStop::Reset();
+    static Clock::time_point s_lastLook;
+    static double s_fLongest;
+    rvStop::pfnLoadingCheck = []
+    {
+        const Clock::time_point now = Clock::now();
+        s_fLongest = std::max(s_fLongest, Milliseconds(now - s_lastLook));
+        s_lastLook = now;
+        return false;
+    };
+    double loaded = 0.0, readMB = 0.0, seconds = 0.0;
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<rvGLTFModel>> models;
+        loaded = 0.0;
+        const double readBefore = ReadMegabytes();
+        const Clock::time_point start = Clock::now();
+        s_lastLook = start;
+        s_fLongest = 0.0;
+        for (int m = 0; m < nModels; ++m)
+        {
+            models.push_back(std::make_unique<rvGLTFModel>());
+            models.back()->_nPositionLocation = 0;
+            loaded += models.back()->Load(rvDataPath("Data/m/m" + std::to_string(m) + ".gltf")) ? 1.0 : 0.0;
+        }
+        glFinish();
+        s_fLongest = std::max(s_fLongest, Milliseconds(Clock::now() - s_lastLook));
+        seconds = Milliseconds(Clock::now() - start) / 1000.0;
+        readMB = ReadMegabytes() - readBefore;
+    }
+    state.counters["loaded"] = loaded;
+    state.counters["refused"] = nModels - loaded;
+    state.counters["read_MB"] = readMB;
+    state.counters["load_s"] = seconds;
+    state.counters["unheard_ms"] = s_fLongest;
+    state.counters["peak_MB"] = StatusMegabytes("VmHWM");
+}
+BENCHMARK(BM_GLTFModelsPastTheBound)
+    ->Args({10, 200})
+    ->Args({3, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_GLTFDataUri)->Arg(150)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

@@ -2,7 +2,7 @@
 """How long the player takes to end once asked to stop: generated timelines, a player started on
 each in a folder of its own (the repository's data, packed with the timeline) on an Xvfb display
 of 1920x1080, SIGTERM, SIGINT or Escape sent at given seconds after its start, the seconds until
-it has ended printed.
+it has ended printed, with what the player had read from files by then (/proc/PID/io).
 
   tools/stop-latency.py CASE build/morvane [--at 4,12] [--how term|int|esc] [--runs 1] [--root DIR]
 
@@ -20,6 +20,8 @@ CASE (everything in one window of ten minutes):
   gltf2000   a glTF model whose one buffer (100,000 vertices, 300,000 indices: 2.4 MB) 2,000
              meshes draw, in one glTF loader
   gltf1000   one whose buffer 1,000 primitives of one mesh draw
+  gltf10x200 ten glTF loaders, each of a model of its own naming a ".bin" of 200 MB of its own:
+             the third and later pass the bound of all models (512 MB)
   demo       the demo itself
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
 --make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
@@ -108,6 +110,35 @@ def write_shared_gltf(path, meshes, primitives, vertices=100000, indices=300000)
         f.write(index_bytes + vertex_bytes)
 
 
+def write_big_gltf(path, nbytes):
+    """A glTF model naming a ".bin" of nbytes of its own (30 % indices, the rest positions: all
+    zeros, degenerate triangles at the origin)."""
+    indices = nbytes * 3 // 10 // 12 * 3
+    vertices = (nbytes - 4 * indices) // 12
+    name = os.path.splitext(os.path.basename(path))[0] + ".bin"
+    model = {
+        "asset": {"version": "2.0"},
+        "buffers": [{"uri": name, "byteLength": 4 * indices + 12 * vertices}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 4 * indices},
+                        {"buffer": 0, "byteOffset": 4 * indices, "byteLength": 12 * vertices}],
+        "accessors": [{"bufferView": 0, "componentType": 5125, "count": indices, "type": "SCALAR"},
+                      {"bufferView": 1, "componentType": 5126, "count": vertices, "type": "VEC3"}],
+        "meshes": [{"primitives": [{"indices": 0, "attributes": {"POSITION": 1}}]}],
+        "nodes": [{"mesh": 0}],
+        "scenes": [{"nodes": [0]}],
+        "scene": 0,
+    }
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(model, f)
+    piece = bytes(16 << 20)
+    with open(os.path.join(os.path.dirname(path), name), "wb") as f:
+        left = 4 * indices + 12 * vertices
+        while left > 0:
+            f.write(piece[:min(left, len(piece))])
+            left -= len(piece)
+
+
 def escaped_caption(seed, nbytes=75000):
     """A text of nbytes UTF-8 bytes, drawn at random from the seed, that the timeline's JSON writes
     escaped (quotes, backslashes, tabs, newlines, accents as \\u escapes): 1.8 times its length.
@@ -178,6 +209,15 @@ def case_items(case, root):
         t = placed(template("fxGLTFLoader"), "Shared")
         t["Properties"]["GLTF"] = "./Data/meshes/shared.gltf"
         return [t]
+    if case == "gltf10x200":
+        t = placed(template("fxGLTFLoader"), "Big")
+        items = []
+        for k in range(10):
+            write_big_gltf(os.path.join(root, "Data/meshes/big%d.gltf" % k), 200 << 20)
+            item = placed(t, "Big%d" % k)
+            item["Properties"]["GLTF"] = "./Data/meshes/big%d.gltf" % k
+            items.append(item)
+        return items
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)
@@ -227,6 +267,7 @@ def run_once(player, root, at, how, display):
                                                                      proc.stderr.read()[-400:])
         time.sleep(0.01)
     asked = time.time()
+    read_at_stop = read_megabytes(proc.pid)
     if how == "esc":
         subprocess.run(["xdotool", "key", "Escape"], env=env)
     else:
@@ -239,7 +280,20 @@ def run_once(player, root, at, how, display):
         return 60.0, "killed after 60 s"
     took = time.time() - asked
     err = proc.stderr.read()
-    return took, "rc %d%s" % (proc.returncode, (": " + err.strip()[-300:]) if err.strip() else "")
+    return took, "read %s MB, rc %d%s" % ("%.0f" % read_at_stop if read_at_stop is not None else "-", proc.returncode,
+                                         (": " + err.strip()[-300:]) if err.strip() else "")
+
+
+def read_megabytes(pid):
+    """What the process has read from files so far (rchar of /proc/PID/io), in MB, or None."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1]) / 1048576.0
+    except OSError:
+        return None
+    return None
 
 
 def main():

@@ -21,7 +21,28 @@ constexpr uint64_t kMaxDiskFileBytes = uint64_t(256) << 20;
 // links", "is larger than 268435456 bytes", or "cannot be opened: " and the system's reason) and
 // errno (ENODEV: not a regular file, EISDIR, EFBIG: too large, or the system's error: ENOENT for
 // a path that leads nowhere, ELOOP...).
-FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* pnSize, std::string* psWhy = nullptr);
+//
+// *psIdentity (when given) is set to what tells the file opened apart (rvFileIdentity), read from
+// the descriptor opened: the file whose bytes the stream reads, whatever name or link led to it.
+FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* pnSize, std::string* psWhy = nullptr,
+                        std::string* psIdentity = nullptr);
+
+// What tells a file on the disk apart from every other and from itself before a change:
+// "<device>:<inode>:<size>:<modification time>". Every name of one file (a symbolic or hard link,
+// another spelling) has the same; a file rewritten (another size or time) has another. Empty when
+// nothing is at the path. It looks at the path (following its links): rvOpenRegularFile gives the
+// identity of the file it opened, which cannot change between the look and the read.
+std::string rvFileIdentity(const std::string& path);
+
+// Reads the nSize bytes of a stream rvOpenRegularFile opened into bytes and closes it; false (bytes
+// untouched, the reason in *psWhy: "cannot be read", "became shorter while it was read") otherwise.
+// pfnStop, when given, is asked between two pieces of kReadPieceBytes: once it says stop, the read
+// ends (false, *pbStopped set), so a long read hears a stop within it.
+constexpr size_t kReadPieceBytes = size_t(16) << 20;
+bool rvReadOpenedFile(FILE* pFile, uint64_t nSize, std::vector<uint8_t>& bytes, std::string* psWhy = nullptr,
+                      bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
+bool rvReadOpenedFile(FILE* pFile, uint64_t nSize, std::string& bytes, std::string* psWhy = nullptr,
+                      bool (*pfnStop)() = nullptr, bool* pbStopped = nullptr);
 
 // The phrase rvOpenRegularFile gives for its errno nErr ("is missing" for ENOENT...).
 std::string rvWhyNotOpened(int nErr, uint64_t nMaxBytes = UINT64_MAX);

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 TEST(ReadRegularFile, TakesARegularFileWithinItsBoundAndSaysWhyNot)
 {
@@ -126,4 +128,69 @@ TEST(ReadRegularFile, PresetsAndSettingsAreNotWaitedOnAndNamed)
     settings.LoadFile();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(n, 3);
+}
+
+// An opened file says what it is, not what it is named: its name, a symbolic link and a hard link to it
+// tell the same identity (as a look at the path does), a copy of its bytes another, and a change of its
+// size another.
+TEST(ReadRegularFile, AnOpenedFileTellsItselfApartFromItsNames)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/a.bin", "abc");
+    dir.WriteFile("Data/copy.bin", "abc");
+    ASSERT_EQ(symlink("a.bin", "Data/link.bin"), 0);
+    ASSERT_EQ(link("Data/a.bin", "Data/hard.bin"), 0);
+    const auto identity = [](const char* path)
+    {
+        std::string sIdentity = "old";
+        uint64_t nSize = 0;
+        FILE* f = rvOpenRegularFile(path, 16, &nSize, nullptr, &sIdentity);
+        if (f) std::fclose(f);
+        EXPECT_EQ(sIdentity, rvFileIdentity(path)) << path;
+        return sIdentity;
+    };
+    const std::string a = identity("Data/a.bin");
+    EXPECT_NE(a, "");
+    EXPECT_EQ(identity("Data/link.bin"), a);
+    EXPECT_EQ(identity("Data/hard.bin"), a);
+    EXPECT_NE(identity("Data/copy.bin"), a);
+    EXPECT_EQ(identity("Data/missing.bin"), "");
+    dir.WriteFile("Data/a.bin", "abcd");
+    EXPECT_NE(identity("Data/hard.bin"), a);
+}
+
+namespace
+{
+int s_nAsks = 0, s_nStopAt = 0;
+bool StopAtAsk()
+{
+    return ++s_nAsks == s_nStopAt;
+}
+} // namespace
+
+// A read that may be stopped asks between its pieces, and ends at the first ask that says stop,
+// the bytes left as they were: a file of three pieces (sparse) is asked about twice.
+TEST(ReadRegularFile, AStopAskedBetweenPiecesEndsTheRead)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/big.bin", "");
+    const uint64_t nBytes = 2 * uint64_t(kReadPieceBytes) + 1;
+    ASSERT_EQ(truncate("Data/big.bin", off_t(nBytes)), 0);
+    for (const int nStopAt : {0, 1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "stop at ask " << nStopAt);
+        s_nAsks = 0;
+        s_nStopAt = nStopAt;
+        uint64_t nSize = 0;
+        FILE* f = rvOpenRegularFile("Data/big.bin", nBytes, &nSize);
+        ASSERT_TRUE(f);
+        std::vector<uint8_t> bytes{1, 2, 3};
+        std::string why;
+        bool bStopped = true;
+        EXPECT_EQ(rvReadOpenedFile(f, nSize, bytes, &why, &StopAtAsk, &bStopped), nStopAt == 0);
+        EXPECT_EQ(bStopped, nStopAt != 0);
+        EXPECT_EQ(s_nAsks, nStopAt == 0 ? 2 : nStopAt);
+        EXPECT_EQ(bytes.size(), nStopAt == 0 ? nBytes : 3u);
+        EXPECT_EQ(why, nStopAt == 0 ? "" : "was not read: a stop was asked for");
+    }
 }

@@ -6,6 +6,7 @@
 //
 //   rvSharedAssets::Get<T>(kind, path, bDisk, shape, make)   any asset: make() -> shared_ptr<T>
 //   rvSharedAssets::GetByKey<T>(kind, fileKey, shape, make)  the same, the file's key taken once
+//   rvSharedAssets::FindByKey<T>(kind, fileKey, shape)       the one held now, or null
 //   rvSharedAssets::Image(path, bDisk, bFlipRows, nMaxSide)  decoded RGBA pixels
 //   rvSharedAssets::ReadFile(path, bDisk)                    a file's bytes, or why there are none
 //
@@ -69,6 +70,12 @@ Ptr<T> GetByKey(const char* pszKind, const std::string& sFileKey, const std::str
 {
     return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + sFileKey,
                           [&]() -> Ptr<T> { return make(); });
+}
+
+// The asset GetByKey would give now, else null: nothing is made.
+template <class T> Ptr<T> FindByKey(const char* pszKind, const std::string& sFileKey, const std::string& sShape)
+{
+    return Cache<T>().Find(std::string(pszKind) + "\n" + sShape + "\n" + sFileKey);
 }
 
 // The asset of `pszKind` made from path (read from the disk when bDisk, else from the archive) in

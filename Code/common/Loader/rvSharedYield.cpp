@@ -1,6 +1,6 @@
 #include "Loader/rvSharedYield.h"
 
-#include <sys/stat.h>
+#include "rvReadFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,10 +12,19 @@ std::string rvFileYieldKey(const rvDataPath& path, bool bDisk)
     std::error_code err;
     const std::filesystem::path cwd = std::filesystem::current_path(err);
     if (!bDisk) return "archive:" + cwd.string() + ":" + path.ArchiveKey();
-    std::string key = "disk:" + (cwd / path.DiskPath()).string();
-    struct stat st;
-    if (::stat(path.DiskPath().c_str(), &st) == 0)
-        key += ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-               std::to_string(st.st_mtim.tv_nsec);
-    return key;
+    // A file on the disk is the file, not its name: its names in one folder (a link beside it, a
+    // hard link, another spelling) share one key. The folder stays in it, as the path spells it: a
+    // file may name others beside itself (a model its buffers, an OBJ its materials), and from
+    // another folder they are other files. A missing file has no identity: its name keys it.
+    const std::string sIdentity = rvFileIdentity(path.DiskPath());
+    if (sIdentity.empty()) return "disk:" + (cwd / path.DiskPath()).string();
+    return rvDiskFileKey(path, sIdentity);
+}
+
+std::string rvDiskFileKey(const rvDataPath& path, const std::string& sIdentity)
+{
+    std::error_code err;
+    const std::string& sPath = path.DiskPath();
+    return "disk:" + (std::filesystem::current_path(err) / sPath.substr(0, sPath.find_last_of('/'))).string() +
+           "/\n" + sIdentity;
 }

@@ -42,6 +42,14 @@ public:
         return p;
     }
 
+    // The yield held for sKey, else null: nothing is made.
+    Ptr Find(const std::string& sKey) const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto it = _aYields.find(sKey);
+        return it != _aYields.end() ? it->second.lock() : nullptr;
+    }
+
     // The yields held by someone now.
     size_t Held() const
     {
@@ -59,8 +67,11 @@ private:
     size_t _nSweepAt = kMinSweep;
 };
 
-// The key of a file read by rvDataPack: "disk:<absolute path>:<size>:<modification time>" for a
-// disk file (a file changed on the disk is another file; a missing one has neither), else
-// "archive:<the working folder>:<entry>" (the archive mounted from that folder's Data/); a refused
-// path is "refused:<the name as written>".
+// The key of a file read by rvDataPack: "disk:<its folder, absolute>/\n<rvFileIdentity>" for a disk
+// file (its names in one folder are one file, a file changed on the disk another; a missing one is
+// "disk:<absolute path>"), else "archive:<the working folder>:<entry>" (the archive mounted from
+// that folder's Data/); a refused path is "refused:<the name as written>".
 std::string rvFileYieldKey(const rvDataPath& path, bool bDisk);
+// The key of the disk file at path (a usable one) whose identity rvOpenRegularFile gave: that of
+// the file opened, for a reader that reads what it opened.
+std::string rvDiskFileKey(const rvDataPath& path, const std::string& sIdentity);

@@ -1,9 +1,14 @@
 #include "rvGLTFBuffers.h"
 
+#include "rvReadFile.h"
+#include "rvStop.h"
+
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,7 +17,66 @@ namespace
 {
 std::atomic<size_t> s_nSharedCount{0};
 std::atomic<uint64_t> s_nSharedBytes{0};
+std::atomic<uint64_t> s_nFileBytesRead{0};
+
+const char* const kFileBytesKind = "glTF buffer file";
+const char* const kGLBufferKind = "glTF GL buffer";
+// A GL buffer is filled this much at a time.
+const uint64_t kUploadPieceBytes = uint64_t(16) << 20;
+
+// The key of a buffer file by its identity (rvOpenRegularFile).
+std::string KeyOf(const std::string& sIdentity)
+{
+    return "file:" + sIdentity;
+}
 } // namespace
+
+std::shared_ptr<const rvGLTFBytes> rvGLTFBytes::OfFile(const rvDataPath& path)
+{
+    uint64_t nSize = 0;
+    std::string sWhy, sIdentity;
+    FILE* pFile = path.IsUsable()
+                      ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, &nSize, &sWhy, &sIdentity)
+                      : nullptr;
+    if (!pFile)
+    {
+        // Nothing to share: the reason is the name's or the open's.
+        auto p = std::make_shared<rvGLTFBytes>();
+        p->sWhy = path.IsUsable() ? (sWhy.empty() ? "cannot be read" : sWhy) : path.Why();
+        return p;
+    }
+    const std::string sKey = KeyOf(sIdentity);
+    bool bMade = false;
+    auto bytes = rvSharedAssets::GetByKey<rvGLTFBytes>(kFileBytesKind, sKey, "",
+                                                       [&]
+                                                       {
+                                                           bMade = true;
+                                                           auto p = std::make_shared<rvGLTFBytes>();
+                                                           p->sKey = sKey;
+                                                           p->bUsable = rvReadOpenedFile(pFile, nSize, p->aBytes,
+                                                                                         &p->sWhy, &rvStop::Requested,
+                                                                                         &p->bStopped);
+                                                           if (p->bUsable) s_nFileBytesRead += p->aBytes.size();
+                                                           return p;
+                                                       });
+    if (!bMade) std::fclose(pFile);
+    return bytes;
+}
+
+std::string rvGLTFBytes::FileKey(const rvDataPath& path, uint64_t* pnSize)
+{
+    std::string sIdentity;
+    FILE* pFile =
+        path.IsUsable() ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, pnSize, nullptr, &sIdentity) : nullptr;
+    if (!pFile) return std::string();
+    std::fclose(pFile);
+    return KeyOf(sIdentity);
+}
+
+uint64_t rvGLTFBytes::FileBytesRead()
+{
+    return s_nFileBytesRead;
+}
 
 uint64_t& rvGLTFBuffers::SharedBound()
 {
@@ -30,11 +94,17 @@ uint64_t rvGLTFBuffers::SharedBytes()
     return s_nSharedBytes;
 }
 
+bool rvGLTFGLBuffer::Held(const std::string& sKey, uint64_t nBytes)
+{
+    const auto p = rvSharedAssets::FindByKey<rvGLTFGLBuffer>(kGLBufferKind, sKey, std::to_string(nBytes));
+    return p && p->bUsable;
+}
+
 rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey, const unsigned char* pBytes,
                                                         uint64_t nBytes)
 {
     return rvSharedAssets::GetByKey<rvGLTFGLBuffer>(
-        "glTF GL buffer", sKey, std::to_string(nBytes),
+        kGLBufferKind, sKey, std::to_string(nBytes),
         [&]
         {
             auto p = std::make_shared<rvGLTFGLBuffer>();
@@ -60,14 +130,24 @@ rvSharedAssets::Ptr<rvGLTFGLBuffer> rvGLTFGLBuffer::Get(const std::string& sKey,
             GLuint name = 0;
             glGenBuffers(1, &name);
             glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-            glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(nBytes), pBytes, GL_STATIC_DRAW);
+            glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(nBytes), nullptr, GL_STATIC_DRAW);
             GLint64 nMade = 0;
             glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &nMade);
+            // Filled in pieces, a stop looked for between them: a long upload hears it within.
+            bool bStopped = false;
+            for (uint64_t at = 0; uint64_t(nMade) == nBytes && at < nBytes && !bStopped; at += kUploadPieceBytes)
+            {
+                bStopped = at > 0 && rvStop::Requested();
+                if (!bStopped)
+                    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(at),
+                                    GLsizeiptr(std::min<uint64_t>(kUploadPieceBytes, nBytes - at)), pBytes + at);
+            }
             glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(nBound0));
-            if (uint64_t(nMade) != nBytes)
+            if (uint64_t(nMade) != nBytes || bStopped)
             {
                 glDeleteBuffers(1, &name);
-                p->sWhy = "has a buffer of " + std::to_string(nBytes) + " bytes, which GL could not hold";
+                p->sWhy = bStopped ? "was not uploaded: a stop was asked for"
+                                   : "has a buffer of " + std::to_string(nBytes) + " bytes, which GL could not hold";
                 return p;
             }
             p->nName = name;

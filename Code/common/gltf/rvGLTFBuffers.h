@@ -2,9 +2,10 @@
 // The bytes glTF models draw from, read and uploaded once whatever models, meshes, primitives and
 // views name them (rvSharedAssets):
 //
-//   rvGLTFBytes     the bytes of a glTF buffer, keyed by the file that holds them: a ".bin" by its
-//                   own path and identity (rvFileYieldKey), whichever models name it; a data URI or
-//                   a binary model's chunk by its model file and place.
+//   rvGLTFBytes     the bytes of a glTF buffer, keyed by the file that holds them: a ".bin" by the
+//                   file itself (its device and inode, size and time, from the file opened), by
+//                   whatever name, link or hard link models reach it; a data URI or a binary
+//                   model's chunk by its model file and place.
 //   rvGLTFGLBuffer  one GL buffer holding one rvGLTFBytes whole, under the same key: every model
 //                   naming the file draws from it, its views and accessors offsets into it.
 //   rvGLTFBuffers   the GL buffers the models of one model file draw from, by buffer index, with
@@ -24,8 +25,21 @@
 
 struct rvGLTFBytes : rvSharedAsset
 {
+    // The bytes of the disk file at path (a usable data path: a buffer a model names beside
+    // itself), read once for every model that names the file while one holds them: keyed by the
+    // file opened, whatever name led to it, and read from that opening. Unusable, with why, when
+    // it cannot be read; bStopped when a stop asked for (rvStop::Requested, looked at between
+    // pieces of the read) ended it.
+    static std::shared_ptr<const rvGLTFBytes> OfFile(const rvDataPath& path);
+    // The key of the disk file at path as OfFile would key it now (empty when it cannot be opened),
+    // and its size in *pnSize; nothing is read.
+    static std::string FileKey(const rvDataPath& path, uint64_t* pnSize);
+    // The bytes OfFile has read from files in the process.
+    static uint64_t FileBytesRead();
+
     std::string sKey; // what the GL buffer holding them is keyed by
     std::vector<unsigned char> aBytes;
+    bool bStopped = false;
 };
 
 class rvGLTFGLBuffer : public rvSharedAsset
@@ -37,6 +51,9 @@ public:
     // GL errors raised by other code are left for it.
     static rvSharedAssets::Ptr<rvGLTFGLBuffer> Get(const std::string& sKey, const unsigned char* pBytes,
                                                    uint64_t nBytes);
+
+    // Whether the GL buffer of nBytes under sKey is held now (a model asking for it costs nothing).
+    static bool Held(const std::string& sKey, uint64_t nBytes);
 
     rvGLTFGLBuffer() = default;
     ~rvGLTFGLBuffer(); // on the GL thread: the buffer goes, its bytes leave the shared count

@@ -11,10 +11,12 @@
 #include "rvMessage.h"
 #include "rvNamedList.h"
 #include "rvReadFile.h"
+#include "rvStop.h"
 
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,21 +28,6 @@
 
 namespace
 {
-// A model file or external buffer is read from the disk when it is a regular file of at most
-// kMaxDiskFileBytes (a device such as /dev/zero would be read until memory runs out, a FIFO
-// waited on for ever) and its path lies inside Data/ (rvDataPath); otherwise nothing is read, and
-// *psWhy says why.
-template <class Bytes> bool ReadDiskFile(const rvDataPath& path, Bytes& out, std::string* psWhy = nullptr)
-{
-    out.clear();
-    if (!path.IsUsable())
-    {
-        if (psWhy) *psWhy = path.Why();
-        return false;
-    }
-    return rvReadRegularFile(path.DiskPath(), kMaxDiskFileBytes, out, psWhy);
-}
-
 // The external files a model names (the URIs of its buffers and images that are no data URIs) are
 // looked up from its JSON before the parser runs, by the rule of a file named beside another
 // (rvPathBeside): a URI is decoded as RFC 3986 decodes it ("%20" a blank, "+" a plus; a "%" that is
@@ -60,6 +47,10 @@ struct ModelFile
     std::string dir;
     std::shared_ptr<const rvGLTFBytes> pChunk;
     uint64_t nMaxDataUriBytes = kGLTFMaxDataUriBytes;
+    // What the load uploads: the model's bound on GL (0: it uploads nothing) and the attributes its
+    // program reads besides the positions ("NORMAL"; "TEXCOORD_" and the like, any set).
+    uint64_t nMaxGLBytes = 0;
+    std::vector<std::string> aReadAttributes;
 };
 
 // Why a load ends without a fault of its file.
@@ -136,23 +127,6 @@ void ModelText::Drop()
     std::string().swap(m_sRead);
 }
 
-// The bytes of a file beside a model, read once for every model that names it while one holds
-// them: keyed by the file's own path and identity, not by the model's.
-std::shared_ptr<const rvGLTFBytes> FileBytes(const rvDataPath& path)
-{
-    const std::string sKey = rvFileYieldKey(path, true);
-    return rvSharedAssets::GetByKey<rvGLTFBytes>("glTF buffer file", sKey, "",
-                                                 [&]
-                                                 {
-                                                     auto p = std::make_shared<rvGLTFBytes>();
-                                                     p->sKey = sKey;
-                                                     p->bUsable = ReadDiskFile(path, p->aBytes, &p->sWhy);
-                                                     if (!p->bUsable && p->sWhy.empty())
-                                                         p->sWhy = "cannot be read";
-                                                     return p;
-                                                 });
-}
-
 // The file an external URI names beside the model, with why it cannot be read (empty when it can):
 // its path (up to a "?" or "#") decoded, and a URI of a scheme refused. A "data:" URI is not handed
 // here.
@@ -206,6 +180,91 @@ const char* ChangesDrawing(const std::string& name)
     if (name == "EXT_mesh_gpu_instancing") return "each mesh it instances is drawn once, at its node";
     if (name == "KHR_animation_pointer") return "the animation channels that go through it are not played";
     return nullptr;
+}
+
+// The index a JSON value holds when it is one below nCount, else -1.
+int64_t IndexIn(const Json::Value& value, uint64_t nCount)
+{
+    return value.isUInt64() && value.asUInt64() < nCount ? int64_t(value.asUInt64()) : -1;
+}
+
+// Why the model cannot be drawn for what all models ask of GL (a phrase after its name), or empty:
+// what the buffers its meshes draw from (through their primitives' indices and the attributes the
+// program reads) would add to the GL buffers of all models, summed before any of them is read.
+// Each counts once, as its GL buffer would hold it: a file by its size on the disk, a data URI by
+// its "byteLength", a binary's chunk as read; one whose GL buffer is held already adds nothing.
+// Past the room the bound of all models leaves (rvGLTFBuffers::SharedBound), the model is refused
+// unread, unless its own bound (nMaxGLBytes) would leave some of them out: its upload then says.
+std::string PastSharedBound(const Json::Value& root, const ModelText& text, const ModelFile& file, bool bBinary)
+{
+    using rvJson::Member;
+    if (file.nMaxGLBytes == 0) return std::string();
+    const Json::Value& buffers = Member(root, "buffers");
+    const Json::Value& views = Member(root, "bufferViews");
+    const Json::Value& accessors = Member(root, "accessors");
+    const uint64_t nBuffers = buffers.isArray() ? buffers.size() : 0;
+    // The buffers drawn from, by index.
+    std::vector<bool> drawn(size_t(nBuffers), false);
+    const auto draws = [&](const Json::Value& accessor)
+    {
+        const int64_t a = IndexIn(accessor, accessors.isArray() ? accessors.size() : 0);
+        const int64_t v = a < 0 ? -1 : IndexIn(Member(accessors[Json::ArrayIndex(a)], "bufferView"),
+                                                views.isArray() ? views.size() : 0);
+        const int64_t b = v < 0 ? -1 : IndexIn(Member(views[Json::ArrayIndex(v)], "buffer"), nBuffers);
+        if (b >= 0) drawn[size_t(b)] = true;
+    };
+    const auto read = [&](const std::string& name)
+    {
+        for (const std::string& s : file.aReadAttributes)
+            if (s.back() == '_' ? name.compare(0, s.size(), s) == 0 : name == s) return true;
+        return name == "POSITION";
+    };
+    for (const Json::Value& mesh : Member(root, "meshes"))
+        for (const Json::Value& primitive : Member(mesh, "primitives"))
+        {
+            draws(Member(primitive, "indices"));
+            const Json::Value& attributes = Member(primitive, "attributes");
+            if (!attributes.isObject()) continue;
+            for (const std::string& name : attributes.getMemberNames())
+                if (read(name)) draws(attributes[name]);
+        }
+    uint64_t nNeeded = 0;
+    std::unordered_set<std::string> counted, opened; // keys; files looked at
+    const auto add = [&](uint64_t n) { nNeeded = n > UINT64_MAX - nNeeded ? UINT64_MAX : nNeeded + n; };
+    for (Json::ArrayIndex i = 0; i < nBuffers; ++i)
+    {
+        if (!drawn[i]) continue;
+        const std::string_view sUri = text.StringOf(Member(buffers[i], "uri"));
+        std::string sKey, why;
+        uint64_t nBytes = 0;
+        if (bBinary && sUri.empty() && file.pChunk)
+        {
+            sKey = file.pChunk->sKey;
+            nBytes = file.pChunk->aBytes.size();
+        }
+        else if (rvGLTFUriScheme(sUri) == "data")
+        {
+            sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
+            // One longer than a data URI may hold is named by its decoding.
+            const Json::Value& length = Member(buffers[i], "byteLength");
+            nBytes = length.isUInt64() && length.asUInt64() <= file.nMaxDataUriBytes ? length.asUInt64() : 0;
+        }
+        else if (!sUri.empty())
+        {
+            const rvBesidePath beside = UriBeside(file.path, std::string(sUri), &why);
+            if (why.empty() && opened.insert(beside.path.DiskPath()).second)
+                sKey = rvGLTFBytes::FileKey(beside.path, &nBytes);
+        }
+        // What cannot be read is named by the read.
+        if (sKey.empty() || nBytes == 0 || !counted.insert(sKey).second || rvGLTFGLBuffer::Held(sKey, nBytes))
+            continue;
+        add(nBytes);
+    }
+    const uint64_t nHeld = rvGLTFBuffers::SharedBytes(), nBound = rvGLTFBuffers::SharedBound();
+    if (nNeeded > file.nMaxGLBytes || (nHeld <= nBound && nNeeded <= nBound - nHeld)) return std::string();
+    return "needs GL buffers of " + std::to_string(nNeeded) +
+           " bytes, which would take what all glTF models ask of GL past " + std::to_string(nBound) +
+           " bytes (they hold " + std::to_string(nHeld) + ")";
 }
 
 // What a model's JSON says that the parser would let pass or name in its own words. Returns why the
@@ -262,6 +321,8 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         }
     }
 
+    const std::string sPast = PastSharedBound(root, text, file, bBinary);
+    if (!sPast.empty()) return sPast;
     // The buffers together hold at most what one model file may (a file named by many buffers,
     // read once, counts once).
     uint64_t nRead = 0;
@@ -292,7 +353,8 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         else
         {
             const rvBesidePath beside = UriBeside(model, std::string(sUri), &why);
-            if (why.empty()) read.pBytes = FileBytes(beside.path);
+            if (why.empty()) read.pBytes = rvGLTFBytes::OfFile(beside.path);
+            if (read.pBytes && read.pBytes->bStopped) return kStoppedWhy;
             if (read.pBytes && !read.pBytes->bUsable) why = read.pBytes->sWhy;
         }
         if (why.empty() && !read.pBytes) why = "holds nothing (the binary has no chunk but its JSON)";
@@ -589,29 +651,45 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _sFirstUnusable.clear();
     _path = path;
     _sPastShared.clear();
-    // One look at the file keys all the load shares (the parse, the buffers, the meshes, the keys):
-    // a file rewritten meanwhile never mixes what was read of it before into what is read after.
-    _sFileKey = rvFileYieldKey(path, true);
+    // One opening of the file keys all the load shares (the parse, the buffers, the meshes, the
+    // keys) and is what is read: a file rewritten meanwhile never mixes what was read of it before
+    // into what is read after.
+    uint64_t nSize = 0;
+    std::string sOpenWhy, sIdentity;
+    FILE* pFile = path.IsUsable() ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, &nSize, &sOpenWhy,
+                                                      &sIdentity)
+                                  : nullptr;
+    _sFileKey = pFile ? rvDiskFileKey(path, sIdentity) : rvFileYieldKey(path, true);
     _sParseShape = std::to_string(_nMaxDataUriBytes);
     std::shared_ptr<const Parsed> parsed = rvSharedAssets::GetByKey<Parsed>(
         "glTF file", _sFileKey, _sParseShape,
         [&]
         {
             auto p = std::make_shared<Parsed>();
-            std::string read;
-            std::string sWhy;
-            const bool bRead = ReadDiskFile(path, read, &sWhy);
-            rvLoader::Progress(int(std::min<size_t>(read.size(), 0x7fffffff)));
+            std::string bytes;
+            std::string sWhy = path.IsUsable() ? sOpenWhy : path.Why();
+            bool bStopped = false;
+            const bool bRead =
+                pFile && rvReadOpenedFile(pFile, nSize, bytes, &sWhy, &rvStop::Requested, &bStopped);
+            pFile = nullptr;
+            if (bStopped) sWhy = kStoppedWhy;
+            rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
             ModelFile file;
             file.sKey = _sFileKey;
             file.path = path;
             // Its folder as the path spells it once its "." and ".." parts are taken out.
             file.dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
             file.nMaxDataUriBytes = _nMaxDataUriBytes;
-            if (read.empty())
+            if (_bUpload) file.nMaxGLBytes = std::max<uint64_t>(_nMaxGLBytes, 1);
+            const std::pair<int32_t, const char*> aRead[] = {
+                {_nNormalLocation, "NORMAL"}, {_nTexCoordLocation, "TEXCOORD_"},
+                {_nJointsLocation, "JOINTS_"}, {_nWeightsLocation, "WEIGHTS_"}};
+            for (const auto& attribute : aRead)
+                if (attribute.first >= 0) file.aReadAttributes.push_back(attribute.second);
+            if (bytes.empty())
                 p->sWhy = bRead ? "is empty" : sWhy;
             else
-                p->sWhy = ParseModel(p->data, read, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors,
+                p->sWhy = ParseModel(p->data, bytes, file, p->aBuffers, p->aImageWhy, p->aBadModes, p->accessors,
                                      p->aDropped);
             p->bUsable = p->sWhy.empty();
             if (!p->bUsable)
@@ -621,6 +699,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             }
             return p;
         });
+    if (pFile) std::fclose(pFile); // the parse was held: nothing read
     if (!parsed->bUsable)
     {
         _sError = parsed->sWhy;

@@ -335,6 +335,11 @@ void rvGLTFModel::UploadPrimitive(const tinygltf::Primitive& src, const std::str
         if (_sPastShared.empty()) _sPastShared = sPlace + " " + sWhy;
         return notDrawn();
     }
+    if (!sWhy.empty() && rvStop::Requested())
+    {
+        _bStopped = true; // its upload heard the stop
+        return notDrawn();
+    }
     if (!sWhy.empty())
     {
         Unusable(sPlace, sPlace + ": GL could not hold its vertices and indices (" + sWhy + ")");

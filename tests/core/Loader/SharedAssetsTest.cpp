@@ -5,6 +5,10 @@
 
 #include <stb_image_write.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +84,46 @@ TEST(SharedAssets, OneFileIsReadOnceForAllItsHoldersAndAgainOnceChanged)
     auto d = TextOf("Data/a.txt", "", nReads);
     EXPECT_EQ(nReads, 4);
     EXPECT_EQ(rvSharedAssets::Held<Text>(), 1u);
+}
+
+// A disk file is the file, not its name: a link beside it, a hard link and another spelling read
+// the one asset of its folder; a copy of the same bytes is another file, and so is the file named
+// from another folder (what it names beside itself lies there). Changed in place (its size the
+// same, its time another), it is another file for every name.
+TEST(SharedAssets, EveryNameOfOneFileInItsFolderIsOneFile)
+{
+    rvTest::TempWorkDir dir;
+    dir.WriteFile("Data/m/a.txt", "first");
+    dir.WriteFile("Data/m/copy.txt", "first");
+    ASSERT_EQ(symlink("a.txt", "Data/m/link.txt"), 0);
+    ASSERT_EQ(link("Data/m/a.txt", "Data/m/hard.txt"), 0);
+    ASSERT_EQ(symlink("m", "Data/n"), 0);
+    const struct
+    {
+        const char* pszName;
+        bool bShared; // with "Data/m/a.txt"
+    } cases[] = {{"./Data/m/a.txt", true},   {"Data/m/link.txt", true}, {"Data/m/hard.txt", true},
+                 {"Data/m/copy.txt", false}, {"Data/n/a.txt", false}};
+    int nReads = 0;
+    const auto a = TextOf("Data/m/a.txt", "", nReads);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const int nBefore = nReads;
+        const auto named = TextOf(c.pszName, "", nReads);
+        EXPECT_EQ(named == a, c.bShared);
+        EXPECT_EQ(nReads - nBefore, c.bShared ? 0 : 1);
+        EXPECT_EQ(named->sText, "first");
+    }
+
+    dir.WriteFile("Data/m/a.txt", "other");
+    const auto when = std::filesystem::last_write_time("Data/m/a.txt");
+    std::filesystem::last_write_time("Data/m/a.txt", when + std::chrono::seconds(1));
+    const auto changed = TextOf("Data/m/hard.txt", "", nReads);
+    EXPECT_NE(changed, a);
+    EXPECT_EQ(changed->sText, "other");
+    EXPECT_EQ(TextOf("Data/m/link.txt", "", nReads), changed);
+    EXPECT_EQ(a->sText, "first");
 }
 
 TEST(SharedAssets, AFailedReadIsSharedAndNamedOnce)

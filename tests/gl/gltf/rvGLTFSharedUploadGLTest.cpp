@@ -3,6 +3,7 @@
 // a stop heard while it loads and while it draws.
 #include "gltf/rvGLTFBuffers.h"
 #include "gltf/rvGLTFModel.h"
+#include "rvReadFile.h"
 
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
@@ -11,8 +12,13 @@
 
 #include <json/json.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -311,10 +317,9 @@ struct SharedBoundGuard
 } // namespace
 
 // What all models ask of GL together is bounded: with room for two and a half models' files, the
-// first two of three distinct models load and the third is refused, its reason naming the bound and
-// the first primitive past it (what the caller says); a model naming a file held already costs
-// nothing and loads; once the first model and its sharer are gone, the third loads. A model's own
-// bound is the lower: its primitives past it are named and it is drawn without them.
+// first two of three distinct models load and the third is refused before its file is read, its
+// reason naming the bound and what it needs (what the caller says); a model naming a file held
+// already costs nothing and loads; once the first model and its sharer are gone, the third loads.
 TEST_F(GLTFSharedUploadGL, ModelsPastTheBoundOfAllModelsAreRefusedTheOthersDrawn)
 {
     SharedBoundGuard guard;
@@ -336,10 +341,13 @@ TEST_F(GLTFSharedUploadGL, ModelsPastTheBoundOfAllModelsAreRefusedTheOthersDrawn
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load(*first, "Data/m0.gltf")) << first->_sError;
     EXPECT_TRUE(load(second, "Data/m1.gltf")) << second._sError;
+    const uint64_t nRead = rvGLTFBytes::FileBytesRead();
     EXPECT_FALSE(load(third, "Data/m2.gltf"));
+    EXPECT_EQ(rvGLTFBytes::FileBytesRead(), nRead);
     EXPECT_TRUE(load(*again, "Data/again.gltf")) << again->_sError;
+    EXPECT_EQ(rvGLTFBytes::FileBytesRead(), nRead);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // the caller names the one refused
-    EXPECT_EQ(third._sError, "mesh 0 primitive 0 needs a GL buffer of " + std::to_string(nFile) +
+    EXPECT_EQ(third._sError, "needs GL buffers of " + std::to_string(nFile) +
                                  " bytes, which would take what all glTF models ask of GL past " +
                                  std::to_string(nFile * 5 / 2) + " bytes (they hold " +
                                  std::to_string(2 * nFile) + ")");
@@ -357,6 +365,80 @@ TEST_F(GLTFSharedUploadGL, ModelsPastTheBoundOfAllModelsAreRefusedTheOthersDrawn
     EXPECT_EQ(rvGLTFBuffers::SharedBytes(), nFile);
     EXPECT_TRUE(load(third, "Data/m2.gltf")) << third._sError;
     EXPECT_EQ(rvGLTFBuffers::SharedBytes(), 2 * nFile);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A buffer file is the file, whatever name a model reaches it by: with room for one and a half of
+// it, models naming it by its name, a symbolic link beside it, a hard link and a link in another
+// folder draw from one GL buffer, its bytes read once; a model naming a copy (another file of the
+// same bytes) is refused before its copy is read. Rewritten in place (its size the same, its time
+// another), the file is another: a model loaded then draws the new bytes from a GL buffer of its
+// own, while the one loaded before keeps the old.
+TEST_F(GLTFSharedUploadGL, EveryNameOfOneBufferFileIsOneUpload)
+{
+    SharedBoundGuard guard;
+    rvTest::TempWorkDir dir;
+    ASSERT_EQ(rvGLTFBuffers::SharedBytes(), 0u);
+    rvTest::SharedBufferModel shape;
+    std::string bin;
+    shape.Write("Data/a/x.gltf", &bin);
+    ASSERT_EQ(symlink("x.bin", "Data/a/sym.bin"), 0);
+    ASSERT_EQ(link("Data/a/x.bin", "Data/a/hard.bin"), 0);
+    std::filesystem::create_directories("Data/b");
+    ASSERT_EQ(symlink("../a/x.bin", "Data/b/far.bin"), 0);
+    std::filesystem::copy_file("Data/a/x.bin", "Data/a/copy.bin");
+    const struct
+    {
+        const char* pszModel;
+        const char* pszBin;
+    } names[] = {{"Data/a/sym.gltf", "sym.bin"}, {"Data/a/hard.gltf", "hard.bin"}, {"Data/b/far.gltf", "far.bin"}};
+    for (const auto& n : names)
+        shape.WriteNaming(n.pszModel, n.pszBin);
+    shape.WriteNaming("Data/a/copy.gltf", "copy.bin");
+    rvGLTFBuffers::SharedBound() = bin.size() * 3 / 2;
+    const auto load = [](rvGLTFModel& model, const std::string& path)
+    {
+        model._nPositionLocation = 0;
+        return model.Load(rvDataPath(path));
+    };
+    const auto drawnFrom = [](const rvGLTFModel& model)
+    { return model._apMeshes.at(0)->_apPrimitives.at(0)->_nPositionBuffer; };
+
+    const uint64_t nRead = rvGLTFBytes::FileBytesRead();
+    auto first = std::make_unique<rvGLTFModel>();
+    ASSERT_TRUE(load(*first, "Data/a/x.gltf")) << first->_sError;
+    const GLuint name = drawnFrom(*first);
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE(n.pszModel);
+        rvGLTFModel model;
+        ASSERT_TRUE(load(model, n.pszModel)) << model._sError;
+        EXPECT_EQ(drawnFrom(model), name);
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 1u);
+        EXPECT_EQ(rvGLTFBuffers::SharedBytes(), uint64_t(bin.size()));
+        EXPECT_EQ(rvGLTFBytes::FileBytesRead() - nRead, uint64_t(bin.size()));
+    }
+    rvGLTFModel copy;
+    EXPECT_FALSE(load(copy, "Data/a/copy.gltf"));
+    EXPECT_NE(copy._sError.find("past " + std::to_string(bin.size() * 3 / 2) + " bytes"), std::string::npos)
+        << copy._sError;
+    EXPECT_EQ(rvGLTFBytes::FileBytesRead() - nRead, uint64_t(bin.size()));
+
+    rvGLTFBuffers::SharedBound() = bin.size() * 5 / 2;
+    std::string changed = bin; // its positions mirrored: each float's sign turned
+    for (size_t at = shape.IndexBytes() + 3; at < changed.size(); at += 4)
+        changed[at] = char(changed[at] ^ 0x80);
+    std::ofstream("Data/a/x.bin", std::ios::binary | std::ios::in) << changed; // in place: one inode
+    std::filesystem::last_write_time("Data/a/x.bin",
+                                     std::filesystem::last_write_time("Data/a/x.bin") + std::chrono::seconds(1));
+    rvGLTFModel later;
+    ASSERT_TRUE(load(later, "Data/a/hard.gltf")) << later._sError;
+    EXPECT_NE(drawnFrom(later), name);
+    EXPECT_EQ(BufferBytes(drawnFrom(later)), changed);
+    EXPECT_EQ(BufferBytes(name), bin);
+    EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
+    first.reset();
+    EXPECT_FALSE(glIsBuffer(name));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -437,6 +519,54 @@ TEST_F(GLTFSharedUploadGL, AStopAskedWhileLoadingEndsTheLoadEarly)
         EXPECT_EQ(BuffersDrawn(model, &nDrawn).size(), 1u);
         EXPECT_EQ(nDrawn, nAll);
     }
+}
+
+// A long buffer file is read and uploaded in pieces, the stop looked for between two: a model whose
+// file is three pieces (32 MB and a byte, zeros: degenerate triangles) asks twice while it is read,
+// once before its mesh and twice while it is uploaded. Stopped while it is read or uploaded, the
+// load ends: the model is left empty, no GL buffer is held, nothing is named; the next load makes it
+// all.
+TEST_F(GLTFSharedUploadGL, AStopAskedWhileALongFileIsReadOrUploadedEndsTheLoad)
+{
+    rvTest::StopGuard stopGuard;
+    rvTest::TempWorkDir dir;
+    const uint64_t nBytes = 2 * uint64_t(kReadPieceBytes) + 1;
+    const uint64_t nIndices = 3 * 1000, nVertices = (nBytes - 4 * nIndices) / 12;
+    dir.WriteFile("Data/long.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":1},"indices":0}]}],
+        "buffers":[{"uri":"long.bin","byteLength":)" + std::to_string(nBytes) + R"(}],
+        "bufferViews":[{"buffer":0,"byteLength":)" + std::to_string(4 * nIndices) + R"(},
+                       {"buffer":0,"byteOffset":)" + std::to_string(4 * nIndices) + R"(,"byteLength":)" +
+                                  std::to_string(12 * nVertices) + R"(}],
+        "accessors":[{"bufferView":0,"componentType":5125,"count":)" + std::to_string(nIndices) + R"(,"type":"SCALAR"},
+                     {"bufferView":1,"componentType":5126,"count":)" + std::to_string(nVertices) + R"(,"type":"VEC3"}]})");
+    dir.WriteFile("Data/long.bin", "");
+    ASSERT_EQ(truncate("Data/long.bin", off_t(nBytes)), 0); // sparse: no block written
+    rvStop::pfnLoadingCheck = &CountingCheck;
+    s_bSignal = false;
+    rvGLTFModel model;
+    model._nPositionLocation = 0;
+    for (const int nStopAt : {1, 4})
+    {
+        SCOPED_TRACE(testing::Message() << "stop at look " << nStopAt);
+        rvStop::Reset();
+        s_nChecks = 0;
+        s_nStopAt = nStopAt;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(model.Load(rvDataPath("Data/long.gltf")));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(s_nChecks, nStopAt);
+        EXPECT_EQ(model._sError, "was not loaded: a stop was asked for");
+        EXPECT_TRUE(model._apMeshes.empty());
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 0u);
+    }
+    rvStop::Reset();
+    s_nChecks = 0;
+    s_nStopAt = 0;
+    ASSERT_TRUE(model.Load(rvDataPath("Data/long.gltf"))) << model._sError;
+    EXPECT_EQ(s_nChecks, 5);
+    EXPECT_EQ(model.GLBytes(), nBytes);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A draw hears the stop between two primitives: the 100 triangles of each of ten primitives are
