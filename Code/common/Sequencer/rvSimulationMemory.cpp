@@ -1,5 +1,7 @@
 #include "rvSimulationMemory.h"
 
+#include "Factory/fxBase.h"
+#include "Sequencer/rvSequence.h"
 #include "rvMessage.h"
 
 #include <algorithm>
@@ -25,6 +27,16 @@ uint64_t rvSimulationMemory::Held()
 uint64_t rvSimulationMemory::SnapshotBytes()
 {
     return s_nSnapshots;
+}
+
+std::string rvSimulationMemory::Who(const fxBase& item)
+{
+    std::string sWho = item.ClassAndName();
+    // Bounded as the nesting of the timelines is (an include of itself is refused).
+    for (const fxBase* p = item._pSequence ? item._pSequence->_pParentEffect : nullptr; p;
+         p = p->_pSequence ? p->_pSequence->_pParentEffect : nullptr)
+        sWho += " in " + p->ClassAndName();
+    return sWho;
 }
 
 void rvSimulationMemory::Shed(uint64_t nBytes, const Account* pKeep)

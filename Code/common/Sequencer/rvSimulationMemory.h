@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+class fxBase;
+
 class rvSimulationMemory
 {
 public:
@@ -30,6 +32,9 @@ public:
     // What the simulations hold now: elements and snapshots, and the snapshots alone.
     static uint64_t Held();
     static uint64_t SnapshotBytes();
+    // An item as the message of one past the bound names it: its class and name, then each nested
+    // timeline item that holds it (`fxParticleEmitter "Sparks" in fxSequence "Part2"`).
+    static std::string Who(const fxBase& item);
 
     class Account
     {

@@ -113,7 +113,7 @@ int fxParticleEmitter::ParticleRoom(int nWanted)
     rvSimulationMemory::Account& held = _Ticks.Held();
     const uint64_t nGot = held.Reserve(nHold * kParticleBytes) / kParticleBytes;
     if (nGot < nHold)
-        held.Refused(ClassAndName(), "particles", nHold, nGot);
+        held.Refused(rvSimulationMemory::Who(*this), "particles", nHold, nGot);
     else
         held.Fits();
     return int(std::min(uint64_t(nWanted), nGot));

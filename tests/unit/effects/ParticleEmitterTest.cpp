@@ -699,6 +699,7 @@ TEST_F(ParticleEmitterTest, EmittersPastTheSimulationsBoundRunSmaller)
             add(seq, "First");
             add(seq, "Second");
             pPart->_nEnd = 600;
+            pPart->_sName = "Part";
             seq.AddEffect(pPart);
             pPart->_Sequence._pParentEffect = pPart;
             add(pPart->_Sequence, "Nested");
@@ -735,7 +736,7 @@ TEST_F(ParticleEmitterTest, EmittersPastTheSimulationsBoundRunSmaller)
         EXPECT_EQ(ParticlesOf(*t.apEmitters[1]), aUnbounded[1]);
         EXPECT_EQ(t.apEmitters[2]->_aParticles.size(), 50u);
         // Said once (the nested timeline, made by hand, names no file of its own: said too).
-        const std::string sLine = "morvane: warning: fxParticleEmitter \"Nested\" runs with 50 of its 100 particles: "
+        const std::string sLine = "morvane: warning: fxParticleEmitter \"Nested\" in fxSequence \"Part\" runs with 50 of its 100 particles: "
                                   "the simulations of the timeline hold " +
                                   std::to_string(rvSimulationMemory::Bound()) +
                                   " bytes at most together, and the items before it hold the rest\n";
