@@ -27,8 +27,9 @@ CASE (everything in one window of ten minutes):
   nested3    three levels of nested timelines, three to a level: 81 such emitters and 27 flocks
   flocks50   50 flocks of 2,000 boids without trails
 --measure plays the case once for --end seconds under /usr/bin/time -v and prints its peak resident
-size and when its first frame was shown (the test hook's "playing" line and that frame's time in the
-frame log), in place of the stop's latency.
+size and when its first frame was shown (the test hook's "playing" line, written once the first
+frame's update is done, and that frame's time in the frame log, its drawing included), in place of
+the stop's latency.
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
 --make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
 """
@@ -311,7 +312,7 @@ def measure(player, root, end, display):
     first = None
     if playing is not None and os.path.exists(log):
         frames = [line.split() for line in open(log) if line.strip()]
-        first = playing + (float(frames[0][1]) / 1000.0 if frames else 0.0)
+        first = (playing, float(frames[0][1]) / 1000.0 if frames else 0.0)
     warnings = [line for line in err.splitlines() if line.startswith("morvane:")]
     return (int(peak.group(1)) / 1024.0 if peak else None), first, warnings
 
@@ -336,8 +337,10 @@ def main():
     try:
         if a.measure:
             peak, first, warnings = measure(os.path.abspath(a.player), root, a.end, display)
-            print("%s: peak %s MB, first frame %s s" % (a.case, "%.0f" % peak if peak else "-",
-                                                       "%.2f" % first if first is not None else "-"))
+            print("%s: peak %s MB, first frame %s" % (
+                a.case, "%.0f" % peak if peak else "-",
+                "%.2f s (its update done at %.2f s, the frame %.2f s long)" % (sum(first), first[0], first[1])
+                if first is not None else "-"))
             for line in warnings[:12]:
                 print("  " + line)
             return

@@ -215,6 +215,8 @@ void fxParticleEmitter::Restart(long nFirstTick)
     const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
     const int nMax = rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles);
     const int nRoom = ParticleRoom(std::max(nInitial, nMax));
+    // The room held, taken at once: 100,000 particles are not copied as the list doubles.
+    _aParticles.reserve(size_t(nRoom));
     for (int i = 0; bEmit && i < std::min(nInitial, nRoom); ++i)
         Emit();
 }
