@@ -116,11 +116,11 @@ void rvSimulationMemory::Account::Release()
     _bSaidRefused = false;
 }
 
-void rvSimulationMemory::Account::Refused(const std::string& sWho, const char* pszWhat, uint64_t nWanted,
-                                          uint64_t nGot)
+void rvSimulationMemory::Account::Refused(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nGot)
 {
     if (_bSaidRefused) return;
     _bSaidRefused = true;
+    const std::string sWho = Who(item);
     const std::string sWhat = pszWhat;
     const uint64_t nBound = Bound();
     const std::string sBound =

@@ -62,9 +62,9 @@ public:
         // Elements and snapshots given back.
         void Release();
 
-        // Says once, for this account until it fits again, that sWho runs smaller than asked:
-        // nGot of nWanted elements (sWhat: "particles", "boids") for the bound.
-        void Refused(const std::string& sWho, const char* pszWhat, uint64_t nWanted, uint64_t nGot);
+        // Says once, for this account until it fits again, that the item runs smaller than asked:
+        // nGot of nWanted elements (pszWhat: "particles", "boids") for the bound.
+        void Refused(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nGot);
         // It fits again: a later refusal is said again.
         void Fits() { _bSaidRefused = false; }
 

@@ -4,10 +4,10 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationMemory.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
-#include "Sequencer/rvSimulationMemory.h"
 #include "rvSceneDisplay.h"
 #include "vector_display/vector_display.h"
 
@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-const size_t fxParticleEmitter::kParticleBytes =
-    sizeof(Particle) + sizeof(VectorSceneLine*) + sizeof(VectorSceneLine) + 2 * sizeof(glm::vec3) + 2 * 16;
+const size_t fxParticleEmitter::kParticleBytes = sizeof(Particle) + sizeof(VectorSceneLine*) + sizeof(VectorSceneLine) +
+                                                 2 * sizeof(glm::vec3) + 2 * 16 + 2 * 2 * sizeof(vector_display_point);
 
 fxParticleEmitter::fxParticleEmitter(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
 
@@ -94,11 +94,12 @@ void fxParticleEmitter::OnEffectStart()
 
 void fxParticleEmitter::OnEffectStop()
 {
-    // Stopped, the emitter reads its source no more: the source's scene may be let go. An item's
-    // particles and their lines go too (its start begins empty), and their room is given back; an
-    // emitter another effect owns may still be stepped and drawn by it (its next tick holds again).
+    // Stopped, the emitter reads its source no more: the source's scene may be let go. A timeline's
+    // item lets its particles and their lines go too (its start begins empty), and their room is
+    // given back; an emitter another effect owns (in no timeline) may still be stepped and drawn by
+    // it (the reactor's flame dies out after the ship): its next tick holds their room again.
     _SourceReading.reset();
-    if (!_bSeedGiven)
+    if (_pSequence)
     {
         std::vector<Particle>().swap(_aParticles);
         _VectorScene.Clear();
@@ -113,7 +114,7 @@ int fxParticleEmitter::ParticleRoom(int nWanted)
     rvSimulationMemory::Account& held = _Ticks.Held();
     const uint64_t nGot = held.Reserve(nHold * kParticleBytes) / kParticleBytes;
     if (nGot < nHold)
-        held.Refused(rvSimulationMemory::Who(*this), "particles", nHold, nGot);
+        held.Refused(*this, "particles", nHold, nGot);
     else
         held.Fits();
     return int(std::min(uint64_t(nWanted), nGot));

@@ -111,8 +111,10 @@ public:
 
     // Live particles at most, whatever "InitialCount", "Emission" and "Particle Max" ask.
     static constexpr int kMaxParticles = 100000;
-    // What a particle holds, counted in the simulations' bound: itself, and the line that draws it
-    // (the line, its two points, their two allocations and the scene's pointer to it).
+    // What a particle holds, counted in the simulations' bound: itself, the line that draws it (the
+    // line, its two points, their two allocations and the scene's pointer to it) and what the
+    // drawing holds of it (its two points on the vector display and their copy for GL), so that
+    // the bound bounds what a frame draws of the particles too.
     static const size_t kParticleBytes;
     // Of nWanted particles, those the emitter may hold: nWanted, or fewer when the simulations'
     // bound leaves less room (the room of the particles alive is kept in any case).

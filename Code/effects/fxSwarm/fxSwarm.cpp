@@ -134,7 +134,7 @@ void fxSwarm::HoldBoids()
     rvSimulationMemory::Account& held = _Ticks.Held();
     const uint64_t nGot = held.Reserve(uint64_t(nWanted) * nBytes) / nBytes;
     if (nGot < uint64_t(nWanted))
-        held.Refused(rvSimulationMemory::Who(*this), "boids", uint64_t(nWanted), nGot);
+        held.Refused(*this, "boids", uint64_t(nWanted), nGot);
     else
         held.Fits();
     _nBoidRoom = int(std::min(nGot, uint64_t(kMaxBoids)));

@@ -1,7 +1,10 @@
 // The bound on what the simulations hold together (rvSimulationMemory): elements served in the
 // order they ask, the first unchanged and the last past the bound given what is left; what is
-// given back fits again; snapshots kept only within the bound and dropped for elements that need
-// their room, a clock's among them.
+// given back fits again; an item past the bound named once, where it is; snapshots kept only
+// within the bound and dropped for elements that need their room, a clock's among them.
+#include "Factory/fxBase.h"
+#include "Factory/fxDescriptor.h"
+#include "Sequencer/rvSequence.h"
 #include "Sequencer/rvSimulationMemory.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "rvMessage.h"
@@ -142,15 +145,26 @@ TEST_F(SimulationMemoryTest, AClocksSnapshotsCountAndGoWhenElementsNeedTheirRoom
     EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), 0u);
 }
 
-TEST_F(SimulationMemoryTest, AnItemPastTheBoundIsNamedOnce)
+TEST_F(SimulationMemoryTest, AnItemPastTheBoundIsNamedOnceWithTheNestedTimelinesThatHoldIt)
 {
+    // An item in a nested timeline, played by an item named "Part".
+    std::unique_ptr<fxBase> pPart(fxBase::Create(fxBase::GetDescriptor()));
+    std::unique_ptr<fxBase> pLate(fxBase::Create(fxBase::GetDescriptor()));
+    pPart->_sName = "Part";
+    pLate->_sName = "Late";
+    rvSequence nested(false);
+    nested._pParentEffect = pPart.get();
+    pLate->_pSequence = &nested;
     rvSimulationMemory::Account first, second;
     first.Reserve(900);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i)
-        second.Refused("fxParticleEmitter \"Late\"", "particles", 50, 10);
+        second.Refused(*pLate, "particles", 50, 10);
     const std::string sSaid = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sSaid, "morvane: warning: fxParticleEmitter \"Late\" runs with 10 of its 50 particles: the simulations "
-                     "of the timeline hold 1000 bytes at most together, and the items before it hold the rest\n");
+    const std::string sClass = fxBase::GetDescriptor()->_sClassName;
+    EXPECT_EQ(sSaid, "morvane: warning: " + sClass + " \"Late\" in " + sClass +
+                         " \"Part\" runs with 10 of its 50 particles: the simulations of the timeline hold 1000 "
+                         "bytes at most together, and the items before it hold the rest\n");
+    pLate->_pSequence = nullptr;
 }
 } // namespace
