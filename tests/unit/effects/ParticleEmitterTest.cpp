@@ -716,7 +716,11 @@ TEST_F(ParticleEmitterTest, EmittersPastTheSimulationsBoundRunSmaller)
             EXPECT_EQ(rvSimulationMemory::Held(), 0u);
         }
     };
-    const uint64_t nWas = rvSimulationMemory::Bound();
+    struct BoundGuard
+    {
+        const uint64_t nWas = rvSimulationMemory::Bound();
+        ~BoundGuard() { rvSimulationMemory::Bound() = nWas; }
+    } guard;
     std::vector<std::vector<float>> aUnbounded;
     {
         Timeline t(d);
@@ -748,5 +752,4 @@ TEST_F(ParticleEmitterTest, EmittersPastTheSimulationsBoundRunSmaller)
         Frame(*t.apEmitters[2], 0.1f);
         EXPECT_EQ(t.apEmitters[2]->_aParticles.size(), 100u);
     }
-    rvSimulationMemory::Bound() = nWas;
 }

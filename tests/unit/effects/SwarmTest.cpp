@@ -478,7 +478,11 @@ TEST_F(SwarmTest, AFlockPastTheSimulationsBoundFliesWithTheBoidsThatFit)
     const std::vector<fxSwarm::Boid> aAlone = alone->_aBoids;
     alone->SetState(State_DemoStoped);
 
-    const uint64_t nWas = rvSimulationMemory::Bound();
+    struct BoundGuard
+    {
+        const uint64_t nWas = rvSimulationMemory::Bound();
+        ~BoundGuard() { rvSimulationMemory::Bound() = nWas; }
+    } guard;
     rvSimulationMemory::Bound() = 30 * fxSwarm::BoidBytes(4);
     rvForgetFirstTimes();
     {
@@ -503,5 +507,4 @@ TEST_F(SwarmTest, AFlockPastTheSimulationsBoundFliesWithTheBoidsThatFit)
         EXPECT_EQ(second->_aBoids.size(), 20u);
     }
     EXPECT_EQ(rvSimulationMemory::Held(), 0u);
-    rvSimulationMemory::Bound() = nWas;
 }
