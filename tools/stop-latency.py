@@ -23,6 +23,15 @@ CASE (everything in one window of ten minutes):
   gltf10x200 ten glTF loaders, each of a model of its own naming a ".bin" of 200 MB of its own:
              the third and later pass the bound of all models (512 MB)
   demo       the demo itself
+  emitters50 50 particle emitters at their bounds (100,000 particles that live a minute, as many
+             at their start)
+  emitters-nested  20 nested timelines (fxSequence) of 5 such emitters each
+  nested3    three levels of nested timelines, three to a level: 81 such emitters and 27 flocks
+  flocks50   50 flocks of 2,000 boids without trails
+--measure plays the case once for --end seconds under /usr/bin/time -v and prints its peak resident
+size and when its first frame was shown (the test hook's "playing" line, written once the first
+frame's update is done, and that frame's time in the frame log, its drawing included), in place of
+the stop's latency.
 --root reuses a folder made by an earlier run (kept then); the data must be built and packed.
 --make-root makes the case's folder, prints its path and ends (to run the player from it by hand).
 """
@@ -30,6 +39,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -151,7 +161,49 @@ def escaped_caption(seed, nbytes=75000):
     return cut + "." * (nbytes - len(cut.encode()))
 
 
+def emitter_at_bounds(name):
+    """A particle emitter at its bounds: 100,000 particles at its start, as many emitted a second,
+    each living 30 to 60 s."""
+    t = placed(template("fxParticleEmitter"), name)
+    t["Properties"].pop("Source", None)
+    t["Properties"].update({"InitialCount": 100000, "Emission": 100000, "Particle Max": 100000,
+                            "LifeTime Min": 30.0, "LifeTime Max": 60.0})
+    return t
+
+
+def flock_at_bounds(name):
+    """A flock of 2,000 boids without trails."""
+    t = placed(template("fxSwarm"), name)
+    t["Properties"].update({"BoidCount": 2000, "DrawLength": 0})
+    return t
+
+
+def nested(root, name, items):
+    """An fxSequence item playing a timeline of the items given, written beside the demo's."""
+    path = os.path.join(root, "Data/seq/%s.seq" % name)
+    with open(path, "w") as f:
+        json.dump({"Items": items}, f)
+    t = placed(template("fxSequence"), name)
+    t["Properties"]["Sequence File"] = "Data/seq/%s.seq" % name
+    return t
+
+
+def nested_levels(root, name, levels):
+    """Three nested timelines to a level; at the last, three emitters at their bounds and a flock."""
+    if levels == 0:
+        return [emitter_at_bounds("%se%d" % (name, i)) for i in range(3)] + [flock_at_bounds(name + "f")]
+    return [nested(root, "%s%d" % (name, i), nested_levels(root, "%s%d" % (name, i), levels - 1)) for i in range(3)]
+
+
 def case_items(case, root):
+    if case == "emitters50":
+        return [emitter_at_bounds("Emitter%d" % i) for i in range(50)]
+    if case == "emitters-nested":
+        return [nested(root, "Five%d" % k, [emitter_at_bounds("Emitter%d" % i) for i in range(5)]) for k in range(20)]
+    if case == "nested3":
+        return nested_levels(root, "N", 3)
+    if case == "flocks50":
+        return [flock_at_bounds("Flock%d" % i) for i in range(50)]
     if case == "stars":
         t = placed(template("fxStarField"), "Stars")
         return [placed(t, "Stars%d" % i) for i in range(20)]
@@ -296,6 +348,29 @@ def read_megabytes(pid):
     return None
 
 
+def measure(player, root, end, display):
+    """(peak resident MB, seconds to the first frame shown) of a play of `end` seconds."""
+    log = os.path.join(root, "frames.log")
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", MORVANE_TEST_HOOK="end=%g" % end,
+               MORVANE_FRAME_LOG=log)
+    t0 = time.time()
+    proc = subprocess.Popen(["/usr/bin/time", "-v", player], cwd=root, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    playing = None
+    for line in proc.stdout:
+        if playing is None and line.startswith("test hook: playing"):
+            playing = time.time() - t0
+    err = proc.stderr.read()
+    proc.wait()
+    peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
+    first = None
+    if playing is not None and os.path.exists(log):
+        frames = [line.split() for line in open(log) if line.strip()]
+        first = (playing, float(frames[0][1]) / 1000.0 if frames else 0.0)
+    warnings = [line for line in err.splitlines() if line.startswith("morvane:")]
+    return (int(peak.group(1)) / 1024.0 if peak else None), first, warnings
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("case")
@@ -305,6 +380,8 @@ def main():
     ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--root")
     ap.add_argument("--make-root", action="store_true")
+    ap.add_argument("--measure", action="store_true")
+    ap.add_argument("--end", type=float, default=3.0)
     a = ap.parse_args()
     if a.make_root:
         print(make_root(a.case))
@@ -312,6 +389,15 @@ def main():
     root = a.root or make_root(a.case)
     server, display = start_x()
     try:
+        if a.measure:
+            peak, first, warnings = measure(os.path.abspath(a.player), root, a.end, display)
+            print("%s: peak %s MB, first frame %s" % (
+                a.case, "%.0f" % peak if peak else "-",
+                "%.2f s (its update done at %.2f s, the frame %.2f s long)" % (sum(first), first[0], first[1])
+                if first is not None else "-"))
+            for line in warnings[:12]:
+                print("  " + line)
+            return
         for at in [float(x) for x in a.at.split(",")]:
             for r in range(a.runs):
                 took, what = run_once(os.path.abspath(a.player), root, at, a.how, display)

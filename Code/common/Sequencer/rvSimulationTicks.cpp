@@ -51,6 +51,19 @@ long rvSimulationTicks::Affordable(double fCost)
     return long(std::floor(rvSimulationFrame::Left() / fTick));
 }
 
+rvSimulationTicks::rvSimulationTicks(long nMemory) : _nMemory(nMemory)
+{
+    // Elements that need the snapshots' room take it: the snapshots go, the spacing stays.
+    _Held.OnShed([this] { DropSnapshots(); });
+}
+
+void rvSimulationTicks::DropSnapshots()
+{
+    _Held.GiveSnapshot(_nSnapshotBytes);
+    _nSnapshotBytes = 0;
+    _aSnapshots.clear();
+}
+
 void rvSimulationTicks::Reset()
 {
     _nDone = 0;
@@ -59,8 +72,7 @@ void rvSimulationTicks::Reset()
     _nBehind = 0;
     _bSaidBehind = false;
     _nSpacing = kSnapshotTicks;
-    _nSnapshotBytes = 0;
-    _aSnapshots.clear();
+    DropSnapshots();
 }
 
 void rvSimulationTicks::Forget()
@@ -89,7 +101,7 @@ void rvSimulationTicks::Keep(const Steps& steps)
     Snapshot snap;
     snap.nTick = _nDone;
     snap.pState = steps.save(snap.nBytes);
-    if (!snap.pState || snap.nBytes > kMaxSnapshotBytes) return;
+    if (!snap.pState || snap.nBytes > kMaxSnapshotBytes || !_Held.TakeSnapshot(snap.nBytes)) return;
     _nSnapshotBytes += snap.nBytes;
     _aSnapshots.insert(it, std::move(snap));
     // Full: every other one goes (those off the doubled spacing), until they fit.
@@ -100,7 +112,10 @@ void rvSimulationTicks::Keep(const Steps& steps)
         auto end = std::remove_if(_aSnapshots.begin(), _aSnapshots.end(),
                                   [nSpacing](const Snapshot& s) { return s.nTick % nSpacing != 0; });
         for (auto gone = end; gone != _aSnapshots.end(); ++gone)
+        {
             _nSnapshotBytes -= gone->nBytes;
+            _Held.GiveSnapshot(gone->nBytes);
+        }
         _aSnapshots.erase(end, _aSnapshots.end());
     }
 }

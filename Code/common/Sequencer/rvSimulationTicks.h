@@ -30,7 +30,12 @@
 //  - The ticks run in all are not capped: every simulation moves for as long as its item lasts.
 //  - A stop asked for (rvStop::Requested) is looked at every kStopCheckTicks ticks: the run ends
 //    there and the state stays where the ticks reached.
-// No table grows with the ticks: the snapshots are the only memory of the past.
+// No table grows with the ticks: the snapshots are the only memory of the past. They count in the
+// bound of what the simulations hold together (rvSimulationMemory): one that does not fit is not
+// kept, and those kept are dropped when elements need their room (a move back then runs from an
+// earlier place).
+#include "rvSimulationMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -123,7 +128,9 @@ public:
         long Count() const { return nEnd - nFirst; }
     };
 
-    explicit rvSimulationTicks(long nMemory = 0) : _nMemory(nMemory) {}
+    explicit rvSimulationTicks(long nMemory = 0);
+    rvSimulationTicks(const rvSimulationTicks&) = delete;
+    rvSimulationTicks& operator=(const rvSimulationTicks&) = delete;
 
     // The tick a local time falls in: floor(fTime * kPerSecond), 0 before the start (and for a
     // time that is not a number); a time a hair below a tick's start (summed float steps, a float's
@@ -167,6 +174,9 @@ public:
     long SnapshotSpacing() const { return _nSpacing; }
     // The ticks a run may afford at a cost a tick (with kTickCost), from the budget left.
     static long Affordable(double fCost);
+    // The simulation's share of what the simulations hold together: its snapshots, counted by the
+    // clock, and its elements, reserved by the simulation (and given back when it stops).
+    rvSimulationMemory::Account& Held() { return _Held; }
 
 private:
     struct Snapshot
@@ -177,6 +187,7 @@ private:
     };
     void Keep(const Steps& steps);
     const Snapshot* Nearest(long nTarget, long nAfter) const;
+    void DropSnapshots();
 
     long _nMemory;
     long _nDone = 0;
@@ -187,6 +198,7 @@ private:
     long _nSpacing = kSnapshotTicks;
     size_t _nSnapshotBytes = 0;
     std::vector<Snapshot> _aSnapshots; // by tick
+    rvSimulationMemory::Account _Held;
 };
 
 // The budget of one frame's simulations: open one around a frame (the timeline's update does);

@@ -4,6 +4,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationMemory.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
@@ -14,6 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+const size_t fxParticleEmitter::kParticleBytes = sizeof(Particle) + sizeof(VectorSceneLine*) + sizeof(VectorSceneLine) +
+                                                 2 * sizeof(glm::vec3) + 2 * 16 + 2 * 2 * sizeof(vector_display_point);
 
 fxParticleEmitter::fxParticleEmitter(fxDescriptor* pDescriptor) : fxBase(pDescriptor) {}
 
@@ -90,8 +94,30 @@ void fxParticleEmitter::OnEffectStart()
 
 void fxParticleEmitter::OnEffectStop()
 {
-    // Stopped, the emitter reads its source no more: the source's scene may be let go.
+    // Stopped, the emitter reads its source no more: the source's scene may be let go. A timeline's
+    // item lets its particles and their lines go too (its start begins empty), and their room is
+    // given back; an emitter another effect owns (in no timeline) may still be stepped and drawn by
+    // it (the reactor's flame dies out after the ship): its next tick holds their room again.
     _SourceReading.reset();
+    if (_pSequence)
+    {
+        std::vector<Particle>().swap(_aParticles);
+        _VectorScene.Clear();
+        _bLinesStale = true;
+    }
+    _Ticks.Held().Release();
+}
+
+int fxParticleEmitter::ParticleRoom(int nWanted)
+{
+    const uint64_t nHold = uint64_t(std::max(nWanted, int(_aParticles.size())));
+    rvSimulationMemory::Account& held = _Ticks.Held();
+    const uint64_t nGot = held.Reserve(nHold * kParticleBytes) / kParticleBytes;
+    if (nGot < nHold)
+        held.Refused(*this, "particles", nHold, nGot);
+    else
+        held.Fits();
+    return int(std::min(uint64_t(nWanted), nGot));
 }
 
 void fxParticleEmitter::Render()
@@ -188,7 +214,11 @@ void fxParticleEmitter::Restart(long nFirstTick)
     _nRandomState = rvCounterSeed(_nSeed, ~uint64_t(0));
     const bool bEmit = RefreshSource();
     const int nInitial = rvBoundInt(this, "InitialCount", _nInitialCount, 0, kMaxParticles);
-    for (int i = 0; bEmit && i < nInitial; ++i)
+    const int nMax = rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles);
+    const int nRoom = ParticleRoom(std::max(nInitial, nMax));
+    // The room held, taken at once: 100,000 particles are not copied as the list doubles.
+    _aParticles.reserve(size_t(nRoom));
+    for (int i = 0; bEmit && i < std::min(nInitial, nRoom); ++i)
         Emit();
 }
 
@@ -205,7 +235,7 @@ void fxParticleEmitter::Tick()
         rvBoundInt(this, "Emission", _nEmission, 0, kMaxParticles * int(rvSimulationTicks::kPerSecond));
     const int64_t n = _nTick, nPer = rvSimulationTicks::kPerSecond;
     const int nCount = int((n + 1) * nRate / nPer - n * nRate / nPer);
-    const int nMax = rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles);
+    const int nMax = ParticleRoom(rvBoundInt(this, "Particle Max", _nParticleMax, 0, kMaxParticles));
     for (int i = 0; bEmit && i < nCount && int(_aParticles.size()) < nMax; ++i)
         Emit();
     _vPrevPos = _vPos;

@@ -20,6 +20,11 @@
 // asteroid game) own emitters of their own: they write their members directly, seed them
 // (SetSeed), start them with SetState, run their ticks with StepOwned and keep them with their
 // own state (SaveOwned, RestoreOwned).
+//
+// Its particles, with the lines that draw them, count in the bound of what the simulations hold
+// together (rvSimulationMemory): the emitter holds the room of its "Particle Max" (or of the
+// particles alive, when more) from its start to its stop, and one that finds less room left holds
+// as many particles as fit, named once on stderr.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "VectorScene/VectorScene.h"
@@ -107,6 +112,14 @@ public:
 
     // Live particles at most, whatever "InitialCount", "Emission" and "Particle Max" ask.
     static constexpr int kMaxParticles = 100000;
+    // What a particle holds, counted in the simulations' bound: itself, the line that draws it (the
+    // line, its two points, their two allocations and the scene's pointer to it) and what the
+    // drawing holds of it (its two points on the vector display and their copy for GL), so that
+    // the bound bounds what a frame draws of the particles too.
+    static const size_t kParticleBytes;
+    // Of nWanted particles, those the emitter may hold: nWanted, or fewer when the simulations'
+    // bound leaves less room (the room of the particles alive is kept in any case).
+    int ParticleRoom(int nWanted);
     // The longest life a particle is given, in seconds (a longer one, or one that is not a number,
     // is bounded: about eleven days, longer than an item plays).
     static constexpr float kMaxLifeTime = 1.0e6f;

@@ -4,6 +4,7 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Loader/rvSharedYield.h"
+#include "Sequencer/rvSimulationMemory.h"
 #include "rvAssert.h"
 #include "rvEscape.h"
 #include "rvRandom.h"
@@ -67,6 +68,8 @@ void fxSwarm::MakeStart()
     _pStart = s_flocks.Get(FlockKey(),
                            [this]
                            {
+                               // Shared by the items alike: whole, whatever room this one holds.
+                               _nBoidRoom = kMaxBoids;
                                UpdateBoidCount();
                                const int nBoids = std::max(int(_aBoids.size()), 1);
                                const int nPreRoll =
@@ -123,6 +126,8 @@ void fxSwarm::OnEffectStop()
     // A stop leaves the flock and its numbers as Init made them: every start plays the same.
     TakeFlock(*_pStart);
     _Ticks.Reset();
+    _Ticks.Held().Release();
+    _nBoidRoom = kMaxBoids;
 }
 
 void fxSwarm::Kill()
@@ -131,10 +136,30 @@ void fxSwarm::Kill()
     _aNeighbours.clear();
     _aBoids.clear();
     _pStart.reset();
+    _Ticks.Held().Release();
+}
+
+size_t fxSwarm::BoidBytes(int nTrail)
+{
+    return sizeof(Boid) + size_t(std::max(nTrail, 0)) * sizeof(glm::vec3) + 6 * sizeof(int) + sizeof(Neighbour);
+}
+
+void fxSwarm::HoldBoids()
+{
+    const int nWanted = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), int(_aBoids.size()));
+    const uint64_t nBytes = BoidBytes(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
+    rvSimulationMemory::Account& held = _Ticks.Held();
+    const uint64_t nGot = held.Reserve(uint64_t(nWanted) * nBytes) / nBytes;
+    if (nGot < uint64_t(nWanted))
+        held.Refused(*this, "boids", uint64_t(nWanted), nGot);
+    else
+        held.Fits();
+    _nBoidRoom = int(std::min(nGot, uint64_t(kMaxBoids)));
 }
 
 void fxSwarm::Render()
 {
+    HoldBoids();
     rvSimulationTicks::Steps steps;
     steps.restart = [this](long) { TakeFlock(*_pStart); };
     steps.tick = [this](long) { Step(float(rvSimulationTicks::kStep)); };
@@ -164,7 +189,7 @@ double fxSwarm::TickCost() const
 
 void fxSwarm::UpdateBoidCount()
 {
-    const size_t nWanted = size_t(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids));
+    const size_t nWanted = size_t(std::min(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), _nBoidRoom));
     // Without a spawn point there is nowhere to spawn from: no boid is added.
     const int nPoints = int(_aSpawnPoints.size());
     while (_aBoids.size() < nWanted && nPoints > 0)

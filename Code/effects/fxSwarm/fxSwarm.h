@@ -13,6 +13,10 @@
 // snapshots of it (the boids and the generator) for moves back, and a tick costs the boids it
 // looks at (TickCost), so that a far move stays within a frame's budget. Driven values are read
 // at the time of each tick.
+//
+// Its boids and their trails count in the bound of what the simulations hold together
+// (rvSimulationMemory): a flock that finds less room left than its "BoidCount" asks flies with the
+// boids that fit, named once on stderr; the room is given back when it stops.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 
@@ -87,6 +91,12 @@ public:
 
     void Step(float dt);
     void UpdateBoidCount();
+    // What a boid holds with a trail of nTrail points, counted in the simulations' bound: itself,
+    // its trail, and its entries in the grid and the steering's tables.
+    static size_t BoidBytes(int nTrail);
+    // Reserves the room of the boids the flock asks for (and of those it has, when more) for the
+    // ticks of the frame; the boids that fit are kept in _nBoidRoom.
+    void HoldBoids();
     // Every value the pre-roll reads, as bytes: a flock's key among the flocks items share.
     std::string FlockKey() const;
     // The grid made from the boids where they are, then every boid's acceleration from what it
@@ -182,6 +192,7 @@ public:
     double _fExamined = 0.0;             // boids looked at by the last step (or the next)
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded
+    int _nBoidRoom = kMaxBoids; // the boids the simulations' bound leaves the flock on its clock
 };
 
 // A point on the sphere of the given radius from two draws of the generator.

@@ -14,11 +14,13 @@
 #include "Factory/Drivers/NoneDriver.h"
 #include "Factory/Drivers/SinusDriver.h"
 #include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationMemory.h"
 #include "StopGuard.h"
 #include "VectorScene/VectorScene.h"
 #include "VectorScene/VectorSceneLine.h"
 #include "effects/fxParticleEmitter/fxParticleEmitter.h"
 #include "effects/fxSequence/fxSequence.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 #include "rvStop.h"
 
@@ -665,4 +667,89 @@ TEST_F(ParticleEmitterTest, EachItemDrawsNumbersOfItsOwnPlace)
     pPartA->_Sequence.Clear();
     pPartB->_Sequence.Clear();
     seq.Clear();
+}
+
+// What the simulations hold together is bounded (rvSimulationMemory), nested timelines included:
+// with room for 250 particles, three emitters of 100 (the last in a nested timeline), started in
+// turn, hold 100, 100 and 50. The first two are what they are without the bound; the last is named
+// once. A stopped emitter gives its room back: a restart of the last then holds its 100.
+TEST_F(ParticleEmitterTest, EmittersPastTheSimulationsBoundRunSmaller)
+{
+    fxDescriptor* d = fxParticleEmitter::RegisterAttributes();
+    fxSequence::RegisterAttributes();
+    struct Timeline
+    {
+        rvSequence seq{false};
+        fxSequence* pPart = static_cast<fxSequence*>(fxSequence::Create(fxSequence::GetDescriptor()));
+        std::vector<fxParticleEmitter*> apEmitters;
+        explicit Timeline(fxDescriptor* d)
+        {
+            const auto add = [this, d](rvSequence& s, const char* pszName)
+            {
+                auto* e = static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(d));
+                e->_sName = pszName;
+                e->_nEnd = 600;
+                e->_nInitialCount = 60;
+                e->_nEmission = 600;
+                e->_nParticleMax = 100;
+                e->_fLifeTimeMin = e->_fLifeTimeMax = 100.0f;
+                s.AddEffect(e);
+                apEmitters.push_back(e);
+            };
+            add(seq, "First");
+            add(seq, "Second");
+            pPart->_nEnd = 600;
+            pPart->_sName = "Part";
+            seq.AddEffect(pPart);
+            pPart->_Sequence._pParentEffect = pPart;
+            add(pPart->_Sequence, "Nested");
+            seq._fTime = 0.0f;
+            seq._bPlaying = true;
+            for (fxBase* fx : seq._apEffects)
+                fx->SetState(State_SequenceStarted);
+            seq.Update(0.0f);
+            seq.Update(0.1f);
+        }
+        ~Timeline()
+        {
+            seq.Clear();
+            EXPECT_EQ(rvSimulationMemory::Held(), 0u);
+        }
+    };
+    struct BoundGuard
+    {
+        const uint64_t nWas = rvSimulationMemory::Bound();
+        ~BoundGuard() { rvSimulationMemory::Bound() = nWas; }
+    } guard;
+    std::vector<std::vector<float>> aUnbounded;
+    {
+        Timeline t(d);
+        for (fxParticleEmitter* e : t.apEmitters)
+        {
+            EXPECT_EQ(e->_aParticles.size(), 100u) << e->_sName;
+            aUnbounded.push_back(ParticlesOf(*e));
+        }
+    }
+    rvSimulationMemory::Bound() = 250 * fxParticleEmitter::kParticleBytes;
+    rvForgetFirstTimes();
+    testing::internal::CaptureStderr();
+    {
+        Timeline t(d);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ParticlesOf(*t.apEmitters[0]), aUnbounded[0]);
+        EXPECT_EQ(ParticlesOf(*t.apEmitters[1]), aUnbounded[1]);
+        EXPECT_EQ(t.apEmitters[2]->_aParticles.size(), 50u);
+        // Said once (the nested timeline, made by hand, names no file of its own: said too).
+        const std::string sLine = "morvane: warning: fxParticleEmitter \"Nested\" in fxSequence \"Part\" runs with 50 of its 100 particles: "
+                                  "the simulations of the timeline hold " +
+                                  std::to_string(rvSimulationMemory::Bound()) +
+                                  " bytes at most together, and the items before it hold the rest\n";
+        EXPECT_NE(sSaid.find(sLine), std::string::npos) << sSaid;
+        EXPECT_EQ(sSaid.find("runs with"), sSaid.rfind("runs with")) << sSaid;
+        t.apEmitters[0]->SetState(State_SequenceStarted);
+        EXPECT_EQ(rvSimulationMemory::Held(), 150 * fxParticleEmitter::kParticleBytes);
+        t.apEmitters[2]->SetState(State_SequenceStarted);
+        Frame(*t.apEmitters[2], 0.1f);
+        EXPECT_EQ(t.apEmitters[2]->_aParticles.size(), 100u);
+    }
 }

@@ -8,10 +8,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CollectingDisplayTest.h"
 #include "Factory/Drivers/NoneDriver.h"
+#include "Sequencer/rvSimulationMemory.h"
 #include "effects/fxSwarm/fxSwarm.h"
+#include "rvMessage.h"
 #include "rvRandom.h"
 
 namespace
@@ -455,4 +459,52 @@ TEST_F(SwarmTest, TheFlockAtATimeDoesNotDependOnTheFramesThatLedThere)
         ASSERT_EQ(v.size(), first.size());
         EXPECT_EQ(v, first);
     }
+}
+
+// Flocks count in the bound of what the simulations hold together (rvSimulationMemory): with room
+// for 30 boids, a second flock of 20 flies with the 10 left, named once, the first as it flies
+// alone; stopped, the first gives its room back and a restart of the second flies whole.
+TEST_F(SwarmTest, AFlockPastTheSimulationsBoundFliesWithTheBoidsThatFit)
+{
+    const auto flock = []
+    {
+        SwarmPtr s = NewSwarm();
+        s->_nBoidCount = 20;
+        s->_nDrawLength = 4;
+        return s;
+    };
+    SwarmPtr alone = flock();
+    Frame(*alone, 0.1f);
+    const std::vector<fxSwarm::Boid> aAlone = alone->_aBoids;
+    alone->SetState(State_DemoStoped);
+
+    struct BoundGuard
+    {
+        const uint64_t nWas = rvSimulationMemory::Bound();
+        ~BoundGuard() { rvSimulationMemory::Bound() = nWas; }
+    } guard;
+    rvSimulationMemory::Bound() = 30 * fxSwarm::BoidBytes(4);
+    rvForgetFirstTimes();
+    {
+        SwarmPtr first = flock(), second = flock();
+        second->_sName = "Late";
+        Frame(*first, 0.1f);
+        testing::internal::CaptureStderr();
+        Frame(*second, 0.1f);
+        Frame(*second, 0.1f);
+        const std::string sSaid = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(first->_aBoids.size(), aAlone.size());
+        for (size_t i = 0; i < aAlone.size(); ++i)
+            EXPECT_EQ(first->_aBoids[i]._vPos, aAlone[i]._vPos) << i;
+        EXPECT_EQ(second->_aBoids.size(), 10u);
+        EXPECT_EQ(sSaid, "morvane: warning: fxSwarm \"Late\" runs with 10 of its 20 boids: the simulations of the "
+                         "timeline hold " +
+                             std::to_string(rvSimulationMemory::Bound()) +
+                             " bytes at most together, and the items before it hold the rest\n");
+        first->SetState(State_DemoStoped);
+        second->SetState(State_DemoStoped);
+        Frame(*second, 0.1f);
+        EXPECT_EQ(second->_aBoids.size(), 20u);
+    }
+    EXPECT_EQ(rvSimulationMemory::Held(), 0u);
 }

@@ -1,0 +1,170 @@
+// The bound on what the simulations hold together (rvSimulationMemory): elements served in the
+// order they ask, the first unchanged and the last past the bound given what is left; what is
+// given back fits again; an item past the bound named once, where it is; snapshots kept only
+// within the bound and dropped for elements that need their room, a clock's among them.
+#include "Factory/fxBase.h"
+#include "Factory/fxDescriptor.h"
+#include "Sequencer/rvSequence.h"
+#include "Sequencer/rvSimulationMemory.h"
+#include "Sequencer/rvSimulationTicks.h"
+#include "rvMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class SimulationMemoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nWas = rvSimulationMemory::Bound();
+        rvSimulationMemory::Bound() = 1000;
+        rvForgetFirstTimes();
+    }
+    void TearDown() override
+    {
+        rvSimulationMemory::Bound() = nWas;
+        EXPECT_EQ(rvSimulationMemory::Held(), 0u) << "an account outlived its test";
+    }
+    uint64_t nWas = 0;
+};
+
+TEST_F(SimulationMemoryTest, ElementsAreServedInTheOrderAskedWhatIsLeftToTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint64_t> aWanted; // asked in turn, each by an account of its own
+        std::vector<uint64_t> aGot;
+    };
+    const Case aCases[] = {
+        {"all fit", {300, 300, 400}, {300, 300, 400}},
+        {"the last gets what is left", {400, 400, 400}, {400, 400, 200}},
+        {"none left: nothing", {600, 400, 10}, {600, 400, 0}},
+        {"one past the bound alone", {1001, 5}, {1000, 0}},
+    };
+    for (const Case& c : aCases)
+    {
+        std::vector<std::unique_ptr<rvSimulationMemory::Account>> accounts;
+        std::vector<uint64_t> aGot;
+        for (uint64_t nWanted : c.aWanted)
+        {
+            accounts.push_back(std::make_unique<rvSimulationMemory::Account>());
+            aGot.push_back(accounts.back()->Reserve(nWanted));
+        }
+        EXPECT_EQ(aGot, c.aGot) << c.name;
+        EXPECT_LE(rvSimulationMemory::Held(), rvSimulationMemory::Bound()) << c.name;
+    }
+}
+
+TEST_F(SimulationMemoryTest, WhatIsGivenBackFitsAgain)
+{
+    rvSimulationMemory::Account first, second;
+    EXPECT_EQ(first.Reserve(700), 700u);
+    EXPECT_EQ(second.Reserve(700), 300u);
+    // Asking for less gives the rest back; the other, asking again, grows into it.
+    EXPECT_EQ(first.Reserve(200), 200u);
+    EXPECT_EQ(second.Reserve(700), 700u);
+    EXPECT_EQ(rvSimulationMemory::Held(), 900u);
+    // Released (an item stopped or killed): the room is there for a restart.
+    second.Release();
+    EXPECT_EQ(rvSimulationMemory::Held(), 200u);
+    {
+        rvSimulationMemory::Account third;
+        EXPECT_EQ(third.Reserve(800), 800u);
+    }
+    // Gone with its account.
+    EXPECT_EQ(rvSimulationMemory::Held(), 200u);
+}
+
+TEST_F(SimulationMemoryTest, SnapshotsFitBesideAllThatIsHeldAndGiveWayToElements)
+{
+    rvSimulationMemory::Account cache, other, elements;
+    int nShed = 0;
+    cache.OnShed(
+        [&]
+        {
+            ++nShed;
+            cache.GiveSnapshot(cache.Snapshots());
+        });
+    EXPECT_TRUE(cache.TakeSnapshot(300));
+    EXPECT_TRUE(other.TakeSnapshot(300)); // holds snapshots it cannot drop (no OnShed)
+    EXPECT_EQ(elements.Reserve(300), 300u);
+    // Full: a snapshot more is not taken.
+    EXPECT_FALSE(cache.TakeSnapshot(200));
+    EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), 600u);
+    // Elements need the room: the snapshots that can go, go; those that cannot still count.
+    EXPECT_EQ(elements.Reserve(700), 700u);
+    EXPECT_EQ(nShed, 1);
+    EXPECT_EQ(cache.Snapshots(), 0u);
+    EXPECT_EQ(elements.Reserve(1000), 700u);
+    other.GiveSnapshot(300);
+    EXPECT_EQ(elements.Reserve(1000), 1000u);
+}
+
+TEST_F(SimulationMemoryTest, AClocksSnapshotsCountAndGoWhenElementsNeedTheirRoom)
+{
+    rvSimulationMemory::Bound() = 100000;
+    rvSimulationTicks clock;
+    uint64_t nState = 0;
+    rvSimulationTicks::Steps steps;
+    steps.restart = [&](long) { nState = 0; };
+    steps.tick = [&](long n) { nState = nState * 31 + uint64_t(n); };
+    steps.save = [&](size_t& nBytes)
+    {
+        nBytes = 10000;
+        return std::make_shared<const rvSnapshotOf<uint64_t>>(nState);
+    };
+    steps.restore = [&](const rvSimulationSnapshot& s) { nState = rvSnapshotOf<uint64_t>::Of(s); };
+    // A minute from the start: a snapshot every 5 s, as many as fit in the bound.
+    clock.Run(60.0, steps);
+    EXPECT_EQ(clock.Snapshots(), 10u);
+    EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), clock.SnapshotBytes());
+    EXPECT_EQ(clock.SnapshotBytes(), 100000u);
+    // Another simulation's elements take their room.
+    {
+        rvSimulationMemory::Account elements;
+        EXPECT_EQ(elements.Reserve(95000), 95000u);
+        EXPECT_EQ(clock.Snapshots(), 0u);
+        EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), 0u);
+        // A move back runs from the start, as exact as before.
+        const uint64_t nAtMinute = nState;
+        clock.Run(10.0, steps);
+        clock.Run(60.0, steps);
+        EXPECT_EQ(nState, nAtMinute);
+    }
+    // A reset gives the clock's snapshots back.
+    clock.Run(120.0, steps);
+    EXPECT_GT(rvSimulationMemory::SnapshotBytes(), 0u);
+    clock.Reset();
+    EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), 0u);
+}
+
+TEST_F(SimulationMemoryTest, AnItemPastTheBoundIsNamedOnceWithTheNestedTimelinesThatHoldIt)
+{
+    // An item in a nested timeline, played by an item named "Part".
+    std::unique_ptr<fxBase> pPart(fxBase::Create(fxBase::GetDescriptor()));
+    std::unique_ptr<fxBase> pLate(fxBase::Create(fxBase::GetDescriptor()));
+    pPart->_sName = "Part";
+    pLate->_sName = "Late";
+    rvSequence nested(false);
+    nested._pParentEffect = pPart.get();
+    pLate->_pSequence = &nested;
+    rvSimulationMemory::Account first, second;
+    first.Reserve(900);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        second.Refused(*pLate, "particles", 50, 10);
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    const std::string sClass = fxBase::GetDescriptor()->_sClassName;
+    EXPECT_EQ(sSaid, "morvane: warning: " + sClass + " \"Late\" in " + sClass +
+                         " \"Part\" runs with 10 of its 50 particles: the simulations of the timeline hold 1000 "
+                         "bytes at most together, and the items before it hold the rest\n");
+    pLate->_pSequence = nullptr;
+}
+} // namespace
