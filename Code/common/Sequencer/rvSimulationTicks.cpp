@@ -79,8 +79,7 @@ void rvSimulationTicks::Forget()
 {
     _nExactAt = _nMemory > 0 ? _nDone + _nMemory : LONG_MAX;
     _nSpacing = kSnapshotTicks;
-    _nSnapshotBytes = 0;
-    _aSnapshots.clear();
+    DropSnapshots();
 }
 
 const rvSimulationTicks::Snapshot* rvSimulationTicks::Nearest(long nTarget, long nAfter) const

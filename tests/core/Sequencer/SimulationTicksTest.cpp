@@ -421,6 +421,7 @@ TEST(SimulationTicks, AnEditForgetsTheStatesMadeWithTheOldValues)
         ticks.Forget();
         EXPECT_FALSE(ticks.Exact()) << c.nMemory;
         EXPECT_EQ(ticks.Snapshots(), 0u) << c.nMemory;
+        EXPECT_EQ(ticks.Held().Snapshots(), 0u) << c.nMemory; // their room given back
         const long nBefore = sum();
         rvSimulationTicks::Plan plan = ticks.Run(12.5, steps); // play goes on, with the new value
         EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kGoOn) << c.nMemory;
