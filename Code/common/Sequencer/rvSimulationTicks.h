@@ -233,6 +233,41 @@ private:
     std::vector<Snapshot> _aSnapshots; // by tick
 };
 
+// The bytes a simulation's state holds: what its Bytes() says, else its size.
+template <class State> auto rvStateBytes(const State& state, int) -> decltype(size_t(state.Bytes()))
+{
+    return state.Bytes();
+}
+template <class T> size_t rvStateBytes(const std::vector<T>& state, int)
+{
+    return sizeof(state) + state.size() * sizeof(T);
+}
+template <class State> size_t rvStateBytes(const State&, long)
+{
+    return sizeof(State);
+}
+
+// What a simulation gives its clock, made of its restart, its tick and its state: take gives a
+// copy of the state (a State), put puts one back. The snapshot (a State, of rvStateBytes' size),
+// the restore and the name (the simulation's ClassAndName) follow. What a tick costs and the values
+// of a time (Steps::cost, Steps::at) are set on what it returns.
+template <class State, class Sim, class Restart, class Tick, class Take, class Put>
+rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick tick, Take take, Put put)
+{
+    rvSimulationTicks::Steps steps;
+    steps.restart = std::move(restart);
+    steps.tick = std::move(tick);
+    steps.save = [take](size_t& nBytes)
+    {
+        auto pState = std::make_shared<const rvSnapshotOf<State>>(take());
+        nBytes = rvStateBytes(pState->state, 0);
+        return std::shared_ptr<const rvSimulationSnapshot>(std::move(pState));
+    };
+    steps.restore = [put](const rvSimulationSnapshot& snapshot) { put(rvSnapshotOf<State>::Of(snapshot)); };
+    steps.name = [&sim] { return sim.ClassAndName(); };
+    return steps;
+}
+
 // The budget of one frame's simulations: open one around a frame (the timeline's update does);
 // runs inside it share kFrameBudget. One opened inside another is the same frame.
 //

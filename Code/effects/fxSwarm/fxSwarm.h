@@ -166,6 +166,8 @@ public:
         std::vector<Boid> aBoids;
         uint32_t nRandomState = 0;
         double fExamined = 0.0;
+        // The boids with their trails.
+        size_t Bytes() const;
     };
     std::shared_ptr<const Flock> _pStart;
     // The flock, its generator and its count of boids looked at, taken from a start or a snapshot.
