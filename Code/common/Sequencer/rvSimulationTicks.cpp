@@ -296,11 +296,12 @@ rvSimulationTicks::Plan rvSimulationTicks::Run(double fTime, const Steps& steps)
     stand.bExact = Exact();
     stand.nMemory = _nMemory;
     if (const Snapshot* pSnap = steps.restore ? Nearest(nTarget) : nullptr) stand.nSnapshot = pSnap->nTick;
-    Plan plan = ChooseStart(stand, nTarget, AffordableIn(fAllowed, CostOf(steps)));
+    const double fCostHere = CostOf(steps);
+    Plan plan = ChooseStart(stand, nTarget, AffordableIn(fAllowed, fCostHere));
     _bStarted = true;
 
     // The state where the ticks start from, and what a tick of it costs.
-    const double fTickCost = kTickCost + Enter(plan, nTarget, CostOf(steps), fAllowed, steps);
+    const double fTickCost = kTickCost + Enter(plan, nTarget, fCostHere, fAllowed, steps);
     _nDone = plan.nFirst;
     const long nFirst = _nDone;
     const long nAfford = AffordableIn(fAllowed, fTickCost - kTickCost);

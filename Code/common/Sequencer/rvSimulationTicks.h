@@ -280,8 +280,8 @@ rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick
 // the last frame did not know spends only the latter. So the one that waited longest is served
 // first; one served waits no more, and those behind it move up: with N simulations each is served
 // within N frames. The first of those turns (the frame's head; with none, the first simulation
-// to run) may run one tick in play that its share does not buy (ExtraTick), so that a tick
-// dearer than the budget still moves: a frame's work is at most the budget plus that one tick.
+// that asks for it) may run one tick in play that its share does not buy (ExtraTick), so that a
+// tick dearer than the budget still moves: a frame's work is at most the budget plus that tick.
 class rvSimulationFrame
 {
 public:

@@ -553,3 +553,26 @@ TEST(SimulationTicks, TheCostOfTicksIsReadFromTheStateTheyRunFrom)
     EXPECT_EQ(back.ticks.Behind(), rvSimulationTicks::TickAt(7.0) - back.ticks.Done());
     EXPECT_GT(back.ticks.Behind(), 0);
 }
+
+TEST(SimulationTicks, TicksDearerThanTheBudgetMoveOneAFrameByTurns)
+{
+    // Three simulations whose tick alone costs more than the frame's budget: a frame runs one
+    // tick of one of them (its head's), and each moves in turn.
+    std::vector<Mixer> sims(3);
+    for (Mixer& sim : sims)
+        sim.fCost = 2.0 * rvSimulationTicks::kFrameBudget;
+    for (int nFrame = 0; nFrame <= 30; ++nFrame)
+    {
+        long nTicks = 0;
+        rvSimulationFrame frame;
+        for (Mixer& sim : sims)
+        {
+            const long nBefore = sim.nRun;
+            sim.To(nFrame / 60.0);
+            nTicks += sim.nRun - nBefore;
+        }
+        EXPECT_LE(nTicks, 1) << nFrame;
+    }
+    for (const Mixer& sim : sims)
+        EXPECT_GE(sim.nRun, 8);
+}
