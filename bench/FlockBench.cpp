@@ -1,7 +1,7 @@
 // The clocked simulations at their bounds, without GL: the flock of 2,000 boids over a minute of
 // play at 60 and at 10 frames a second (its frames' times should stay flat: a flock that cannot
 // keep up falls behind the clock, it never asks more of the next frame), its far first frame and a
-// move back; and what a work unit of the clock (rvSimulationTicks) costs in each of the flock, the
+// move back; frames of 50 and 100 such flocks, flat and nested, within one budget; and what a work unit of the clock (rvSimulationTicks) costs in each of the flock, the
 // sea, the attractor and the circuit board at their bounds, which the clock's budget assumes to be
 // about 25 ns (kFrameBudget units a tenth of a second).
 #include "TestSupport.h"
@@ -18,8 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <numeric>
 #include <functional>
+#include <numeric>
+#include <optional>
 #include <vector>
 
 namespace
@@ -149,6 +150,57 @@ static void BM_FlockMoveBack(benchmark::State& state)
     Stop(s);
 }
 BENCHMARK(BM_FlockMoveBack)->Unit(benchmark::kMillisecond);
+
+// Frames of range(0) flocks at their bound (2,000 boids, no trails) played at 10 frames a second
+// for three seconds, range(1) 0: all in the timeline, 1: in nested timelines of five (their frames
+// inside the outer one's). The frames' simulations share one budget whatever their number (about a
+// tenth of a second and one tick), so a frame costs that and the drawing; the frame serves them by
+// turns, so every flock moves within the last second.
+static void BM_ManyFlocksFrame(benchmark::State& state)
+{
+    Display display;
+    const size_t nFlocks = size_t(state.range(0));
+    const bool bNested = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        std::vector<fxSwarm*> aFlocks;
+        for (size_t i = 0; i < nFlocks; ++i)
+        {
+            aFlocks.push_back(LargestFlock());
+            aFlocks.back()->_nDrawLength = 0;
+        }
+        std::vector<double> aMs;
+        std::vector<long> aDoneBefore(nFlocks, 0);
+        const int nFrames = 30;
+        for (int nFrame = 1; nFrame <= nFrames; ++nFrame)
+        {
+            if (nFrame == nFrames - 10)
+                for (size_t i = 0; i < nFlocks; ++i)
+                    aDoneBefore[i] = aFlocks[i]->_Ticks.Done();
+            const auto t0 = std::chrono::steady_clock::now();
+            rvSimulationFrame frame;
+            for (size_t i = 0; i < nFlocks; i += 5)
+            {
+                std::optional<rvSimulationFrame> nested;
+                if (bNested) nested.emplace();
+                for (size_t j = i; j < std::min(i + 5, nFlocks); ++j)
+                    FrameAt(*aFlocks[j], display._p, float(nFrame) / 10.0f);
+            }
+            aMs.push_back(1e3 * Seconds(t0));
+        }
+        size_t nMoved = 0;
+        for (size_t i = 0; i < nFlocks; ++i)
+            nMoved += aFlocks[i]->_Ticks.Done() > aDoneBefore[i] ? 1 : 0;
+        state.counters["first_frame_ms"] = aMs.front();
+        std::sort(aMs.begin(), aMs.end());
+        state.counters["frame_median_ms"] = aMs[aMs.size() / 2];
+        state.counters["frame_worst_ms"] = aMs.back();
+        state.counters["moved_last_second"] = double(nMoved);
+        for (fxSwarm* s : aFlocks)
+            Stop(s);
+    }
+}
+BENCHMARK(BM_ManyFlocksFrame)->Args({50, 0})->Args({50, 1})->Args({100, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 namespace
 {

@@ -11,22 +11,26 @@
 // end) are applied (Steps::at: an effect's drivers), and the frame's own after the run.
 //
 // What one frame's simulations do is bounded, whatever the frame asks (a start hours before the
-// timeline's 0, a seek, a move back, a long life or a large count): they share kFrameBudget work
-// units a frame (an rvSimulationFrame open around the frame; outside one, each run has its own),
-// a tick costing kTickCost plus what Steps::cost says (its elements: particles, dots, boids by
-// their neighbours). Within that:
-//  - Play (a move forward of at most kPlayTicks, five seconds) runs the ticks due. A simulation whose ticks cost
-//    more than the frame may spend runs what it may and falls behind the clock, by kMaxLagTicks at
-//    most: past that it slips (the ticks between are not run) and says so once on stderr. A slow
-//    frame thus never makes the next one slower than the budget.
+// timeline's 0, a seek, a move back, a long life or a large count, any number of simulations,
+// nested or not): they share kFrameBudget work units a frame (an rvSimulationFrame open around the
+// frame; outside one, each run has its own), a tick costing kTickCost plus what Steps::cost says
+// (its elements: particles, dots, boids by their neighbours) of the state the ticks run from. A
+// frame's simulation work is at most the budget plus one tick of one simulation (its head, below).
+//  - Play (a move forward of at most kPlayTicks, five seconds) runs the ticks due, as many as the
+//    simulation's share of the frame buys. One that finds the frame's budget spent runs no tick and
+//    falls behind the clock, by kMaxLagTicks at most: past that it slips (the ticks between are not
+//    run) and says so once on stderr. A slow frame thus never makes the next one slower than the
+//    budget. The frame serves first those that waited longest (rvSimulationFrame), so every
+//    simulation of a frame still moves, however many there are.
 //  - Any other move (back, far forward, the first frame) starts from the nearest place the state
-//    can be had exactly and runs the rest: the state where it is (forward), a snapshot (kept every
-//    kSnapshotTicks of local time as the item plays, from states run from the start, bounded in
-//    count and bytes, thinned to every other one when full), an empty state nMemory ticks before
-//    the time (a simulation that forgets: its state depends on its last nMemory ticks only), or
-//    the start. When none of those is in reach of the budget, the state starts afresh (its start)
-//    at the earliest tick the budget reaches before the time asked: a far first move shows the
-//    simulation as if its item had started that long before, not the whole history.
+//    can be had exactly and runs the rest (ChooseStart): the state where it is (forward), a
+//    snapshot (kept every kSnapshotTicks of local time as the item plays, from states run from the
+//    start, bounded in count and bytes, thinned to every other one when full), an empty state
+//    nMemory ticks before the time (a simulation that forgets: its state depends on its last
+//    nMemory ticks only), or the start. When none of those is in reach of the budget, the state
+//    starts afresh (its start) at the earliest tick the budget reaches before the time asked: a
+//    far first move shows the simulation as if its item had started that long before, not the
+//    whole history.
 //  - The ticks run in all are not capped: every simulation moves for as long as its item lasts.
 //  - A stop asked for (rvStop::Requested) is looked at every kStopCheckTicks ticks: the run ends
 //    there and the state stays where the ticks reached.
@@ -97,10 +101,11 @@ public:
         std::function<void(long nFirst)> restart;
         // Runs tick n.
         std::function<void(long n)> tick;
-        // Work units of one tick beside kTickCost (none: 1); read once a run.
+        // Work units of one tick beside kTickCost (none: 1); read from the state the ticks run
+        // from (after a restore or a restart).
         std::function<double()> cost;
         // The values of a local time applied (an effect's drivers): before each tick at its end's
-        // time, and at the frame's own time after the ticks.
+        // time, and at the frame's own time after the run, whatever it did.
         std::function<void(double fTime)> at;
         // A copy of the state and its size in bytes (nBytes), and the state put back from one:
         // a simulation that never forgets gives them so that a move back is bounded.
@@ -125,10 +130,32 @@ public:
         long nFirst = 0;       // the first tick run
         long nEnd = 0;         // one past the last run
         bool bStopped = false; // a stop ended it before nEnd reached the time
+        bool bPlay = false;    // a move forward of kPlayTicks at most: the ticks due, as afforded
         long Count() const { return nEnd - nFirst; }
     };
 
+    // Where the state stands when a frame asks for a time: what the choice of a start reads.
+    struct Stand
+    {
+        bool bStarted = false; // a run was made since the start (Reset)
+        long nDone = 0;        // the next tick to run
+        bool bExact = true;    // the state is that of a run from the start
+        long nMemory = 0;      // the ticks a simulation that forgets remembers (0: it never forgets)
+        long nSnapshot = -1;   // the last snapshot at or before the time asked (-1: none)
+    };
+    // Where a run to tick nTarget starts when nAfford ticks are in reach of the budget: play from
+    // where the state is, or the nearest exact place (the state where it is, a snapshot, an empty
+    // state nMemory ticks before, the start), or afresh at the earliest tick the budget reaches.
+    // Sets eStart, bRestart, nFirst and bPlay.
+    static Plan ChooseStart(const Stand& stand, long nTarget, long nAfford);
+    // The first tick from which the state is that of a run from the start once its history was let
+    // go at nTick (started afresh there, or slipped): at once at the start, nMemory ticks on for a
+    // simulation that forgets, never for one that does not (LONG_MAX).
+    static long ExactFrom(long nTick, long nMemory);
+
     explicit rvSimulationTicks(long nMemory = 0);
+    // Gone, it is no one's turn: its reservation is free for the others.
+    ~rvSimulationTicks();
     rvSimulationTicks(const rvSimulationTicks&) = delete;
     rvSimulationTicks& operator=(const rvSimulationTicks&) = delete;
 
@@ -154,7 +181,8 @@ public:
     // longest life may be a driven value); 0 for one that never forgets.
     void SetMemory(long nMemory) { _nMemory = nMemory > 0 ? nMemory : 0; }
     long Memory() const { return _nMemory; }
-    // Back at the start: nothing run, no snapshot, nothing said.
+    // Back at the start: nothing run, no snapshot. What it said stays said: a stop (the loading
+    // pass's rehearsal ends with one) and a start again do not say its falling behind twice.
     void Reset();
     // The states made so far are of values that no longer hold (an edit in the editor): the
     // snapshots go and the state is no longer that of a run from the start, so the next move
@@ -172,8 +200,12 @@ public:
     size_t Snapshots() const { return _aSnapshots.size(); }
     size_t SnapshotBytes() const { return _nSnapshotBytes; }
     long SnapshotSpacing() const { return _nSpacing; }
+    // Frames in a row in which ticks were due and none ran (the frame's budget was spent).
+    long Waited() const { return _nWaited; }
     // The ticks a run may afford at a cost a tick (with kTickCost), from the budget left.
     static long Affordable(double fCost);
+    // The same from fUnits.
+    static long AffordableIn(double fUnits, double fCost);
     // The simulation's share of what the simulations hold together: its snapshots, counted by the
     // clock, and its elements, reserved by the simulation (and given back when it stops).
     rvSimulationMemory::Account& Held() { return _Held; }
@@ -186,9 +218,18 @@ private:
         std::shared_ptr<const rvSimulationSnapshot> pState;
     };
     void Keep(const Steps& steps);
-    const Snapshot* Nearest(long nTarget, long nAfter) const;
+    const Snapshot* Nearest(long nTarget) const;
+    // The state put where the plan starts (a snapshot restored, or restarted); returns what a tick
+    // of that state costs. A restart's cost may buy another count of ticks than the cost of the
+    // state before it: the start is chosen again from the restarted state.
+    double Enter(Plan& plan, long nTarget, double fCost, double fAllowed, const Steps& steps);
+    void Say(const Steps& steps, double fTickCost);
     void DropSnapshots();
 
+    // Who a simulation is to the frame's budget: a number of its own.
+    static uint64_t NextSerial();
+    const uint64_t _nSerial = NextSerial();
+    long _nWaited = 0;
     long _nMemory;
     long _nDone = 0;
     long _nExactAt = 0; // the state is that of a run from the start from this tick on
@@ -201,8 +242,55 @@ private:
     rvSimulationMemory::Account _Held;
 };
 
+// The bytes a simulation's state holds: what its Bytes() says, else its size.
+template <class State> auto rvStateBytes(const State& state, int) -> decltype(size_t(state.Bytes()))
+{
+    return state.Bytes();
+}
+template <class T> size_t rvStateBytes(const std::vector<T>& state, int)
+{
+    return sizeof(state) + state.size() * sizeof(T);
+}
+template <class State> size_t rvStateBytes(const State&, long)
+{
+    return sizeof(State);
+}
+
+// What a simulation gives its clock, made of its restart, its tick and its state: take gives a
+// copy of the state (a State), put puts one back. The snapshot (a State, of rvStateBytes' size),
+// the restore and the name (the simulation's ClassAndName) follow. What a tick costs and the values
+// of a time (Steps::cost, Steps::at) are set on what it returns.
+template <class State, class Sim, class Restart, class Tick, class Take, class Put>
+rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick tick, Take take, Put put)
+{
+    rvSimulationTicks::Steps steps;
+    steps.restart = std::move(restart);
+    steps.tick = std::move(tick);
+    steps.save = [take](size_t& nBytes)
+    {
+        auto pState = std::make_shared<const rvSnapshotOf<State>>(take());
+        nBytes = rvStateBytes(pState->state, 0);
+        return std::shared_ptr<const rvSimulationSnapshot>(std::move(pState));
+    };
+    steps.restore = [put](const rvSimulationSnapshot& snapshot) { put(rvSnapshotOf<State>::Of(snapshot)); };
+    steps.name = [&sim] { return sim.ClassAndName(); };
+    return steps;
+}
+
 // The budget of one frame's simulations: open one around a frame (the timeline's update does);
 // runs inside it share kFrameBudget. One opened inside another is the same frame.
+//
+// The frame serves its simulations by turns, whatever order they run in (a timeline's order, its
+// nested timelines' within it): it remembers what each simulation of the last frame asked
+// (Asked: the units that would have brought it to its time) and how many frames in a row it
+// waited (ticks due, none run), and as it opens it reserves the budget for them, those that waited
+// longest first (a tie: the older simulation first), each what it asked while the budget lasts.
+// A simulation may spend its reservation and what no one reserved (Allowance); a simulation
+// the last frame did not know spends only the latter. So the one that waited longest is served
+// first; one served waits no more, and those behind it move up: with N simulations each is served
+// within N frames. The first of those turns (the frame's head; with none, the first simulation
+// that asks for it) may run one tick in play that its share does not buy (ExtraTick), so that a
+// tick dearer than the budget still moves: a frame's work is at most the budget plus that tick.
 class rvSimulationFrame
 {
 public:
@@ -212,8 +300,23 @@ public:
     rvSimulationFrame& operator=(const rvSimulationFrame&) = delete;
     // The work units left to the frame open (kFrameBudget outside one).
     static double Left();
-    // Work done: taken from the frame open, if any.
+    // Work done: taken from the frame open, if any (from what no one reserved).
     static void Spend(double fUnits);
+
+    // What simulation nSerial may spend now: its reservation and what no one reserved
+    // (kFrameBudget outside a frame).
+    static double Allowance(uint64_t nSerial);
+    // Work done by simulation nSerial: taken from its reservation, then from what no one
+    // reserved; what is left of its reservation is free for the others after it.
+    static void Spend(uint64_t nSerial, double fUnits);
+    // True once a frame, for the frame's head (outside a frame, for every run): it may run a tick
+    // its share does not buy.
+    static bool ExtraTick(uint64_t nSerial);
+    // What simulation nSerial asked this frame (the units that would bring it to its time, at most
+    // the budget) and the frames in a row it has waited, for the next frame's turns.
+    static void Asked(uint64_t nSerial, double fUnits, long nWaited);
+    // Simulation nSerial is gone: what it asked and what was reserved for it are forgotten.
+    static void Forget(uint64_t nSerial);
 
 private:
     bool _bOuter;

@@ -230,34 +230,28 @@ void fxAnimation::PlayClips()
     // The clip at the local time, on ticks from the effect's start. The sequence never forgets:
     // a first move further than the frame's budget reaches starts it that far before the time.
     // A driven "Animation" (the clip) is read at each tick's time.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long)
-    {
-        _nRepeatCount = 0;
-        _fAnimTime = 0.0f;
-        _nAnimation = 0;
-        _Model.ResetPose();
-    };
-    steps.tick = [this](long) { TickAnimation(); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<ClipState>(
+        *this,
+        [this](long)
+        {
+            _nRepeatCount = 0;
+            _fAnimTime = 0.0f;
+            _nAnimation = 0;
+            _Model.ResetPose();
+        },
+        [this](long) { TickAnimation(); },
+        [this] { return ClipState{_nAnimation, _nRepeatCount, _fAnimTime, _Model._fBlend}; },
+        [this](const ClipState& state)
+        {
+            _nAnimation = state.nAnimation;
+            _nRepeatCount = state.nRepeatCount;
+            _fAnimTime = state.fAnimTime;
+            _Model._fBlend = state.fBlend;
+        });
     // A clip's time moved on (the clock's own cost covers it) and the drivers applied at each
     // tick's time, a unit each.
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(ClipState);
-        return std::make_shared<rvSnapshotOf<ClipState>>(
-            ClipState{_nAnimation, _nRepeatCount, _fAnimTime, _Model._fBlend});
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    {
-        const ClipState& state = rvSnapshotOf<ClipState>::Of(s);
-        _nAnimation = state.nAnimation;
-        _nRepeatCount = state.nRepeatCount;
-        _fAnimTime = state.fAnimTime;
-        _Model._fBlend = state.fBlend;
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

@@ -191,38 +191,34 @@ void fxBBC::DrawItemPoint(const glm::vec3& p)
 
 void fxBBC::AdvanceTo(float fTime)
 {
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { RestartAll(); };
-    steps.tick = [this](long) { Tick(); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<RayState>(
+        *this, [this](long) { RestartAll(); }, [this](long) { Tick(); },
+        [this]
+        {
+            RayState state{_nPhase, _fLength, _fShrink, _fRadius, _fAngle, nullptr};
+            if (_nPhase == 2) state.pMorph = std::make_shared<morphNodeSequence::State>(_Morph.Save());
+            return state;
+        },
+        [this](const RayState& state)
+        {
+            _nPhase = state.nPhase;
+            _fLength = state.fLength;
+            _fShrink = state.fShrink;
+            _fRadius = state.fRadius;
+            _fAngle = state.fAngle;
+            if (state.pMorph)
+                _Morph.Restore(*state.pMorph);
+            else
+                _Morph._fSpeed = _fStartMorphSpeed; // before the morph's phase, as it starts
+        });
     steps.cost = [this]() { return TickCost() + double(_apAttribDrivers.size()); }; // and its drivers
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        RayState state{_nPhase, _fLength, _fShrink, _fRadius, _fAngle, nullptr};
-        nBytes = sizeof(RayState);
-        if (_nPhase == 2)
-        {
-            auto pMorph = std::make_shared<morphNodeSequence::State>(_Morph.Save());
-            nBytes += pMorph->Bytes();
-            state.pMorph = std::move(pMorph);
-        }
-        return std::make_shared<rvSnapshotOf<RayState>>(std::move(state));
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    {
-        const RayState& state = rvSnapshotOf<RayState>::Of(s);
-        _nPhase = state.nPhase;
-        _fLength = state.fLength;
-        _fShrink = state.fShrink;
-        _fRadius = state.fRadius;
-        _fAngle = state.fAngle;
-        if (state.pMorph)
-            _Morph.Restore(*state.pMorph);
-        else
-            _Morph._fSpeed = _fStartMorphSpeed; // before the morph's phase, as it starts
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(fTime), steps);
+}
+
+size_t fxBBC::RayState::Bytes() const
+{
+    return sizeof(RayState) + (pMorph ? pMorph->Bytes() : 0);
 }
 
 double fxBBC::TickCost() const

@@ -54,6 +54,7 @@ public:
         int nPhase;
         float fLength, fShrink, fRadius, fAngle;
         std::shared_ptr<const morphNodeSequence::State> pMorph; // in the morph's phase (2)
+        size_t Bytes() const;
     };
 
     static fxDescriptor* GetDescriptor();

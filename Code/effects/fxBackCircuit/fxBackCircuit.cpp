@@ -388,29 +388,24 @@ void fxBackCircuit::Render()
     if (!(W > 0.0f && H > 0.0f) || pBuffer->_nWidth <= 0 || pBuffer->_nHeight <= 0) return;
     const float T = float(pBuffer->_nWidth) * (H / float(pBuffer->_nHeight));
     // The board at the local time, on the ticks from the effect's start.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long)
-    {
-        Restart();
-        FitElectronCount();
-    };
-    steps.tick = [&](long) { Tick(W, H, T); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<State>(
+        *this,
+        [this](long)
+        {
+            Restart();
+            FitElectronCount();
+        },
+        [&](long) { Tick(W, H, T); },
+        [this] { return State{_vElectrons, _vUVScroll, _vPixelScroll, _nRandomState}; },
+        [this](const State& state)
+        {
+            _vElectrons = state.aElectrons;
+            _vUVScroll = state.vUVScroll;
+            _vPixelScroll = state.vPixelScroll;
+            _nRandomState = state.nRandomState;
+        });
     steps.cost = [this] { return TickCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(State) + _vElectrons.size() * sizeof(ELECTRON);
-        return std::make_shared<const rvSnapshotOf<State>>(State{_vElectrons, _vUVScroll, _vPixelScroll, _nRandomState});
-    };
-    steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    {
-        const State& state = rvSnapshotOf<State>::Of(snapshot);
-        _vElectrons = state.aElectrons;
-        _vUVScroll = state.vUVScroll;
-        _vPixelScroll = state.vPixelScroll;
-        _nRandomState = state.nRandomState;
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     _vectorMin = glm::vec2(-T / 2.0f, -H / 2.0f) * _fCalage;
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;

@@ -123,6 +123,7 @@ public:
         std::vector<ELECTRON> aElectrons;
         glm::vec2 vUVScroll, vPixelScroll;
         unsigned nRandomState;
+        size_t Bytes() const { return sizeof(State) + aElectrons.size() * sizeof(ELECTRON); }
     };
     // What a tick costs the clock, in its work units: each electron's step (its neighbours looked
     // at in the path picture).

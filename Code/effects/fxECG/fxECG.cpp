@@ -131,27 +131,21 @@ void fxECG::Trace()
     // The trace never forgets (a beat starts when the last one and its pause have passed): a move
     // back starts from the clock's nearest snapshot, a first move further than the frame's budget
     // reaches from the trace's start that far before the time.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { _HeartBeat.Restart(); };
-    steps.tick = [this](long)
-    {
-        _HeartBeat._fPause = _fInterBeat;
-        _HeartBeat.Step(float(rvSimulationTicks::kStep));
-    };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<TraceState>(
+        *this, [this](long) { _HeartBeat.Restart(); },
+        [this](long)
+        {
+            _HeartBeat._fPause = _fInterBeat;
+            _HeartBeat.Step(float(rvSimulationTicks::kStep));
+        },
+        [this] { return TraceState{_HeartBeat._fBeatTime, _HeartBeat._aSamples}; },
+        [this](const TraceState& state)
+        {
+            _HeartBeat._fBeatTime = state.fBeatTime;
+            _HeartBeat._aSamples = state.aSamples;
+        });
     steps.cost = [this]() { return kSampleCost + double(_apAttribDrivers.size()); }; // and its drivers
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(TraceState) + _HeartBeat._aSamples.size() * sizeof(Sample);
-        return std::make_shared<rvSnapshotOf<TraceState>>(TraceState{_HeartBeat._fBeatTime, _HeartBeat._aSamples});
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    {
-        const TraceState& state = rvSnapshotOf<TraceState>::Of(s);
-        _HeartBeat._fBeatTime = state.fBeatTime;
-        _HeartBeat._aSamples = state.aSamples;
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
     _HeartBeat._fPause = _fInterBeat;
 }

@@ -56,6 +56,7 @@ public:
     {
         float fBeatTime;
         std::deque<Sample> aSamples;
+        size_t Bytes() const { return sizeof(TraceState) + aSamples.size() * sizeof(Sample); }
     };
     // Work units of a tick beside the clock's own: a sample made and the oldest let go.
     static constexpr double kSampleCost = 4.0;

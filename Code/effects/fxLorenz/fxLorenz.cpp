@@ -198,32 +198,27 @@ void fxLorenz::Render()
     rvEditorHook<&fxLorenz::Render>::Call(*this);
 
     // The attractor at the local time, on the ticks from the effect's start.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { Restart(); };
-    steps.tick = [this](long nTick) { Tick(nTick); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<State>(
+        *this, [this](long) { Restart(); }, [this](long nTick) { Tick(nTick); },
+        [this]
+        {
+            State state{_aDots, _Random, _nSpawned, _fSpawnCarry, {}};
+            for (int i = 0; i < INPUT_COUNT; ++i)
+                state.anNext[i] = _aInputs[i]._nNext;
+            return state;
+        },
+        [this](const State& state)
+        {
+            // Assigned into the dots' room, whose size Init set as their limit.
+            _aDots.assign(state.aDots.begin(), state.aDots.end());
+            _Random = state.random;
+            _nSpawned = state.nSpawned;
+            _fSpawnCarry = state.fSpawnCarry;
+            for (int i = 0; i < INPUT_COUNT; ++i)
+                _aInputs[i]._nNext = state.anNext[i];
+        });
     steps.cost = [this] { return TickCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(State) + _aDots.size() * sizeof(Dot);
-        auto p = std::make_shared<rvSnapshotOf<State>>(State{_aDots, _Random, _nSpawned, _fSpawnCarry, {}});
-        for (int i = 0; i < INPUT_COUNT; ++i)
-            p->state.anNext[i] = _aInputs[i]._nNext;
-        return std::shared_ptr<const rvSimulationSnapshot>(std::move(p));
-    };
-    steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    {
-        // Assigned into the dots' room, whose size Init set as their limit.
-        const State& state = rvSnapshotOf<State>::Of(snapshot);
-        _aDots.assign(state.aDots.begin(), state.aDots.end());
-        _Random = state.random;
-        _nSpawned = state.nSpawned;
-        _fSpawnCarry = state.fSpawnCarry;
-        for (int i = 0; i < INPUT_COUNT; ++i)
-            _aInputs[i]._nNext = state.anNext[i];
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
 
     for (const Dot& d : _aDots)

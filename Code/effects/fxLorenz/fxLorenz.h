@@ -139,6 +139,7 @@ public:
         int nSpawned = 0;
         float fSpawnCarry = 0.0f;
         int anNext[INPUT_COUNT] = {};
+        size_t Bytes() const { return sizeof(State) + aDots.size() * sizeof(Dot); }
     };
 
 private:

@@ -175,29 +175,26 @@ double fxParticleEmitter::TickCost() const
 rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
 {
     _Ticks.SetMemory(MemoryTicks());
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long nFirst) { Restart(nFirst); };
-    steps.tick = [this](long n)
-    {
-        _nTick = n;
-        Tick();
-    };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<Carried>(
+        *this, [this](long nFirst) { Restart(nFirst); },
+        [this](long n)
+        {
+            _nTick = n;
+            Tick();
+        },
+        [this]
+        {
+            Carried carried;
+            SaveCarried(carried);
+            return carried;
+        },
+        [this](const Carried& carried) { RestoreCarried(carried); });
     steps.cost = [this]() { return TickCost(); };
     // Each tick sees the values of its own time (its end), and its fade.
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     // Particles that live longer than the snapshots' spacing: a move back restores one (those
     // kept while the life was that long stay of use when it is shorter).
-    if (_Ticks.Memory() > rvSimulationTicks::kSnapshotTicks)
-        steps.save = [this](size_t& nBytes)
-        {
-            auto p = std::make_shared<rvSnapshotOf<Carried>>(Carried{});
-            SaveCarried(p->state);
-            nBytes = sizeof(*p) + p->state.aParticles.size() * sizeof(Particle);
-            return std::shared_ptr<const rvSimulationSnapshot>(std::move(p));
-        };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    { RestoreCarried(rvSnapshotOf<Carried>::Of(s)); };
-    steps.name = [this] { return ClassAndName(); };
+    if (_Ticks.Memory() <= rvSimulationTicks::kSnapshotTicks) steps.save = nullptr;
     return _Ticks.Run(fTime, steps);
 }
 

@@ -100,6 +100,7 @@ public:
         float fLineFade = 0.0f;
         float fLineSegment = 0.0f;
         float fLongestLife = 0.0f;
+        size_t Bytes() const { return sizeof(Carried) + aParticles.size() * sizeof(Particle); }
     };
     void SaveCarried(Carried& c) const;
     void RestoreCarried(const Carried& c);

@@ -142,23 +142,16 @@ void fxSea::Render()
 
     // The waves at the local time: each tick refills the sea and ages it by a tick; the frame
     // shows the sea after the ticks, refilled (as the next tick will begin).
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { Restart(); };
-    steps.tick = [this](long) { Tick(); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<State>(
+        *this, [this](long) { Restart(); }, [this](long) { Tick(); },
+        [this] { return State{_aWaves, _nRandomState}; },
+        [this](const State& state)
+        {
+            _aWaves = state.aWaves;
+            _nRandomState = state.nRandomState;
+        });
     steps.cost = [this] { return TickCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(State) + _aWaves.size() * sizeof(fxSeaWave);
-        return std::make_shared<const rvSnapshotOf<State>>(State{_aWaves, _nRandomState});
-    };
-    steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    {
-        const State& state = rvSnapshotOf<State>::Of(snapshot);
-        _aWaves = state.aWaves;
-        _nRandomState = state.nRandomState;
-    };
-    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     Refill();
 

@@ -75,6 +75,7 @@ public:
     {
         std::vector<fxSeaWave> aWaves;
         unsigned nRandomState = 0;
+        size_t Bytes() const { return sizeof(State) + aWaves.size() * sizeof(fxSeaWave); }
     };
 
 private:

@@ -160,23 +160,22 @@ void fxSwarm::HoldBoids()
 void fxSwarm::Render()
 {
     HoldBoids();
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { TakeFlock(*_pStart); };
-    steps.tick = [this](long) { Step(float(rvSimulationTicks::kStep)); };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<Flock>(
+        *this, [this](long) { TakeFlock(*_pStart); }, [this](long) { Step(float(rvSimulationTicks::kStep)); },
+        [this] { return Flock{_aBoids, _nRandomState, _fExamined}; },
+        [this](const Flock& flock) { TakeFlock(flock); });
     steps.cost = [this] { return TickCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(Flock) + _aBoids.size() * sizeof(Boid);
-        for (const Boid& b : _aBoids)
-            nBytes += b._aTrail.size() * sizeof(glm::vec3);
-        return std::make_shared<const rvSnapshotOf<Flock>>(Flock{_aBoids, _nRandomState, _fExamined});
-    };
-    steps.restore = [this](const rvSimulationSnapshot& snapshot)
-    { TakeFlock(rvSnapshotOf<Flock>::Of(snapshot)); };
-    steps.name = [this] { return ClassAndName(); };
     _Ticks.Run(_fTime, steps);
     Draw();
+}
+
+size_t fxSwarm::Flock::Bytes() const
+{
+    size_t nBytes = sizeof(Flock) + aBoids.size() * sizeof(Boid);
+    for (const Boid& b : aBoids)
+        nBytes += b._aTrail.size() * sizeof(glm::vec3);
+    return nBytes;
 }
 
 double fxSwarm::TickCost() const

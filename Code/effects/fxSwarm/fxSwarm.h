@@ -178,6 +178,8 @@ public:
         std::vector<Boid> aBoids;
         uint32_t nRandomState = 0;
         double fExamined = 0.0;
+        // The boids with their trails.
+        size_t Bytes() const;
     };
     std::shared_ptr<const Flock> _pStart;
     std::string _sStartKey; // the values _pStart was made from (FlockKey)

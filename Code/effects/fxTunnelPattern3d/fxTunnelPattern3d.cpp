@@ -444,27 +444,20 @@ double fxTunnelPattern3d::TravelAt(float t)
     // frame's ticks are kept for the rings it makes (TimeAtDepth).
     _pTickSpeed = TimedSpeedDriver();
     _adFrameTicks.clear();
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { _dTravelTicks = 0.0; };
-    steps.tick = [this](long n)
-    {
-        if (_adFrameTicks.empty())
+    rvSimulationTicks::Steps steps = rvSimulationSteps<double>(
+        *this, [this](long) { _dTravelTicks = 0.0; },
+        [this](long n)
         {
-            _nFrameFirstTick = n;
+            if (_adFrameTicks.empty())
+            {
+                _nFrameFirstTick = n;
+                _adFrameTicks.push_back(_dTravelTicks);
+            }
+            _dTravelTicks += TickTravel(n);
             _adFrameTicks.push_back(_dTravelTicks);
-        }
-        _dTravelTicks += TickTravel(n);
-        _adFrameTicks.push_back(_dTravelTicks);
-    };
+        },
+        [this] { return _dTravelTicks; }, [this](double dTravel) { _dTravelTicks = dTravel; });
     steps.cost = [this]() { return _pTickSpeed ? kDrivenSpeedCost : 0.0; };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(double);
-        return std::make_shared<rvSnapshotOf<double>>(_dTravelTicks);
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    { _dTravelTicks = rvSnapshotOf<double>::Of(s); };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(t > 0.0f ? double(t) : 0.0, steps);
     if (_adFrameTicks.empty())
     {

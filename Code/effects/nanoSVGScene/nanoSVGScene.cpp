@@ -52,22 +52,15 @@ void nanoSVGScene::TurnParts()
     // move back starts from the nearest snapshot, a first move further than the frame's budget
     // reaches from the turns Init read that far before the time. Their speeds ("Gears") are not
     // driven: no value of a tick's time to apply.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { RestoreTurns(); };
-    steps.tick = [this](long)
-    {
-        for (nanoSVGPart* part : _SVG._apParts)
-            part->Tick(float(rvSimulationTicks::kStep));
-    };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<std::vector<PartTurn>>(
+        *this, [this](long) { RestoreTurns(); },
+        [this](long)
+        {
+            for (nanoSVGPart* part : _SVG._apParts)
+                part->Tick(float(rvSimulationTicks::kStep));
+        },
+        [this] { return Turns(); }, [this](const std::vector<PartTurn>& aTurns) { SetTurns(aTurns); });
     steps.cost = [this]() { return 0.25 * double(_SVG._apParts.size()); }; // a part's turn: a few ns
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = _SVG._apParts.size() * sizeof(PartTurn);
-        return std::make_shared<rvSnapshotOf<std::vector<PartTurn>>>(Turns());
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    { SetTurns(rvSnapshotOf<std::vector<PartTurn>>::Of(s)); };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

@@ -76,25 +76,18 @@ void rvEyesUniverse::Travel()
 {
     // The travel never forgets: a move back starts from the clock's nearest snapshot, a first move
     // further than the frame's budget reaches from no travel that far before the time.
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long) { _Travel = Travels{}; };
-    steps.tick = [this](long)
-    {
-        for (int i = 0; i < LAYERS; ++i)
-            _Travel.ad[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
-    };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<Travels>(
+        *this, [this](long) { _Travel = Travels{}; },
+        [this](long)
+        {
+            for (int i = 0; i < LAYERS; ++i)
+                _Travel.ad[i] += double(_afSpeed[i]) * rvSimulationTicks::kStep;
+        },
+        [this] { return _Travel; }, [this](const Travels& travel) { _Travel = travel; });
     // Five sums (the clock's own cost covers them) and the drivers applied at each tick's time (a
     // unit each: an expression's value is about a tenth of a microsecond, a key's less).
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes)
-    {
-        nBytes = sizeof(Travels);
-        return std::make_shared<rvSnapshotOf<Travels>>(_Travel);
-    };
-    steps.restore = [this](const rvSimulationSnapshot& s)
-    { _Travel = rvSnapshotOf<Travels>::Of(s); };
-    steps.name = [this] { return ClassAndName(); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

@@ -1,13 +1,16 @@
 #include "Sequencer/rvSimulationTicks.h"
 #include "StopGuard.h"
 #include "rvMessage.h"
+#include "rvPlaySchedule.h"
 #include "rvStop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,8 @@ struct Mixer
     uint64_t nState = 0;
     double fValue = 0.0;   // the value of the time last applied
     double fCost = 1.0;    // work units a tick
+    double fRestartCost = -1.0; // the cost a restart leaves (negative: as it was)
+    std::string sName = "the mixer";
     size_t nBytes = 64;    // what a snapshot says it holds
     bool bSnapshots = true;
     long nRun = 0, nRestored = 0;
@@ -72,6 +77,7 @@ struct Mixer
         steps.restart = [this](long nFirst)
         {
             nState = 0;
+            if (fRestartCost >= 0.0) fCost = fRestartCost;
             aFirst.push_back(nFirst);
         };
         steps.tick = [this](long n)
@@ -94,7 +100,7 @@ struct Mixer
                 ++nRestored;
             };
         }
-        steps.name = []() { return std::string("the mixer"); };
+        steps.name = [this]() { return sName; };
         return steps;
     }
     rvSimulationTicks::Plan To(double fTime) { return ticks.Run(fTime, Steps()); }
@@ -441,4 +447,194 @@ TEST(SimulationTicks, AnEditForgetsTheStatesMadeWithTheOldValues)
         ticks.Run((7 * 60 + c.nMemory) / 60.0, steps);
         EXPECT_TRUE(ticks.Exact());
     }
+}
+
+TEST(SimulationTicks, TheStartOfARunIsChosenFromWhereTheStateStands)
+{
+    using Plan = rvSimulationTicks::Plan;
+    const long nPlay = rvSimulationTicks::kPlayTicks;
+    struct Case
+    {
+        const char* pszWhat;
+        rvSimulationTicks::Stand stand;
+        long nTarget, nAfford;
+        bool bPlay;
+        Plan::Start eStart;
+        long nFirst;
+    };
+    // Stand: started, done, exact, memory, snapshot.
+    const Case cases[] = {
+        {"the first frame: the state Init left", {false, 0, true, 0, -1}, 90, 1000, false, Plan::kGoOn, 0},
+        {"the first frame, far", {false, 0, true, 0, -1}, 5000, 1000, false, Plan::kAfresh, 4000},
+        {"play of one tick", {true, 100, true, 0, -1}, 101, 0, true, Plan::kGoOn, 100},
+        {"play of five seconds", {true, 100, false, 0, -1}, 100 + nPlay, 0, true, Plan::kGoOn, 100},
+        {"five seconds and a tick: a move", {true, 100, false, 0, -1}, 101 + nPlay, 1000, false, Plan::kRestart, 0},
+        {"five seconds and a tick, exact", {true, 100, true, 0, -1}, 101 + nPlay, 1000, false, Plan::kGoOn, 100},
+        {"the same time again", {true, 100, false, 0, -1}, 100, 0, true, Plan::kGoOn, 100},
+        {"back to a snapshot", {true, 900, true, 0, 600}, 700, 1000, false, Plan::kRestore, 600},
+        {"back before any snapshot", {true, 900, true, 0, -1}, 200, 1000, false, Plan::kRestart, 0},
+        {"forward past a snapshot nearer", {true, 100, true, 0, 600}, 700, 1000, false, Plan::kRestore, 600},
+        {"forward, the state nearer", {true, 650, true, 0, 600}, 1000, 1000, false, Plan::kGoOn, 650},
+        {"forward from an inexact state", {true, 650, false, 0, 600}, 1000, 1000, false, Plan::kRestore, 600},
+        {"a snapshot out of reach", {true, 900, true, 0, 600}, 2000, 1000, false, Plan::kAfresh, 1000},
+        {"forgets: its memory nearer", {true, 900, true, 120, 600}, 5000, 1000, false, Plan::kRestart, 4880},
+        {"forgets: a snapshot nearer", {true, 900, true, 120, 4950}, 5000, 1000, false, Plan::kRestore, 4950},
+        {"forgets: its memory past the budget", {true, 0, false, 3000, -1}, 9000, 1000, false, Plan::kAfresh, 8000},
+        {"nothing in reach", {true, 900, true, 0, 600}, 5000, 0, false, Plan::kAfresh, 5000},
+        {"nothing in reach, play", {true, 900, true, 0, 600}, 960, 0, true, Plan::kGoOn, 900},
+    };
+    for (const Case& c : cases)
+    {
+        const Plan plan = rvSimulationTicks::ChooseStart(c.stand, c.nTarget, c.nAfford);
+        EXPECT_EQ(plan.bPlay, c.bPlay) << c.pszWhat;
+        EXPECT_EQ(plan.eStart, c.eStart) << c.pszWhat;
+        EXPECT_EQ(plan.nFirst, c.nFirst) << c.pszWhat;
+        EXPECT_EQ(plan.bRestart, c.eStart == Plan::kRestart || c.eStart == Plan::kAfresh) << c.pszWhat;
+    }
+    // Exact again: at once from the start, after a forgetting simulation's memory, else never.
+    EXPECT_EQ(rvSimulationTicks::ExactFrom(0, 0), 0);
+    EXPECT_EQ(rvSimulationTicks::ExactFrom(500, 120), 620);
+    EXPECT_EQ(rvSimulationTicks::ExactFrom(500, 0), LONG_MAX);
+}
+
+TEST(SimulationTicks, PlayRunsFiveSecondsAndNoMoreFromAStateStartedAfresh)
+{
+    // An item started afresh far into its length plays on for a move of five seconds; a tick more
+    // is a move, which starts afresh again (the state is not that of a run from the start).
+    for (long nTicks : {rvSimulationTicks::kPlayTicks, rvSimulationTicks::kPlayTicks + 1})
+    {
+        Mixer sim;
+        sim.To(1e7);
+        ASSERT_FALSE(sim.ticks.Exact());
+        const long nDone = sim.ticks.Done();
+        const rvSimulationTicks::Plan plan = sim.To(rvSimulationTicks::TimeOf(nDone + nTicks));
+        const bool bPlay = nTicks <= rvSimulationTicks::kPlayTicks;
+        EXPECT_EQ(plan.bPlay, bPlay) << nTicks;
+        EXPECT_EQ(plan.eStart, bPlay ? rvSimulationTicks::Plan::kGoOn : rvSimulationTicks::Plan::kAfresh) << nTicks;
+        EXPECT_EQ(sim.aFirst.size(), bPlay ? 1u : 2u) << nTicks;
+    }
+}
+
+TEST(SimulationTicks, ManySimulationsShareOneBudgetAndEachStillMoves)
+{
+    rvForgetFirstTimes();
+    // Twelve simulations of which a frame buys three ticks, half of them in a nested timeline,
+    // played at sixty frames a second: a frame's work is the budget and one tick at most, each
+    // moves within the second, and each falls behind once in the messages, a stop and a start
+    // again between (the loading pass's rehearsal ends with one).
+    const double fCost = rvSimulationTicks::kFrameBudget / 3.5;
+    const double fTick = rvSimulationTicks::kTickCost + fCost;
+    std::vector<Mixer> sims(12);
+    for (size_t i = 0; i < sims.size(); ++i)
+    {
+        sims[i].fCost = fCost;
+        sims[i].sName = "mixer " + std::to_string(i);
+    }
+    testing::internal::CaptureStderr();
+    {
+        rvPlayScope play;
+        for (int nRun = 0; nRun < 2; ++nRun)
+        {
+            for (Mixer& sim : sims)
+                sim.ticks.Reset();
+            std::vector<long> aDone(sims.size(), 0);
+            for (int nFrame = 0; nFrame < 60; ++nFrame)
+            {
+                long nTicks = 0;
+                rvSimulationFrame frame;
+                for (size_t i = 0; i < sims.size(); ++i)
+                {
+                    const long nBefore = sims[i].nRun;
+                    std::optional<rvSimulationFrame> nested; // the second half in a nested timeline's
+                    if (i >= sims.size() / 2) nested.emplace();
+                    sims[i].To(nFrame / 60.0);
+                    nTicks += sims[i].nRun - nBefore;
+                    aDone[i] = std::max(aDone[i], sims[i].ticks.Done());
+                }
+                EXPECT_LE(double(nTicks) * fTick, rvSimulationTicks::kFrameBudget + fTick) << nFrame;
+            }
+            for (size_t i = 0; i < sims.size(); ++i)
+                EXPECT_GT(aDone[i], 1) << sims[i].sName << ", run " << nRun;
+        }
+    }
+    const std::string sErr = testing::internal::GetCapturedStderr();
+    size_t nSaid = 0;
+    for (size_t at = sErr.find("falls behind"); at != std::string::npos; at = sErr.find("falls behind", at + 1))
+        ++nSaid;
+    EXPECT_EQ(nSaid, 1u) << sErr;
+    EXPECT_NE(sErr.find("11 simulations fall behind"), std::string::npos) << sErr;
+    rvForgetFirstTimes();
+}
+
+TEST(SimulationTicks, AMoveThatLandsOnASnapshotAppliesTheFramesValues)
+{
+    Mixer sim;
+    sim.Play(0.0, 30.0, 0.5);
+    const long nRun = sim.nRun;
+    const rvSimulationTicks::Plan plan = sim.To(10.0);
+    EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kRestore);
+    EXPECT_EQ(sim.nRun, nRun);
+    EXPECT_EQ(sim.fValue, 10.0);
+    EXPECT_EQ(sim.nState, Mixer::Expected(600));
+}
+
+TEST(SimulationTicks, TheCostOfTicksIsReadFromTheStateTheyRunFrom)
+{
+    // A state that costs little where it is and much once restarted (a game whose rocks were shot
+    // down, its start full of them): a far move runs what the restarted state affords, from the
+    // tick a simulation asked alone starts at.
+    const double fDear = 1e4;
+    Mixer played, alone;
+    for (Mixer* p : {&played, &alone})
+        p->fRestartCost = fDear;
+    played.Play(0.0, 20.0, 0.5);
+    played.fCost = 1.0;
+    const long nBefore = played.nRun;
+    const rvSimulationTicks::Plan plan = played.To(1e6);
+    EXPECT_LE(double(played.nRun - nBefore) * (rvSimulationTicks::kTickCost + fDear), rvSimulationTicks::kFrameBudget);
+    EXPECT_EQ(played.ticks.Done(), rvSimulationTicks::TickAt(1e6));
+    const rvSimulationTicks::Plan planAlone = alone.To(1e6);
+    EXPECT_EQ(plan.nFirst, planAlone.nFirst);
+    EXPECT_EQ(played.nState, alone.nState);
+    // A restore reads the cost of the state restored: dearer than the state moved from, the run
+    // stops where it affords and is behind.
+    Mixer back;
+    back.Play(0.0, 60.0, 0.5);
+    back.fCost = 1.0;
+    back.fRestartCost = 1.0;
+    const long nRun = back.nRun;
+    auto steps = back.Steps();
+    steps.restore = [&back](const rvSimulationSnapshot& s)
+    {
+        back.nState = rvSnapshotOf<uint64_t>::Of(s);
+        back.fCost = rvSimulationTicks::kFrameBudget / 100.0;
+    };
+    const rvSimulationTicks::Plan planBack = back.ticks.Run(7.0, steps);
+    EXPECT_EQ(planBack.eStart, rvSimulationTicks::Plan::kRestore);
+    EXPECT_LE(double(back.nRun - nRun) * (rvSimulationTicks::kTickCost + back.fCost), rvSimulationTicks::kFrameBudget);
+    EXPECT_EQ(back.ticks.Behind(), rvSimulationTicks::TickAt(7.0) - back.ticks.Done());
+    EXPECT_GT(back.ticks.Behind(), 0);
+}
+
+TEST(SimulationTicks, TicksDearerThanTheBudgetMoveOneAFrameByTurns)
+{
+    // Three simulations whose tick alone costs more than the frame's budget: a frame runs one
+    // tick of one of them (its head's), and each moves in turn.
+    std::vector<Mixer> sims(3);
+    for (Mixer& sim : sims)
+        sim.fCost = 2.0 * rvSimulationTicks::kFrameBudget;
+    for (int nFrame = 0; nFrame <= 30; ++nFrame)
+    {
+        long nTicks = 0;
+        rvSimulationFrame frame;
+        for (Mixer& sim : sims)
+        {
+            const long nBefore = sim.nRun;
+            sim.To(nFrame / 60.0);
+            nTicks += sim.nRun - nBefore;
+        }
+        EXPECT_LE(nTicks, 1) << nFrame;
+    }
+    for (const Mixer& sim : sims)
+        EXPECT_GE(sim.nRun, 8);
 }

@@ -956,6 +956,30 @@ TEST_F(AsteroidTest, AFarStartRunsTheStepsAFramesBudgetBuysAndHearsAStop)
     EXPECT_EQ(g->_nFrame, plan.nEnd);
 }
 
+// A far move costs its steps from the game it runs them from: a field crowded with rocks (their
+// pairs dear) moved hours on starts afresh where a fresh game asked alone there starts, not as
+// near the time as the crowded field's cost would have bought.
+TEST_F(AsteroidTest, AFarMoveIsCostedFromTheGameItRunsFrom)
+{
+    const std::vector<uint8_t> input = DemoInput();
+    GamePtr crowded = NewGame(input), alone = NewGame(input);
+    for (fxAsteroid* g : {crowded.get(), alone.get()})
+    {
+        g->_nEnd = 1 << 30;
+        FramesAt(*g, {0.0f});
+    }
+    for (int i = 0; i < 600; ++i)
+        RockAt(*crowded, float(i % 40) * 3.0f - 60.0f, float(i / 40) * 3.0f - 20.0f, 1.0f, 6);
+    ASSERT_LT(rvSimulationTicks::Affordable(crowded->StepCost()), 100);
+    crowded->_fTime = alone->_fTime = 3600.0f;
+    const rvSimulationTicks::Plan plan = crowded->Advance();
+    const rvSimulationTicks::Plan planAlone = alone->Advance();
+    EXPECT_EQ(plan.eStart, rvSimulationTicks::Plan::kAfresh);
+    EXPECT_EQ(plan.nFirst, planAlone.nFirst);
+    EXPECT_GT(plan.Count(), 100);
+    EXPECT_TRUE(StateOf(*crowded) == StateOf(*alone));
+}
+
 // The game keeps snapshots of itself as it plays: a move back restores the nearest one before the
 // time (rocks, ship, bullets, score and every emitter's particles) and plays the rest, and shows
 // what the game asked alone there shows; past ten minutes it still moves a step a frame.
