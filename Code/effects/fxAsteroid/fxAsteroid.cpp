@@ -295,19 +295,17 @@ rvSimulationTicks::Plan fxAsteroid::Advance()
     }
     // Tick n is step n + 1: it reads the input byte of that step and the driven values of its
     // time (its end).
-    rvSimulationTicks::Steps steps;
-    steps.restart = [this](long nFirst) { Restart(nFirst); };
-    steps.tick = [this](long n)
-    {
-        _nFrame = int(std::min(n + 1, long(INT_MAX)));
-        _fStepDelta = kStep;
-        Step();
-    };
+    rvSimulationTicks::Steps steps = rvSimulationSteps<Game>(
+        *this, [this](long nFirst) { Restart(nFirst); },
+        [this](long n)
+        {
+            _nFrame = int(std::min(n + 1, long(INT_MAX)));
+            _fStepDelta = kStep;
+            Step();
+        },
+        [this] { return Save(); }, [this](const Game& game) { Restore(game); });
     steps.cost = [this]() { return StepCost(); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
-    steps.save = [this](size_t& nBytes) { return Save(nBytes); };
-    steps.restore = [this](const rvSimulationSnapshot& snapshot) { Restore(snapshot); };
-    steps.name = [this] { return ClassAndName(); };
     return _Ticks.Run(_fTime, steps);
 }
 
@@ -382,9 +380,12 @@ fxAsteroid::Rock* CopyRock(const fxAsteroid::Rock& r)
 } // namespace
 
 // What a step carries to the next: every value the steps change, each emitter whole.
-struct fxAsteroid::Saved : rvSimulationSnapshot
+struct fxAsteroid::Saved
 {
-    ~Saved() override
+    Saved() = default;
+    Saved(const Saved&) = delete;
+    Saved& operator=(const Saved&) = delete;
+    ~Saved()
     {
         for (Rock* pRock : apRocks)
             DeleteRock(pRock);
@@ -404,11 +405,11 @@ struct fxAsteroid::Saved : rvSimulationSnapshot
     std::vector<std::shared_ptr<const fxParticleEmitter::Owned>> aEmitters;
 };
 
-std::shared_ptr<const rvSimulationSnapshot> fxAsteroid::Save(size_t& nBytes) const
+fxAsteroid::Game fxAsteroid::Save() const
 {
     auto p = std::make_shared<Saved>();
     size_t nEmitterBytes = 0;
-    nBytes = sizeof(Saved);
+    size_t nBytes = sizeof(Saved);
     p->fRockSpawnTimer = _fRockSpawnTimer;
     p->fShootTimer = _fShootTimer;
     p->fDeadTimer = _fDeadTimer;
@@ -440,12 +441,12 @@ std::shared_ptr<const rvSimulationSnapshot> fxAsteroid::Save(size_t& nBytes) con
         p->aEmitters.push_back(e->SaveOwned(nEmitterBytes));
         nBytes += nEmitterBytes;
     }
-    return p;
+    return Game{std::move(p), nBytes};
 }
 
-void fxAsteroid::Restore(const rvSimulationSnapshot& snapshot)
+void fxAsteroid::Restore(const Game& game)
 {
-    const Saved& s = static_cast<const Saved&>(snapshot);
+    const Saved& s = *game.pSaved;
     ClearField();
     _fRockSpawnTimer = s.fRockSpawnTimer;
     _fShootTimer = s.fShootTimer;

@@ -93,10 +93,17 @@ public:
     // Work units of a step (rvSimulationTicks::Steps::cost): its own, every pair of rocks, every
     // bullet against the rocks, and the live particles of its emitters.
     double StepCost() const;
-    // A copy of the game's state (rvSimulationTicks::Steps::save), and the game put back from one.
+    // A copy of the game's state (its rocks, bullets and emitters, held by the copy), its size in
+    // bytes, and the game put back from one.
     struct Saved;
-    std::shared_ptr<const rvSimulationSnapshot> Save(size_t& nBytes) const;
-    void Restore(const rvSimulationSnapshot& snapshot);
+    struct Game
+    {
+        std::shared_ptr<const Saved> pSaved;
+        size_t nBytes = 0;
+        size_t Bytes() const { return nBytes; }
+    };
+    Game Save() const;
+    void Restore(const Game& game);
     void ReadInput();
     void UpdateShip();
     void UpdateBullets();
