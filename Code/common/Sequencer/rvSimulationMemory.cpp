@@ -116,6 +116,18 @@ void rvSimulationMemory::Account::Release()
     _bSaidRefused = false;
 }
 
+uint64_t rvSimulationMemory::Account::HoldElements(const fxBase& item, const char* pszWhat, uint64_t nWanted,
+                                                  uint64_t nEach)
+{
+    nEach = std::max<uint64_t>(nEach, 1);
+    const uint64_t nGot = Reserve(nWanted > UINT64_MAX / nEach ? UINT64_MAX : nWanted * nEach) / nEach;
+    if (nGot < nWanted)
+        Refused(item, pszWhat, nWanted, nGot);
+    else
+        _bSaidRefused = false;
+    return nGot;
+}
+
 void rvSimulationMemory::Account::Refused(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nGot)
 {
     if (_bSaidRefused) return;

@@ -62,11 +62,12 @@ public:
         // Elements and snapshots given back.
         void Release();
 
-        // Says once, for this account until it fits again, that the item runs smaller than asked:
-        // nGot of nWanted elements (pszWhat: "particles", "boids") for the bound.
+        // Holds the room of nWanted elements of nEach bytes (Reserve) and returns how many it
+        // holds: nWanted, or fewer when the bound leaves less room, the item then named once until
+        // it fits again (pszWhat: "particles", "boids").
+        uint64_t HoldElements(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nEach);
+        // Says once, until it fits again, that the item runs with nGot of its nWanted elements.
         void Refused(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nGot);
-        // It fits again: a later refusal is said again.
-        void Fits() { _bSaidRefused = false; }
 
     private:
         friend class rvSimulationMemory;

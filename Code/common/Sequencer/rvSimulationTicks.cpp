@@ -82,12 +82,6 @@ double rvSimulationFrame::Left()
     return fLeft;
 }
 
-void rvSimulationFrame::Spend(double fUnits)
-{
-    FrameBudget& f = Frame();
-    if (f.nDepth > 0) f.fFree = std::max(f.fFree - fUnits, 0.0);
-}
-
 double rvSimulationFrame::Allowance(uint64_t nSerial)
 {
     const FrameBudget& f = Frame();
@@ -211,8 +205,7 @@ rvSimulationTicks::rvSimulationTicks(long nMemory) : _nMemory(nMemory)
 
 void rvSimulationTicks::DropSnapshots()
 {
-    _Held.GiveSnapshot(_nSnapshotBytes);
-    _nSnapshotBytes = 0;
+    _Held.GiveSnapshot(_Held.Snapshots());
     _aSnapshots.clear();
 }
 
@@ -251,20 +244,16 @@ void rvSimulationTicks::Keep(const Steps& steps)
     snap.nTick = _nDone;
     snap.pState = steps.save(snap.nBytes);
     if (!snap.pState || snap.nBytes > kMaxSnapshotBytes || !_Held.TakeSnapshot(snap.nBytes)) return;
-    _nSnapshotBytes += snap.nBytes;
     _aSnapshots.insert(it, std::move(snap));
     // Full: every other one goes (those off the doubled spacing), until they fit.
-    while ((_aSnapshots.size() > kMaxSnapshots || _nSnapshotBytes > kMaxSnapshotBytes) && _nSpacing < LONG_MAX / 4)
+    while ((_aSnapshots.size() > kMaxSnapshots || _Held.Snapshots() > kMaxSnapshotBytes) && _nSpacing < LONG_MAX / 4)
     {
         _nSpacing *= 2;
         const long nSpacing = _nSpacing;
         auto end = std::remove_if(_aSnapshots.begin(), _aSnapshots.end(),
                                   [nSpacing](const Snapshot& s) { return s.nTick % nSpacing != 0; });
         for (auto gone = end; gone != _aSnapshots.end(); ++gone)
-        {
-            _nSnapshotBytes -= gone->nBytes;
             _Held.GiveSnapshot(gone->nBytes);
-        }
         _aSnapshots.erase(end, _aSnapshots.end());
     }
 }

@@ -198,7 +198,7 @@ public:
     long Behind() const { return _nBehind; }
     // The snapshots kept, their bytes, and their spacing in ticks.
     size_t Snapshots() const { return _aSnapshots.size(); }
-    size_t SnapshotBytes() const { return _nSnapshotBytes; }
+    size_t SnapshotBytes() const { return size_t(_Held.Snapshots()); }
     long SnapshotSpacing() const { return _nSpacing; }
     // Frames in a row in which ticks were due and none ran (the frame's budget was spent).
     long Waited() const { return _nWaited; }
@@ -237,7 +237,6 @@ private:
     long _nBehind = 0;
     bool _bSaidBehind = false;
     long _nSpacing = kSnapshotTicks;
-    size_t _nSnapshotBytes = 0;
     std::vector<Snapshot> _aSnapshots; // by tick
     rvSimulationMemory::Account _Held;
 };
@@ -300,9 +299,6 @@ public:
     rvSimulationFrame& operator=(const rvSimulationFrame&) = delete;
     // The work units left to the frame open (kFrameBudget outside one).
     static double Left();
-    // Work done: taken from the frame open, if any (from what no one reserved).
-    static void Spend(double fUnits);
-
     // What simulation nSerial may spend now: its reservation and what no one reserved
     // (kFrameBudget outside a frame).
     static double Allowance(uint64_t nSerial);

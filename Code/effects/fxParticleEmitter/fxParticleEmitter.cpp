@@ -4,7 +4,6 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Sequencer/rvSequence.h"
-#include "Sequencer/rvSimulationMemory.h"
 #include "rvAssert.h"
 #include "rvMessage.h"
 #include "rvRandom.h"
@@ -111,12 +110,7 @@ void fxParticleEmitter::OnEffectStop()
 int fxParticleEmitter::ParticleRoom(int nWanted)
 {
     const uint64_t nHold = uint64_t(std::max(nWanted, int(_aParticles.size())));
-    rvSimulationMemory::Account& held = _Ticks.Held();
-    const uint64_t nGot = held.Reserve(nHold * kParticleBytes) / kParticleBytes;
-    if (nGot < nHold)
-        held.Refused(*this, "particles", nHold, nGot);
-    else
-        held.Fits();
+    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "particles", nHold, kParticleBytes);
     return int(std::min(uint64_t(nWanted), nGot));
 }
 

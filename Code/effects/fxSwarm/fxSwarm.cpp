@@ -4,7 +4,6 @@
 #include "Factory/fxDescriptor.h"
 #include "Factory/rvBound.h"
 #include "Loader/rvSharedYield.h"
-#include "Sequencer/rvSimulationMemory.h"
 #include "rvAssert.h"
 #include "rvEscape.h"
 #include "rvRandom.h"
@@ -147,13 +146,8 @@ size_t fxSwarm::BoidBytes(int nTrail)
 void fxSwarm::HoldBoids()
 {
     const int nWanted = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), int(_aBoids.size()));
-    const uint64_t nBytes = BoidBytes(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
-    rvSimulationMemory::Account& held = _Ticks.Held();
-    const uint64_t nGot = held.Reserve(uint64_t(nWanted) * nBytes) / nBytes;
-    if (nGot < uint64_t(nWanted))
-        held.Refused(*this, "boids", uint64_t(nWanted), nGot);
-    else
-        held.Fits();
+    const uint64_t nEach = BoidBytes(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
+    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "boids", uint64_t(nWanted), nEach);
     _nBoidRoom = int(std::min(nGot, uint64_t(kMaxBoids)));
 }
 
