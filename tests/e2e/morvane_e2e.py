@@ -124,13 +124,21 @@ def with_progress_table(files):
     return files
 
 
-def write_music(path, seconds=3):
-    """A short tone as MP3 (sox and lame)."""
+# The runs' music lasts far longer than their demos (seconds), as a demo's music covers it: the
+# timeline follows the music's clock, and a first frame slower than the music (thousands of
+# items under the sanitizers on a loaded machine took more than 3 s) found a looped stream
+# behind it, whose clock it cannot follow; the timeline then crept on by its clamped step, a
+# tenth of a second a frame.
+RUN_MUSIC_SECONDS = 40
+
+
+def write_music(path, seconds=RUN_MUSIC_SECONDS):
+    """A tone as MP3 (sox and lame)."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     wav = path + ".wav"
     subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(seconds),
                     "sine", "440"], check=True)
-    subprocess.run(["lame", "--silent", wav, path], check=True)
+    subprocess.run(["lame", "--silent", "-q", "9", "-b", "32", wav, path], check=True)
     os.remove(wav)
 
 
