@@ -200,8 +200,6 @@ public:
     size_t Snapshots() const { return _aSnapshots.size(); }
     size_t SnapshotBytes() const { return size_t(_Held.Snapshots()); }
     long SnapshotSpacing() const { return _nSpacing; }
-    // Frames in a row in which ticks were due and none ran (the frame's budget was spent).
-    long Waited() const { return _nWaited; }
     // The ticks a run may afford at a cost a tick (with kTickCost), from the budget left.
     static long Affordable(double fCost);
     // The same from fUnits.
