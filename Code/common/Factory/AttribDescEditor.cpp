@@ -182,11 +182,9 @@ void AttribDesc::DrawDriverButton(fxBase* pEffect)
     {
         if (ImGui::MenuItem("Open window"))
         {
-            if (!pDriver)
-            {
-                pDriver = pEffect->SetDriver(this, NoneDriver::DRIVER_KEYFRAME);
-                pEffect->Edited();
-            }
+            // A key-frame driver without keys writes nothing: the effect's simulations keep
+            // their states (no edit).
+            if (!pDriver) pDriver = pEffect->SetDriver(this, NoneDriver::DRIVER_KEYFRAME);
             if (pDriver) pDriver->_bWindowOpen = true;
         }
         ImGui::Separator();

@@ -850,7 +850,7 @@ int rvSequence::MoveItemToTime(int index)
     fx->SetStart((int)std::lround(_fTime * 60.0f));
     fx->SetEnd(fx->_nEnd + fx->_nStart - oldStart);
     UpdateFrameMax();
-    if (fx->_nStart != oldStart) fx->Edited();
+    // The whole window moves with its keys: its simulations tick on what they did (no edit).
     return fx->_nStart - oldStart;
 }
 

@@ -14,15 +14,28 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
+// What the sequence's ticks run on that the window writes: the clip and its time (its state), the
+// clips' windows, the blend and the loop.
+std::vector<float> TickedValues(const fxAnimation& fx)
+{
+    std::vector<float> v{float(fx._nAnimation), fx._fAnimTime, fx._fBlendDuration, float(fx._bLOOP),
+                         float(fx._bAutoBlending)};
+    for (const rvGLTFModel::Animation& anim : fx._Model._aAnimations)
+        v.insert(v.end(), {anim._fStart, anim._fEnd});
+    return v;
+}
+
 void DrawAnimationSettings(fxAnimation& fx, float w, float h)
 {
     // Outside an ImGui frame (tools, tests, the frame-time report) there is no window to build.
     ImGuiContext* pContext = ImGui::GetCurrentContext();
     if (!pContext || !pContext->WithinFrameScope) return;
     bool bOpen = true;
+    const std::vector<float> before = TickedValues(fx);
     if (ImGui::Begin("Animation Settings", &bOpen))
     {
         const int count = int(fx._Model._aAnimations.size());
@@ -80,6 +93,8 @@ void DrawAnimationSettings(fxAnimation& fx, float w, float h)
         ImGui::Text("Vector countour point count = %d", fx._nContourPointCount);
     }
     ImGui::End();
+    // The clips' states made with the old values are forgotten: a move back plays them again.
+    if (TickedValues(fx) != before) fx.Edited();
 }
 
 const rvEditorHook<&fxAnimation::DrawSettings>::Install s_Install(&DrawAnimationSettings);

@@ -7,14 +7,26 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <tuple>
+
 namespace
 {
+// What the trace's ticks read of the generator that the window may change (the pause is "InterBeat",
+// written at every tick).
+auto TickedValues(const fxECG::HeartBeat& b)
+{
+    return std::make_tuple(b._fPersistence, b._nOctaves, b._bShowAtriaDepolarization,
+                           b._bShowVentricleDepolarization, b._bShowRepolarization, b._bSeparateColors,
+                           b._afPartMax[0], b._afPartMax[1], b._afPartMax[2]);
+}
+
 void DrawECGWindow(fxECG& fx)
 {
     ImGuiContext* pContext = ImGui::GetCurrentContext();
     if (pContext && pContext->WithinFrameScope)
     {
         bool bOpen = true;
+        const auto before = TickedValues(fx._HeartBeat);
         if (ImGui::Begin("ECG", &bOpen))
         {
             ImGui::SliderFloat("Persistence", &fx._fPersistence, 0.0f, 1.0f, "%.3f");
@@ -38,6 +50,8 @@ void DrawECGWindow(fxECG& fx)
             fx._HeartBeat._nOctaves = fx._nOctaves;
         }
         ImGui::End();
+        // The samples made with the old values are forgotten: a move back makes them again.
+        if (TickedValues(fx._HeartBeat) != before) fx.Edited();
     }
 }
 
