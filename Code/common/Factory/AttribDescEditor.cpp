@@ -6,6 +6,7 @@
 #include "Factory/Drivers/KeyFrameDriver.h"
 #include "Factory/Drivers/NoneDriver.h"
 #include "Factory/fxBase.h"
+#include "Sequencer/rvSequence.h"
 #include "rvAssert.h"
 #include "rvMath.h"
 
@@ -57,6 +58,7 @@ void AttribDesc::DrawLeaf(fxBase* pEffect)
     ImGui::SetNextItemWidth(-1.0f);
     bool bChanged = false;
     void* pValue = ValuePtr(pEffect);
+    const std::string sOldName = pValue == &pEffect->_sName ? pEffect->_sName : std::string();
     switch (_eType)
     {
     case TYPE_BOOL:
@@ -152,6 +154,8 @@ void AttribDesc::DrawLeaf(fxBase* pEffect)
         pEffect->ValueWritten(pValue);
         pEffect->OnAttribChanged(this);
         pEffect->Edited();
+        // The seeds of the items after it of either name may follow the name (fxBase::SeedOfItem).
+        if (pValue == &pEffect->_sName && pEffect->_pSequence) pEffect->_pSequence->NameEdited(pEffect, sOldName);
     }
     ImGui::PopID();
     ImGui::NextColumn();

@@ -842,6 +842,16 @@ void rvSequence::EditedFrom(int index)
         EditedWithNested(_apList[i]);
 }
 
+void rvSequence::NameEdited(const fxBase* fx, const std::string& sOldName)
+{
+    // In a nested timeline every item mixes its place into its seed: a name decides nothing there.
+    if (_pParentEffect) return;
+    const auto it = std::find(_apList.begin(), _apList.end(), fx);
+    if (it == _apList.end()) return;
+    for (auto i = it + 1; i != _apList.end(); ++i)
+        if ((*i)->_sName == sOldName || (*i)->_sName == fx->_sName) (*i)->Edited();
+}
+
 int rvSequence::MoveItemToTime(int index)
 {
     if (!ValidIndex(index)) return 0;

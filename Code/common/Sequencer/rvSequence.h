@@ -191,6 +191,10 @@ public:
     };
     void JumpToKey(bool next);                           // "K<" / ">K"
     void PlaceSelection(int ePlacement);                 // "<-Move", "Move->", "<-Snap", "Snap->"
+    // An item renamed in the editor (its old name given): the items after it that bear either name
+    // may have become, or stopped being, the first of their name, whose seed is the name's alone
+    // (fxBase::SeedOfItem); their simulations forget what they made (fxBase::Edited).
+    void NameEdited(const fxBase* fx, const std::string& sOldName);
     void CloneSelection();                               // "CloneFxs"
     void ImportEffect(fxBase* pEffect);                  // "ImportFx" with a loaded preset
     void AddKeysToSelection();                           // "AddKeys", K

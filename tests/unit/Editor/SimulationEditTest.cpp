@@ -1,7 +1,7 @@
 // An edit in the editor makes a simulation forget what it made with the old values. One table of
 // every path of the editor that changes what a simulation ticks on, each driven as the user drives
 // it (its widget in a headless frame where it is one, its timeline command where it is the
-// timeline's): the item plays 7 s (a snapshot at 5 s), is edited, plays on to 11 s (a snapshot at
+// timeline's): the item plays 9 s (a snapshot at 5 s), is edited, plays on to 11 s (a snapshot at
 // 10 s is taken only from states of a run from the start), and a move back to 10.5 s shows what a
 // fresh item with the new values shows there, never a snapshot of the old values played on. The
 // paths that change nothing a simulation ticks on keep its snapshots.
@@ -374,6 +374,34 @@ const std::vector<Row>& Rows()
              test.ui.Click(ImVec2(max.x - ImGui::GetFrameHeight() * 0.5f, field.y), row);
              EXPECT_EQ(static_cast<fxSwarm*>(t.pWatched)->_nRandomSeed, 6);
          }},
+        // The unnamed first of two seas named "x" through its row: the second, the first of its name
+        // until then, draws the numbers of its place.
+        {"an item before it given its name",
+         [](Timeline& t)
+         {
+             t.Add(NewSea(4.0f))->_sName = "";
+             t.pWatched = t.Add(NewSea(4.0f));
+             t.pWatched->_sName = "x";
+         },
+         [](SimulationEditTest& test, Timeline& t)
+         {
+             fxBase* pFirst = t.seq._apEffects[0];
+             AttribDesc* pName = pFirst->_pDescriptor->FindAttrib("Name");
+             ImVec2 field;
+             const auto row = [&]
+             {
+                 ImGui::Columns(2);
+                 pName->DrawUI(pFirst);
+                 field = rvTest::EditorUI::LastItemCentre();
+                 ImGui::Columns(1);
+             };
+             test.ui.Frame(row);
+             test.ui.Click(field, row);
+             rvTest::EditorUI::Type("x");
+             test.ui.Frame(row);
+             test.ui.Press(257, row); // Enter
+             EXPECT_EQ(pFirst->_sName, "x");
+         }},
         // The aquarium's height set by a click on its slider in the grouped row.
         {"a grouped row", [](Timeline& t) { t.pWatched = t.Add(NewFlock(5)); },
          [](SimulationEditTest& test, Timeline& t)
@@ -449,8 +477,8 @@ const std::vector<Row>& Rows()
              EXPECT_NE(static_cast<SinusDriver*>(pSine)->_Period[0], fPeriod);
              pSine->_bWindowOpen = false;
          }},
-        // "AddKeys" (K) with the sea selected: a key of the count as it stands at 7 s (14 waves,
-        // where the line between the keys passes 14.4).
+        // "AddKeys" (K) with the sea selected: a key of the count as it stands at 9 s (13 waves,
+        // where the line between the keys passes 12.8).
         {"\"AddKeys\"", [](Timeline& t) { t.pWatched = t.Add(NewSea(4.0f)); },
          [](SimulationEditTest&, Timeline& t)
          {
@@ -481,18 +509,18 @@ const std::vector<Row>& Rows()
              EXPECT_EQ(t.seq.MoveItemStart(0, 180), 180);
              rvSequence::_bLocalKeys = true;
          }},
-        // The attractor's End, 9 s with a fade-out of 5 s that spreads its dots from 4 s on,
+        // The attractor's End, 10 s with a fade-out of 5 s that spreads its dots from 5 s on,
         // moved to a minute: it spreads them no more.
         {"its End moved in the timeline",
          [](Timeline& t)
          {
              fxLorenz* l = NewAttractor(0.0f);
-             l->_nEnd = 9 * 60;
+             l->_nEnd = 10 * 60;
              l->_fFadeOut = 5.0f;
              t.pWatched = t.Add(l);
              t.Add(New<fxSea>()); // the timeline a minute long
          },
-         [](SimulationEditTest&, Timeline& t) { EXPECT_EQ(t.seq.MoveItemEnd(0, 51 * 60), 51 * 60); }},
+         [](SimulationEditTest&, Timeline& t) { EXPECT_EQ(t.seq.MoveItemEnd(0, 50 * 60), 50 * 60); }},
         // An item moved to the play head keeps its window's length and its keys: no edit.
         {"moved to the play head", [](Timeline& t) { t.pWatched = t.Add(NewSea(4.0f)); },
          [](SimulationEditTest&, Timeline& t)
@@ -612,16 +640,17 @@ const std::vector<Row>& Rows()
              test.Drag(at, 30.0f, window);
              EXPECT_GT(a._Model._aAnimations[size_t(nClip)]._fEnd, fEnd);
          }},
-        // The runner's window: "Add clip2 to Sequencer", a key of the driven clip at the time.
+        // The runner's window: "Add clip2 to Sequencer", a key of the driven clip at the time, the
+        // keys made steps (they were a line).
         {"the runner's window: a clip added to the keys",
          [](Timeline& t)
          {
              fxAnimation* a = NewRunner();
              KeyFrameDriver* pKeys = static_cast<KeyFrameDriver*>(
                  a->SetDriver(a->_pDescriptor->FindAttrib("Animation"), NoneDriver::DRIVER_KEYFRAME));
-             pKeys->_eInterpolation = KeyFrameDriver::INTERPOLATION_NONE;
+             pKeys->_eInterpolation = KeyFrameDriver::INTERPOLATION_LINEAR;
              pKeys->AddKey(0.0f, 0.0f);
-             pKeys->AddKey(3.0f, 1.0f);
+             pKeys->AddKey(20.0f, 3.0f);
              t.pWatched = t.Add(a);
          },
          [](SimulationEditTest& test, Timeline& t)
@@ -651,13 +680,13 @@ TEST_F(SimulationEditTest, EveryEditThenAMoveBackShowsAFreshItemWithTheNewValues
         row.make(edited);
         ASSERT_NE(edited.pWatched, nullptr);
         fxBase& e = *edited.pWatched;
-        Play(e, 0.0f, 7.0f);
+        Play(e, 0.0f, 9.0f);
         const size_t nSnapshots = ClockOf(e).Snapshots();
         ASSERT_GT(nSnapshots, 0u);
         row.edit(*this, edited);
         if (HasFatalFailure()) return;
         if (!row.bForgets) EXPECT_EQ(ClockOf(e).Snapshots(), nSnapshots);
-        Play(e, 7.0f, 11.0f);
+        Play(e, 9.0f, 11.0f);
         To(e, 10.5f);
 
         Timeline fresh;
