@@ -591,7 +591,15 @@ const std::vector<Row>& Rows()
              fresh.pWatched = AddNestedSea(fresh, "A");
          }},
         // The heart trace's window: its first part's peak set by a click on its slider.
-        {"the heart trace's window", [](Timeline& t) { t.pWatched = t.Add(New<fxECG>()); },
+        {"the heart trace's window",
+         [](Timeline& t)
+         {
+             fxECG* h = New<fxECG>();
+             // The noise's values as the window's first frame gives them to the generator.
+             h->_HeartBeat._fPersistence = h->_fPersistence;
+             h->_HeartBeat._nOctaves = h->_nOctaves;
+             t.pWatched = t.Add(h);
+         },
          [](SimulationEditTest& test, Timeline& t)
          {
              fxECG& h = static_cast<fxECG&>(*t.pWatched);
