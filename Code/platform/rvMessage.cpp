@@ -520,8 +520,10 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::function<std
     rvTally(key, kind, std::string(), [say](size_t nCount, const std::string&) { return say(nCount); });
 }
 
-void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
-             const std::function<std::string(size_t nCount, const std::string& sAlso)>& say)
+namespace
+{
+void Tally(const std::string& key, rvMessageKind kind, const std::string& sName,
+           const std::function<std::string(size_t nCount, const std::string& sAlso)>& say, bool bToTheEnd)
 {
     bool bPastKept = false;
     {
@@ -544,10 +546,23 @@ void rvTally(const std::string& key, rvMessageKind kind, const std::string& sNam
     if (!bPastKept && rvFirstTime("tally\n" + key))
     {
         rvReport(kind, "%s", say(1, std::string()).c_str());
-        rvTallyDuringPlay(key, kind, sName, say, false);
+        rvTallyDuringPlay(key, kind, sName, say, false, bToTheEnd);
     }
-    else if (bPastKept || !rvTallyDuringPlay(key, kind, sName, say, true))
+    else if (bPastKept || !rvTallyDuringPlay(key, kind, sName, say, true, bToTheEnd))
         rvReport(kind, "%s", say(1, std::string()).c_str()); // past the keys kept: counted by its kind
+}
+} // namespace
+
+void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
+             const std::function<std::string(size_t nCount, const std::string& sAlso)>& say)
+{
+    Tally(key, kind, sName, say, false);
+}
+
+void rvTallyToTheEnd(const std::string& key, rvMessageKind kind, const std::string& sName,
+                     const std::function<std::string(size_t nCount, const std::string& sAlso)>& say)
+{
+    Tally(key, kind, sName, say, true);
 }
 
 size_t rvLoadKindsKept()

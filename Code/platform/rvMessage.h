@@ -120,6 +120,11 @@ void rvTally(const std::string& key, rvMessageKind kind,
 // name nothing else), as a load's count of a kind names them.
 void rvTally(const std::string& key, rvMessageKind kind, const std::string& sName,
              const std::function<std::string(size_t nCount, const std::string& sAlso)>& say);
+// The same for cases that keep coming for as long as the frames play, each of something new (items
+// that come and go, each met once): play says the first at once and the others' count at its end
+// only, not once a second, so that a play of any length says them in two lines.
+void rvTallyToTheEnd(const std::string& key, rvMessageKind kind, const std::string& sName,
+                     const std::function<std::string(size_t nCount, const std::string& sAlso)>& say);
 
 // The kinds a load says one by one (rvMessageBudget).
 constexpr size_t kMaxKindsSaidALoad = 12;
@@ -172,6 +177,7 @@ public:
         // An rvTally key's words, and what the first case since its last line names.
         std::function<std::string(size_t nCount, const std::string& sAlso)> say;
         std::string sFirstName;
+        bool bToTheEnd = false; // an rvTallyToTheEnd key: its count waits for the end of play
     };
     // Counts a message that stands for nCount of its kind (the others naming what pNamed says): in
     // its kind when one was met (null returned), else in a new kind, returned.

@@ -29,7 +29,8 @@ enum class rvPlaySaid
 rvPlaySaid rvSayDuringPlay(rvMessageKind kind, const char* format, const std::string& text, size_t nCount,
                            const rvNamedValues* pNamed);
 // A case of an rvTally key while playing: counted (bCount), or its first, said now, noted (its
-// others' line then waits a second). Nothing outside play; false when the case is to be said as a
-// message (past the keys play keeps). Takes the lock.
+// others' line then waits a second, or the end of play: bToTheEnd). Nothing outside play; false when
+// the case is to be said as a message (past the keys play keeps). Takes the lock.
 bool rvTallyDuringPlay(const std::string& key, rvMessageKind kind, const std::string& sName,
-                       const std::function<std::string(size_t, const std::string&)>& say, bool bCount);
+                       const std::function<std::string(size_t, const std::string&)>& say, bool bCount,
+                       bool bToTheEnd);

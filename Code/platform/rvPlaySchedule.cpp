@@ -54,11 +54,12 @@ void NoteSaid(PlayMessages& play, rvMessageKind kind, const std::string& text)
 }
 
 // True when a kind has a line due (all of them at the end of play: bAll): its first, waiting, or its
-// others, a second after its last line.
+// others, a second after its last line (at the end of play for a tally to the end).
 bool Due(const PlayMessages& play, const Kind& counted, bool bAll)
 {
     if (!counted.bSaid) return true;
-    return counted.nCount > counted.nCounted && (bAll || play.fNow - counted.fLastSaid >= kPlayCountInterval);
+    return counted.nCount > counted.nCounted &&
+           (bAll || (!counted.bToTheEnd && play.fNow - counted.fLastSaid >= kPlayCountInterval));
 }
 
 // What is due (under the lock): the firsts that wait, in the order they were met, then the counts,
@@ -168,7 +169,8 @@ rvPlaySaid rvSayDuringPlay(rvMessageKind kind, const char* format, const std::st
 }
 
 bool rvTallyDuringPlay(const std::string& key, rvMessageKind kind, const std::string& sName,
-                       const std::function<std::string(size_t, const std::string&)>& say, bool bCount)
+                       const std::function<std::string(size_t, const std::string&)>& say, bool bCount,
+                       bool bToTheEnd)
 {
     std::lock_guard<std::mutex> lock(rvMessageMutex());
     if (!CountingPlay()) return true;
@@ -179,6 +181,7 @@ bool rvTallyDuringPlay(const std::string& key, rvMessageKind kind, const std::st
     if (bNew)
     {
         pCounted->bSaid = true;
+        pCounted->bToTheEnd = bToTheEnd;
         // Its first said before play: the others' line is due at once.
         pCounted->fLastSaid = bCount ? -std::numeric_limits<double>::infinity() : play.fNow;
     }

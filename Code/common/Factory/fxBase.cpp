@@ -16,6 +16,7 @@
 #include "rvStop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -497,6 +498,15 @@ const char* StoredKind(int eType)
         return "a string";
     }
 }
+
+// A whole number an int attribute cannot hold: a JSON number without a fraction (-3000000000,
+// 1e12, 1e20) past the int range. A fraction, a string or a value not finite is no whole number.
+bool WholePastInt(const Json::Value& v)
+{
+    if (v.isInt() || !v.isNumeric()) return false;
+    const double d = v.asDouble();
+    return std::isfinite(d) && d == std::trunc(d);
+}
 } // namespace
 
 std::string fxBase::LoadLabel(const std::string& sWhere) const
@@ -566,7 +576,11 @@ void fxBase::LoadValues(const Json::Value& properties, const std::string& sWhere
                                  "skipped");
             continue;
         }
-        if (!bTaken)
+        if (!bTaken && pAttrib->IsInt() && WholePastInt(v))
+            asProblems.push_back("attribute " + rvQuoted(sKey) + ": " + rvJson::Shown(v) +
+                                 " is past the attribute's range (an integer from " + std::to_string(INT_MIN) +
+                                 " to " + std::to_string(INT_MAX) + "); the attribute keeps its value");
+        else if (!bTaken)
             asProblems.push_back("attribute " + rvQuoted(sKey) + ": " + rvJson::Shown(v) + " is not " +
                                  StoredKind(pAttrib->_eType) + "; the attribute keeps its value");
     }

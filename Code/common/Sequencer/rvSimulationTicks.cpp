@@ -6,140 +6,149 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <unordered_map>
 
 namespace
 {
 // What a simulation of a frame asked, for the turns of the next one.
 struct Asking
 {
+    rvSimulationTicks* pClock;
     uint64_t nSerial;
     double fUnits;
     long nWaited;
 };
 
-// The frame open (rvSimulationFrame): how deep, what no one reserved, what is reserved for whom,
-// its head, and what its simulations and the last frame's asked.
-struct FrameBudget
+// What outlives a frame: the frame open (its outermost rvSimulationFrame), how many were opened,
+// and what the simulations of this frame and of the last one asked.
+struct Turns
 {
-    int nDepth = 0;
-    double fFree = rvSimulationTicks::kFrameBudget;
-    std::unordered_map<uint64_t, double> mReserved;
-    uint64_t nHead = 0; // none yet: the first simulation to run
-    bool bExtraTaken = false;
+    rvSimulationFrame* pOpen = nullptr;
+    uint64_t nFrames = 0;
     std::vector<Asking> aThis, aLast;
 };
 
-FrameBudget& Frame()
+Turns& TheTurns()
 {
     // Never destroyed: a clock may go as the process ends.
-    static FrameBudget* s_pFrame = new FrameBudget();
-    return *s_pFrame;
+    static Turns* s_pTurns = new Turns();
+    return *s_pTurns;
 }
 } // namespace
 
-rvSimulationFrame::rvSimulationFrame() : _bOuter(Frame().nDepth == 0)
+rvSimulationFrame::rvSimulationFrame() : _eRole(TheTurns().pOpen ? kNested : kOuter)
 {
-    FrameBudget& f = Frame();
-    ++f.nDepth;
-    if (!_bOuter) return;
+    if (_eRole == kNested) return;
+    Turns& turns = TheTurns();
+    turns.pOpen = this;
+    _nFrame = ++turns.nFrames;
     // The turns: those that waited longest first, then the older; each reserved what it asked
-    // while the budget lasts.
-    std::vector<Asking>& aOrder = f.aLast;
+    // while the budget lasts. A reservation is the clock's, of this frame's number: it lapses as
+    // the frame ends.
+    std::vector<Asking>& aOrder = turns.aLast;
     std::sort(aOrder.begin(), aOrder.end(), [](const Asking& a, const Asking& b)
               { return a.nWaited != b.nWaited ? a.nWaited > b.nWaited : a.nSerial < b.nSerial; });
-    f.mReserved.clear();
     double fLeft = rvSimulationTicks::kFrameBudget;
     for (const Asking& a : aOrder)
     {
         if (!(fLeft > 0.0)) break;
         const double fUnits = std::min(std::max(a.fUnits, 0.0), fLeft);
-        f.mReserved[a.nSerial] += fUnits;
+        rvSimulationTicks& clock = *a.pClock;
+        if (!Holds(clock))
+        {
+            clock._nReservedIn = _nFrame;
+            clock._fReserved = 0.0;
+            ++_nReserved;
+        }
+        clock._fReserved += fUnits;
+        _fReserved += fUnits;
         fLeft -= fUnits;
     }
-    f.fFree = fLeft;
-    f.nHead = aOrder.empty() ? 0 : aOrder.front().nSerial;
-    f.bExtraTaken = false;
-    f.aThis.clear();
+    _fFree = fLeft;
+    _nHead = aOrder.empty() ? 0 : aOrder.front().nSerial;
+    turns.aThis.clear();
 }
 
 rvSimulationFrame::~rvSimulationFrame()
 {
-    FrameBudget& f = Frame();
-    if (--f.nDepth > 0) return;
-    f.aLast.swap(f.aThis);
-    f.aThis.clear();
-    f.mReserved.clear();
+    if (_eRole != kOuter) return;
+    Turns& turns = TheTurns();
+    turns.aLast.swap(turns.aThis);
+    turns.aThis.clear();
+    turns.pOpen = nullptr;
 }
 
 double rvSimulationFrame::Left()
 {
-    const FrameBudget& f = Frame();
-    if (f.nDepth == 0) return rvSimulationTicks::kFrameBudget;
-    double fLeft = f.fFree;
-    for (const auto& reserved : f.mReserved)
-        fLeft += reserved.second;
-    return fLeft;
+    const rvSimulationFrame* pOpen = TheTurns().pOpen;
+    return pOpen ? pOpen->_fFree + pOpen->_fReserved : rvSimulationTicks::kFrameBudget;
 }
 
-double rvSimulationFrame::Allowance(uint64_t nSerial)
+rvSimulationFrame& rvSimulationFrame::OpenOr(rvSimulationFrame& alone)
 {
-    const FrameBudget& f = Frame();
-    if (f.nDepth == 0) return rvSimulationTicks::kFrameBudget;
-    const auto it = f.mReserved.find(nSerial);
-    return f.fFree + (it != f.mReserved.end() ? it->second : 0.0);
+    rvSimulationFrame* pOpen = TheTurns().pOpen;
+    return pOpen ? *pOpen : alone;
 }
 
-void rvSimulationFrame::Spend(uint64_t nSerial, double fUnits)
+double rvSimulationFrame::Unreserve(rvSimulationTicks& clock)
 {
-    FrameBudget& f = Frame();
-    if (f.nDepth == 0) return;
+    clock._nReservedIn = 0;
+    // The last one given up leaves nothing reserved, whatever the sums' rounding left.
+    _fReserved = --_nReserved > 0 ? _fReserved - clock._fReserved : 0.0;
+    return clock._fReserved;
+}
+
+double rvSimulationFrame::Allowance(const rvSimulationTicks& clock) const
+{
+    return _fFree + (Holds(clock) ? clock._fReserved : 0.0);
+}
+
+void rvSimulationFrame::Spend(rvSimulationTicks& clock, double fUnits)
+{
+    if (_eRole == kAlone) return;
     // The reservation is spent first; what is left of it goes to the others.
-    const auto it = f.mReserved.find(nSerial);
-    double fHad = f.fFree;
-    if (it != f.mReserved.end())
-    {
-        fHad += it->second;
-        f.mReserved.erase(it);
-    }
-    f.fFree = std::max(fHad - fUnits, 0.0);
+    double fHad = _fFree;
+    if (Holds(clock)) fHad += Unreserve(clock);
+    _fFree = std::max(fHad - fUnits, 0.0);
 }
 
-bool rvSimulationFrame::ExtraTick(uint64_t nSerial)
+bool rvSimulationFrame::ExtraTick(const rvSimulationTicks& clock)
 {
-    FrameBudget& f = Frame();
-    if (f.nDepth == 0) return true;
-    if (f.nHead == 0) f.nHead = nSerial;
-    if (f.nHead != nSerial || f.bExtraTaken) return false;
-    f.bExtraTaken = true;
+    if (_eRole == kAlone) return true;
+    if (_nHead == 0) _nHead = clock._nSerial;
+    if (_nHead != clock._nSerial || _bExtraTaken) return false;
+    _bExtraTaken = true;
     return true;
 }
 
-void rvSimulationFrame::Asked(uint64_t nSerial, double fUnits, long nWaited)
+void rvSimulationFrame::Asked(rvSimulationTicks& clock, double fUnits)
 {
-    FrameBudget& f = Frame();
-    if (f.nDepth > 0) f.aThis.push_back({nSerial, fUnits, nWaited});
+    if (_eRole != kAlone) TheTurns().aThis.push_back({&clock, clock._nSerial, fUnits, clock._nWaited});
 }
 
-void rvSimulationFrame::Forget(uint64_t nSerial)
+size_t rvSimulationFrame::Sharing() const
 {
-    FrameBudget& f = Frame();
-    const auto it = f.mReserved.find(nSerial);
-    if (it != f.mReserved.end())
+    if (_eRole == kAlone) return 1;
+    const Turns& turns = TheTurns();
+    return std::max({turns.aThis.size(), turns.aLast.size(), size_t(1)});
+}
+
+void rvSimulationFrame::Forget(rvSimulationTicks& clock)
+{
+    Turns& turns = TheTurns();
+    if (rvSimulationFrame* pOpen = turns.pOpen)
     {
-        f.fFree += it->second;
-        f.mReserved.erase(it);
+        if (pOpen->Holds(clock)) pOpen->_fFree += pOpen->Unreserve(clock);
+        if (pOpen->_nHead == clock._nSerial) pOpen->_nHead = 0;
     }
-    for (std::vector<Asking>* pAsked : {&f.aThis, &f.aLast})
+    for (std::vector<Asking>* pAsked : {&turns.aThis, &turns.aLast})
         pAsked->erase(std::remove_if(pAsked->begin(), pAsked->end(),
-                                     [nSerial](const Asking& a) { return a.nSerial == nSerial; }),
+                                     [&clock](const Asking& a) { return a.pClock == &clock; }),
                       pAsked->end());
-    if (f.nHead == nSerial) f.nHead = 0;
 }
 
 rvSimulationTicks::~rvSimulationTicks()
 {
-    rvSimulationFrame::Forget(_nSerial);
+    rvSimulationFrame::Forget(*this);
 }
 
 uint64_t rvSimulationTicks::NextSerial()
@@ -181,20 +190,27 @@ rvSimulationTicks::Plan rvSimulationTicks::ChooseStart(const Stand& stand, long 
     plan.nFirst = stand.nDone;
     plan.bPlay = stand.bStarted && nTarget >= stand.nDone && nTarget - stand.nDone <= kPlayTicks;
     if (plan.bPlay) return plan;
-    // A move: from the nearest place the state is had exactly, in reach of the budget.
+    // A move: from the nearest place the state is had exactly (where it is, a snapshot, a restart),
+    // in reach of the budget; else a restart from the earliest tick in reach.
     long nFrom = -1;
     if (nTarget >= stand.nDone && stand.bExact) nFrom = stand.nDone, plan.eStart = Plan::kGoOn;
     if (stand.nSnapshot > nFrom && stand.nSnapshot <= nTarget) nFrom = stand.nSnapshot, plan.eStart = Plan::kRestore;
-    const long nRestart = stand.nMemory > 0 ? std::max(nTarget - stand.nMemory, 0L) : 0L;
-    if (nRestart > nFrom) nFrom = nRestart, plan.eStart = Plan::kRestart;
-    if (nTarget - nFrom > nAfford)
-    {
-        nFrom = std::max(nTarget - std::max(nAfford, 0L), 0L);
-        plan.eStart = nFrom == 0 ? Plan::kRestart : Plan::kAfresh;
-    }
+    Plan restart;
+    PlaceRestart(restart, nTarget, stand.nMemory, nAfford);
+    if (nFrom < restart.nFirst) return restart;
     plan.nFirst = nFrom;
-    plan.bRestart = plan.eStart == Plan::kRestart || plan.eStart == Plan::kAfresh;
     return plan;
+}
+
+void rvSimulationTicks::PlaceRestart(Plan& plan, long nTarget, long nMemory, long nAfford)
+{
+    plan.eStart = Plan::kRestart;
+    plan.bRestart = true;
+    plan.nFirst = nMemory > 0 ? std::max(nTarget - nMemory, 0L) : 0L;
+    nAfford = std::max(nAfford, 0L);
+    if (nTarget - plan.nFirst <= nAfford) return;
+    plan.eStart = Plan::kAfresh;
+    plan.nFirst = nTarget - nAfford;
 }
 
 rvSimulationTicks::rvSimulationTicks(long nMemory) : _nMemory(nMemory)
@@ -269,7 +285,13 @@ double CostOf(const rvSimulationTicks::Steps& steps)
 }
 } // namespace
 
-double rvSimulationTicks::Enter(Plan& plan, long nTarget, double fCost, double fAllowed, const Steps& steps)
+void rvSimulationTicks::Restart(long nFirst, const Steps& steps)
+{
+    if (steps.at) steps.at(TimeOf(nFirst));
+    steps.restart(nFirst);
+}
+
+double rvSimulationTicks::Enter(Plan& plan, long nTarget, double fAllowed, double fCost, const Steps& steps)
 {
     if (plan.eStart == Plan::kRestore)
     {
@@ -280,20 +302,17 @@ double rvSimulationTicks::Enter(Plan& plan, long nTarget, double fCost, double f
         return CostOf(steps);
     }
     if (!plan.bRestart) return fCost;
-    // Restarted, the cost is that of the start: the earliest tick in reach is chosen from it. A
-    // restart's state hardly depends on its first tick, so once more is enough.
-    Stand fresh;
-    fresh.nMemory = _nMemory;
-    for (int nTry = 0;; ++nTry)
+    // Restarted, a tick costs what one of the start does: the restart is placed again by that cost
+    // (the earliest tick in reach may be another) and made there. A restart's state hardly depends
+    // on its first tick, so its cost is read once.
+    Restart(plan.nFirst, steps);
+    fCost = CostOf(steps);
+    const long nPlaced = plan.nFirst;
+    PlaceRestart(plan, nTarget, _nMemory, AffordableIn(fAllowed, fCost));
+    if (plan.nFirst != nPlaced)
     {
-        if (steps.at) steps.at(TimeOf(plan.nFirst));
-        steps.restart(plan.nFirst);
+        Restart(plan.nFirst, steps);
         fCost = CostOf(steps);
-        if (nTry > 0) break;
-        const Plan again = ChooseStart(fresh, nTarget, AffordableIn(fAllowed, fCost));
-        if (again.nFirst == plan.nFirst) break;
-        plan.eStart = again.eStart;
-        plan.nFirst = again.nFirst;
     }
     _nExactAt = ExactFrom(plan.nFirst, _nMemory);
     return fCost;
@@ -301,27 +320,40 @@ double rvSimulationTicks::Enter(Plan& plan, long nTarget, double fCost, double f
 
 rvSimulationTicks::Plan rvSimulationTicks::Run(double fTime, const Steps& steps)
 {
+    // The frame open, or a run's own outside one; what this simulation may spend of it, read once.
+    rvSimulationFrame alone(rvSimulationFrame::kAlone);
+    rvSimulationFrame& frame = rvSimulationFrame::OpenOr(alone);
+    const double fAllowed = frame.Allowance(*this);
     const long nTarget = TickAt(fTime);
-    const double fAllowed = rvSimulationFrame::Allowance(_nSerial);
+    double fCost = 0.0;
+    Plan plan = Choose(nTarget, fAllowed, steps, fCost);
+    fCost = Enter(plan, nTarget, fAllowed, fCost, steps);
+    Play(plan, nTarget, fTime, fAllowed, fCost, frame, steps);
+    Account(plan, nTarget, fCost, frame, steps);
+    return plan;
+}
+
+rvSimulationTicks::Plan rvSimulationTicks::Choose(long nTarget, double fAllowed, const Steps& steps, double& fCost)
+{
     Stand stand;
     stand.bStarted = _bStarted;
     stand.nDone = _nDone;
     stand.bExact = Exact();
     stand.nMemory = _nMemory;
     if (const Snapshot* pSnap = steps.restore ? Nearest(nTarget) : nullptr) stand.nSnapshot = pSnap->nTick;
-    const double fCostHere = CostOf(steps);
-    Plan plan = ChooseStart(stand, nTarget, AffordableIn(fAllowed, fCostHere));
+    fCost = CostOf(steps);
     _bStarted = true;
+    return ChooseStart(stand, nTarget, AffordableIn(fAllowed, fCost));
+}
 
-    // The state where the ticks start from, and what a tick of it costs.
-    const double fTickCost = kTickCost + Enter(plan, nTarget, fCostHere, fAllowed, steps);
-    _nDone = plan.nFirst;
-    const long nFirst = _nDone;
-    const long nAfford = AffordableIn(fAllowed, fTickCost - kTickCost);
-    long nEnd = nFirst + std::min(nTarget - nFirst, nAfford);
+void rvSimulationTicks::Play(Plan& plan, long nTarget, double fTime, double fAllowed, double fCost,
+                             rvSimulationFrame& frame, const Steps& steps)
+{
+    const long nFirst = plan.nFirst;
+    _nDone = nFirst;
+    long nEnd = nFirst + std::min(nTarget - nFirst, AffordableIn(fAllowed, fCost));
     // The frame's head moves in play even when a tick costs more than its share.
-    if (plan.bPlay && nEnd == nFirst && nTarget > nFirst && rvSimulationFrame::ExtraTick(_nSerial)) nEnd = nFirst + 1;
-
+    if (plan.bPlay && nEnd == nFirst && nTarget > nFirst && frame.ExtraTick(*this)) nEnd = nFirst + 1;
     for (long n = nFirst; n < nEnd; ++n)
     {
         if (n > nFirst && (n - nFirst) % kStopCheckTicks == 0 && rvStop::Requested())
@@ -336,10 +368,16 @@ rvSimulationTicks::Plan rvSimulationTicks::Run(double fTime, const Steps& steps)
     }
     if (steps.at) steps.at(fTime);
     plan.nEnd = _nDone;
-    rvSimulationFrame::Spend(_nSerial, fTickCost * double(_nDone - nFirst));
+}
+
+void rvSimulationTicks::Account(const Plan& plan, long nTarget, double fCost, rvSimulationFrame& frame,
+                                const Steps& steps)
+{
+    const double fTickCost = kTickCost + fCost;
+    frame.Spend(*this, fTickCost * double(plan.Count()));
     // What it asked, for the next frame's turns: the units that would have brought it to its time.
-    _nWaited = nTarget > nFirst && _nDone == nFirst ? _nWaited + 1 : 0;
-    rvSimulationFrame::Asked(_nSerial, std::min(fTickCost * double(nTarget - nFirst), kFrameBudget), _nWaited);
+    _nWaited = nTarget > plan.nFirst && plan.Count() == 0 ? _nWaited + 1 : 0;
+    frame.Asked(*this, std::min(fTickCost * double(nTarget - plan.nFirst), kFrameBudget));
 
     // Behind the clock: by kMaxLagTicks at most, then the ticks between are let go.
     _nBehind = plan.bStopped ? 0 : nTarget - _nDone;
@@ -349,25 +387,66 @@ rvSimulationTicks::Plan rvSimulationTicks::Run(double fTime, const Steps& steps)
         _nBehind = kMaxLagTicks;
         _nExactAt = ExactFrom(_nDone, _nMemory);
     }
-    if (_nBehind > 0) Say(steps, fTickCost);
-    return plan;
+    if (_nBehind > 0 && !_bSaidBehind) Say(steps, nTarget - plan.nFirst, fTickCost, frame.Sharing());
 }
 
-void rvSimulationTicks::Say(const Steps& steps, double fTickCost)
+void rvSimulationTicks::Say(const Steps& steps, long nDue, double fTickCost, size_t nSharing)
 {
-    if (_bSaidBehind) return;
     _bSaidBehind = true;
     const std::string sName = steps.name ? steps.name() : std::string("a simulation");
-    const double fPerFrame = kFrameBudget / fTickCost;
-    rvTally("simulation behind", rvMessageKind::Warning, sName,
-            [sName, fPerFrame](size_t nCount, const std::string& sAlso)
-            {
-                const std::string sWhy = "its ticks cost more than a frame may spend (" +
-                                         std::to_string(long(fPerFrame)) +
-                                         " ticks a frame at most, shared with the other simulations of the frame)";
-                return (nCount == 1 ? sName + " falls behind the clock: " + sWhy
-                                    : std::to_string(nCount) + " simulations fall behind the clock (the first: " +
-                                          sName + ")" + sAlso + ": " + sWhy) +
-                       "; it moves slower, by half a second at most behind its time";
-            });
+    // Why, of the frame it first fell behind in: a tick dearer than a frame's whole budget moves
+    // only as the frame's head; ticks due that the whole budget does not buy; or the budget spent
+    // by the others first (each of many cheap simulations waits for its turn).
+    const long nPerFrame = fTickCost <= kFrameBudget ? long(kFrameBudget / fTickCost) : 0;
+    // Of several (bEach), the counts of the first's frame are left out: each fell behind in a frame of
+    // its own.
+    const char* pszKey;
+    std::function<std::string(bool)> why;
+    if (nPerFrame == 0)
+    {
+        pszKey = "simulation behind: a tick past the budget";
+        why = [nSharing](bool bEach)
+        {
+            return std::string(bEach ? "a tick of each alone costs more than a frame may spend: each"
+                                     : "a tick of it alone costs more than a frame may spend: it") +
+                   " moves 1 tick a frame at most, on its turn" +
+                   (nSharing > 1 && !bEach ? " among the " + std::to_string(nSharing) + " simulations of the frame"
+                                           : std::string());
+        };
+    }
+    else if (nPerFrame < nDue)
+    {
+        pszKey = "simulation behind: ticks past the budget";
+        why = [nSharing, nPerFrame](bool bEach)
+        {
+            if (bEach) return std::string("the ticks of each cost more than a frame may spend");
+            const size_t nOthers = nSharing - 1;
+            return "its ticks cost more than a frame may spend (" + std::to_string(nPerFrame) +
+                   " ticks a frame at most" +
+                   (nOthers > 0 ? ", shared with " + std::to_string(nOthers) + " other simulation" +
+                                      (nOthers > 1 ? "s" : "")
+                                : std::string()) +
+                   ")";
+        };
+    }
+    else
+    {
+        pszKey = "simulation behind: waits for its turn";
+        why = [nSharing](bool bEach)
+        {
+            return (bEach ? std::string("each waits for its turn among the")
+                          : "it waits for its turn among the " + std::to_string(nSharing)) +
+                   " simulations that share what a frame may spend";
+        };
+    }
+    // Items that come and go fall behind anew for as long as play lasts: the first is said at once,
+    // the others' count at the end.
+    rvTallyToTheEnd(pszKey, rvMessageKind::Warning, sName,
+                    [sName, why](size_t nCount, const std::string& sAlso)
+                    {
+                        const std::string sSlower = " moves slower, by half a second at most behind its time";
+                        if (nCount == 1) return sName + " falls behind the clock: " + why(false) + "; it" + sSlower;
+                        return std::to_string(nCount) + " simulations fall behind the clock (the first: " + sName +
+                               ")" + sAlso + ": " + why(true) + "; each" + sSlower;
+                    });
 }

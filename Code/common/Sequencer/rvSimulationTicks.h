@@ -19,8 +19,11 @@
 //  - Play (a move forward of at most kPlayTicks, five seconds) runs the ticks due, as many as the
 //    simulation's share of the frame buys. One that finds the frame's budget spent runs no tick and
 //    falls behind the clock, by kMaxLagTicks at most: past that it slips (the ticks between are not
-//    run) and says so once on stderr. A slow frame thus never makes the next one slower than the
-//    budget. The frame serves first those that waited longest (rvSimulationFrame), so every
+//    run). It says so once on stderr, with its cause: it waits for its turn among the frame's
+//    simulations, or its ticks due cost more than a whole frame may spend, or a tick of it alone
+//    does (it moves a tick a frame at most, on its turn); play says the first simulation of a cause
+//    at once and the others' count at its end. A slow frame thus never makes the next one slower
+//    than the budget. The frame serves first those that waited longest (rvSimulationFrame), so every
 //    simulation of a frame still moves, however many there are.
 //  - Any other move (back, far forward, the first frame) starts from the nearest place the state
 //    can be had exactly and runs the rest (ChooseStart): the state where it is (forward), a
@@ -46,6 +49,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class rvSimulationFrame;
 
 // A copy of a simulation's state (a snapshot), made and read back by the simulation itself.
 class rvSimulationSnapshot
@@ -152,6 +157,10 @@ public:
     // go at nTick (started afresh there, or slipped): at once at the start, nMemory ticks on for a
     // simulation that forgets, never for one that does not (LONG_MAX).
     static long ExactFrom(long nTick, long nMemory);
+    // A restart's place: empty nMemory ticks before nTarget for a simulation that forgets, else the
+    // start (tick 0); from the earliest tick in reach (kAfresh) when nAfford ticks do not reach it.
+    // Sets eStart, bRestart and nFirst.
+    static void PlaceRestart(Plan& plan, long nTarget, long nMemory, long nAfford);
 
     explicit rvSimulationTicks(long nMemory = 0);
     // Gone, it is no one's turn: its reservation is free for the others.
@@ -209,6 +218,7 @@ public:
     rvSimulationMemory::Account& Held() { return _Held; }
 
 private:
+    friend class rvSimulationFrame;
     struct Snapshot
     {
         long nTick = 0;
@@ -217,17 +227,33 @@ private:
     };
     void Keep(const Steps& steps);
     const Snapshot* Nearest(long nTarget) const;
-    // The state put where the plan starts (a snapshot restored, or restarted); returns what a tick
-    // of that state costs. A restart's cost may buy another count of ticks than the cost of the
-    // state before it: the start is chosen again from the restarted state.
-    double Enter(Plan& plan, long nTarget, double fCost, double fAllowed, const Steps& steps);
-    void Say(const Steps& steps, double fTickCost);
+    // A run in four steps, the frame's budget read once before them (fAllowed: what this
+    // simulation may spend of it). Choose: where the ticks start from, by the cost of a tick of the
+    // state where it is (fCost, set). Enter: the state put there (a snapshot restored, or
+    // restarted); returns what a tick of it costs (a restart is placed again by the start's cost,
+    // which may reach another tick). Play: the ticks the allowance buys at that cost (the frame's
+    // head one more), and the values of the frame's own time. Account: the work spent from the
+    // frame, what it asked for the next frame's turns, how far behind it is (slipping past
+    // kMaxLagTicks), said once.
+    Plan Choose(long nTarget, double fAllowed, const Steps& steps, double& fCost);
+    double Enter(Plan& plan, long nTarget, double fAllowed, double fCost, const Steps& steps);
+    void Play(Plan& plan, long nTarget, double fTime, double fAllowed, double fCost, rvSimulationFrame& frame,
+              const Steps& steps);
+    void Account(const Plan& plan, long nTarget, double fCost, rvSimulationFrame& frame, const Steps& steps);
+    // The state at its start, to run from tick nFirst: the values of that time applied first.
+    void Restart(long nFirst, const Steps& steps);
+    // Says once that it falls behind, with why: nDue ticks were due from its first, a tick cost
+    // fTickCost, nSharing simulations share the frame.
+    void Say(const Steps& steps, long nDue, double fTickCost, size_t nSharing);
     void DropSnapshots();
 
     // Who a simulation is to the frame's budget: a number of its own.
     static uint64_t NextSerial();
     const uint64_t _nSerial = NextSerial();
     long _nWaited = 0;
+    // What the frame numbered _nReservedIn reserved for it, and has not been spent.
+    double _fReserved = 0.0;
+    uint64_t _nReservedIn = 0;
     long _nMemory;
     long _nDone = 0;
     long _nExactAt = 0; // the state is that of a run from the start from this tick on
@@ -275,7 +301,8 @@ rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick
 }
 
 // The budget of one frame's simulations: open one around a frame (the timeline's update does);
-// runs inside it share kFrameBudget. One opened inside another is the same frame.
+// runs inside it share kFrameBudget. One opened inside another is the same frame. A run is handed
+// the frame open (outside one, a frame of its own with the whole budget).
 //
 // The frame serves its simulations by turns, whatever order they run in (a timeline's order, its
 // nested timelines' within it): it remembers what each simulation of the last frame asked
@@ -297,21 +324,43 @@ public:
     rvSimulationFrame& operator=(const rvSimulationFrame&) = delete;
     // The work units left to the frame open (kFrameBudget outside one).
     static double Left();
-    // What simulation nSerial may spend now: its reservation and what no one reserved
-    // (kFrameBudget outside a frame).
-    static double Allowance(uint64_t nSerial);
-    // Work done by simulation nSerial: taken from its reservation, then from what no one
-    // reserved; what is left of its reservation is free for the others after it.
-    static void Spend(uint64_t nSerial, double fUnits);
-    // True once a frame, for the frame's head (outside a frame, for every run): it may run a tick
-    // its share does not buy.
-    static bool ExtraTick(uint64_t nSerial);
-    // What simulation nSerial asked this frame (the units that would bring it to its time, at most
-    // the budget) and the frames in a row it has waited, for the next frame's turns.
-    static void Asked(uint64_t nSerial, double fUnits, long nWaited);
-    // Simulation nSerial is gone: what it asked and what was reserved for it are forgotten.
-    static void Forget(uint64_t nSerial);
 
 private:
-    bool _bOuter;
+    friend class rvSimulationTicks;
+    enum Role
+    {
+        kOuter,  // the frame
+        kNested, // opened inside it: the same frame
+        kAlone,  // a run's own, outside a frame
+    };
+    explicit rvSimulationFrame(Role eRole) : _eRole(eRole) {}
+    // The frame open, else alone (a run's own).
+    static rvSimulationFrame& OpenOr(rvSimulationFrame& alone);
+    // What the clock may spend now: its reservation and what no one reserved.
+    double Allowance(const rvSimulationTicks& clock) const;
+    // Work done by the clock: taken from its reservation, then from what no one reserved; what is
+    // left of its reservation is free for the others after it.
+    void Spend(rvSimulationTicks& clock, double fUnits);
+    // True once a frame, for the frame's head (alone, always): it may run a tick its share does
+    // not buy.
+    bool ExtraTick(const rvSimulationTicks& clock);
+    // What the clock asked this frame (the units that would bring it to its time, at most the
+    // budget) and the frames in a row it has waited, for the next frame's turns.
+    void Asked(rvSimulationTicks& clock, double fUnits);
+    // The simulations that share the frame: this frame's so far or the last one's, the more.
+    size_t Sharing() const;
+    // The clock is gone: what it asked and what was reserved for it are forgotten.
+    static void Forget(rvSimulationTicks& clock);
+    // Whether the clock holds a reservation of this frame not yet spent.
+    bool Holds(const rvSimulationTicks& clock) const { return _nFrame != 0 && clock._nReservedIn == _nFrame; }
+    // The clock's reservation given up (it holds one): what it was.
+    double Unreserve(rvSimulationTicks& clock);
+
+    Role _eRole;
+    uint64_t _nFrame = 0;                             // its number (0: alone, or nested)
+    double _fFree = rvSimulationTicks::kFrameBudget; // what no one reserved
+    double _fReserved = 0.0;                          // reserved and not yet spent
+    size_t _nReserved = 0;                            // the clocks that hold it
+    uint64_t _nHead = 0;                              // none yet: the first simulation to ask
+    bool _bExtraTaken = false;
 };

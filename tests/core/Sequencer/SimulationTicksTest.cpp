@@ -9,6 +9,7 @@
 #include <cmath>
 #include <climits>
 #include <deque>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -614,6 +615,17 @@ TEST(SimulationTicks, TheCostOfTicksIsReadFromTheStateTheyRunFrom)
     EXPECT_LE(double(back.nRun - nRun) * (rvSimulationTicks::kTickCost + back.fCost), rvSimulationTicks::kFrameBudget);
     EXPECT_EQ(back.ticks.Behind(), rvSimulationTicks::TickAt(7.0) - back.ticks.Done());
     EXPECT_GT(back.ticks.Behind(), 0);
+    // The other way: dear where it is, cheap once restarted. The restart placed afresh by the dear
+    // cost is placed again from the start's and reaches the start: a restart from tick 0, exact.
+    Mixer cheapStart;
+    cheapStart.fCost = 1e5;
+    cheapStart.fRestartCost = 1.0;
+    const rvSimulationTicks::Plan planStart = cheapStart.To(100.0);
+    EXPECT_EQ(planStart.eStart, rvSimulationTicks::Plan::kRestart);
+    EXPECT_EQ(planStart.nFirst, 0);
+    EXPECT_TRUE(cheapStart.ticks.Exact());
+    EXPECT_EQ(cheapStart.nState, Mixer::Expected(rvSimulationTicks::TickAt(100.0)));
+    EXPECT_EQ(cheapStart.aFirst, (std::vector<long>{rvSimulationTicks::TickAt(100.0) - rvSimulationTicks::Affordable(1e5), 0}));
 }
 
 TEST(SimulationTicks, TicksDearerThanTheBudgetMoveOneAFrameByTurns)
@@ -637,4 +649,176 @@ TEST(SimulationTicks, TicksDearerThanTheBudgetMoveOneAFrameByTurns)
     }
     for (const Mixer& sim : sims)
         EXPECT_GE(sim.nRun, 8);
+}
+
+namespace
+{
+// Plays sims from 0 to fTo in frames of fStep, each frame's simulations sharing one budget.
+void PlayTogether(std::vector<Mixer>& sims, double fTo, double fStep)
+{
+    for (double t : Steps(0.0, fTo, fStep))
+    {
+        rvSimulationFrame frame;
+        for (Mixer& sim : sims)
+            sim.To(t);
+    }
+}
+
+// The times "falls behind" or "fall behind" stands in a text.
+size_t BehindLines(const std::string& sText)
+{
+    size_t nLines = 0;
+    for (size_t at = sText.find(" behind the clock"); at != std::string::npos;
+         at = sText.find(" behind the clock", at + 1))
+        ++nLines;
+    return nLines;
+}
+} // namespace
+
+TEST(SimulationTicks, OneThatFallsBehindSaysWhy)
+{
+    // Why is the first frame's it fell behind in: many cheap simulations of which the budget serves
+    // some each frame wait for their turn (each alone would keep up); one whose ticks due cost more
+    // than a whole frame runs what the frame buys; one whose single tick does moves a tick a frame
+    // on its turn (not "0 ticks a frame").
+    const double fBudget = rvSimulationTicks::kFrameBudget;
+    struct Case
+    {
+        const char* pszWhat;
+        size_t nSims;
+        double fCost, fStep;
+        const char* pszSaid;
+    };
+    const Case cases[] = {
+        {"many cheap ones", 12, fBudget / 8.0, 1.0 / 60.0,
+         "falls behind the clock: it waits for its turn among the 12 simulations that share what a frame may "
+         "spend; it moves slower"},
+        {"one alone, its ticks due dearer than a frame", 1, fBudget / 3.5, 0.1,
+         "\"mixer 0\" falls behind the clock: its ticks cost more than a frame may spend (3 ticks a frame at "
+         "most); it moves slower"},
+        {"two, their ticks due dearer than a frame", 2, fBudget / 3.5, 0.1,
+         "falls behind the clock: its ticks cost more than a frame may spend (3 ticks a frame at most, shared "
+         "with 1 other simulation)"},
+        {"one alone, a tick dearer than a frame", 1, 2.0 * fBudget, 0.1,
+         "\"mixer 0\" falls behind the clock: a tick of it alone costs more than a frame may spend: it moves 1 "
+         "tick a frame at most, on its turn; it moves slower"},
+        {"three, a tick dearer than a frame", 3, 2.0 * fBudget, 1.0 / 60.0,
+         "falls behind the clock: a tick of it alone costs more than a frame may spend: it moves 1 tick a "
+         "frame at most, on its turn among the 3 simulations of the frame"},
+    };
+    for (const Case& c : cases)
+    {
+        rvForgetFirstTimes();
+        std::vector<Mixer> sims(c.nSims);
+        for (size_t i = 0; i < sims.size(); ++i)
+        {
+            sims[i].fCost = c.fCost;
+            sims[i].sName = "\"mixer " + std::to_string(i) + "\"";
+        }
+        testing::internal::CaptureStderr();
+        PlayTogether(sims, 2.0, c.fStep);
+        const std::string sErr = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sErr.find(c.pszSaid), std::string::npos) << c.pszWhat << "\n" << sErr;
+        // Said once, of the first to fall behind, outside play.
+        EXPECT_EQ(BehindLines(sErr), 1u) << c.pszWhat << "\n" << sErr;
+    }
+    rvForgetFirstTimes();
+}
+
+TEST(SimulationTicks, ItemsThatComeAndGoSayTheirFallingBehindInTwoLines)
+{
+    // Play of 30 s at ten frames a second in which a simulation whose tick alone is dearer than a
+    // frame starts every tenth of a second and lives a second: each falls behind, play says the first
+    // at once and the count of the others at its end, not a line a second.
+    rvForgetFirstTimes();
+    const double fStep = 0.1;
+    const int nFrames = 300, nLife = 10;
+    std::deque<std::unique_ptr<Mixer>> live;
+    std::vector<int> aStarted;
+    size_t nBehind = 0;
+    testing::internal::CaptureStderr();
+    std::string sWhilePlaying;
+    {
+        rvPlayScope play;
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+        {
+            rvPlayFrame(nFrame * fStep);
+            if (live.size() == size_t(nLife))
+            {
+                nBehind += live.front()->ticks.Behind() > 0;
+                live.pop_front();
+                aStarted.erase(aStarted.begin());
+            }
+            live.push_back(std::make_unique<Mixer>());
+            live.back()->fCost = 2.0 * rvSimulationTicks::kFrameBudget;
+            live.back()->sName = "\"flock " + std::to_string(nFrame) + "\"";
+            aStarted.push_back(nFrame);
+            rvSimulationFrame frame;
+            for (size_t i = 0; i < live.size(); ++i)
+                live[i]->To((nFrame - aStarted[i]) * fStep);
+        }
+        for (const auto& pSim : live)
+            nBehind += pSim->ticks.Behind() > 0;
+        sWhilePlaying = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    const std::string sEnd = testing::internal::GetCapturedStderr();
+    EXPECT_GT(nBehind, size_t(nFrames / 2));
+    EXPECT_EQ(BehindLines(sWhilePlaying), 1u) << sWhilePlaying;
+    EXPECT_NE(sWhilePlaying.find("\"flock 0\" falls behind the clock"), std::string::npos) << sWhilePlaying;
+    // The end counts every other one, naming the first of them and some others.
+    EXPECT_EQ(BehindLines(sEnd), 1u) << sEnd;
+    EXPECT_NE(sEnd.find(std::to_string(nBehind - 1) + " simulations fall behind the clock (the first: \"flock 1\") "
+                        "(also \"flock 2\", \"flock 3\", "),
+              std::string::npos)
+        << sEnd;
+    rvForgetFirstTimes();
+}
+
+TEST(SimulationTicks, AReservationLastsItsFrame)
+{
+    // A simulation asked a frame's budget; the next frame reserves it for it, and holds it from the
+    // others though it does not run there; the frame after, it has none: two far moves share one
+    // budget. One gone gives its reservation back to the others of its frame.
+    const double fCost = 100.0;
+    const long nBudgetTicks = rvSimulationTicks::Affordable(fCost);
+    Mixer a, b;
+    a.fCost = b.fCost = fCost;
+    {
+        rvSimulationFrame frame;
+        a.To(1e6);
+    }
+    {
+        rvSimulationFrame frame;
+        EXPECT_EQ(rvSimulationFrame::Left(), rvSimulationTicks::kFrameBudget);
+        const long nBefore = b.nRun;
+        b.To(1e6);
+        EXPECT_EQ(b.nRun, nBefore);
+        EXPECT_EQ(rvSimulationFrame::Left(), rvSimulationTicks::kFrameBudget);
+    }
+    {
+        rvSimulationFrame frame;
+        const long nBefore = a.nRun + b.nRun;
+        a.To(2e6);
+        b.To(2e6);
+        EXPECT_EQ(a.nRun + b.nRun - nBefore, nBudgetTicks);
+    }
+    {
+        rvSimulationFrame nothing; // asked by no one: the next frame reserves nothing
+    }
+    std::optional<Mixer> gone(std::in_place);
+    gone->fCost = fCost;
+    {
+        rvSimulationFrame frame;
+        gone->To(1e6);
+        EXPECT_EQ(gone->nRun, nBudgetTicks);
+    }
+    {
+        rvSimulationFrame frame;
+        gone.reset();
+        EXPECT_EQ(rvSimulationFrame::Left(), rvSimulationTicks::kFrameBudget);
+        const long nBefore = b.nRun;
+        b.To(3e6);
+        EXPECT_EQ(b.nRun - nBefore, nBudgetTicks);
+    }
 }

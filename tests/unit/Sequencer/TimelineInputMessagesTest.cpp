@@ -141,6 +141,26 @@ std::vector<Case> Cases()
          Part("\"FadeIn\" : 0.5, \"End\" : \"900\"", false),
          {kItem, "attribute \"End\": \"900\" is not an integer; the attribute keeps its value"},
          2},
+        // A whole number an integer attribute cannot hold is named as past its range; a fraction
+        // is no integer.
+        {"a whole real past the int range",
+         Part("\"FadeIn\" : 0.5, \"End\" : 1000000000000.0", false),
+         {kItem, "attribute \"End\": 1000000000000.0 is past the attribute's range (an integer from "
+                 "-2147483648 to 2147483647); the attribute keeps its value"},
+         2},
+        {"a whole number below the int range",
+         Part("\"FadeIn\" : 0.5, \"End\" : -3000000000", false),
+         {kItem, "attribute \"End\": -3000000000 is past the attribute's range (an integer from "
+                 "-2147483648 to 2147483647); the attribute keeps its value"},
+         2},
+        {"past even an unsigned 64-bit integer",
+         Part("\"FadeIn\" : 0.5, \"End\" : 1e20", false),
+         {kItem, "attribute \"End\": 1e+20 is past the attribute's range"},
+         2},
+        {"a fraction",
+         Part("\"FadeIn\" : 0.5, \"End\" : 2.5", false),
+         {kItem, "attribute \"End\": 2.5 is not an integer; the attribute keeps its value"},
+         2},
         {"properties not an object",
          SeqJson({"{ \"Class\" : \"fxProbe\", \"Properties\" : [ \"bad\" ] }", ProbeJson("good", 0, 60)}),
          {"timeline \"Data/seq/case.seq\": item 0 (\"fxProbe\", fxProbe): \"Properties\" is not an object; "
