@@ -309,6 +309,47 @@ def output_short(m, a, v):
                              "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
 
 
+def skin_ibm_vec3(m, a, v):
+    """The skinned triangle with its inverse bind matrices read as 3-vectors."""
+    skin = m.gltf["skins"][0]
+    ibm = a[skin["inverseBindMatrices"]]
+    ibm.update(type="VEC3", count=8)
+
+
+def sampler(m, times, values, kind, interpolation="LINEAR"):
+    """The triangle moved by one sampler of these key times and values (kind: the output's type)."""
+    t = m.accessor("f", times, FLOAT, "SCALAR", len(times), minmax=([min(times)], [max(times)]))
+    size = {"VEC3": 3, "VEC4": 4}[kind]
+    out = m.accessor("f", values, FLOAT, kind, len(values) // size)
+    m.gltf["animations"] = [{"samplers": [{"input": t, "output": out, "interpolation": interpolation}],
+                             "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
+    return t
+
+
+def input_vec2(m, a, v):
+    """Key times read as 2-vectors: two times of the view's four floats."""
+    t = sampler(m, [0.0, 0.5, 1.0, 1.5], [0, 0, 0, 0, 2, 0], "VEC3")
+    a[t].update(type="VEC2", count=2)
+    del a[t]["min"], a[t]["max"]
+
+
+def indices_odd_offset(m, a, v):
+    """The indices (unsigned shorts) from an odd byte of the buffer."""
+    while len(m.data) % 4:
+        m.data += b"\0"
+    v.append({"buffer": 0, "byteOffset": len(m.data) + 1, "byteLength": 6, "target": ELEMENT_ARRAY_BUFFER})
+    m.data += b"\0" + struct.pack("<3H", 0, 1, 2)
+    a[1]["bufferView"] = len(v) - 1
+
+
+def position_infinite(sign):
+    def fn(m, a, v):
+        values = list(TRIANGLE)
+        values[4] = sign * float("inf")
+        m.data[0:36] = struct.pack("<9f", *values)
+    return fn
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -383,6 +424,16 @@ CASES = [
     ("bad-joints-past-skin.gltf", lambda: edit(joints_past_skin)),
     ("bad-texcoord-uint.gltf", lambda: edit(texcoord_uint)),
     ("bad-animation-output-short.gltf", lambda: edit(output_short)),
+    ("bad-animation-output-long.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0, 0, 4, 0], "VEC3"))),
+    ("bad-animation-cubic-output-short.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2],
+                                          "VEC3", "CUBICSPLINE"))),
+    ("bad-animation-input-vec2.gltf", lambda: edit(input_vec2)),
+    ("bad-skin-ibm-vec3.gltf", lambda: with_skin(skin_ibm_vec3)),
+    ("bad-indices-odd-offset.gltf", lambda: edit(indices_odd_offset)),
+    ("bad-position-infinite.gltf", lambda: edit(position_infinite(1))),
+    ("bad-position-minus-infinite.gltf", lambda: edit(position_infinite(-1))),
     ("bad-sparse-index-past.gltf", lambda: sparse(indices=(3,))),
     ("bad-count-string.gltf", lambda: edit(lambda m, a, v: a[0].update(count="3"))),
     ("bad-count-fraction.gltf", lambda: edit(spelled(["accessors", 0, "count"], "3.5"))),
@@ -395,12 +446,22 @@ CASES = [
     ("bad-uri-base64-not-last.gltf", "uri:data:application/octet-stream;base64;x=y,"),
     ("bad-uri-parameter-without-value.gltf", "uri:data:application/octet-stream;x;base64,"),
     ("bad-uri-not-a-uri.gltf", "external:a b%zz.bin"),
+    ("bad-uri-media-type-no-slash.gltf", "uri:data:octet;base64,"),
+    ("bad-uri-media-type-two-slashes.gltf", "uri:data:a/b/c;base64,"),
+    ("bad-uri-media-type-escaped-slash.gltf", "uri:data:application%2Foctet-stream;base64,"),
     # Faults outside what the reader draws: it draws the model.
     ("other-material.gltf", lambda: edit(material_bad)),
     ("other-image-missing.gltf", lambda: edit(image_missing)),
     ("other-morph-weights-count.gltf", lambda: edit(weights_count)),
     ("other-view-target.gltf", lambda: edit(lambda m, a, v: v[1].update(target=ARRAY_BUFFER))),
 ]
+
+
+def with_skin(fn):
+    """The skinned model changed by fn(model, accessors, views)."""
+    m = skinned()
+    fn(m, m.gltf["accessors"], m.gltf["bufferViews"])
+    return m
 
 
 def sparse_null():

@@ -79,6 +79,12 @@ std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& access
         v = accessors.View(m, n, &why);
         if (v.ok) why = accessors.WhyNotAttribute(sWhat, n, v);
         if (!why.empty()) return why;
+        // A vertex at an infinity (or NaN) has no place: the primitive's bounds and faces with it
+        // are none.
+        const int64_t nBad = rvGLTFFirstNotFinite(v);
+        if (nBad >= 0)
+            return accessor(n) + sWhat + " element " + std::to_string(nBad) +
+                   " holds a number that is not finite";
         if (v.count < nDrawn)
             return accessor(n) + sWhat + " holds " + std::to_string(v.count) + " of the " +
                    std::to_string(nDrawn) + " vertices drawn";
