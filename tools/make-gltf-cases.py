@@ -13,9 +13,13 @@ Output (deterministic, committed): tests/data/gltf/cases/
                               the vertices, a view past its buffer, a stride below the element, no
                               POSITION, an unknown component type, a URI that names nothing or is
                               no data URI, "bufferView": null or -1, a reference out of range, texture
-                              coordinates of 32-bit integers, fewer key values than key times...
+                              coordinates of 32-bit integers, more or fewer key values than key times,
+                              key times not of floats, inverse bind matrices not MAT4, indices at an
+                              odd byte, positions at an infinity, a data URI's media type not
+                              type/subtype...
   other-*.gltf                a fault outside what the reader draws (a material, an image, a view's
-                              target, morph weights)
+                              target, morph weights, a view nothing reads, a name, the number of a
+                              set of texture coordinates, a buffer's media type)
 The glTF fuzz target takes every file here as a seed too (its seeds are the folder tests/data/gltf).
 
 A number is written as spelled where the case asks (Raw("0e0")): json would write 0.0 as 0.0 and
@@ -350,6 +354,15 @@ def position_infinite(sign):
     return fn
 
 
+def view_unread_past_buffer(m, a, v):
+    """A view no accessor reads, reaching past the buffer."""
+    v.append({"buffer": 0, "byteOffset": 0, "byteLength": len(m.data) + 64})
+
+
+def texcoord_1_alone(m, a, v):
+    m.prim["attributes"]["TEXCOORD_1"] = m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -454,6 +467,10 @@ CASES = [
     ("other-image-missing.gltf", lambda: edit(image_missing)),
     ("other-morph-weights-count.gltf", lambda: edit(weights_count)),
     ("other-view-target.gltf", lambda: edit(lambda m, a, v: v[1].update(target=ARRAY_BUFFER))),
+    ("other-view-unread-past-buffer.gltf", lambda: edit(view_unread_past_buffer)),
+    ("other-texcoord-1-alone.gltf", lambda: edit(texcoord_1_alone)),
+    ("other-name-number.gltf", lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(name=5))),
+    ("other-buffer-media-type.gltf", "uri:data:text/plain;base64,"),
 ]
 
 
