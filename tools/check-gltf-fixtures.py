@@ -95,6 +95,9 @@ NOT_DRAWING = {
                                                   "whatever its number",
     "BUFFER_DATA_URI_MIME_TYPE_INVALID": "a buffer's media type (text/plain): the reader reads a data URI's "
                                          "bytes whatever type it names",
+    "NODE_MATRIX_NON_TRS": "a node's matrix that is not a translation, rotation and scale: the reader draws "
+                           "it as it is, without taking it apart (and moves no node given by a matrix)",
+    "ACCESSOR_ANIMATION_INPUT_NEGATIVE": "key times before 0: the reader plays each key at its time",
     "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",
     "CAMERA_ZFAR_LEQUAL_ZNEAR": "cameras: the reader reads none",
 }
@@ -114,6 +117,8 @@ NOT_DRAWING_KEYS = {
     "name": "names: the reader draws nothing by them",
     "extras": "extras: the reader reads none",
 }
+# The attributes the reader reads, by the start of their names.
+READ_ATTRIBUTES = ("POSITION", "NORMAL", "TEXCOORD_", "JOINTS_", "WEIGHTS_")
 # Errors at a buffer view or an accessor that nothing the reader reads goes through (no primitive's
 # attribute, indices or morph target, no skin, no animation sampler) are outside what it draws.
 UNREAD = "a buffer view or accessor the reader reads nothing from"
@@ -147,6 +152,11 @@ DRAWING = {
     "SKIN_IBM_INVALID_FORMAT": "inverse bind matrices that are not MAT4 floats",
     "ACCESSOR_TOTAL_OFFSET_ALIGNMENT": "indices off a multiple of their size in their buffer",
     "ACCESSOR_INVALID_FLOAT": "a vertex or a key at an infinity or NaN",
+    "ANIMATION_SAMPLER_OUTPUT_ACCESSOR_INVALID_FORMAT": "keys not of their path's type (a translation of VEC4)",
+    "ANIMATION_SAMPLER_INPUT_ACCESSOR_TOO_FEW_ELEMENTS": "a cubic spline of one key",
+    "ANIMATION_CHANNEL_TARGET_NODE_MATRIX": "a channel moving a node given by a matrix",
+    "ANIMATION_DUPLICATE_TARGETS": "two channels moving the same",
+    "MESH_PRIMITIVE_JOINTS_WEIGHTS_MISMATCH": "joints without weights, or weights without joints",
     "ACCESSOR_ANIMATION_INPUT_NON_INCREASING": "key times that do not increase",
     "ACCESSOR_OFFSET_ALIGNMENT": "an attribute not on a multiple of its component's size",
 }
@@ -165,6 +175,8 @@ def not_drawing_why(error, read=None):
         if error["pointer"] == place or error["pointer"].startswith(place + "/"):
             return why
     parts = error["pointer"].split("/")
+    if error["code"] == "MESH_PRIMITIVE_INVALID_ATTRIBUTE" and not parts[-1].startswith(READ_ATTRIBUTES):
+        return "an attribute of a name glTF has not, and the reader reads none by"
     for key, why in NOT_DRAWING_KEYS.items():
         if key in parts[1:]:
             return why

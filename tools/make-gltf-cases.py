@@ -363,6 +363,17 @@ def texcoord_1_alone(m, a, v):
     m.prim["attributes"]["TEXCOORD_1"] = m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)
 
 
+def duplicate_channel(m, a, v):
+    sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    channels = m.gltf["animations"][0]["channels"]
+    channels.append(dict(channels[0]))
+
+
+def matrix_node_moved(m, a, v):
+    sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    m.gltf["nodes"][0]["matrix"] = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1]
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -443,6 +454,13 @@ CASES = [
      lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2],
                                           "VEC3", "CUBICSPLINE"))),
     ("bad-animation-input-vec2.gltf", lambda: edit(input_vec2)),
+    ("bad-animation-cubic-one-key.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0], [0, 0, 0, 1, 0, 0, 0, 0, 0], "VEC3", "CUBICSPLINE"))),
+    ("bad-animation-translation-vec4.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0, 0, 0], "VEC4"))),
+    ("bad-animation-duplicate-channel.gltf", lambda: edit(duplicate_channel)),
+    ("bad-animation-matrix-node.gltf", lambda: edit(matrix_node_moved)),
+    ("bad-joints-without-weights.gltf", lambda: with_skin(lambda m, a, v: m.prim["attributes"].pop("WEIGHTS_0"))),
     ("bad-skin-ibm-vec3.gltf", lambda: with_skin(skin_ibm_vec3)),
     ("bad-indices-odd-offset.gltf", lambda: edit(indices_odd_offset)),
     ("bad-position-infinite.gltf", lambda: edit(position_infinite(1))),
@@ -471,6 +489,13 @@ CASES = [
     ("other-texcoord-1-alone.gltf", lambda: edit(texcoord_1_alone)),
     ("other-name-number.gltf", lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(name=5))),
     ("other-buffer-media-type.gltf", "uri:data:text/plain;base64,"),
+    ("other-key-time-negative.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [-1.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3"))),
+    ("other-matrix-sheared.gltf",
+     lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(matrix=[1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]))),
+    ("other-attribute-name.gltf",
+     lambda: edit(lambda m, a, v: m.prim["attributes"].update(
+         TEXCOORD=m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)))),
 ]
 
 

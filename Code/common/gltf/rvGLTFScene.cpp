@@ -90,6 +90,33 @@ int PathOf(const std::string& path)
     return rvGLTFModel::PATH_INVALID;
 }
 
+// Why channel ch of anim (its channels before it listed) is not played, "" when it is: its
+// sampler's values (accessor nOutput of m) are not of its path's type, its node is given by a
+// matrix, or an earlier channel moves the same.
+std::string WhyNotPlayed(const tinygltf::Model& m, const rvGLTFAccessors& accessors,
+                         const rvGLTFModel::Animation& anim, const rvGLTFModel::Channel& ch, int nOutput)
+{
+    const char* const pszPath = ch._ePath == rvGLTFModel::PATH_TRANSLATION ? "translation"
+                                : ch._ePath == rvGLTFModel::PATH_ROTATION  ? "rotation"
+                                : ch._ePath == rvGLTFModel::PATH_SCALE     ? "scale"
+                                                                           : nullptr;
+    if (!pszPath) return std::string(); // weights, or a path glTF has not: nothing is moved
+    const std::string sNode = "node " + std::to_string(ch._pTarget->_nIndex);
+    // A translation or a scale takes three numbers, a rotation four.
+    const int nComponents = ch._ePath == rvGLTFModel::PATH_ROTATION ? 4 : 3;
+    const AccessorView out = accessors.View(m, nOutput);
+    if (out.ok && out.components != nComponents)
+        return "accessor " + std::to_string(nOutput) + ": keys of type " + ElementsOf(m, nOutput) + " for the " +
+               pszPath + " of " + sNode + "; only VEC" + std::to_string(nComponents) + " is read";
+    // A node given by a matrix is not posed by its parts.
+    if (m.nodes[size_t(ch._pTarget->_nIndex)].matrix.size() == 16)
+        return sNode + " is given by a matrix; only one of a translation, rotation and scale is moved";
+    const auto same = anim._channelsOf.find(ChannelKey(ch));
+    if (same != anim._channelsOf.end() && !same->second.empty())
+        return "moves the " + std::string(pszPath) + " of " + sNode + " as an earlier channel does; the first is played";
+    return std::string();
+}
+
 glm::vec4 RestValue(const rvGLTFModel::Node* node, int path)
 {
     switch (path)
@@ -282,6 +309,13 @@ void rvGLTFModel::LoadAnimations()
                     }
                     if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
                     if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
+                    // A cubic spline joins two keys or more.
+                    if (s._eInterpolation == INTERP_CUBICSPLINE && s._aTimes.size() == 1)
+                    {
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.input) +
+                                             ": 1 key time; a CUBICSPLINE takes 2 or more");
+                        s._aTimes.clear();
+                    }
                     const AccessorView out = _pParsed->accessors.View(*_pData, ss.output, &why);
                     if (in.ok && !out.ok) Unusable(sPlace, sPlace + ": " + why);
                     if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
@@ -349,6 +383,15 @@ void rvGLTFModel::LoadAnimations()
             ch._ePath = PathOf(sc.target_path);
             ch._pTarget = target;
             ch._nSampler = sc.sampler;
+            const std::string sWhy =
+                WhyNotPlayed(*_pData, _pParsed->accessors, anim, ch, src.samplers[size_t(sc.sampler)].output);
+            if (!sWhy.empty())
+            {
+                const std::string sPlace =
+                    "animation " + std::to_string(a) + " channel " + std::to_string(&sc - src.channels.data());
+                Unusable(sPlace, sPlace + ": " + sWhy);
+                continue;
+            }
             anim._channelsOf[ChannelKey(ch)].push_back(anim._aChannels.size());
             anim._aChannels.push_back(ch);
         }
@@ -413,6 +456,7 @@ void rvGLTFModel::LoadSkins()
                 skin._amInverseBind.push_back(mat);
             }
     }
+
 }
 
 void rvGLTFModel::ComputeLocalMatrix(Node* node)

@@ -90,6 +90,12 @@ std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& access
                    std::to_string(nDrawn) + " vertices drawn";
         return std::string();
     };
+    // Joints move a vertex by their weights: each set of one goes with the same set of the other.
+    for (const auto& attribute : src.attributes)
+        for (const auto& pair : {std::make_pair("JOINTS_", "WEIGHTS_"), std::make_pair("WEIGHTS_", "JOINTS_")})
+            if (attribute.first.rfind(pair.first, 0) == 0 &&
+                !src.attributes.count(pair.second + attribute.first.substr(std::strlen(pair.first))))
+                return attribute.first + " without " + pair.second + attribute.first.substr(std::strlen(pair.first));
     AccessorView v;
     for (const auto& attribute : src.attributes)
     {

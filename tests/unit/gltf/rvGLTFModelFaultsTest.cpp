@@ -238,6 +238,21 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
              i["componentType"] = 5121;
          },
          ""},
+        // Joints move a vertex by their weights.
+        {"joints without weights",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] = Accessor(4, 5121, 3, "VEC4");
+             p["attributes"]["JOINTS_0"] = 4;
+         },
+         "JOINTS_0 without WEIGHTS_0"},
+        {"weights without joints",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] = Accessor(4, 5126, 2, "VEC4");
+             p["attributes"]["WEIGHTS_1"] = 4;
+         },
+         "WEIGHTS_1 without JOINTS_1"},
         // A vertex at an infinity or NaN has no place: its primitive is not drawn.
         {"a position at an infinity",
          [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&) {
@@ -577,7 +592,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
         {
             r["animations"][0]["channels"][c]["sampler"] = 0;
             r["animations"][0]["channels"][c]["target"]["node"] = 0;
-            r["animations"][0]["channels"][c]["target"]["path"] = "translation";
+            r["animations"][0]["channels"][c]["target"]["path"] = c == 0 ? "translation" : "scale";
         }
     };
     const auto addSkin = [](Json::Value& r)
@@ -1408,6 +1423,40 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              r["accessors"][5] = Accessor(FloatsView(r, {5, 6, 7, 8, std::nanf(""), 10}), 5126, 2, "VEC3");
          },
          "animation 0 sampler 0: accessor 5: value 1 holds a number that is not finite"},
+        {"a cubic spline of one key",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4]["count"] = 1;
+             r["accessors"][5]["count"] = 3;
+             r["animations"][0]["samplers"][0]["interpolation"] = "CUBICSPLINE";
+         },
+         "animation 0 sampler 0: accessor 4: 1 key time; a CUBICSPLINE takes 2 or more"},
+        {"translation keys of VEC4",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][5]["type"] = "VEC4";
+         },
+         "animation 0 channel 0: accessor 5: keys of type VEC4 of float for the translation of node 0; only VEC3 "
+         "is read"},
+        {"rotation keys of VEC3",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["animations"][0]["channels"][0]["target"]["path"] = "rotation";
+         },
+         "animation 0 channel 0: accessor 5: keys of type VEC3 of float for the rotation of node 0; only VEC4 "
+         "is read"},
+        {"a channel moving a node given by a matrix",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             for (int i = 0; i < 16; ++i)
+                 r["nodes"][0]["matrix"][i] = i % 5 == 0 ? 1.0 : 0.0;
+         },
+         "animation 0 channel 0: node 0 is given by a matrix; only one of a translation, rotation and scale is "
+         "moved"},
         {"an inverse bind matrix", [&](Json::Value& r) { skinned(r, 2.0f); }, ""},
         // Inverse bind matrices the reader cannot read leave every joint where it is bound.
         {"inverse bind matrices of VEC3",
@@ -1475,6 +1524,33 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
             EXPECT_EQ(joint[1][1], c.said.empty() ? 2.0f : 1.0f);
         }
     }
+}
+
+// Two channels moving the same node's same path: the first is played, the second named.
+TEST(GLTFModel, TwoChannelsOfOneNodeAndPathPlayTheFirst)
+{
+    Json::Value root = BaseModel();
+    root["accessors"][4] = Accessor(9, 5126, 2, "SCALAR"); // key times 0 and 1
+    root["accessors"][5] = Accessor(4, 5126, 2, "VEC3");   // (5,6,7), (8,9,10)
+    root["accessors"][6] = Accessor(4, 5126, 2, "VEC3");   // (8,9,10), (11,12,13)
+    root["accessors"][6]["byteOffset"] = 12;
+    Json::Value& anim = root["animations"][0];
+    for (int c = 0; c < 2; ++c)
+    {
+        anim["samplers"][c]["input"] = 4;
+        anim["samplers"][c]["output"] = 5 + c;
+        anim["channels"][c]["sampler"] = c;
+        anim["channels"][c]["target"]["node"] = 0;
+        anim["channels"][c]["target"]["path"] = "translation";
+    }
+    rvGLTFModel model;
+    bool bLoaded = false;
+    const std::string err = LoadSaid(model, root, &bLoaded);
+    ASSERT_TRUE(bLoaded) << model._sError;
+    EXPECT_EQ(err, "morvane: warning: glTF \"Data/f.gltf\": animation 0 channel 1: moves the translation of node 0 "
+                   "as an earlier channel does; the first is played; drawn without it\n");
+    model.SampleAnimation(0, 0.5f);
+    EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(6.5f, 7.5f, 8.5f));
 }
 
 // An index accessor with no buffer view (which the parser alone refuses the model for) is read,
