@@ -183,6 +183,10 @@ def not_drawing_why(error, read=None):
     if read is not None and len(parts) >= 3 and parts[1] in read and parts[2].isdigit() and \
             int(parts[2]) not in read[parts[1]]:
         return UNREAD
+    if read is not None and error["code"] == "ACCESSOR_TOTAL_OFFSET_ALIGNMENT" and len(parts) >= 3 and \
+            parts[1] == "accessors" and parts[2].isdigit() and int(parts[2]) not in read["primitives"]:
+        return "keys or inverse bind matrices off a multiple of their size: the reader reads them byte by " \
+               "byte (only what GL reads is aligned)"
     return None
 
 
@@ -203,9 +207,10 @@ def model_json(path):
 
 
 def read_places(gltf):
-    """What the reader reads of a model's JSON: {"accessors": {n...}, "bufferViews": {n...}}, the
-    accessors a primitive (of any mesh), a skin or an animation sampler names and their views (sparse
-    parts' too); None when the JSON is not of the shape that tells."""
+    """What the reader reads of a model's JSON: {"accessors": {n...}, "bufferViews": {n...},
+    "primitives": {n...}}, the accessors a primitive (of any mesh), a skin or an animation sampler
+    names, their views (sparse parts' too), and the accessors of primitives alone (what GL reads);
+    None when the JSON is not of the shape that tells."""
     def items(value, key):
         v = value.get(key) if isinstance(value, dict) else None
         return v if isinstance(v, list) else []
@@ -227,6 +232,7 @@ def read_places(gltf):
                 for target in items(prim, "targets"):
                     named += list(target.values()) if isinstance(target, dict) else []
                 accessors |= {index(n) for n in named}
+        primitives = set(accessors)
         for skin in items(gltf, "skins"):
             accessors.add(index(skin.get("inverseBindMatrices")))
         for animation in items(gltf, "animations"):
@@ -242,7 +248,7 @@ def read_places(gltf):
                 if isinstance(part, dict):
                     views.add(index(part.get("bufferView")))
         views.discard(None)
-        return {"accessors": accessors, "bufferViews": views}
+        return {"accessors": accessors, "bufferViews": views, "primitives": primitives}
     except (AttributeError, TypeError):
         return None
 

@@ -374,6 +374,16 @@ def matrix_node_moved(m, a, v):
     m.gltf["nodes"][0]["matrix"] = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1]
 
 
+def key_times_odd_offset(m, a, v):
+    """Key times (floats) from byte 2 of a word of the buffer."""
+    t = sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    while len(m.data) % 4:
+        m.data += b"\0"
+    v.append({"buffer": 0, "byteOffset": len(m.data) + 2, "byteLength": 8})
+    m.data += b"\0\0" + struct.pack("<2f", 0.0, 1.0)
+    a[t]["bufferView"] = len(v) - 1
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -493,6 +503,7 @@ CASES = [
      lambda: edit(lambda m, a, v: sampler(m, [-1.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3"))),
     ("other-matrix-sheared.gltf",
      lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(matrix=[1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]))),
+    ("other-key-times-off-word.gltf", lambda: edit(key_times_odd_offset)),
     ("other-attribute-name.gltf",
      lambda: edit(lambda m, a, v: m.prim["attributes"].update(
          TEXCOORD=m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)))),

@@ -43,6 +43,8 @@ RULES = [
     (("ACCESSOR_INVALID_FLOAT", "/accessors/5"), True),
     (("ACCESSOR_INVALID_FLOAT", "/accessors/0"), False),
     (("ACCESSOR_TOO_LONG", "/accessors/4"), False),  # a skin's, named by 4.0
+    (("ACCESSOR_TOTAL_OFFSET_ALIGNMENT", "/accessors/4"), True),  # read byte by byte
+    (("ACCESSOR_TOTAL_OFFSET_ALIGNMENT", "/accessors/1"), False),  # indices, read by GL
     (("TYPE_MISMATCH", "/nodes/0/name"), True),
     (("TYPE_MISMATCH", "/nodes/0/mesh"), False),
     (("TYPE_MISMATCH", "/meshes/0/extras/x"), True),
