@@ -98,6 +98,21 @@ NOT_DRAWING = {
     "NODE_MATRIX_NON_TRS": "a node's matrix that is not a translation, rotation and scale: the reader draws "
                            "it as it is, without taking it apart (and moves no node given by a matrix)",
     "ACCESSOR_ANIMATION_INPUT_NEGATIVE": "key times before 0: the reader plays each key at its time",
+    "ANIMATION_SAMPLER_ACCESSOR_WITH_BYTESTRIDE": "a stride on the view of keys: the reader reads them that far "
+                                                  "apart, as the view says",
+    "SKIN_IBM_ACCESSOR_WITH_BYTESTRIDE": "a stride on the view of inverse bind matrices: the reader reads them "
+                                         "that far apart, as the view says",
+    "MESH_PRIMITIVE_ACCESSOR_WITHOUT_BYTESTRIDE": "accessors sharing a view without a stride: the reader reads "
+                                                  "each packed from its own offset",
+    "MESH_PRIMITIVE_MORPH_TARGET_NO_BASE_ACCESSOR": "morph targets: the reader applies none (it checks what one "
+                                                    "would read)",
+    "MESH_PRIMITIVES_UNEQUAL_TARGETS_COUNT": "morph targets: the reader applies none",
+    "ACCESSOR_USAGE_OVERRIDE": "one accessor read two ways (positions and keys): the reader reads it as each "
+                               "use asks",
+    "UNDECLARED_EXTENSION": "an extension's bookkeeping: the reader goes by extensionsUsed and "
+                            "extensionsRequired, and names an extension that changes what it draws",
+    "UNEXPECTED_EXTENSION_OBJECT": "an extension's bookkeeping: the reader reads no extension object it does "
+                                   "not take",
     "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",
     "CAMERA_ZFAR_LEQUAL_ZNEAR": "cameras: the reader reads none",
 }
@@ -157,6 +172,7 @@ DRAWING = {
     "ANIMATION_CHANNEL_TARGET_NODE_MATRIX": "a channel moving a node given by a matrix",
     "ANIMATION_DUPLICATE_TARGETS": "two channels moving the same",
     "MESH_PRIMITIVE_JOINTS_WEIGHTS_MISMATCH": "joints without weights, or weights without joints",
+    "NODE_PARENT_OVERRIDE": "a node that is the child of two parents",
     "ACCESSOR_ANIMATION_INPUT_NON_INCREASING": "key times that do not increase",
     "ACCESSOR_OFFSET_ALIGNMENT": "an attribute not on a multiple of its component's size",
 }
@@ -281,6 +297,9 @@ def places_of(error):
     key = [p for p in parts if not p.isdigit()][-1:] or [""]
     if error["code"] == "UNRESOLVED_REFERENCE" and value and key[0] in REFERENCE_WORDS:
         out.append("%s %s" % (REFERENCE_WORDS[key[0]], value.group(1)))
+    # A child of two parents: the child ("Value overrides parent of node 2.").
+    if error["code"] == "NODE_PARENT_OVERRIDE" and value:
+        out.append("node %s" % value.group(1))
     return out
 
 

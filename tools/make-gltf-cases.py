@@ -384,6 +384,27 @@ def key_times_odd_offset(m, a, v):
     a[t]["bufferView"] = len(v) - 1
 
 
+def stride_on(kind):
+    """A stride on the view of a sampler's keys ("keys") or of the skin's matrices ("ibm")."""
+    def fn(m, a, v):
+        if kind == "keys":
+            sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+            v[a[m.gltf["animations"][0]["samplers"][0]["output"]]["bufferView"]]["byteStride"] = 12
+        else:
+            v[a[m.gltf["skins"][0]["inverseBindMatrices"]]["bufferView"]]["byteStride"] = 64
+    return fn
+
+
+def shared_view_packed(m, a, v):
+    """Positions and normals one after the other in one view, no stride."""
+    v[0]["byteLength"] = 72
+    m.data[36:36] = struct.pack("<9f", *([0.0, 0.0, 1.0] * 3))
+    for view in v[1:]:
+        view["byteOffset"] += 36
+    a.append({"bufferView": 0, "byteOffset": 36, "componentType": FLOAT, "count": 3, "type": "VEC3"})
+    m.prim["attributes"]["NORMAL"] = len(a) - 1
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -454,6 +475,9 @@ CASES = [
     ("bad-view-missing.gltf", lambda: edit(lambda m, a, v: a[0].update(bufferView=9))),
     ("bad-mesh-missing.gltf", lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(mesh=3))),
     ("bad-node-loop.gltf", lambda: edit(node_loop)),
+    ("bad-child-of-two-parents.gltf",
+     lambda: edit(lambda m, a, v: m.gltf.update(nodes=[{"children": [2]}, {"children": [2]}, {"mesh": 0}],
+                                                scenes=[{"nodes": [0, 1]}]))),
     ("bad-mode.gltf", lambda: edit(lambda m, a, v: m.prim.update(mode=7))),
     ("bad-joints-past-skin.gltf", lambda: edit(joints_past_skin)),
     ("bad-texcoord-uint.gltf", lambda: edit(texcoord_uint)),
@@ -504,6 +528,11 @@ CASES = [
     ("other-matrix-sheared.gltf",
      lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(matrix=[1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]))),
     ("other-key-times-off-word.gltf", lambda: edit(key_times_odd_offset)),
+    ("other-keys-with-stride.gltf", lambda: edit(stride_on("keys"))),
+    ("other-inverse-bind-with-stride.gltf", lambda: with_skin(stride_on("ibm"))),
+    ("other-shared-view-packed.gltf", lambda: edit(shared_view_packed)),
+    ("other-undeclared-extension.gltf",
+     lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(extensions={"EXT_unknown": {}}))),
     ("other-attribute-name.gltf",
      lambda: edit(lambda m, a, v: m.prim["attributes"].update(
          TEXCOORD=m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)))),
