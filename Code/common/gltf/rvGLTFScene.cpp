@@ -106,14 +106,16 @@ std::string WhyNotPlayed(const tinygltf::Model& m, const rvGLTFAccessors& access
     const int nComponents = ch._ePath == rvGLTFModel::PATH_ROTATION ? 4 : 3;
     const AccessorView out = accessors.View(m, nOutput);
     if (out.ok && out.components != nComponents)
-        return "accessor " + std::to_string(nOutput) + ": keys of type " + ElementsOf(m, nOutput) + " for the " +
-               pszPath + " of " + sNode + "; only VEC" + std::to_string(nComponents) + " is read";
+        return "accessor " + std::to_string(nOutput) + ": keys of type " + ElementsOf(m, nOutput) +
+               " for the " + pszPath + " of " + sNode + "; only VEC" + std::to_string(nComponents) +
+               " is read";
     // A node given by a matrix is not posed by its parts.
     if (m.nodes[size_t(ch._pTarget->_nIndex)].matrix.size() == 16)
         return sNode + " is given by a matrix; only one of a translation, rotation and scale is moved";
     const auto same = anim._channelsOf.find(ChannelKey(ch));
     if (same != anim._channelsOf.end() && !same->second.empty())
-        return "moves the " + std::string(pszPath) + " of " + sNode + " as an earlier channel does; the first is played";
+        return "moves the " + std::string(pszPath) + " of " + sNode +
+               " as an earlier channel does; the first is played";
     return std::string();
 }
 
@@ -387,8 +389,8 @@ void rvGLTFModel::LoadAnimations()
                 WhyNotPlayed(*_pData, _pParsed->accessors, anim, ch, src.samplers[size_t(sc.sampler)].output);
             if (!sWhy.empty())
             {
-                const std::string sPlace =
-                    "animation " + std::to_string(a) + " channel " + std::to_string(&sc - src.channels.data());
+                const std::string sPlace = "animation " + std::to_string(a) + " channel " +
+                                           std::to_string(&sc - src.channels.data());
                 Unusable(sPlace, sPlace + ": " + sWhy);
                 continue;
             }
@@ -456,7 +458,6 @@ void rvGLTFModel::LoadSkins()
                 skin._amInverseBind.push_back(mat);
             }
     }
-
 }
 
 void rvGLTFModel::ComputeLocalMatrix(Node* node)

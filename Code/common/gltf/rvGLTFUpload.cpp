@@ -90,12 +90,15 @@ std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& access
                    std::to_string(nDrawn) + " vertices drawn";
         return std::string();
     };
-    // Joints move a vertex by their weights: each set of one goes with the same set of the other.
+    // Joints move a vertex by their weights: JOINTS_n and WEIGHTS_n come together.
     for (const auto& attribute : src.attributes)
-        for (const auto& pair : {std::make_pair("JOINTS_", "WEIGHTS_"), std::make_pair("WEIGHTS_", "JOINTS_")})
-            if (attribute.first.rfind(pair.first, 0) == 0 &&
-                !src.attributes.count(pair.second + attribute.first.substr(std::strlen(pair.first))))
-                return attribute.first + " without " + pair.second + attribute.first.substr(std::strlen(pair.first));
+    {
+        const std::string& sName = attribute.first;
+        const bool bJoints = sName.compare(0, 7, "JOINTS_") == 0;
+        if (!bJoints && sName.compare(0, 8, "WEIGHTS_") != 0) continue;
+        const std::string sOther = (bJoints ? "WEIGHTS_" : "JOINTS_") + sName.substr(bJoints ? 7 : 8);
+        if (!src.attributes.count(sOther)) return sName + " without " + sOther;
+    }
     AccessorView v;
     for (const auto& attribute : src.attributes)
     {

@@ -1438,7 +1438,8 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              animated(r);
              r["accessors"][5]["type"] = "VEC4";
          },
-         "animation 0 channel 0: accessor 5: keys of type VEC4 of float for the translation of node 0; only VEC3 "
+         "animation 0 channel 0: accessor 5: keys of type VEC4 of float for the translation of node 0; only "
+         "VEC3 "
          "is read"},
         {"rotation keys of VEC3",
          [&](Json::Value& r)
@@ -1446,7 +1447,8 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              animated(r);
              r["animations"][0]["channels"][0]["target"]["path"] = "rotation";
          },
-         "animation 0 channel 0: accessor 5: keys of type VEC3 of float for the rotation of node 0; only VEC4 "
+         "animation 0 channel 0: accessor 5: keys of type VEC3 of float for the rotation of node 0; only "
+         "VEC4 "
          "is read"},
         {"a channel moving a node given by a matrix",
          [&](Json::Value& r)
@@ -1455,7 +1457,8 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              for (int i = 0; i < 16; ++i)
                  r["nodes"][0]["matrix"][i] = i % 5 == 0 ? 1.0 : 0.0;
          },
-         "animation 0 channel 0: node 0 is given by a matrix; only one of a translation, rotation and scale is "
+         "animation 0 channel 0: node 0 is given by a matrix; only one of a translation, rotation and scale "
+         "is "
          "moved"},
         {"an inverse bind matrix", [&](Json::Value& r) { skinned(r, 2.0f); }, ""},
         // Inverse bind matrices the reader cannot read leave every joint where it is bound.
@@ -1547,8 +1550,9 @@ TEST(GLTFModel, TwoChannelsOfOneNodeAndPathPlayTheFirst)
     bool bLoaded = false;
     const std::string err = LoadSaid(model, root, &bLoaded);
     ASSERT_TRUE(bLoaded) << model._sError;
-    EXPECT_EQ(err, "morvane: warning: glTF \"Data/f.gltf\": animation 0 channel 1: moves the translation of node 0 "
-                   "as an earlier channel does; the first is played; drawn without it\n");
+    EXPECT_EQ(
+        err, "morvane: warning: glTF \"Data/f.gltf\": animation 0 channel 1: moves the translation of node 0 "
+             "as an earlier channel does; the first is played; drawn without it\n");
     model.SampleAnimation(0, 0.5f);
     EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(6.5f, 7.5f, 8.5f));
 }
