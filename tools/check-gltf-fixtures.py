@@ -13,8 +13,11 @@ installed by tools/install-deps.sh) and loaded by the reader as the player loads
     (refuses it, or says what it draws without) at one of the places the validator points to
     ("accessor 3" for "/accessors/3/count", "mesh 0" for "/meshes/0/primitives/1/indices"), or in any
     words when one of the errors is a fault of the whole file;
-  - the validator's errors are all outside what the reader draws (NOT_DRAWING): the reader draws it.
-A reader that crashes or gives no answer fails whatever the validator says. A file named in
+  - the validator's errors are all outside what the reader draws (NOT_DRAWING, NOT_DRAWING_PLACES,
+    NOT_DRAWING_KEYS, or at a buffer view or accessor nothing the reader reads goes through): the
+    reader draws it.
+A reader that crashes or gives no answer fails whatever the validator says. A file the validator
+ends on (it throws on some) is said so and only read; the files after it are validated all the same. A file named in
 EXPECTED_TO_DISAGREE is reported but does not fail the check while it disagrees; once it agrees, its
 entry is stale and fails the check until it is taken out. A file in NOT_VALIDATED is only read.
 
@@ -27,9 +30,11 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 VALIDATE = os.path.join(ROOT, "tools", "gltf-validate.js")
@@ -85,6 +90,29 @@ NOT_DRAWING = {
     "ANIMATION_CHANNEL_TARGET_NODE_WEIGHTS_NO_MORPHS": "morph weights: the reader plays no weights channel",
     "BUFFER_VIEW_TARGET_OVERRIDE": "a view's target: the reader binds a file's one GL buffer for vertices and "
                                    "indices alike",
+    "MESH_PRIMITIVE_INDEXED_SEMANTIC_CONTINUITY": "the numbers of a primitive's attribute sets (TEXCOORD_1 "
+                                                  "without TEXCOORD_0): the reader reads a set of each kind "
+                                                  "whatever its number",
+    "BUFFER_DATA_URI_MIME_TYPE_INVALID": "a buffer's media type (text/plain): the reader reads a data URI's "
+                                         "bytes whatever type it names",
+    "NODE_MATRIX_NON_TRS": "a node's matrix that is not a translation, rotation and scale: the reader draws "
+                           "it as it is, without taking it apart (and moves no node given by a matrix)",
+    "ACCESSOR_ANIMATION_INPUT_NEGATIVE": "key times before 0: the reader plays each key at its time",
+    "ANIMATION_SAMPLER_ACCESSOR_WITH_BYTESTRIDE": "a stride on the view of keys: the reader reads them that far "
+                                                  "apart, as the view says",
+    "SKIN_IBM_ACCESSOR_WITH_BYTESTRIDE": "a stride on the view of inverse bind matrices: the reader reads them "
+                                         "that far apart, as the view says",
+    "MESH_PRIMITIVE_ACCESSOR_WITHOUT_BYTESTRIDE": "accessors sharing a view without a stride: the reader reads "
+                                                  "each packed from its own offset",
+    "MESH_PRIMITIVE_MORPH_TARGET_NO_BASE_ACCESSOR": "morph targets: the reader applies none (it checks what one "
+                                                    "would read)",
+    "MESH_PRIMITIVES_UNEQUAL_TARGETS_COUNT": "morph targets: the reader applies none",
+    "ACCESSOR_USAGE_OVERRIDE": "one accessor read two ways (positions and keys): the reader reads it as each "
+                               "use asks",
+    "UNDECLARED_EXTENSION": "an extension's bookkeeping: the reader goes by extensionsUsed and "
+                            "extensionsRequired, and names an extension that changes what it draws",
+    "UNEXPECTED_EXTENSION_OBJECT": "an extension's bookkeeping: the reader reads no extension object it does "
+                                   "not take",
     "CAMERA_XMAG_YMAG_ZERO": "cameras: the reader reads none",
     "CAMERA_ZFAR_LEQUAL_ZNEAR": "cameras: the reader reads none",
 }
@@ -98,6 +126,17 @@ NOT_DRAWING_PLACES = {
     "/cameras": "cameras: the reader reads none",
     "/asset/extras": "extras: the reader reads none",
 }
+# Errors at a place under one of these keys are outside what the reader draws, wherever it lies (a
+# TYPE_MISMATCH on a node's "name").
+NOT_DRAWING_KEYS = {
+    "name": "names: the reader draws nothing by them",
+    "extras": "extras: the reader reads none",
+}
+# The attributes the reader reads, by the start of their names.
+READ_ATTRIBUTES = ("POSITION", "NORMAL", "TEXCOORD_", "JOINTS_", "WEIGHTS_")
+# Errors at a buffer view or an accessor that nothing the reader reads goes through (no primitive's
+# attribute, indices or morph target, no skin, no animation sampler) are outside what it draws.
+UNREAD = "a buffer view or accessor the reader reads nothing from"
 # Every other error matters to a draw (unknown codes too, so that a new one is looked at): those the
 # fixtures meet, for the record, with what they are about.
 DRAWING = {
@@ -117,12 +156,23 @@ DRAWING = {
     "INVALID_INDEX": "an index that is none (negative)",
     "TYPE_MISMATCH": "a value of the wrong JSON type (a string, null, a fraction where an integer is)",
     "VALUE_NOT_IN_RANGE": "a value out of its range (a negative count, an unknown mode)",
-    "INVALID_URI": "a URI that is none (a data URI not as written by RFC 2397)",
+    "INVALID_URI": "a URI that is none (a data URI not as written by RFC 2397: its media type not "
+                   "type/subtype, a parameter without a value)",
     "IO_ERROR": "a file a URI names that cannot be read",
     "NODE_LOOP": "a node its own ancestor",
     "SCENE_NON_ROOT_NODE": "a scene's node that is another's child",
     "GLB_UNEXPECTED_END_OF_CHUNK_DATA": "a binary file cut short",
-    "ANIMATION_SAMPLER_OUTPUT_ACCESSOR_INVALID_COUNT": "fewer key values than key times",
+    "ANIMATION_SAMPLER_OUTPUT_ACCESSOR_INVALID_COUNT": "more or fewer key values than the key times ask",
+    "ANIMATION_SAMPLER_INPUT_ACCESSOR_INVALID_FORMAT": "key times that are not SCALAR floats",
+    "SKIN_IBM_INVALID_FORMAT": "inverse bind matrices that are not MAT4 floats",
+    "ACCESSOR_TOTAL_OFFSET_ALIGNMENT": "indices off a multiple of their size in their buffer",
+    "ACCESSOR_INVALID_FLOAT": "a vertex or a key at an infinity or NaN",
+    "ANIMATION_SAMPLER_OUTPUT_ACCESSOR_INVALID_FORMAT": "keys not of their path's type (a translation of VEC4)",
+    "ANIMATION_SAMPLER_INPUT_ACCESSOR_TOO_FEW_ELEMENTS": "a cubic spline of one key",
+    "ANIMATION_CHANNEL_TARGET_NODE_MATRIX": "a channel moving a node given by a matrix",
+    "ANIMATION_DUPLICATE_TARGETS": "two channels moving the same",
+    "MESH_PRIMITIVE_JOINTS_WEIGHTS_MISMATCH": "joints without weights, or weights without joints",
+    "NODE_PARENT_OVERRIDE": "a node that is the child of two parents",
     "ACCESSOR_ANIMATION_INPUT_NON_INCREASING": "key times that do not increase",
     "ACCESSOR_OFFSET_ALIGNMENT": "an attribute not on a multiple of its component's size",
 }
@@ -132,14 +182,91 @@ SKIPPED_PRIMITIVE = {
 }
 
 
-def not_drawing_why(error):
-    """Why a validator error is outside what the reader draws; None when it matters to a draw."""
+def not_drawing_why(error, read=None):
+    """Why a validator error is outside what the reader draws; None when it matters to a draw.
+    read: what the reader reads of the model (read_places), None when it is not known."""
     if error["code"] in NOT_DRAWING:
         return NOT_DRAWING[error["code"]]
     for place, why in NOT_DRAWING_PLACES.items():
         if error["pointer"] == place or error["pointer"].startswith(place + "/"):
             return why
+    parts = error["pointer"].split("/")
+    if error["code"] == "MESH_PRIMITIVE_INVALID_ATTRIBUTE" and not parts[-1].startswith(READ_ATTRIBUTES):
+        return "an attribute of a name glTF has not, and the reader reads none by"
+    for key, why in NOT_DRAWING_KEYS.items():
+        if key in parts[1:]:
+            return why
+    if read is not None and len(parts) >= 3 and parts[1] in read and parts[2].isdigit() and \
+            int(parts[2]) not in read[parts[1]]:
+        return UNREAD
+    if read is not None and error["code"] == "ACCESSOR_TOTAL_OFFSET_ALIGNMENT" and len(parts) >= 3 and \
+            parts[1] == "accessors" and parts[2].isdigit() and int(parts[2]) not in read["primitives"]:
+        return "keys or inverse bind matrices off a multiple of their size: the reader reads them byte by " \
+               "byte (only what GL reads is aligned)"
     return None
+
+
+def model_json(path):
+    """The JSON of a .gltf or .glb file, None when it cannot be read as one."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:4] == b"glTF":
+            length, kind = struct.unpack_from("<II", data, 12)
+            if kind != 0x4E4F534A:
+                return None
+            data = data[20:20 + length]
+        value = json.loads(data.decode("utf-8"))
+        return value if isinstance(value, dict) else None
+    except (OSError, ValueError, struct.error):
+        return None
+
+
+def read_places(gltf):
+    """What the reader reads of a model's JSON: {"accessors": {n...}, "bufferViews": {n...},
+    "primitives": {n...}}, the accessors a primitive (of any mesh), a skin or an animation sampler
+    names, their views (sparse parts' too), and the accessors of primitives alone (what GL reads);
+    None when the JSON is not of the shape that tells."""
+    def items(value, key):
+        v = value.get(key) if isinstance(value, dict) else None
+        return v if isinstance(v, list) else []
+
+    def index(v):
+        # A whole number in any spelling (3.0, 3e0) is that index, as the reader reads it.
+        if isinstance(v, float) and v.is_integer():
+            return int(v)
+        return v if isinstance(v, int) and not isinstance(v, bool) else None
+
+    if any(key in gltf and not isinstance(gltf[key], list)
+           for key in ("meshes", "skins", "animations", "accessors", "bufferViews")):
+        return None
+    try:
+        accessors = set()
+        for mesh in items(gltf, "meshes"):
+            for prim in items(mesh, "primitives"):
+                named = [prim.get("indices")] + list((prim.get("attributes") or {}).values())
+                for target in items(prim, "targets"):
+                    named += list(target.values()) if isinstance(target, dict) else []
+                accessors |= {index(n) for n in named}
+        primitives = set(accessors)
+        for skin in items(gltf, "skins"):
+            accessors.add(index(skin.get("inverseBindMatrices")))
+        for animation in items(gltf, "animations"):
+            for sampler in items(animation, "samplers"):
+                accessors |= {index(sampler.get("input")), index(sampler.get("output"))}
+        accessors.discard(None)
+        views = set()
+        listed = items(gltf, "accessors")
+        for n in accessors:
+            a = listed[n] if 0 <= n < len(listed) and isinstance(listed[n], dict) else {}
+            sparse = a.get("sparse") if isinstance(a.get("sparse"), dict) else {}
+            for part in (a, sparse.get("indices"), sparse.get("values")):
+                if isinstance(part, dict):
+                    views.add(index(part.get("bufferView")))
+        views.discard(None)
+        return {"accessors": accessors, "bufferViews": views, "primitives": primitives}
+    except (AttributeError, TypeError):
+        return None
 
 
 # The reader's word for each array a validator's pointer goes through ("/accessors/3/count" is the
@@ -170,6 +297,9 @@ def places_of(error):
     key = [p for p in parts if not p.isdigit()][-1:] or [""]
     if error["code"] == "UNRESOLVED_REFERENCE" and value and key[0] in REFERENCE_WORDS:
         out.append("%s %s" % (REFERENCE_WORDS[key[0]], value.group(1)))
+    # A child of two parents: the child ("Value overrides parent of node 2.").
+    if error["code"] == "NODE_PARENT_OVERRIDE" and value:
+        out.append("node %s" % value.group(1))
     return out
 
 
@@ -203,16 +333,34 @@ def fixtures(paths):
 
 
 def validate(files):
-    try:
-        proc = subprocess.run(["node", VALIDATE] + files, capture_output=True, text=True, timeout=VALIDATE_SECONDS)
-    except subprocess.TimeoutExpired:
-        raise SystemExit("check-gltf-fixtures: the validator did not finish within %d s (a model it does "
-                         "not finish belongs in NOT_VALIDATED)" % VALIDATE_SECONDS)
-    if proc.returncode == 2:
-        return None, proc.stderr.strip()
-    if proc.returncode != 0:
-        raise SystemExit("check-gltf-fixtures: the validator failed:\n" + proc.stderr)
-    return {os.path.abspath(r["file"]): r for r in map(json.loads, proc.stdout.splitlines())}, ""
+    """({file: the validator's report}, "") for the files; (None, why) when it is not installed. A file
+    the validator ends on (it throws on some: "Infinity.toInt()" for 1e400) is reported as
+    {"unreadable": its last words}, and the files after it are validated in a process of their own."""
+    reports = {}
+    deadline = time.monotonic() + VALIDATE_SECONDS
+    while files:
+        try:
+            proc = subprocess.run(["node", VALIDATE] + files, capture_output=True, text=True,
+                                  timeout=max(deadline - time.monotonic(), 1))
+        except subprocess.TimeoutExpired:
+            raise SystemExit("check-gltf-fixtures: the validator did not finish within %d s (a model it does "
+                             "not finish belongs in NOT_VALIDATED)" % VALIDATE_SECONDS)
+        if proc.returncode == 2:
+            return None, proc.stderr.strip()
+        lines = [json.loads(line) for line in proc.stdout.splitlines()]
+        reports.update({os.path.abspath(r["file"]): r for r in lines})
+        if proc.returncode == 0:
+            break
+        if len(lines) >= len(files):
+            raise SystemExit("check-gltf-fixtures: the validator failed:\n" + proc.stderr)
+        # It ended on the first file it did not report.
+        # node prints where it threw, the line, a "^" under it, then what was thrown.
+        words = [w.strip() for w in proc.stderr.splitlines() if w.strip()]
+        after = words.index("^") + 1 if "^" in words[:-1] else len(words) - 1
+        why = words[after] if words else "no words"
+        reports[os.path.abspath(files[len(lines)])] = {"unreadable": "it ended: " + why[:200]}
+        files = files[len(lines) + 1:]
+    return reports, ""
 
 
 def read(reader, work, rels):
@@ -235,12 +383,13 @@ def read(reader, work, rels):
     return {rel: answers.get(rel, (None, why)) for rel in rels}
 
 
-def judge(report, drawn, said):
-    """(agrees, what the validator found as one line, what was expected)."""
+def judge(report, drawn, said, read=None):
+    """(agrees, what the validator found as one line, what was expected). read: what the reader reads
+    of the model (read_places)."""
     errors = report["errors"]
-    drawing = [e for e in errors if not_drawing_why(e) is None]
+    drawing = [e for e in errors if not_drawing_why(e, read) is None]
     skipped = [w for w in report["warnings"] if w["code"] in SKIPPED_PRIMITIVE]
-    codes = sorted({e["code"] + (" (not drawing)" if not_drawing_why(e) else "") for e in errors} |
+    codes = sorted({e["code"] + (" (not drawing)" if not_drawing_why(e, read) else "") for e in errors} |
                    {w["code"] + " (warning)" for w in skipped})
     found = ", ".join(codes) or "no error"
     if drawing or skipped:
@@ -296,7 +445,18 @@ def main():
                 print("%s: %s\n    reader: %s" % (
                     file, "read (not validated: %s)" % NOT_VALIDATED[file] if ok else "FAIL: no answer", reader_said))
                 continue
-            agrees, found, expected = judge(reports[os.path.abspath(os.path.join(root, rel))], drawn, said)
+            path = os.path.abspath(os.path.join(root, rel))
+            report = reports.get(path)
+            if "unreadable" in report:
+                # The validator ended on it: the reader must come back with an answer, whatever it is.
+                ok = drawn is not None
+                passed += ok
+                failed += not ok
+                print("%s: %s\n    validator: could not read it (%s)\n    reader: %s" % (
+                    file, "read (not validated)" if ok else "FAIL: no answer", report["unreadable"], reader_said))
+                continue
+            model = model_json(path)
+            agrees, found, expected = judge(report, drawn, said, read_places(model) if model else None)
             pending = EXPECTED_TO_DISAGREE.get(file)
             if agrees and not pending:
                 passed += 1

@@ -13,9 +13,13 @@ Output (deterministic, committed): tests/data/gltf/cases/
                               the vertices, a view past its buffer, a stride below the element, no
                               POSITION, an unknown component type, a URI that names nothing or is
                               no data URI, "bufferView": null or -1, a reference out of range, texture
-                              coordinates of 32-bit integers, fewer key values than key times...
+                              coordinates of 32-bit integers, more or fewer key values than key times,
+                              key times not of floats, inverse bind matrices not MAT4, indices at an
+                              odd byte, positions at an infinity, a data URI's media type not
+                              type/subtype...
   other-*.gltf                a fault outside what the reader draws (a material, an image, a view's
-                              target, morph weights)
+                              target, morph weights, a view nothing reads, a name, the number of a
+                              set of texture coordinates, a buffer's media type)
 The glTF fuzz target takes every file here as a seed too (its seeds are the folder tests/data/gltf).
 
 A number is written as spelled where the case asks (Raw("0e0")): json would write 0.0 as 0.0 and
@@ -309,6 +313,98 @@ def output_short(m, a, v):
                              "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
 
 
+def skin_ibm_vec3(m, a, v):
+    """The skinned triangle with its inverse bind matrices read as 3-vectors."""
+    skin = m.gltf["skins"][0]
+    ibm = a[skin["inverseBindMatrices"]]
+    ibm.update(type="VEC3", count=8)
+
+
+def sampler(m, times, values, kind, interpolation="LINEAR"):
+    """The triangle moved by one sampler of these key times and values (kind: the output's type)."""
+    t = m.accessor("f", times, FLOAT, "SCALAR", len(times), minmax=([min(times)], [max(times)]))
+    size = {"VEC3": 3, "VEC4": 4}[kind]
+    out = m.accessor("f", values, FLOAT, kind, len(values) // size)
+    m.gltf["animations"] = [{"samplers": [{"input": t, "output": out, "interpolation": interpolation}],
+                             "channels": [{"sampler": 0, "target": {"node": 0, "path": "translation"}}]}]
+    return t
+
+
+def input_vec2(m, a, v):
+    """Key times read as 2-vectors: two times of the view's four floats."""
+    t = sampler(m, [0.0, 0.5, 1.0, 1.5], [0, 0, 0, 0, 2, 0], "VEC3")
+    a[t].update(type="VEC2", count=2)
+    del a[t]["min"], a[t]["max"]
+
+
+def indices_odd_offset(m, a, v):
+    """The indices (unsigned shorts) from an odd byte of the buffer."""
+    while len(m.data) % 4:
+        m.data += b"\0"
+    v.append({"buffer": 0, "byteOffset": len(m.data) + 1, "byteLength": 6, "target": ELEMENT_ARRAY_BUFFER})
+    m.data += b"\0" + struct.pack("<3H", 0, 1, 2)
+    a[1]["bufferView"] = len(v) - 1
+
+
+def position_infinite(sign):
+    def fn(m, a, v):
+        values = list(TRIANGLE)
+        values[4] = sign * float("inf")
+        m.data[0:36] = struct.pack("<9f", *values)
+    return fn
+
+
+def view_unread_past_buffer(m, a, v):
+    """A view no accessor reads, reaching past the buffer."""
+    v.append({"buffer": 0, "byteOffset": 0, "byteLength": len(m.data) + 64})
+
+
+def texcoord_1_alone(m, a, v):
+    m.prim["attributes"]["TEXCOORD_1"] = m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)
+
+
+def duplicate_channel(m, a, v):
+    sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    channels = m.gltf["animations"][0]["channels"]
+    channels.append(dict(channels[0]))
+
+
+def matrix_node_moved(m, a, v):
+    sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    m.gltf["nodes"][0]["matrix"] = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1]
+
+
+def key_times_odd_offset(m, a, v):
+    """Key times (floats) from byte 2 of a word of the buffer."""
+    t = sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+    while len(m.data) % 4:
+        m.data += b"\0"
+    v.append({"buffer": 0, "byteOffset": len(m.data) + 2, "byteLength": 8})
+    m.data += b"\0\0" + struct.pack("<2f", 0.0, 1.0)
+    a[t]["bufferView"] = len(v) - 1
+
+
+def stride_on(kind):
+    """A stride on the view of a sampler's keys ("keys") or of the skin's matrices ("ibm")."""
+    def fn(m, a, v):
+        if kind == "keys":
+            sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3")
+            v[a[m.gltf["animations"][0]["samplers"][0]["output"]]["bufferView"]]["byteStride"] = 12
+        else:
+            v[a[m.gltf["skins"][0]["inverseBindMatrices"]]["bufferView"]]["byteStride"] = 64
+    return fn
+
+
+def shared_view_packed(m, a, v):
+    """Positions and normals one after the other in one view, no stride."""
+    v[0]["byteLength"] = 72
+    m.data[36:36] = struct.pack("<9f", *([0.0, 0.0, 1.0] * 3))
+    for view in v[1:]:
+        view["byteOffset"] += 36
+    a.append({"bufferView": 0, "byteOffset": 36, "componentType": FLOAT, "count": 3, "type": "VEC3"})
+    m.prim["attributes"]["NORMAL"] = len(a) - 1
+
+
 def weights_count(m, a, v):
     """One morph target, two default weights."""
     target = m.accessor("f", [0] * 9, FLOAT, "VEC3", 3, ARRAY_BUFFER, ([0.0, 0.0, 0.0], [0.0, 0.0, 0.0]))
@@ -379,10 +475,30 @@ CASES = [
     ("bad-view-missing.gltf", lambda: edit(lambda m, a, v: a[0].update(bufferView=9))),
     ("bad-mesh-missing.gltf", lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(mesh=3))),
     ("bad-node-loop.gltf", lambda: edit(node_loop)),
+    ("bad-child-of-two-parents.gltf",
+     lambda: edit(lambda m, a, v: m.gltf.update(nodes=[{"children": [2]}, {"children": [2]}, {"mesh": 0}],
+                                                scenes=[{"nodes": [0, 1]}]))),
     ("bad-mode.gltf", lambda: edit(lambda m, a, v: m.prim.update(mode=7))),
     ("bad-joints-past-skin.gltf", lambda: edit(joints_past_skin)),
     ("bad-texcoord-uint.gltf", lambda: edit(texcoord_uint)),
     ("bad-animation-output-short.gltf", lambda: edit(output_short)),
+    ("bad-animation-output-long.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0, 0, 4, 0], "VEC3"))),
+    ("bad-animation-cubic-output-short.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2],
+                                          "VEC3", "CUBICSPLINE"))),
+    ("bad-animation-input-vec2.gltf", lambda: edit(input_vec2)),
+    ("bad-animation-cubic-one-key.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0], [0, 0, 0, 1, 0, 0, 0, 0, 0], "VEC3", "CUBICSPLINE"))),
+    ("bad-animation-translation-vec4.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [0.0, 1.0], [0, 0, 0, 0, 2, 0, 0, 0], "VEC4"))),
+    ("bad-animation-duplicate-channel.gltf", lambda: edit(duplicate_channel)),
+    ("bad-animation-matrix-node.gltf", lambda: edit(matrix_node_moved)),
+    ("bad-joints-without-weights.gltf", lambda: with_skin(lambda m, a, v: m.prim["attributes"].pop("WEIGHTS_0"))),
+    ("bad-skin-ibm-vec3.gltf", lambda: with_skin(skin_ibm_vec3)),
+    ("bad-indices-odd-offset.gltf", lambda: edit(indices_odd_offset)),
+    ("bad-position-infinite.gltf", lambda: edit(position_infinite(1))),
+    ("bad-position-minus-infinite.gltf", lambda: edit(position_infinite(-1))),
     ("bad-sparse-index-past.gltf", lambda: sparse(indices=(3,))),
     ("bad-count-string.gltf", lambda: edit(lambda m, a, v: a[0].update(count="3"))),
     ("bad-count-fraction.gltf", lambda: edit(spelled(["accessors", 0, "count"], "3.5"))),
@@ -395,12 +511,39 @@ CASES = [
     ("bad-uri-base64-not-last.gltf", "uri:data:application/octet-stream;base64;x=y,"),
     ("bad-uri-parameter-without-value.gltf", "uri:data:application/octet-stream;x;base64,"),
     ("bad-uri-not-a-uri.gltf", "external:a b%zz.bin"),
+    ("bad-uri-media-type-no-slash.gltf", "uri:data:octet;base64,"),
+    ("bad-uri-media-type-two-slashes.gltf", "uri:data:a/b/c;base64,"),
+    ("bad-uri-media-type-escaped-slash.gltf", "uri:data:application%2Foctet-stream;base64,"),
     # Faults outside what the reader draws: it draws the model.
     ("other-material.gltf", lambda: edit(material_bad)),
     ("other-image-missing.gltf", lambda: edit(image_missing)),
     ("other-morph-weights-count.gltf", lambda: edit(weights_count)),
     ("other-view-target.gltf", lambda: edit(lambda m, a, v: v[1].update(target=ARRAY_BUFFER))),
+    ("other-view-unread-past-buffer.gltf", lambda: edit(view_unread_past_buffer)),
+    ("other-texcoord-1-alone.gltf", lambda: edit(texcoord_1_alone)),
+    ("other-name-number.gltf", lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(name=5))),
+    ("other-buffer-media-type.gltf", "uri:data:text/plain;base64,"),
+    ("other-key-time-negative.gltf",
+     lambda: edit(lambda m, a, v: sampler(m, [-1.0, 1.0], [0, 0, 0, 0, 2, 0], "VEC3"))),
+    ("other-matrix-sheared.gltf",
+     lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(matrix=[1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]))),
+    ("other-key-times-off-word.gltf", lambda: edit(key_times_odd_offset)),
+    ("other-keys-with-stride.gltf", lambda: edit(stride_on("keys"))),
+    ("other-inverse-bind-with-stride.gltf", lambda: with_skin(stride_on("ibm"))),
+    ("other-shared-view-packed.gltf", lambda: edit(shared_view_packed)),
+    ("other-undeclared-extension.gltf",
+     lambda: edit(lambda m, a, v: m.gltf["nodes"][0].update(extensions={"EXT_unknown": {}}))),
+    ("other-attribute-name.gltf",
+     lambda: edit(lambda m, a, v: m.prim["attributes"].update(
+         TEXCOORD=m.accessor("f", [0, 0, 1, 0, 0, 1], FLOAT, "VEC2", 3, ARRAY_BUFFER)))),
 ]
+
+
+def with_skin(fn):
+    """The skinned model changed by fn(model, accessors, views)."""
+    m = skinned()
+    fn(m, m.gltf["accessors"], m.gltf["bufferViews"])
+    return m
 
 
 def sparse_null():

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,20 @@ std::string rvGLTFComponentName(int componentType)
     }
 }
 
+int64_t rvGLTFFirstNotFinite(const rvGLTFView& v)
+{
+    if (!v.ok || v.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) return -1;
+    for (size_t i = 0; i < v.count; ++i)
+        for (int c = 0; c < v.components; ++c)
+            if (!std::isfinite(v.Float(i, c))) return int64_t(i);
+    return -1;
+}
+
+const char* rvGLTFTypeName(int type)
+{
+    return TypeName(type);
+}
+
 void rvGLTFAccessors::SetBuffer(size_t b, Bytes bytes)
 {
     static const unsigned char s_none = 0; // what an empty buffer points at: set, and holding nothing
@@ -514,6 +529,11 @@ std::string rvGLTFAccessors::WhyNotIndices(const tinygltf::Model& m, int n, cons
     if (v.stride != v.elemSize)
         return sAccessor + "indices " + N(v.stride) + " bytes apart (the byteStride of buffer view " +
                std::to_string(m.accessors[size_t(n)].bufferView) + "); indices are read packed";
+    // GL reads an index from a multiple of its size in the buffer.
+    if (v.offset % v.elemSize != 0)
+        return sAccessor + "indices of " + rvGLTFComponentName(v.componentType) + " from byte " +
+               N(v.offset) + " of its buffer; indices are read from a multiple of their " + N(v.elemSize) +
+               " bytes";
     if (v.count > 0x7fffffffu) return sAccessor + N(v.count) + " indices; one draw takes at most 2147483647";
     return std::string();
 }

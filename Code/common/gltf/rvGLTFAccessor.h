@@ -5,6 +5,7 @@
 // read once into a buffer of its own, so that every reader after sees plain elements.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -115,3 +116,9 @@ private:
 // The name of a component type as a message says it ("unsigned short"; its number, "5130", for one
 // glTF has not).
 std::string rvGLTFComponentName(int componentType);
+// The first element of a window of floats (ok) that holds a number that is not finite (NaN or an
+// infinity), or -1 (none, or not of floats).
+int64_t rvGLTFFirstNotFinite(const rvGLTFView& v);
+
+// The name of an accessor's type as glTF writes it ("VEC3"; "unknown" for one glTF has not).
+const char* rvGLTFTypeName(int type);

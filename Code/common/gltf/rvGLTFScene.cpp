@@ -25,6 +25,13 @@ std::string Shown(float f)
     return sz;
 }
 
+// An accessor's elements as a message names them ("VEC3 of float").
+std::string ElementsOf(const tinygltf::Model& m, int n)
+{
+    const tinygltf::Accessor& acc = m.accessors[size_t(n)];
+    return std::string(rvGLTFTypeName(acc.type)) + " of " + rvGLTFComponentName(acc.componentType);
+}
+
 glm::quat ToQuat(const glm::vec4& v)
 {
     return glm::quat(v.w, v.x, v.y, v.z);
@@ -81,6 +88,35 @@ int PathOf(const std::string& path)
     if (path == "scale") return rvGLTFModel::PATH_SCALE;
     if (path == "weights") return rvGLTFModel::PATH_WEIGHTS;
     return rvGLTFModel::PATH_INVALID;
+}
+
+// Why channel ch of anim (its channels before it listed) is not played, "" when it is: its
+// sampler's values (accessor nOutput of m) are not of its path's type, its node is given by a
+// matrix, or an earlier channel moves the same.
+std::string WhyNotPlayed(const tinygltf::Model& m, const rvGLTFAccessors& accessors,
+                         const rvGLTFModel::Animation& anim, const rvGLTFModel::Channel& ch, int nOutput)
+{
+    const char* const pszPath = ch._ePath == rvGLTFModel::PATH_TRANSLATION ? "translation"
+                                : ch._ePath == rvGLTFModel::PATH_ROTATION  ? "rotation"
+                                : ch._ePath == rvGLTFModel::PATH_SCALE     ? "scale"
+                                                                           : nullptr;
+    if (!pszPath) return std::string(); // weights, or a path glTF has not: nothing is moved
+    const std::string sNode = "node " + std::to_string(ch._pTarget->_nIndex);
+    // A translation or a scale takes three numbers, a rotation four.
+    const int nComponents = ch._ePath == rvGLTFModel::PATH_ROTATION ? 4 : 3;
+    const AccessorView out = accessors.View(m, nOutput);
+    if (out.ok && out.components != nComponents)
+        return "accessor " + std::to_string(nOutput) + ": keys of type " + ElementsOf(m, nOutput) +
+               " for the " + pszPath + " of " + sNode + "; only VEC" + std::to_string(nComponents) +
+               " is read";
+    // A node given by a matrix is not posed by its parts.
+    if (m.nodes[size_t(ch._pTarget->_nIndex)].matrix.size() == 16)
+        return sNode + " is given by a matrix; only one of a translation, rotation and scale is moved";
+    const auto same = anim._channelsOf.find(ChannelKey(ch));
+    if (same != anim._channelsOf.end() && !same->second.empty())
+        return "moves the " + std::string(pszPath) + " of " + sNode +
+               " as an earlier channel does; the first is played";
+    return std::string();
 }
 
 glm::vec4 RestValue(const rvGLTFModel::Node* node, int path)
@@ -237,10 +273,25 @@ void rvGLTFModel::LoadAnimations()
                     std::string why;
                     const AccessorView in = _pParsed->accessors.View(*_pData, ss.input, &why);
                     if (!in.ok) Unusable(sPlace, sPlace + ": " + why);
-                    if (in.ok && in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
+                    // Key times are floats, one a key: of another type the sampler is not played.
+                    const bool bTimes =
+                        in.components == 1 && in.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT;
+                    if (in.ok && !bTimes)
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.input) +
+                                             ": key times of type " + ElementsOf(*_pData, ss.input) +
+                                             "; only SCALAR of float is read");
+                    if (in.ok && bTimes)
                         for (size_t i = 0; i < in.count; ++i)
                         {
                             const float t = in.Float(i, 0);
+                            if (!std::isfinite(t))
+                            {
+                                Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.input) +
+                                                     ": key time " + std::to_string(i) +
+                                                     " holds a number that is not finite");
+                                s._aTimes.clear();
+                                break;
+                            }
                             // Key times increase (a sparse part may have put one out of order): a
                             // sampler whose times do not is not played.
                             if (i > 0 && !(t > s._aTimes.back()))
@@ -260,6 +311,13 @@ void rvGLTFModel::LoadAnimations()
                     }
                     if (ss.interpolation == "STEP") s._eInterpolation = INTERP_STEP;
                     if (ss.interpolation == "CUBICSPLINE") s._eInterpolation = INTERP_CUBICSPLINE;
+                    // A cubic spline joins two keys or more.
+                    if (s._eInterpolation == INTERP_CUBICSPLINE && s._aTimes.size() == 1)
+                    {
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.input) +
+                                             ": 1 key time; a CUBICSPLINE takes 2 or more");
+                        s._aTimes.clear();
+                    }
                     const AccessorView out = _pParsed->accessors.View(*_pData, ss.output, &why);
                     if (in.ok && !out.ok) Unusable(sPlace, sPlace + ": " + why);
                     if (!out.ok || out.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
@@ -269,14 +327,30 @@ void rvGLTFModel::LoadAnimations()
                     // kept and joined linearly.
                     const size_t first = s._eInterpolation == INTERP_CUBICSPLINE ? 1 : 0;
                     const size_t step = s._eInterpolation == INTERP_CUBICSPLINE ? 3 : 1;
+                    // Each key time has its value (three with a cubic spline): more or fewer, and
+                    // which value goes with which time is not known; the sampler is not played.
+                    if (!s._aTimes.empty() && out.count != s._aTimes.size() * step)
+                    {
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.output) + ": holds " +
+                                             std::to_string(out.count) +
+                                             (out.count == 1 ? " value" : " values") + " for " +
+                                             std::to_string(s._aTimes.size()) + " key times" +
+                                             (step == 3 ? " (three a key time with CUBICSPLINE)" : ""));
+                        s._aTimes.clear();
+                        continue;
+                    }
+                    // A value at an infinity (or NaN) would take its node nowhere.
+                    const int64_t nBad = rvGLTFFirstNotFinite(out);
+                    if (!s._aTimes.empty() && nBad >= 0)
+                    {
+                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.output) + ": value " +
+                                             std::to_string(nBad) + " holds a number that is not finite");
+                        s._aTimes.clear();
+                        continue;
+                    }
                     for (size_t i = first; i < out.count; i += step)
                         s._aValues.emplace_back(out.Float(i, 0), out.Float(i, 1), out.Float(i, 2),
                                                 out.components == 4 ? out.Float(i, 3) : 0.0f);
-                    // A key time without its value: the sampler is not played (Usable).
-                    if (s._aValues.size() < s._aTimes.size())
-                        Unusable(sPlace, sPlace + ": accessor " + std::to_string(ss.output) + ": holds values for " +
-                                             std::to_string(s._aValues.size()) + " of the " +
-                                             std::to_string(s._aTimes.size()) + " key times");
                 }
                 if (start > end) start = end = 0.0f; // no key times at all
                 p->aRanges.emplace_back(start, end);
@@ -311,6 +385,15 @@ void rvGLTFModel::LoadAnimations()
             ch._ePath = PathOf(sc.target_path);
             ch._pTarget = target;
             ch._nSampler = sc.sampler;
+            const std::string sWhy =
+                WhyNotPlayed(*_pData, _pParsed->accessors, anim, ch, src.samplers[size_t(sc.sampler)].output);
+            if (!sWhy.empty())
+            {
+                const std::string sPlace = "animation " + std::to_string(a) + " channel " +
+                                           std::to_string(&sc - src.channels.data());
+                Unusable(sPlace, sPlace + ": " + sWhy);
+                continue;
+            }
             anim._channelsOf[ChannelKey(ch)].push_back(anim._aChannels.size());
             anim._aChannels.push_back(ch);
         }
@@ -332,9 +415,28 @@ void rvGLTFModel::LoadSkins()
             skin._apJoints.push_back(FindNode(joint));
         std::string why;
         const AccessorView ibm = _pParsed->accessors.View(*_pData, src.inverseBindMatrices, &why);
-        if (src.inverseBindMatrices >= 0 && !ibm.ok)
-            Unusable("skin " + std::to_string(i), "skin " + std::to_string(i) + ": " + why);
-        if (ibm.ok && ibm.components == 16 && ibm.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT)
+        const std::string sSkin = "skin " + std::to_string(i);
+        const std::string sAccessor = sSkin + ": accessor " + std::to_string(src.inverseBindMatrices);
+        if (ibm.ok && (ibm.components != 16 || ibm.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT))
+            why = sAccessor + ": inverse bind matrices of type " +
+                  ElementsOf(*_pData, src.inverseBindMatrices) + "; only MAT4 of float is read";
+        else if (ibm.ok && ibm.count < src.joints.size())
+            why = sAccessor + ": holds " + std::to_string(ibm.count) +
+                  (ibm.count == 1 ? " inverse bind matrix for " : " inverse bind matrices for ") +
+                  std::to_string(src.joints.size()) + " joints";
+        else if (src.inverseBindMatrices >= 0 && !ibm.ok)
+            why = sSkin + ": " + why;
+        else
+            why.clear();
+        if (!why.empty())
+        {
+            // Matrices it cannot read would take each joint's vertices elsewhere: its meshes are
+            // drawn in their bind pose (every joint left where it is bound).
+            Unusable(sSkin, why);
+            skin._apJoints.assign(skin._apJoints.size(), nullptr);
+            continue;
+        }
+        if (ibm.ok)
             for (size_t m = 0; m < ibm.count; ++m)
             {
                 glm::mat4 mat;

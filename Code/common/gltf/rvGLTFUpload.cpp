@@ -79,11 +79,26 @@ std::string WhyReadsPast(const tinygltf::Model& m, const rvGLTFAccessors& access
         v = accessors.View(m, n, &why);
         if (v.ok) why = accessors.WhyNotAttribute(sWhat, n, v);
         if (!why.empty()) return why;
+        // A vertex at an infinity (or NaN) has no place: the primitive's bounds and faces with it
+        // are none.
+        const int64_t nBad = rvGLTFFirstNotFinite(v);
+        if (nBad >= 0)
+            return accessor(n) + sWhat + " element " + std::to_string(nBad) +
+                   " holds a number that is not finite";
         if (v.count < nDrawn)
             return accessor(n) + sWhat + " holds " + std::to_string(v.count) + " of the " +
                    std::to_string(nDrawn) + " vertices drawn";
         return std::string();
     };
+    // Joints move a vertex by their weights: JOINTS_n and WEIGHTS_n come together.
+    for (const auto& attribute : src.attributes)
+    {
+        const std::string& sName = attribute.first;
+        const bool bJoints = sName.compare(0, 7, "JOINTS_") == 0;
+        if (!bJoints && sName.compare(0, 8, "WEIGHTS_") != 0) continue;
+        const std::string sOther = (bJoints ? "WEIGHTS_" : "JOINTS_") + sName.substr(bJoints ? 7 : 8);
+        if (!src.attributes.count(sOther)) return sName + " without " + sOther;
+    }
     AccessorView v;
     for (const auto& attribute : src.attributes)
     {

@@ -33,6 +33,18 @@ std::string Lower(std::string s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
+
+// Whether s is a token of a media type (RFC 2045): one character or more, none a blank, a control
+// or one of ()<>@,;:\"/[]?=.
+bool IsToken(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f ||
+            std::string_view("()<>@,;:\\\"/[]?=").find(c) != std::string_view::npos)
+            return false;
+    return true;
+}
 } // namespace
 
 size_t rvGLTFDecodeUri(const std::string& uri, bool bPlusIsBlank, std::string* psName)
@@ -129,6 +141,16 @@ bool rvGLTFDataUriBytes(std::string_view uri, std::vector<unsigned char>* pBytes
     // A parameter holds a "=", and ";base64" comes last: any other header is no data URI's (its data
     // is not read as text).
     const std::string_view header = uri.substr(5, nComma - 5);
+    // Its media type is none, or a type and a subtype ("application/octet-stream").
+    const std::string_view mediaType = header.substr(0, header.find(';'));
+    const size_t nSlash = mediaType.find('/');
+    if (!mediaType.empty() && (nSlash == std::string_view::npos || !IsToken(mediaType.substr(0, nSlash)) ||
+                               !IsToken(mediaType.substr(nSlash + 1))))
+    {
+        *psWhy =
+            "is not a data URI: its media type " + rvQuoted(mediaType) + " is not of the form type/subtype";
+        return false;
+    }
     bool bBase64 = false;
     for (size_t nAt = header.find(';'); nAt != std::string_view::npos;)
     {

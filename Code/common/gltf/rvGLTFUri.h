@@ -2,9 +2,10 @@
 // The URIs a glTF model names its buffers and images by, read as RFC 3986 reads them: a scheme
 // ("data:", "file:", "http:") before the first ":" that comes before any "/", "?" or "#"; a path that
 // ends at the first "?" or "#"; escapes of a "%" and two hex digits. A "data:" URI holds its bytes
-// as RFC 2397 says: "data:" [media type] *(";" attribute "=" value) [";base64"] "," and the data,
-// percent-escaped, in base64 when ";base64" says so; a header of another form (a parameter without
-// "=", ";base64" before another parameter) is no data URI's, and its data is not read.
+// as RFC 2397 says: "data:" [type "/" subtype] *(";" attribute "=" value) [";base64"] "," and the
+// data, percent-escaped, in base64 when ";base64" says so (the type and subtype tokens as RFC 2045
+// writes them); a header of another form (a media type without its "/" or with two, a parameter
+// without "=", ";base64" before another parameter) is no data URI's, and its data is not read.
 
 #include <cstddef>
 #include <cstdint>

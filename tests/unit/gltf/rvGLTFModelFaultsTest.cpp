@@ -169,6 +169,18 @@ using Edit = std::function<void(Json::Value& r, Json::Value& prim, Json::Value& 
 // primitive 1: "; empty: it is drawn and nothing is said), and primitive 0 is drawn.
 void ExpectPrimitiveOneSaid(const char* pszName, const Edit& edit, const std::string& said);
 
+// A view on a second buffer (a data URI) holding these floats: its number.
+int FloatsView(Json::Value& r, const std::vector<float>& values)
+{
+    const std::string bytes(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    r["buffers"][1]["byteLength"] = int(bytes.size());
+    r["buffers"][1]["uri"] = "data:;base64," + Base64(bytes);
+    Json::Value view = View(0, int(bytes.size()));
+    view["buffer"] = 1;
+    r["bufferViews"].append(view);
+    return int(r["bufferViews"].size() - 1);
+}
+
 // Accessor 4: three normals of bytes (normalized or not), on view 8 (4 bytes apart), primitive 1's.
 void ByteNormals(Json::Value& r, Json::Value& p, bool bNormalized)
 {
@@ -213,6 +225,48 @@ TEST(GLTFModel, EachUnusableAccessorIsNamedForItsCause)
              r["bufferViews"][7]["byteLength"] = 10;
          },
          "accessor 3: indices 4 bytes apart (the byteStride of buffer view 7); indices are read packed"},
+        // GL reads an index from a multiple of its size.
+        {"indices from an odd byte",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][7]["byteOffset"] = 37; },
+         "accessor 3: indices of unsigned short from byte 37 of its buffer; indices are read from a multiple "
+         "of their 2 bytes"},
+        {"unsigned byte indices from an odd byte",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value& i)
+         {
+             r["bufferViews"][7]["byteOffset"] = 37;
+             i["componentType"] = 5121;
+         },
+         ""},
+        // Joints move a vertex by their weights.
+        {"joints without weights",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] = Accessor(4, 5121, 3, "VEC4");
+             p["attributes"]["JOINTS_0"] = 4;
+         },
+         "JOINTS_0 without WEIGHTS_0"},
+        {"weights without joints",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] = Accessor(4, 5126, 2, "VEC4");
+             p["attributes"]["WEIGHTS_1"] = 4;
+         },
+         "WEIGHTS_1 without JOINTS_1"},
+        // A vertex at an infinity or NaN has no place: its primitive is not drawn.
+        {"a position at an infinity",
+         [](Json::Value& r, Json::Value&, Json::Value& a, Json::Value&) {
+             a = Accessor(FloatsView(r, {0, 0, 0, 1, 0, 0, 0, -INFINITY, 0}), 5126, 3, "VEC3");
+         },
+         "accessor 2: POSITION element 2 holds a number that is not finite"},
+        {"a normal of NaN",
+         [](Json::Value& r, Json::Value& p, Json::Value&, Json::Value&)
+         {
+             r["accessors"][4] =
+                 Accessor(FloatsView(r, {0, 0, 1, std::nanf(""), 0, 1, 0, 0, 1}), 5126, 3, "VEC3");
+             p["attributes"]["NORMAL"] = 4;
+         },
+         "accessor 4: NORMAL element 1 holds a number that is not finite"},
         {"stride below the element",
          [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
          { r["bufferViews"][6]["byteStride"] = 4; },
@@ -538,7 +592,7 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
         {
             r["animations"][0]["channels"][c]["sampler"] = 0;
             r["animations"][0]["channels"][c]["target"]["node"] = 0;
-            r["animations"][0]["channels"][c]["target"]["path"] = "translation";
+            r["animations"][0]["channels"][c]["target"]["path"] = c == 0 ? "translation" : "scale";
         }
     };
     const auto addSkin = [](Json::Value& r)
@@ -922,8 +976,9 @@ TEST(GLTFModel, SparseValuesReplaceTheBaseOnes)
 
 // A URI is read as RFC 3986 reads it: its path ends at "?" or "#", a scheme other than "data:" is
 // named as one the reader does not take, and a data URI holds its bytes percent-escaped or in
-// base64 whatever its media type says; a header RFC 2397 does not write (a parameter without "=",
-// ";base64" before another parameter) is named as no data URI's, its data never read as text.
+// base64 whatever its media type says; a header RFC 2397 does not write (a media type that is not a
+// type "/" subtype, a parameter without "=", ";base64" before another parameter) is named as no data
+// URI's, its data never read as text.
 TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
 {
     const std::string bin = Buffer();
@@ -958,6 +1013,23 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"data:;base64;base64," + Base64(bin),
          "is not a data URI: \";base64\" comes before its parameter \"base64\" (it comes last)"},
         {"data:application/octet-stream;x," + escaped, "is not a data URI: its parameter \"x\" has no \"=\""},
+        // The media type: none, or a type "/" subtype of tokens.
+        {"data:text/plain;charset=US-ASCII," + escaped, ""},
+        {"data:model/gltf.binary+x-y;base64," + Base64(bin), ""},
+        {"data:octet;base64," + Base64(bin),
+         "is not a data URI: its media type \"octet\" is not of the form type/subtype"},
+        {"data:a/b/c;base64," + Base64(bin),
+         "is not a data URI: its media type \"a/b/c\" is not of the form type/subtype"},
+        {"data:application%2Foctet-stream;base64," + Base64(bin),
+         "is not a data URI: its media type \"application%2Foctet-stream\" is not of the form type/subtype"},
+        {"data:/octet-stream," + escaped,
+         "is not a data URI: its media type \"/octet-stream\" is not of the form type/subtype"},
+        {"data:application/," + escaped,
+         "is not a data URI: its media type \"application/\" is not of the form type/subtype"},
+        {"data:appli cation/x," + escaped,
+         "is not a data URI: its media type \"appli cation/x\" is not of the form type/subtype"},
+        {"data:application/x=y;base64," + Base64(bin),
+         "is not a data URI: its media type \"application/x=y\" is not of the form type/subtype"},
         {"data:application/octet-stream;;base64," + Base64(bin),
          "is not a data URI: its parameter \"\" has no \"=\""},
         {"data:;base64,AA*A", "is a data URI whose base64 data holds \"*\" at character 3"},
@@ -1001,6 +1073,9 @@ TEST(GLTFModel, UrisAreReadAsTheirSchemeAndPathSay)
         {"file:///p.bin", "image 0 \"file:///p.bin\" is of the scheme \"file:\"" + scheme},
         {"data:;base64,*",
          "image 0 \"data:;base64,*\" is a data URI whose base64 data holds \"*\" at character 1"},
+        {"data:png;base64,AAAA",
+         "image 0 \"data:png;base64,AAAA\" is not a data URI: its media type \"png\" is not of the form "
+         "type/subtype"},
         {"data:image/png;base64;x=y,AAAA",
          "image 0 \"data:image/png;base64;x=y,AAAA\" is not a data URI: \";base64\" comes before its "
          "parameter \"x=y\" (it comes last)"},
@@ -1295,7 +1370,7 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              animated(r);
              r["accessors"][5]["count"] = 1;
          },
-         "animation 0 sampler 0: accessor 5: holds values for 1 of the 2 key times"},
+         "animation 0 sampler 0: accessor 5: holds 1 value for 2 key times"},
         {"key times that repeat", // times 0 and 0 (the zeros of view 0)
          [&](Json::Value& r)
          {
@@ -1303,7 +1378,111 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
              r["accessors"][4]["bufferView"] = 0;
          },
          "animation 0 sampler 0: accessor 4: key time 0 follows 0 (they increase)"},
+        {"more values than key times",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][5]["count"] = 3;
+         },
+         "animation 0 sampler 0: accessor 5: holds 3 values for 2 key times"},
+        {"a cubic spline of one value a key time",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["animations"][0]["samplers"][0]["interpolation"] = "CUBICSPLINE";
+         },
+         "animation 0 sampler 0: accessor 5: holds 2 values for 2 key times (three a key time with "
+         "CUBICSPLINE)"},
+        {"key times of VEC2",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4] = Accessor(9, 5126, 1, "VEC2");
+         },
+         "animation 0 sampler 0: accessor 4: key times of type VEC2 of float; only SCALAR of float is read"},
+        {"key times of unsigned bytes",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4] = Accessor(9, 5121, 2, "SCALAR");
+         },
+         "animation 0 sampler 0: accessor 4: key times of type SCALAR of unsigned byte; only SCALAR of float "
+         "is "
+         "read"},
+        {"a key time at an infinity",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4] = Accessor(FloatsView(r, {0.0f, INFINITY}), 5126, 2, "SCALAR");
+         },
+         "animation 0 sampler 0: accessor 4: key time 1 holds a number that is not finite"},
+        {"a key value of NaN",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][5] = Accessor(FloatsView(r, {5, 6, 7, 8, std::nanf(""), 10}), 5126, 2, "VEC3");
+         },
+         "animation 0 sampler 0: accessor 5: value 1 holds a number that is not finite"},
+        {"a cubic spline of one key",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][4]["count"] = 1;
+             r["accessors"][5]["count"] = 3;
+             r["animations"][0]["samplers"][0]["interpolation"] = "CUBICSPLINE";
+         },
+         "animation 0 sampler 0: accessor 4: 1 key time; a CUBICSPLINE takes 2 or more"},
+        {"translation keys of VEC4",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["accessors"][5]["type"] = "VEC4";
+         },
+         "animation 0 channel 0: accessor 5: keys of type VEC4 of float for the translation of node 0; only "
+         "VEC3 "
+         "is read"},
+        {"rotation keys of VEC3",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             r["animations"][0]["channels"][0]["target"]["path"] = "rotation";
+         },
+         "animation 0 channel 0: accessor 5: keys of type VEC3 of float for the rotation of node 0; only "
+         "VEC4 "
+         "is read"},
+        {"a channel moving a node given by a matrix",
+         [&](Json::Value& r)
+         {
+             animated(r);
+             for (int i = 0; i < 16; ++i)
+                 r["nodes"][0]["matrix"][i] = i % 5 == 0 ? 1.0 : 0.0;
+         },
+         "animation 0 channel 0: node 0 is given by a matrix; only one of a translation, rotation and scale "
+         "is "
+         "moved"},
         {"an inverse bind matrix", [&](Json::Value& r) { skinned(r, 2.0f); }, ""},
+        // Inverse bind matrices the reader cannot read leave every joint where it is bound.
+        {"inverse bind matrices of VEC3",
+         [&](Json::Value& r)
+         {
+             skinned(r, 2.0f);
+             r["accessors"][4]["type"] = "VEC3";
+         },
+         "skin 0: accessor 4: inverse bind matrices of type VEC3 of float; only MAT4 of float is read"},
+        {"fewer inverse bind matrices than joints",
+         [&](Json::Value& r)
+         {
+             skinned(r, 2.0f);
+             r["skins"][0]["joints"][1] = 0;
+         },
+         "skin 0: accessor 4: holds 1 inverse bind matrix for 2 joints"},
+        {"inverse bind matrices out of range",
+         [&](Json::Value& r)
+         {
+             skinned(r, 2.0f);
+             r["skins"][0]["inverseBindMatrices"] = 9;
+         },
+         "skin 0: accessor 9 is out of range"},
         {"an inverse bind matrix of NaN", [&](Json::Value& r) { skinned(r, std::nanf("")); },
          "skin 0: accessor 4: inverse bind matrix 0 holds a number that is not finite"},
         {"an inverse bind matrix of infinity", [&](Json::Value& r) { skinned(r, INFINITY); },
@@ -1348,6 +1527,34 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
             EXPECT_EQ(joint[1][1], c.said.empty() ? 2.0f : 1.0f);
         }
     }
+}
+
+// Two channels moving the same node's same path: the first is played, the second named.
+TEST(GLTFModel, TwoChannelsOfOneNodeAndPathPlayTheFirst)
+{
+    Json::Value root = BaseModel();
+    root["accessors"][4] = Accessor(9, 5126, 2, "SCALAR"); // key times 0 and 1
+    root["accessors"][5] = Accessor(4, 5126, 2, "VEC3");   // (5,6,7), (8,9,10)
+    root["accessors"][6] = Accessor(4, 5126, 2, "VEC3");   // (8,9,10), (11,12,13)
+    root["accessors"][6]["byteOffset"] = 12;
+    Json::Value& anim = root["animations"][0];
+    for (int c = 0; c < 2; ++c)
+    {
+        anim["samplers"][c]["input"] = 4;
+        anim["samplers"][c]["output"] = 5 + c;
+        anim["channels"][c]["sampler"] = c;
+        anim["channels"][c]["target"]["node"] = 0;
+        anim["channels"][c]["target"]["path"] = "translation";
+    }
+    rvGLTFModel model;
+    bool bLoaded = false;
+    const std::string err = LoadSaid(model, root, &bLoaded);
+    ASSERT_TRUE(bLoaded) << model._sError;
+    EXPECT_EQ(
+        err, "morvane: warning: glTF \"Data/f.gltf\": animation 0 channel 1: moves the translation of node 0 "
+             "as an earlier channel does; the first is played; drawn without it\n");
+    model.SampleAnimation(0, 0.5f);
+    EXPECT_EQ(model.FindNode(0)->_vTranslation, glm::vec3(6.5f, 7.5f, 8.5f));
 }
 
 // An index accessor with no buffer view (which the parser alone refuses the model for) is read,
