@@ -32,8 +32,11 @@ struct rvGLTFBytes : rvSharedAsset
     // pieces of the read) ended it.
     static std::shared_ptr<const rvGLTFBytes> OfFile(const rvDataPath& path);
     // The key of the disk file at path as OfFile would key it now (empty when it cannot be opened),
-    // and its size in *pnSize; nothing is read.
+    // and its size in *pnSize (when given); nothing is read.
     static std::string FileKey(const rvDataPath& path, uint64_t* pnSize);
+    // Whether the file at path is still the one OfFile read these bytes from (the same file, not
+    // changed since: rvFileIdentity); nothing is read.
+    bool StillAt(const rvDataPath& path) const { return FileKey(path, nullptr) == sKey; }
     // The bytes OfFile has read from files in the process.
     static uint64_t FileBytesRead();
 
