@@ -35,8 +35,8 @@ struct rvGLTFBytes : rvSharedAsset
     // and its size in *pnSize (when given); nothing is read.
     static std::string FileKey(const rvDataPath& path, uint64_t* pnSize);
     // Whether the file at path is still the one OfFile read these bytes from (the same file, not
-    // changed since: rvFileIdentity); nothing is read.
-    bool StillAt(const rvDataPath& path) const { return FileKey(path, nullptr) == sKey; }
+    // changed since: rvFileIdentity); it is looked at, not opened.
+    bool StillAt(const rvDataPath& path) const;
     // The bytes OfFile has read from files in the process.
     static uint64_t FileBytesRead();
 
