@@ -3,7 +3,7 @@
 // views name them (rvSharedAssets):
 //
 //   rvGLTFBytes     the bytes of a glTF buffer, keyed by the file that holds them: a ".bin" by the
-//                   file itself (its device and inode, size and time, from the file opened), by
+//                   file itself (its device and inode, size and times, from the file opened), by
 //                   whatever name, link or hard link models reach it; a data URI or a binary
 //                   model's chunk by its model file and place.
 //   rvGLTFGLBuffer  one GL buffer holding one rvGLTFBytes whole, under the same key: every model

@@ -465,8 +465,9 @@ TEST_F(GLTFSharedUploadGL, EveryNameOfOneBufferFileIsOneUpload)
 // A buffer file changed on the disk while a model of its .gltf is held is read anew, whether it is
 // rewritten in place with its size and time kept or another file is renamed over it: the next load
 // of that .gltf, and of another naming the file, draw the new bytes (read again once) from a GL
-// buffer of their own, while the model held draws the old until it goes. Unchanged, the file is
-// not read again: a second model of the .gltf draws from the held buffer.
+// buffer of their own, while the model held draws the old until it goes; the loads after them share
+// the new. Unchanged, the file is not read again: a second model of the .gltf draws from the held
+// buffer.
 TEST_F(GLTFSharedUploadGL, ABufferFileChangedWhileItsModelIsHeldIsReadAnew)
 {
     for (const rvTest::FileChange how : {rvTest::FileChange::InPlaceTimeKept, rvTest::FileChange::RenamedOver})
@@ -502,6 +503,11 @@ TEST_F(GLTFSharedUploadGL, ABufferFileChangedWhileItsModelIsHeldIsReadAnew)
         EXPECT_EQ(BufferBytes(old), bin);
         EXPECT_EQ(rvGLTFBytes::FileBytesRead() - nRead, uint64_t(bin.size()));
         EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
+        // The new parse is the one the next loads share, the old one staying with the model held.
+        rvGLTFModel third;
+        ASSERT_TRUE(LoadPositions(third, "Data/x.gltf")) << third._sError;
+        EXPECT_EQ(third._pParsed, later._pParsed);
+        EXPECT_NE(third._pParsed, held->_pParsed);
         held.reset();
         EXPECT_FALSE(glIsBuffer(old));
         EXPECT_EQ(rvGLTFBuffers::SharedCount(), 1u);
