@@ -24,6 +24,9 @@
 // with the bound of all models as it is (512 MB): "loaded" and "refused" models, "read_MB" (what the
 // process read from files during the loads: /proc/self/io), "load_s" (all the loads), and
 // "unheard_ms": the longest the loads run without looking for a stop (Escape's longest wait).
+// GLTFHeldModelLoadedAgain/F: a model of F buffer files (the indices in one, the positions in the
+// others) held while another model of its file loads, as the items of a timeline naming one model
+// do: the time of a load that shares what the held one read, each buffer file looked at again.
 // Run each alone for its peak: --benchmark_filter=GLTFManyModelsOneFile/200 and so on.
 #include "GLTestContext.h"
 #include "SharedBufferModel.h"
@@ -202,6 +205,25 @@ void BM_GLTFOverlappingViews(benchmark::State& state)
     state.counters["heap_MB"] = heapHeld;
 }
 BENCHMARK(BM_GLTFOverlappingViews)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GLTFHeldModelLoadedAgain(benchmark::State& state)
+{
+    if (!HaveWindow(state)) return;
+    rvTest::TempWorkDir dir;
+    rvTest::SharedBufferModel shape;
+    shape.nCopies = int(state.range(0)) - 1;
+    shape.nMeshes = shape.nCopies;
+    shape.bFilePerBlock = true;
+    shape.Write("Data/h.gltf");
+    rvGLTFModel held;
+    if (!Loaded(state, held, "Data/h.gltf")) return;
+    for (auto _ : state)
+    {
+        rvGLTFModel model;
+        if (!Loaded(state, model, "Data/h.gltf")) return;
+    }
+}
+BENCHMARK(BM_GLTFHeldModelLoadedAgain)->Arg(2)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_GLTFDataUri(benchmark::State& state)
 {

@@ -17,8 +17,11 @@ void Say(std::string* psWhy, std::string why)
 
 std::string IdentityOf(const struct stat& st)
 {
+    // The change time too: a rewrite in place that keeps the size and puts the modification time
+    // back (touch -d, a copy keeping times) still moves it, and no user can set it.
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 template <class Bytes>

@@ -28,9 +28,10 @@ FILE* rvOpenRegularFile(const std::string& path, uint64_t nMaxBytes, uint64_t* p
                         std::string* psIdentity = nullptr);
 
 // What tells a file on the disk apart from every other and from itself before a change:
-// "<device>:<inode>:<size>:<modification time>". Every name of one file (a symbolic or hard link,
-// another spelling) has the same; a file rewritten (another size or time) has another. Empty when
-// nothing is at the path. It looks at the path (following its links): rvOpenRegularFile gives the
+// "<device>:<inode>:<size>:<modification time>:<change time>" (times to the nanosecond). Every name
+// of one file (a symbolic or hard link, another spelling) has the same; a file rewritten has
+// another, also one rewritten in place with its size and modification time kept (its change time
+// moves), and one renamed over it (another inode). Empty when nothing is at the path. It looks at the path (following its links): rvOpenRegularFile gives the
 // identity of the file it opened, which cannot change between the look and the read.
 std::string rvFileIdentity(const std::string& path);
 

@@ -159,6 +159,36 @@ TEST(ReadRegularFile, AnOpenedFileTellsItselfApartFromItsNames)
     EXPECT_NE(identity("Data/hard.bin"), a);
 }
 
+// A file changed with its size and modification time kept is another file: rewritten in place
+// (its change time tells), or another file renamed over its name (its inode tells too). A file
+// looked at again unchanged tells the same.
+TEST(ReadRegularFile, AFileChangedWithItsSizeAndTimeKeptIsAnother)
+{
+    rvTest::TempWorkDir dir;
+    for (const rvTest::FileChange how : {rvTest::FileChange::InPlaceTimeKept, rvTest::FileChange::RenamedOver})
+    {
+        SCOPED_TRACE(how == rvTest::FileChange::InPlaceTimeKept ? "rewritten in place" : "renamed over");
+        dir.WriteFile("Data/a.bin", "abc");
+        const std::string was = rvFileIdentity("Data/a.bin");
+        struct stat before = {}, after = {};
+        ASSERT_EQ(stat("Data/a.bin", &before), 0);
+        EXPECT_EQ(rvFileIdentity("Data/a.bin"), was);
+        ASSERT_TRUE(rvTest::ChangeFile("Data/a.bin", "xyz", how));
+        ASSERT_EQ(stat("Data/a.bin", &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_ino == before.st_ino, how == rvTest::FileChange::InPlaceTimeKept);
+        std::string sIdentity;
+        uint64_t nSize = 0;
+        FILE* f = rvOpenRegularFile("Data/a.bin", 16, &nSize, nullptr, &sIdentity);
+        ASSERT_TRUE(f);
+        std::fclose(f);
+        EXPECT_NE(sIdentity, was);
+        EXPECT_EQ(sIdentity, rvFileIdentity("Data/a.bin"));
+    }
+}
+
 namespace
 {
 int s_nAsks = 0, s_nStopAt = 0;

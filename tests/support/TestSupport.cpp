@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -154,6 +157,31 @@ size_t CountOf(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+bool ChangeFile(const std::string& path, const std::string& bytes, FileChange how)
+{
+    struct stat was = {}, probe = {};
+    if (stat(path.c_str(), &was) != 0 || uint64_t(was.st_size) != bytes.size()) return false;
+    const auto after = [](const timespec& a, const timespec& b)
+    { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; };
+    const std::string sBeside = path + ".new";
+    for (int i = 0; i < 1000; ++i)
+    {
+        std::ofstream(sBeside, std::ios::binary) << bytes;
+        if (stat(sBeside.c_str(), &probe) != 0) return false;
+        if (after(probe.st_ctim, was.st_ctim)) break;
+        usleep(1000);
+    }
+    const std::string sTarget = how == FileChange::RenamedOver ? sBeside : path;
+    if (how == FileChange::InPlaceTimeKept)
+    {
+        unlink(sBeside.c_str());
+        std::ofstream(path, std::ios::binary | std::ios::in) << bytes; // one inode
+    }
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    if (utimensat(AT_FDCWD, sTarget.c_str(), times, 0) != 0) return false;
+    return how == FileChange::InPlaceTimeKept || rename(sBeside.c_str(), path.c_str()) == 0;
 }
 
 std::string SourcePath(const std::string& rel) { return std::string(MORVANE_SOURCE_DIR) + "/" + rel; }

@@ -94,6 +94,18 @@ std::string ReadFixture(const std::string& rel);
 std::string SourceInData(const std::string& rel, const std::string& dataPath);
 // How many times part occurs in text (overlaps counted): a message said once is found once.
 size_t CountOf(const std::string& text, const std::string& part);
+// How a file is changed under a reader that holds what it read of it, its size and modification
+// time kept: rewritten in place (the same inode: only its change time tells), or written beside it
+// and renamed over it (another inode).
+enum class FileChange
+{
+    InPlaceTimeKept,
+    RenamedOver
+};
+// Changes the file at path to hold bytes (as many as it holds) as how says, once the file system's
+// clock has moved past its change time (a coarse clock would give the change the same); false when
+// it cannot.
+bool ChangeFile(const std::string& path, const std::string& bytes, FileChange how);
 // Path in the build directory (where tests leave screenshots and reports).
 std::string BinaryPath(const std::string& rel);
 // Links the generated assets of the source tree (drawings, fonts, pictures, texts, models, the

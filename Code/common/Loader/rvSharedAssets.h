@@ -6,6 +6,7 @@
 //
 //   rvSharedAssets::Get<T>(kind, path, bDisk, shape, make)   any asset: make() -> shared_ptr<T>
 //   rvSharedAssets::GetByKey<T>(kind, fileKey, shape, make)  the same, the file's key taken once
+//   rvSharedAssets::GetByKey<T>(kind, fileKey, shape, current, make)  held while current(asset)
 //   rvSharedAssets::FindByKey<T>(kind, fileKey, shape)       the one held now, or null
 //   rvSharedAssets::Image(path, bDisk, bFlipRows, nMaxSide)  decoded RGBA pixels
 //   rvSharedAssets::ReadFile(path, bDisk)                    a file's bytes, or why there are none
@@ -69,6 +70,17 @@ template <class T, class Make>
 Ptr<T> GetByKey(const char* pszKind, const std::string& sFileKey, const std::string& sShape, Make make)
 {
     return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + sFileKey,
+                          [&]() -> Ptr<T> { return make(); });
+}
+
+// The same, the asset held taken only while current(const T&) says it still is what make() would
+// make: for an asset made from more files than its key names (a model and the buffers it names),
+// each looked at again. One no longer current stays with its holders; the next requests get the new.
+template <class T, class Current, class Make>
+Ptr<T> GetByKey(const char* pszKind, const std::string& sFileKey, const std::string& sShape, Current current,
+                Make make)
+{
+    return Cache<T>().Get(std::string(pszKind) + "\n" + sShape + "\n" + sFileKey, current,
                           [&]() -> Ptr<T> { return make(); });
 }
 

@@ -25,10 +25,19 @@ public:
     // while someone holds it.
     template <class Make> Ptr Get(const std::string& sKey, Make make)
     {
+        return Get(sKey, [](const T&) { return true; }, make);
+    }
+
+    // The same, the yield held taken only while current(*p) says it is still what make() would
+    // make (the key cannot say all it was made from): else make()'s takes its place for the next
+    // requests, and the one it replaces lives on with its holders.
+    template <class Current, class Make> Ptr Get(const std::string& sKey, Current current, Make make)
+    {
         std::lock_guard<std::mutex> lock(_mutex);
         const auto it = _aYields.find(sKey);
         if (it != _aYields.end())
-            if (Ptr p = it->second.lock()) return p;
+            if (Ptr p = it->second.lock())
+                if (current(*p)) return p;
         Ptr p = make();
         // The keys of yields gone are dropped as the map doubles: it stays within twice the
         // files in use.

@@ -73,6 +73,11 @@ std::string rvGLTFBytes::FileKey(const rvDataPath& path, uint64_t* pnSize)
     return KeyOf(sIdentity);
 }
 
+bool rvGLTFBytes::StillAt(const rvDataPath& path) const
+{
+    return path.IsUsable() && KeyOf(rvFileIdentity(path.DiskPath())) == sKey;
+}
+
 uint64_t rvGLTFBytes::FileBytesRead()
 {
     return s_nFileBytesRead;

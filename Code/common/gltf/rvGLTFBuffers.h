@@ -3,7 +3,7 @@
 // views name them (rvSharedAssets):
 //
 //   rvGLTFBytes     the bytes of a glTF buffer, keyed by the file that holds them: a ".bin" by the
-//                   file itself (its device and inode, size and time, from the file opened), by
+//                   file itself (its device and inode, size and times, from the file opened), by
 //                   whatever name, link or hard link models reach it; a data URI or a binary
 //                   model's chunk by its model file and place.
 //   rvGLTFGLBuffer  one GL buffer holding one rvGLTFBytes whole, under the same key: every model
@@ -32,8 +32,11 @@ struct rvGLTFBytes : rvSharedAsset
     // pieces of the read) ended it.
     static std::shared_ptr<const rvGLTFBytes> OfFile(const rvDataPath& path);
     // The key of the disk file at path as OfFile would key it now (empty when it cannot be opened),
-    // and its size in *pnSize; nothing is read.
+    // and its size in *pnSize (when given); nothing is read.
     static std::string FileKey(const rvDataPath& path, uint64_t* pnSize);
+    // Whether the file at path is still the one OfFile read these bytes from (the same file, not
+    // changed since: rvFileIdentity); it is looked at, not opened.
+    bool StillAt(const rvDataPath& path) const;
     // The bytes OfFile has read from files in the process.
     static uint64_t FileBytesRead();
 

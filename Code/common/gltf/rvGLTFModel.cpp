@@ -188,21 +188,67 @@ int64_t IndexIn(const Json::Value& value, uint64_t nCount)
     return value.isUInt64() && value.asUInt64() < nCount ? int64_t(value.asUInt64()) : -1;
 }
 
+// Describes each buffer of the model before any file is read, into aBuffers by index: a binary's
+// chunk and a data URI are held (the URI decoded: what it uploads is all it holds), a file beside the
+// model is looked at (its key and size as opened; one named by many buffers once) and read later.
+// What cannot be used is left for the read to name. Returns kStoppedWhy when a stop was heard while
+// a data URI was decoded, else empty.
+std::string DescribeBuffers(const Json::Value& root, const ModelText& text, const ModelFile& file, bool bBinary,
+                            std::vector<rvGLTFBufferRead>& aBuffers)
+{
+    using rvJson::Member;
+    const Json::Value& buffers = Member(root, "buffers");
+    std::unordered_map<std::string, size_t> lookedAt; // a file's path: the buffer that looked at it
+    for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
+    {
+        const std::string_view sUri = text.StringOf(Member(buffers[i], "uri"));
+        rvGLTFBufferRead& read = aBuffers.emplace_back();
+        if (bBinary && sUri.empty())
+            read.pBytes = file.pChunk;
+        else if (rvGLTFUriScheme(sUri) == "data")
+        {
+            auto p = std::make_shared<rvGLTFBytes>();
+            p->sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
+            bool bStopped = false;
+            p->bUsable = rvGLTFDataUriBytes(sUri, &p->aBytes, &p->sWhy, file.nMaxDataUriBytes, &bStopped);
+            if (bStopped) return kStoppedWhy;
+            read.pBytes = p;
+        }
+        else if (!sUri.empty())
+        {
+            std::string why;
+            const rvBesidePath beside = UriBeside(file.path, std::string(sUri), &why);
+            if (!why.empty()) continue;
+            read.file = beside.path;
+            const auto looked = lookedAt.emplace(beside.path.DiskPath(), size_t(i));
+            if (!looked.second)
+            {
+                read.sFileKey = aBuffers[looked.first->second].sFileKey;
+                read.nFileBytes = aBuffers[looked.first->second].nFileBytes;
+            }
+            else
+                read.sFileKey = rvGLTFBytes::FileKey(beside.path, &read.nFileBytes);
+        }
+    }
+    return std::string();
+}
+
 // Why the model cannot be drawn for what all models ask of GL (a phrase after its name), or empty:
 // what the buffers its meshes draw from (through their primitives' indices and the attributes the
-// program reads) would add to the GL buffers of all models, summed before any of them is read.
-// Each counts once, as its GL buffer would hold it: a file by its size on the disk, a data URI by
-// its "byteLength", a binary's chunk as read; one whose GL buffer is held already adds nothing.
-// Past the room the bound of all models leaves (rvGLTFBuffers::SharedBound), the model is refused
-// unread, unless its own bound (nMaxGLBytes) would leave some of them out: its upload then says.
-std::string PastSharedBound(const Json::Value& root, const ModelText& text, const ModelFile& file, bool bBinary)
+// program reads) would add to the GL buffers of all models, summed before any file is read by the
+// description the upload sends (rvGLTFBufferRead::Source): a file by its size as looked at, a data
+// URI by the bytes it decodes to, a binary's chunk as read, each key once; one whose GL buffer is
+// held already adds nothing. Past the room the bound of all models leaves
+// (rvGLTFBuffers::SharedBound), the model is refused unread, unless its own bound (nMaxGLBytes)
+// would leave some of them out: its upload then says.
+std::string PastSharedBound(const Json::Value& root, const ModelFile& file,
+                            const std::vector<rvGLTFBufferRead>& aBuffers)
 {
     using rvJson::Member;
     if (file.nMaxGLBytes == 0) return std::string();
-    const Json::Value& buffers = Member(root, "buffers");
     const Json::Value& views = Member(root, "bufferViews");
     const Json::Value& accessors = Member(root, "accessors");
-    const uint64_t nBuffers = buffers.isArray() ? buffers.size() : 0;
+    const uint64_t nBuffers = aBuffers.size();
     // The buffers drawn from, by index.
     std::vector<bool> drawn(size_t(nBuffers), false);
     const auto draws = [&](const Json::Value& accessor)
@@ -229,36 +275,17 @@ std::string PastSharedBound(const Json::Value& root, const ModelText& text, cons
                 if (read(name)) draws(attributes[name]);
         }
     uint64_t nNeeded = 0;
-    std::unordered_set<std::string> counted, opened; // keys; files looked at
+    std::unordered_set<std::string> counted; // keys
     const auto add = [&](uint64_t n) { nNeeded = n > UINT64_MAX - nNeeded ? UINT64_MAX : nNeeded + n; };
-    for (Json::ArrayIndex i = 0; i < nBuffers; ++i)
+    for (size_t i = 0; i < aBuffers.size(); ++i)
     {
         if (!drawn[i]) continue;
-        const std::string_view sUri = text.StringOf(Member(buffers[i], "uri"));
-        std::string sKey, why;
-        uint64_t nBytes = 0;
-        if (bBinary && sUri.empty() && file.pChunk)
-        {
-            sKey = file.pChunk->sKey;
-            nBytes = file.pChunk->aBytes.size();
-        }
-        else if (rvGLTFUriScheme(sUri) == "data")
-        {
-            sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
-            // One longer than a data URI may hold is named by its decoding.
-            const Json::Value& length = Member(buffers[i], "byteLength");
-            nBytes = length.isUInt64() && length.asUInt64() <= file.nMaxDataUriBytes ? length.asUInt64() : 0;
-        }
-        else if (!sUri.empty())
-        {
-            const rvBesidePath beside = UriBeside(file.path, std::string(sUri), &why);
-            if (why.empty() && opened.insert(beside.path.DiskPath()).second)
-                sKey = rvGLTFBytes::FileKey(beside.path, &nBytes);
-        }
+        const rvGLTFBuffers::Source source = aBuffers[i].Source();
         // What cannot be read is named by the read.
-        if (sKey.empty() || nBytes == 0 || !counted.insert(sKey).second || rvGLTFGLBuffer::Held(sKey, nBytes))
+        if (source.sKey.empty() || source.nBytes == 0 || !counted.insert(source.sKey).second ||
+            rvGLTFGLBuffer::Held(source.sKey, source.nBytes))
             continue;
-        add(nBytes);
+        add(source.nBytes);
     }
     const uint64_t nHeld = rvGLTFBuffers::SharedBytes(), nBound = rvGLTFBuffers::SharedBound();
     if (nNeeded > file.nMaxGLBytes || (nHeld <= nBound && nNeeded <= nBound - nHeld)) return std::string();
@@ -321,8 +348,9 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         }
     }
 
-    const std::string sPast = PastSharedBound(root, text, file, bBinary);
-    if (!sPast.empty()) return sPast;
+    std::string sWhy = DescribeBuffers(root, text, file, bBinary, aBuffers);
+    if (sWhy.empty()) sWhy = PastSharedBound(root, file, aBuffers);
+    if (!sWhy.empty()) return sWhy;
     // The buffers together hold at most what one model file may (a file named by many buffers,
     // read once, counts once).
     uint64_t nRead = 0;
@@ -331,7 +359,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
     for (Json::ArrayIndex i = 0; buffers.isArray() && i < buffers.size(); ++i)
     {
         const std::string_view sUri = text.StringOf(Member(buffers[i], "uri"));
-        rvGLTFBufferRead& read = aBuffers.emplace_back();
+        rvGLTFBufferRead& read = aBuffers[i];
         std::string why;
         // A binary model's buffer without a URI is its own chunk.
         const bool bChunk = bBinary && sUri.empty();
@@ -339,21 +367,15 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
             return "cannot be used: its buffer " + std::to_string(i) + " names no file (no \"uri\")";
         const std::string sPlace =
             bChunk ? "buffer " + std::to_string(i) + " (the binary's chunk)" : "buffer " + rvQuoted(sUri);
-        if (bChunk)
-            read.pBytes = file.pChunk;
-        else if (rvGLTFUriScheme(sUri) == "data")
+        if (read.pBytes && !read.pBytes->bUsable)
+            why = read.pBytes->sWhy; // a data URI that does not decode
+        else if (!read.pBytes && !bChunk)
         {
-            auto p = std::make_shared<rvGLTFBytes>();
-            p->sKey = file.sKey + "\ndata URI of buffer " + std::to_string(i);
-            bool bStopped = false;
-            p->bUsable = rvGLTFDataUriBytes(sUri, &p->aBytes, &why, file.nMaxDataUriBytes, &bStopped);
-            if (bStopped) return kStoppedWhy;
-            read.pBytes = p;
-        }
-        else
-        {
-            const rvBesidePath beside = UriBeside(model, std::string(sUri), &why);
-            if (why.empty()) read.pBytes = rvGLTFBytes::OfFile(beside.path);
+            // A file, read now that the model is not refused (its reason the name's when it names none).
+            if (!read.file.IsUsable())
+                UriBeside(model, std::string(sUri), &why);
+            else
+                read.pBytes = rvGLTFBytes::OfFile(read.file);
             if (read.pBytes && read.pBytes->bStopped) return kStoppedWhy;
             if (read.pBytes && !read.pBytes->bUsable) why = read.pBytes->sWhy;
         }
@@ -606,6 +628,13 @@ std::string ParseModel(tinygltf::Model& model, std::string& read, ModelFile& fil
 
 } // namespace
 
+bool rvGLTFModel::Parsed::FilesUnchanged() const
+{
+    for (const size_t b : aFilesRead)
+        if (!aBuffers[b].pBytes->StillAt(aBuffers[b].file)) return false;
+    return true;
+}
+
 rvGLTFModel::rvGLTFModel() = default;
 
 rvGLTFModel::~rvGLTFModel()
@@ -651,18 +680,19 @@ bool rvGLTFModel::Load(const rvDataPath& path)
     _sFirstUnusable.clear();
     _path = path;
     _sPastShared.clear();
-    // One opening of the file keys all the load shares (the parse, the buffers, the meshes, the
-    // keys) and is what is read: a file rewritten meanwhile never mixes what was read of it before
-    // into what is read after.
+    // One opening of the file keys its parse and is what is read: a file rewritten meanwhile never
+    // mixes what was read of it before into what is read after. A parse held is the load's only
+    // while every buffer file it read is still the same file; what the load shares besides (the
+    // buffers, the meshes, the keys) is keyed by the parse's files, the buffer files included.
     uint64_t nSize = 0;
     std::string sOpenWhy, sIdentity;
     FILE* pFile = path.IsUsable() ? rvOpenRegularFile(path.DiskPath(), kMaxDiskFileBytes, &nSize, &sOpenWhy,
                                                       &sIdentity)
                                   : nullptr;
-    _sFileKey = pFile ? rvDiskFileKey(path, sIdentity) : rvFileYieldKey(path, true);
+    const std::string sModelKey = pFile ? rvDiskFileKey(path, sIdentity) : rvFileYieldKey(path, true);
     _sParseShape = std::to_string(_nMaxDataUriBytes);
     std::shared_ptr<const Parsed> parsed = rvSharedAssets::GetByKey<Parsed>(
-        "glTF file", _sFileKey, _sParseShape,
+        "glTF file", sModelKey, _sParseShape, [](const Parsed& held) { return held.FilesUnchanged(); },
         [&]
         {
             auto p = std::make_shared<Parsed>();
@@ -675,7 +705,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
             if (bStopped) sWhy = kStoppedWhy;
             rvLoader::Progress(int(std::min<size_t>(bytes.size(), 0x7fffffff)));
             ModelFile file;
-            file.sKey = _sFileKey;
+            file.sKey = sModelKey;
             file.path = path;
             // Its folder as the path spells it once its "." and ".." parts are taken out.
             file.dir = path.DiskPath().substr(0, path.DiskPath().find_last_of('/'));
@@ -697,6 +727,15 @@ bool rvGLTFModel::Load(const rvDataPath& path)
                 p->data = tinygltf::Model();
                 p->aBuffers.clear();
             }
+            // Each buffer file once by each name it was read by, in the order first named.
+            p->sShareKey = sModelKey;
+            std::unordered_set<std::string> names;
+            for (size_t b = 0; b < p->aBuffers.size(); ++b)
+                if (p->aBuffers[b].file.IsUsable() && names.insert(p->aBuffers[b].file.DiskPath()).second)
+                {
+                    p->aFilesRead.push_back(b);
+                    p->sShareKey += "\n" + p->aBuffers[b].pBytes->sKey;
+                }
             return p;
         });
     if (pFile) std::fclose(pFile); // the parse was held: nothing read
@@ -705,6 +744,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
         _sError = parsed->sWhy;
         return false;
     }
+    _sFileKey = parsed->sShareKey;
     _pParsed = parsed;
     _pData = &parsed->data;
     _bStopped = false;
@@ -724,12 +764,7 @@ bool rvGLTFModel::Load(const rvDataPath& path)
                 {
                     rvGLTFBuffers::Source& source = aSources.emplace_back();
                     if (b < parsed->aBuffers.size())
-                    {
-                        const rvGLTFBytes& bytes = *parsed->aBuffers[b].pBytes;
-                        source.sKey = bytes.sKey;
-                        source.pBytes = bytes.aBytes.data();
-                        source.nBytes = bytes.aBytes.size();
-                    }
+                        source = parsed->aBuffers[b].Source(); // as the bound of all models counted it
                     else
                     {
                         source.sKey = _sFileKey + "\nbuffer " + std::to_string(b) + " read apart";

@@ -240,7 +240,9 @@ private:
     // Makes the vertex array of a primitive that passed its checks, from the file's buffers.
     void UploadPrimitive(const tinygltf::Primitive& src, const std::string& sPlace, Primitive& prim);
     std::shared_ptr<const rvGLTFBuffers> _pBuffers; // with an upload
-    std::string _sFileKey; // the load's one look at its file (rvFileYieldKey): what it shares is keyed by it
+    // What the load shares is keyed by: the one look at its file and at each buffer file its parse read
+    // (Parsed::sShareKey).
+    std::string _sFileKey;
     std::string _sParseShape; // what else than the file shapes its parse (the bound on data URIs)
     std::string _sPastShared; // why the load passed the bound of all models (it is then refused)
     bool _bStopped = false;                         // a stop was heard during the load

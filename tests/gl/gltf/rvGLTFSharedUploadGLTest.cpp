@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -314,6 +315,27 @@ struct SharedBoundGuard
     const uint64_t nWas = rvGLTFBuffers::SharedBound();
     ~SharedBoundGuard() { rvGLTFBuffers::SharedBound() = nWas; }
 };
+
+// A model's buffer with its positions mirrored (from byte nPositions on, each float's sign turned).
+std::string Mirrored(std::string bin, size_t nPositions)
+{
+    for (size_t at = nPositions + 3; at < bin.size(); at += 4)
+        bin[at] = char(bin[at] ^ 0x80);
+    return bin;
+}
+
+// Loads a model drawing its positions (location 0).
+bool LoadPositions(rvGLTFModel& model, const std::string& path)
+{
+    model._nPositionLocation = 0;
+    return model.Load(rvDataPath(path));
+}
+
+// The GL buffer the first primitive of a model draws its positions from.
+GLuint PositionsFrom(const rvGLTFModel& model)
+{
+    return model._apMeshes.at(0)->_apPrimitives.at(0)->_nPositionBuffer;
+}
 } // namespace
 
 // What all models ask of GL together is bounded: with room for two and a half models' files, the
@@ -425,9 +447,7 @@ TEST_F(GLTFSharedUploadGL, EveryNameOfOneBufferFileIsOneUpload)
     EXPECT_EQ(rvGLTFBytes::FileBytesRead() - nRead, uint64_t(bin.size()));
 
     rvGLTFBuffers::SharedBound() = bin.size() * 5 / 2;
-    std::string changed = bin; // its positions mirrored: each float's sign turned
-    for (size_t at = shape.IndexBytes() + 3; at < changed.size(); at += 4)
-        changed[at] = char(changed[at] ^ 0x80);
+    const std::string changed = Mirrored(bin, shape.IndexBytes());
     std::ofstream("Data/a/x.bin", std::ios::binary | std::ios::in) << changed; // in place: one inode
     std::filesystem::last_write_time("Data/a/x.bin",
                                      std::filesystem::last_write_time("Data/a/x.bin") + std::chrono::seconds(1));
@@ -439,6 +459,104 @@ TEST_F(GLTFSharedUploadGL, EveryNameOfOneBufferFileIsOneUpload)
     EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
     first.reset();
     EXPECT_FALSE(glIsBuffer(name));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A buffer file changed on the disk while a model of its .gltf is held is read anew, whether it is
+// rewritten in place with its size and time kept or another file is renamed over it: the next load
+// of that .gltf, and of another naming the file, draw the new bytes (read again once) from a GL
+// buffer of their own, while the model held draws the old until it goes; the loads after them share
+// the new. Unchanged, the file is not read again: a second model of the .gltf draws from the held
+// buffer.
+TEST_F(GLTFSharedUploadGL, ABufferFileChangedWhileItsModelIsHeldIsReadAnew)
+{
+    for (const rvTest::FileChange how : {rvTest::FileChange::InPlaceTimeKept, rvTest::FileChange::RenamedOver})
+    {
+        SCOPED_TRACE(how == rvTest::FileChange::InPlaceTimeKept ? "rewritten in place" : "renamed over");
+        rvTest::TempWorkDir dir;
+        ASSERT_EQ(rvGLTFBuffers::SharedCount(), 0u);
+        rvTest::SharedBufferModel shape;
+        std::string bin;
+        shape.Write("Data/x.gltf", &bin);
+        shape.WriteNaming("Data/y.gltf", "x.bin");
+        auto held = std::make_unique<rvGLTFModel>();
+        ASSERT_TRUE(LoadPositions(*held, "Data/x.gltf")) << held->_sError;
+        const GLuint old = PositionsFrom(*held);
+        uint64_t nRead = rvGLTFBytes::FileBytesRead();
+        {
+            rvGLTFModel same;
+            ASSERT_TRUE(LoadPositions(same, "Data/x.gltf")) << same._sError;
+            EXPECT_EQ(PositionsFrom(same), old);
+            EXPECT_EQ(rvGLTFBytes::FileBytesRead(), nRead);
+        }
+
+        const std::string changed = Mirrored(bin, shape.IndexBytes());
+        ASSERT_TRUE(rvTest::ChangeFile("Data/x.bin", changed, how));
+        rvGLTFModel later, other;
+        ASSERT_TRUE(LoadPositions(later, "Data/x.gltf")) << later._sError;
+        ASSERT_TRUE(LoadPositions(other, "Data/y.gltf")) << other._sError;
+        EXPECT_NE(PositionsFrom(later), old);
+        EXPECT_EQ(PositionsFrom(other), PositionsFrom(later));
+        EXPECT_EQ(BufferBytes(PositionsFrom(later)), changed);
+        const std::pair<const unsigned char*, size_t> read = later.BufferBytes(0); // as its parse holds it
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.first), read.second), changed);
+        EXPECT_EQ(BufferBytes(old), bin);
+        EXPECT_EQ(rvGLTFBytes::FileBytesRead() - nRead, uint64_t(bin.size()));
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 2u);
+        // The new parse is the one the next loads share, the old one staying with the model held.
+        rvGLTFModel third;
+        ASSERT_TRUE(LoadPositions(third, "Data/x.gltf")) << third._sError;
+        EXPECT_EQ(third._pParsed, later._pParsed);
+        EXPECT_NE(third._pParsed, held->_pParsed);
+        held.reset();
+        EXPECT_FALSE(glIsBuffer(old));
+        EXPECT_EQ(rvGLTFBuffers::SharedCount(), 1u);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// A data URI is counted by the bytes it holds, which its GL buffer holds, and once: one holding more
+// than its "byteLength" (the model's buffer, then as many zeros) is refused before it is uploaded
+// when those bytes pass the bound of all models, though its "byteLength" fits, and loads when they
+// fit; parsed again (another bound on data URIs) while the first model holds its GL buffer, the
+// model costs nothing more and draws from that buffer.
+TEST_F(GLTFSharedUploadGL, ADataUriIsCountedOnceByTheBytesItHolds)
+{
+    SharedBoundGuard guard;
+    rvTest::TempWorkDir dir;
+    ASSERT_EQ(rvGLTFBuffers::SharedBytes(), 0u);
+    rvTest::SharedBufferModel shape;
+    std::string bytes;
+    shape.Write("Data/x.gltf", &bytes);
+    bytes += std::string(bytes.size(), '\0');
+    std::string uri = "data:application/octet-stream,";
+    for (const unsigned char c : bytes)
+    {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        uri += hex;
+    }
+    shape.WriteNaming("Data/d.gltf", uri);
+    const uint64_t nHeld = bytes.size();
+
+    rvGLTFBuffers::SharedBound() = nHeld - 1;
+    rvGLTFModel first;
+    EXPECT_FALSE(LoadPositions(first, "Data/d.gltf"));
+    EXPECT_EQ(first._sError, "needs GL buffers of " + std::to_string(nHeld) +
+                                 " bytes, which would take what all glTF models ask of GL past " +
+                                 std::to_string(nHeld - 1) + " bytes (they hold 0)");
+    rvGLTFBuffers::SharedBound() = nHeld;
+    ASSERT_TRUE(LoadPositions(first, "Data/d.gltf")) << first._sError;
+    EXPECT_EQ(first.GLBytes(), nHeld);
+    EXPECT_EQ(BufferBytes(PositionsFrom(first)), bytes);
+
+    rvGLTFModel again;
+    again._nMaxDataUriBytes = nHeld;
+    ASSERT_TRUE(LoadPositions(again, "Data/d.gltf")) << again._sError;
+    EXPECT_NE(again._pParsed, first._pParsed);
+    EXPECT_EQ(PositionsFrom(again), PositionsFrom(first));
+    EXPECT_EQ(rvGLTFBuffers::SharedCount(), 1u);
+    EXPECT_EQ(rvGLTFBuffers::SharedBytes(), nHeld);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
