@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 fxLorenz::Input::Input()
     : _fTransfer(0.0f), _nPoints(1000), _fAccelerationMin(0.3f), _fAccelerationRnd(0.3f),
@@ -67,15 +66,7 @@ void fxLorenz::SpawnDot(float fTargetThickness, const SpawnLook& look)
     d._fSpeed = look.fSpeed;
     d._fAcceleration = 0.0f;
     d._fTargetThickness = fTargetThickness;
-    d._fAge = 0.0f;
-    d._fLife = kDotLife;
     _aDots.push_back(d);
-}
-
-float fxLorenz::DotLight(const Dot& d)
-{
-    const float fLeft = (d._fLife - d._fAge) / kDotFadeOut;
-    return std::min(d._fFadeIn, 1.0f) * std::min(std::max(fLeft, 0.0f), 1.0f);
 }
 
 void fxLorenz::Init()
@@ -155,8 +146,6 @@ void fxLorenz::PrepareInput(Input& input)
         d._fSpeed = 0.0f;
         d._fAcceleration = (Rand15() * input._fAccelerationRnd / 32767.0f + input._fAccelerationMin) * 0.1f;
         d._fTargetThickness = input._fThicknessFactorf * _fDotThickness;
-        d._fAge = 0.0f;
-        d._fLife = std::numeric_limits<float>::infinity(); // a shape handed over stays
     }
     _aDots.reserve(_aDots.capacity() + size_t(n));
     input._nNext = 0;
@@ -223,7 +212,7 @@ void fxLorenz::Render()
 
     for (const Dot& d : _aDots)
     {
-        const float fColor = DotLight(d);
+        const float fColor = std::min(d._fFadeIn, 1.0f);
         vector_display_point p((_vPos.x - d._Point.y) * _vSize.x, (d._Point.x + _vPos.y) * _vSize.y,
                                d._Point.z + _fDefaultZ, d._Point.r * fColor, d._Point.g * fColor,
                                d._Point.b * fColor, 0, d._Point.thickness);
@@ -252,11 +241,6 @@ void fxLorenz::Tick(long nTick)
             AddDot(input._pDots[j]);
         input._nNext = std::max(input._nNext, nEnd);
     }
-    // The spawned dots at the end of their lives go (the others keep their order) and are spawned again.
-    const size_t nBefore = _aDots.size();
-    _aDots.erase(std::remove_if(_aDots.begin(), _aDots.end(), [](const Dot& d) { return !(d._fAge < d._fLife); }),
-                 _aDots.end());
-    _nSpawned -= int(nBefore - _aDots.size());
     const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
     if (_nSpawned < nCountMax)
     {
@@ -284,7 +268,6 @@ void fxLorenz::Tick(long nTick)
             d._Point.thickness += (d._fTargetThickness - d._Point.thickness) * d._fThicknessBlend;
         }
         if (d._fFadeIn < 1.0f) d._fFadeIn = std::min(d._fFadeIn + dt, 1.0f);
-        d._fAge += dt;
         if (d._fSpeed < _fSpeed) d._fSpeed = std::min(d._fSpeed + d._fAcceleration * dt, _fSpeed);
 
         const float h = d._fSpeed * dt * 0.01f;

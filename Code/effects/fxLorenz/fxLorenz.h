@@ -1,10 +1,9 @@
 #pragma once
 // Thousands of glowing dots that each follow the Lorenz system and together trace the two-lobed
 // attractor on the current vector display. Dots are spawned at random in a cube at a steady rate
-// up to a limit and fade in over a second; a spawned dot lives kDotLife seconds, its last second
-// fading out, and its place is spawned again, so that the attractor at any age holds dots of a few
-// seconds (on their way in and on the wings) as a young one does, never all its dots gathered on
-// the wings; during the fade-out the attractor is blown outwards.
+// up to a limit and fade in over a second; a spawned dot lives as long as the item, and once the
+// spawn counter has reached its limit nothing more is spawned until the next Init (an old
+// attractor gathers bright on its wings); during the fade-out the attractor is blown outwards.
 // Up to three other effects of the timeline (by instance name) hand over their drawn shape: at
 // Init it is sampled into dots, which are released into the attractor when "/Transfer" turns on.
 //
@@ -17,7 +16,6 @@
 #include "vector_display/vector_display.h"
 
 #include <glm/glm.hpp>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,9 +33,6 @@ public:
         float _fSpeed;
         float _fAcceleration;
         float _fTargetThickness;
-        float _fAge = 0.0f; // seconds since it was spawned or released
-        // Seconds it lives: kDotLife for a spawned dot, for ever (infinity) for a released one.
-        float _fLife = std::numeric_limits<float>::infinity();
     };
 
     struct Input
@@ -80,14 +75,7 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
-    // How long a spawned dot lives, the last kDotFadeOut seconds fading out: past the demo item's
-    // length (under four seconds), so that its dots never die.
-    static constexpr float kDotLife = 6.0f;
-    static constexpr float kDotFadeOut = 1.0f;
-    // A dot's light at its age: its fade-in, times its fade-out near the end of its life.
-    static float DotLight(const Dot& d);
-
-    // Bounds of the stored counts: spawned dots alive at once, dots spawned a second, dots prepared
+    // Bounds of the stored counts: dots spawned in all, dots spawned a second, dots prepared
     // from each input.
     static constexpr int kMaxDots = 100000;
     static constexpr int kMaxSpawnPerSec = 100000;
@@ -106,7 +94,7 @@ public:
     float _fRho;
     float _fBeta;
     float _fSpeed;
-    int _nSpawned; // spawned dots alive
+    int _nSpawned;
     rvSimulationTicks _Ticks; // the ticks from the effect's start
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
