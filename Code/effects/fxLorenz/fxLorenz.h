@@ -10,7 +10,8 @@
 // The dots move on the ticks of rvSimulationTicks from the effect's start for as long as its item
 // lasts, driven values (the dot count, the rate, the speed) read at each tick's time. The
 // attractor never forgets: the clock keeps snapshots of its dots and generator for moves back,
-// and a tick costs its dots and births (TickCost).
+// and a tick costs its dots and births (TickCost). Its dots' room and its prepared dots are held
+// from Init to Kill in the simulations' bound (rvSimulationMemory), as much of them as fits.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "vector_display/vector_display.h"
@@ -63,6 +64,10 @@ public:
     // Releases one prepared dot whose position is in display space into the attractor.
     void AddDot(const Dot& dot);
 
+    // Holds nMore dots more in the clock's account (the simulations' bound) beside those held since
+    // Init; returns how many of them fit, the attractor named once when fewer.
+    uint64_t HoldDots(uint64_t nMore);
+
     // What a tick costs the clock, in its work units: each dot stepped, each dot spawned.
     double TickCost() const;
     static constexpr double kDotUnits = 0.25;
@@ -99,6 +104,11 @@ public:
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
     std::vector<Dot> _aDots;
+    // The dots' room: "Dot/CountMax" and each input's prepared dots, as many as the simulations'
+    // bound held for them at Init (the list is reserved to it). The dots asked for, each list
+    // place and each prepared dot one.
+    size_t _nRoom = 0;
+    uint64_t _nDotsWanted = 0;
 
     // Seed of the next Init; 0 takes the calendar time, so that every run differs.
     unsigned _nSeed;
