@@ -23,6 +23,10 @@ CASE (everything in one window of ten minutes):
   gltf10x200 ten glTF loaders, each of a model of its own naming a ".bin" of 200 MB of its own:
              the third and later pass the bound of all models (512 MB)
   demo       the demo itself
+  sims20     20 of each other simulation class at its attributes' bounds, together: attractors of
+             100,000 dots whose three inputs take 100,000 dots each of a circle, seas of 4,096 waves,
+             circuit boards of 10,000 electrons, logo circles of 1,000 items, tunnels of 128 rings
+             of 128 points, heart traces, SVG machines, eyes and running men (180 simulations)
   emitters50 50 particle emitters at their bounds (100,000 particles that live a minute, as many
              at their start)
   emitters-nested  20 nested timelines (fxSequence) of 5 such emitters each
@@ -195,6 +199,28 @@ def nested_levels(root, name, levels):
     return [nested(root, "%s%d" % (name, i), nested_levels(root, "%s%d" % (name, i), levels - 1)) for i in range(3)]
 
 
+def sims_at_bounds(n):
+    """n of each simulation class besides the emitter, the flock and the game, at their attributes'
+    bounds, and the circle whose shape the attractors take."""
+    items = [placed(template("fxCircle"), "Shape")]
+    bounds = {
+        "fxLorenz": {"Dot/CountStart": 500, "Dot/CountMax": 100000, "Dot/SpawnPerSec": 100000,
+                     "Input0/FxName": "Shape", "Input1/FxName": "Shape", "Input2/FxName": "Shape",
+                     "Input0/Points": 100000, "Input1/Points": 100000, "Input2/Points": 100000},
+        "fxSea": {"WaveCount": 4096, "WaveResolution": 4096},
+        "fxBackCircuit": {"Electron/Count": 10000},
+        "fxBBC": {"Item Count": 1000},
+        "fxTunnelPattern3d": {"Design/CircleCount": 128, "Design/PointPerCircle": 128},
+        "fxECG": {}, "nanoSVGScene": {}, "rvEyesUniverse": {}, "fxAnimation": {},
+    }
+    for cls, values in bounds.items():
+        for i in range(n):
+            t = placed(template(cls), "%s%d" % (cls, i))
+            t["Properties"].update(values)
+            items.append(t)
+    return items
+
+
 def case_items(case, root):
     if case == "emitters50":
         return [emitter_at_bounds("Emitter%d" % i) for i in range(50)]
@@ -270,6 +296,8 @@ def case_items(case, root):
             item["Properties"]["GLTF"] = "./Data/meshes/big%d.gltf" % k
             items.append(item)
         return items
+    if case == "sims20":
+        return sims_at_bounds(20)
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)

@@ -394,8 +394,12 @@ void fxAnimation::BuildContourScene()
     pGround->AddPoint(-100.0f, 0.0f, 0.0f);
     pGround->AddPoint(100.0f, 0.0f, 0.0f);
     const int step = std::max(_nVectorizerSteps, 1);
-    VectorSceneLine* pContour = pChild->AddLine(count / step + 2);
-    for (int i = 0; i < count; i = i == 0 ? 1 : i + step)
+    // The outline's points are held in the simulations' bound: past it the outline has the points
+    // that fit (none: the ground line alone), named once.
+    const int nRoom = int(_Ticks.Held().HoldElements(*this, "outline points", uint64_t(count / step + 2),
+                                                     sizeof(glm::vec3)));
+    VectorSceneLine* pContour = nRoom > 0 ? pChild->AddLine(nRoom) : nullptr;
+    for (int i = 0, n = 0; pContour && i < count && n < nRoom; i = i == 0 ? 1 : i + step, ++n)
     {
         const glm::ivec2 p = _aContourPoints[size_t(i)];
         pContour->AddPoint((float(p.x) - w * 0.5f) * _fScale, (float(p.y) - h * 0.5f) * _fScale, 0.0f);

@@ -131,9 +131,11 @@ void fxBBC::RestartRays()
 
 void fxBBC::Kill()
 {
-    _aItems.clear();
-    _aMorphNodes.clear();
-    _aMorphEdges.clear();
+    std::vector<glm::vec3>().swap(_aItems);
+    std::vector<glm::vec3>().swap(_aMorphNodes);
+    std::vector<glm::vec3>().swap(_aMorphEdges);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
     _Morph._SVGSource.Release();
     _Morph._SVGDest.Release();
 }
@@ -145,8 +147,15 @@ void fxBBC::BuildItems(bool bCreate)
     const float step = kTwoPi / float(nItems);
     if (bCreate)
     {
+        // The items, with the rays and the morph the most points of their spirals make, are held in
+        // the simulations' bound from Init to Kill: past it the ring has the items that fit (none
+        // when none does), named once.
+        const uint64_t nItemBytes = sizeof(glm::vec3) + uint64_t(SpiralCount(kTwoPi / 16.f) + 1) * kPointBytes;
+        const int nMade = int(_Ticks.Held().HoldElements(*this, "items", uint64_t(nItems), nItemBytes));
         _aItems.clear();
-        for (int i = 0; i < nItems; ++i)
+        _aItems.shrink_to_fit();
+        _aItems.reserve(size_t(nMade));
+        for (int i = 0; i < nMade; ++i)
         {
             const float a = float(i) * step;
             _aItems.emplace_back(std::sin(a) * _fRadius + _vCenter.x, _vCenter.y - std::cos(a) * _fRadius,

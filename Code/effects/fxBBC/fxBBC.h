@@ -65,6 +65,11 @@ public:
     rvSimulationTicks _Ticks;
     rvSimulationTicks::Plan _Run; // what the last frame's ticks did
     static constexpr int kMaxItems = 1000; // bound of "Item Count"
+    // What a point of an item's spiral holds once recorded: its ray's two nodes and edge, and the
+    // morph's nodes, edge and row entries made of them.
+    static constexpr size_t kPointBytes = 4 * sizeof(glm::vec3) + 2 * sizeof(morphNodeSequence::MorphNode) +
+                                          2 * sizeof(glm::vec2) + 2 * sizeof(morphNodeSequence::RowEntry) +
+                                          2 * sizeof(int);
     int _nItemCount = 1;
     float _fRadiusInit = 9.f;
     float _fRadiusTarget = 40.f;

@@ -290,7 +290,13 @@ void fxBackCircuit::Restart()
 void fxBackCircuit::FitElectronCount()
 {
     if (!_pPath) return;
-    const size_t nCount = size_t(rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS));
+    // The electrons and those Init left (a start's), held in the simulations' bound from Init to
+    // Kill: past it the board runs the electrons that fit, named once.
+    const size_t nAsked = size_t(rvBoundInt(this, "Electron/Count", _nElectronCount, 0, MAX_ELECTRONS));
+    const uint64_t nHold =
+        std::max({uint64_t(nAsked), uint64_t(_vElectrons.size()), uint64_t(_vStartElectrons.size())});
+    const size_t nCount = size_t(
+        std::min(uint64_t(nAsked), _Ticks.Held().HoldElements(*this, "electrons", nHold, 2 * sizeof(ELECTRON))));
     while (_vElectrons.size() < nCount)
     {
         ELECTRON e;
@@ -369,8 +375,10 @@ void fxBackCircuit::Kill()
     _shObjectMapping.Release();
     _shObjectWireframe.Release();
     _shImgBack.Release();
-    _vElectrons.clear();
-    _vStartElectrons.clear();
+    std::vector<ELECTRON>().swap(_vElectrons);
+    std::vector<ELECTRON>().swap(_vStartElectrons);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
     _pPath.reset();
     _imgWidth = _imgHeight = 0;
 }

@@ -39,7 +39,9 @@ void fxECG::HeartBeat::Restart()
 
 void fxECG::HeartBeat::AddSample(float fValue, const glm::vec3& color)
 {
-    if (_aSamples.size() >= size_t(RING_SIZE)) _aSamples.pop_front();
+    while (!_aSamples.empty() && _aSamples.size() >= size_t(_nRing))
+        _aSamples.pop_front();
+    if (_nRing <= 0) return;
     const float x = _aSamples.empty() ? 0.0f : float(std::fmod(double(_aSamples.back()._fX) + 1.0, 200.0));
     _aSamples.push_back(Sample{x, fValue, color});
 }
@@ -119,6 +121,14 @@ void fxECG::OnEffectStart()
     _Run = rvSimulationTicks::Plan();
 }
 
+void fxECG::OnEffectStop()
+{
+    // The samples' room is given back; the next start begins a trace of its own.
+    std::deque<Sample>().swap(_HeartBeat._aSamples);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
+}
+
 void fxECG::Render()
 {
     rvEditorHook<&fxECG::Render>::Call(*this); // the "ECG" debug window (fxECGEditor.cpp)
@@ -145,6 +155,10 @@ void fxECG::Trace()
             _HeartBeat._aSamples = state.aSamples;
         });
     steps.cost = [this]() { return kSampleCost + double(_apAttribDrivers.size()); }; // and its drivers
+    // The ring and the copy the drawing bends, held in the simulations' bound: past it the trace
+    // keeps the samples that fit, named once.
+    _HeartBeat._nRing =
+        int(_Ticks.Held().HoldElements(*this, "samples", uint64_t(RING_SIZE), 2 * sizeof(Sample)));
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(_fTime), steps);
     _HeartBeat._fPause = _fInterBeat;

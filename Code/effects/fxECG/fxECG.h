@@ -50,6 +50,7 @@ public:
         bool _bSeparateColors = false;
         float _afPartMax[3] = {8.0f, 70.0f, 20.0f};
         std::deque<Sample> _aSamples;
+        int _nRing = RING_SIZE; // the samples kept: RING_SIZE, or those the bound leaves room for
     };
     // What a snapshot of the trace holds.
     struct TraceState
@@ -65,6 +66,7 @@ public:
     ~fxECG() override;
 
     void OnEffectStart() override;
+    void OnEffectStop() override;
     void Render() override;
     void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     // The trace brought to the local time on its clock: a sample a tick, the pause between beats

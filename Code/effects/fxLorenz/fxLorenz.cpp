@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 fxLorenz::Input::Input()
     : _fTransfer(0.0f), _nPoints(1000), _fAccelerationMin(0.3f), _fAccelerationRnd(0.3f),
@@ -58,7 +57,7 @@ void fxLorenz::SpawnDot(float fTargetThickness, const SpawnLook& look)
     const float u1 = Rand15() / 16383.0f - 1.0f;
     const float u2 = Rand15() / 16383.0f - 1.0f;
     const float u3 = Rand15() / 16383.0f - 1.0f;
-    if (_aDots.size() >= _aDots.capacity()) return; // no room: dropped
+    if (_aDots.size() >= _nRoom) return; // no room: dropped
     Dot d;
     d._Point = vector_display_point(look.fRange * u3, look.fRange * u2, look.fRange * u1, look.vColor.r,
                                     look.vColor.g, look.vColor.b, 0, look.fThickness);
@@ -67,30 +66,37 @@ void fxLorenz::SpawnDot(float fTargetThickness, const SpawnLook& look)
     d._fSpeed = look.fSpeed;
     d._fAcceleration = 0.0f;
     d._fTargetThickness = fTargetThickness;
-    d._fAge = 0.0f;
-    d._fLife = kDotLife;
     _aDots.push_back(d);
-}
-
-float fxLorenz::DotLight(const Dot& d)
-{
-    const float fLeft = (d._fLife - d._fAge) / kDotFadeOut;
-    return std::min(d._fFadeIn, 1.0f) * std::min(std::max(fLeft, 0.0f), 1.0f);
 }
 
 void fxLorenz::Init()
 {
     _Random.seed(_nSeed != 0 ? _nSeed : rvClockSeed());
-    _aDots.clear();
+    for (Input& input : _aInputs)
+        FreeInput(input);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
     const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
     const int nCountStart = rvBoundInt(this, "Dot/CountStart", _nCountStart, 0, nCountMax);
-    _aDots.reserve(size_t(nCountMax));
+    // The room of "Dot/CountMax" dots, and of each input's prepared dots below, is held in the
+    // simulations' bound: past it the attractor has the room that fits (its spawns beyond it are
+    // dropped), the rest of its dots named once.
+    _nDotsWanted = 0;
+    _nRoom = size_t(HoldDots(uint64_t(nCountMax)));
+    std::vector<Dot>().swap(_aDots); // a room smaller than an earlier Init's is given back
+    _aDots.reserve(_nRoom);
     _SpawnRandom = _Random;
     _nStartDots = nCountStart;
     _StartLook = CurrentLook();
     SpawnStartDots();
+    size_t nPrepared = 0;
     for (Input& input : _aInputs)
+    {
         PrepareInput(input);
+        nPrepared += size_t(input._nPrepared);
+    }
+    // What is held is what was made (an input that found nothing gives its room back).
+    _Ticks.Held().Reserve(uint64_t(_nRoom + nPrepared) * sizeof(Dot));
     _StartRandom = _Random;
 }
 
@@ -138,8 +144,11 @@ void fxLorenz::PrepareInput(Input& input)
         ReportUnusableEffectName(pszName, input._sFxName, pszWhy);
     if (!pOther || pszWhy) return; // the input releases no dots
     VectorScene* pScene = pOther->EvaluateAt(pOther->GetDuration());
-    const int n = rvBoundInt(this, s_apszPoints[&input - _aInputs], input._nPoints, 0, kMaxInputPoints);
-    if (!pScene || n <= 0) return;
+    const int nAsked = rvBoundInt(this, s_apszPoints[&input - _aInputs], input._nPoints, 0, kMaxInputPoints);
+    if (!pScene || nAsked <= 0) return;
+    // Each prepared dot is held twice: itself, and its room in the list.
+    const int n = int(HoldDots(2 * uint64_t(nAsked)) / 2);
+    if (n <= 0) return;
     const float fStep = pScene->GetLength() / float(n);
     input._pDots = new Dot[size_t(n)];
     input._nPrepared = n;
@@ -155,11 +164,18 @@ void fxLorenz::PrepareInput(Input& input)
         d._fSpeed = 0.0f;
         d._fAcceleration = (Rand15() * input._fAccelerationRnd / 32767.0f + input._fAccelerationMin) * 0.1f;
         d._fTargetThickness = input._fThicknessFactorf * _fDotThickness;
-        d._fAge = 0.0f;
-        d._fLife = std::numeric_limits<float>::infinity(); // a shape handed over stays
     }
-    _aDots.reserve(_aDots.capacity() + size_t(n));
+    _nRoom += size_t(n);
+    _aDots.reserve(_nRoom);
     input._nNext = 0;
+}
+
+uint64_t fxLorenz::HoldDots(uint64_t nMore)
+{
+    const uint64_t nBefore = _Ticks.Held().Elements() / sizeof(Dot);
+    _nDotsWanted += nMore;
+    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "dots", _nDotsWanted, sizeof(Dot));
+    return nGot > nBefore ? std::min(nGot - nBefore, nMore) : 0;
 }
 
 void fxLorenz::SourceNames(std::vector<std::string>& aNames) const
@@ -170,16 +186,20 @@ void fxLorenz::SourceNames(std::vector<std::string>& aNames) const
 
 void fxLorenz::Kill()
 {
-    _aDots.clear();
+    // The dots' room goes with the prepared dots, their bytes given back: the next Init holds them again.
+    std::vector<Dot>().swap(_aDots);
+    _nRoom = 0;
     for (Input& input : _aInputs)
         FreeInput(input);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
 }
 
 void fxLorenz::AddDot(const Dot& dot)
 {
     // A zero size has no inverse: the dot would have no position, so it is not released.
     if (_vSize.x == 0.0f || _vSize.y == 0.0f) return;
-    if (_aDots.size() >= _aDots.capacity()) return;
+    if (_aDots.size() >= _nRoom) return;
     Dot d = dot;
     const float X = dot._Point.x, Y = dot._Point.y, Z = dot._Point.z;
     d._Point.x = Y / _vSize.y - _vPos.y;
@@ -210,7 +230,8 @@ void fxLorenz::Render()
         [this](const State& state)
         {
             // Assigned into the dots' room, whose size Init set as their limit.
-            _aDots.assign(state.aDots.begin(), state.aDots.end());
+            _aDots.assign(state.aDots.begin(),
+                          state.aDots.begin() + std::ptrdiff_t(std::min(state.aDots.size(), _nRoom)));
             _Random = state.random;
             _nSpawned = state.nSpawned;
             _fSpawnCarry = state.fSpawnCarry;
@@ -223,7 +244,7 @@ void fxLorenz::Render()
 
     for (const Dot& d : _aDots)
     {
-        const float fColor = DotLight(d);
+        const float fColor = std::min(d._fFadeIn, 1.0f);
         vector_display_point p((_vPos.x - d._Point.y) * _vSize.x, (d._Point.x + _vPos.y) * _vSize.y,
                                d._Point.z + _fDefaultZ, d._Point.r * fColor, d._Point.g * fColor,
                                d._Point.b * fColor, 0, d._Point.thickness);
@@ -235,7 +256,7 @@ double fxLorenz::TickCost() const
 {
     // The dots there may be (their room, which spawns and released inputs fill; Init made it
     // their limit), and a tick's spawns.
-    const double fDots = double(_aDots.capacity());
+    const double fDots = double(_nRoom);
     const double fSpawns = double(rvBoundInt(this, "Dot/SpawnPerSec", _nSpawnPerSec, 0, kMaxSpawnPerSec)) *
                            rvSimulationTicks::kStep;
     return fDots * kDotUnits + fSpawns * kSpawnUnits;
@@ -252,11 +273,6 @@ void fxLorenz::Tick(long nTick)
             AddDot(input._pDots[j]);
         input._nNext = std::max(input._nNext, nEnd);
     }
-    // The spawned dots at the end of their lives go (the others keep their order) and are spawned again.
-    const size_t nBefore = _aDots.size();
-    _aDots.erase(std::remove_if(_aDots.begin(), _aDots.end(), [](const Dot& d) { return !(d._fAge < d._fLife); }),
-                 _aDots.end());
-    _nSpawned -= int(nBefore - _aDots.size());
     const int nCountMax = rvBoundInt(this, "Dot/CountMax", _nCountMax, 0, kMaxDots);
     if (_nSpawned < nCountMax)
     {
@@ -284,7 +300,6 @@ void fxLorenz::Tick(long nTick)
             d._Point.thickness += (d._fTargetThickness - d._Point.thickness) * d._fThicknessBlend;
         }
         if (d._fFadeIn < 1.0f) d._fFadeIn = std::min(d._fFadeIn + dt, 1.0f);
-        d._fAge += dt;
         if (d._fSpeed < _fSpeed) d._fSpeed = std::min(d._fSpeed + d._fAcceleration * dt, _fSpeed);
 
         const float h = d._fSpeed * dt * 0.01f;

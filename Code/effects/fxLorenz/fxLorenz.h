@@ -1,23 +1,22 @@
 #pragma once
 // Thousands of glowing dots that each follow the Lorenz system and together trace the two-lobed
 // attractor on the current vector display. Dots are spawned at random in a cube at a steady rate
-// up to a limit and fade in over a second; a spawned dot lives kDotLife seconds, its last second
-// fading out, and its place is spawned again, so that the attractor at any age holds dots of a few
-// seconds (on their way in and on the wings) as a young one does, never all its dots gathered on
-// the wings; during the fade-out the attractor is blown outwards.
+// up to a limit and fade in over a second; a spawned dot lives as long as the item, and once the
+// spawn counter has reached its limit nothing more is spawned until the next Init (an old
+// attractor gathers bright on its wings); during the fade-out the attractor is blown outwards.
 // Up to three other effects of the timeline (by instance name) hand over their drawn shape: at
 // Init it is sampled into dots, which are released into the attractor when "/Transfer" turns on.
 //
 // The dots move on the ticks of rvSimulationTicks from the effect's start for as long as its item
 // lasts, driven values (the dot count, the rate, the speed) read at each tick's time. The
 // attractor never forgets: the clock keeps snapshots of its dots and generator for moves back,
-// and a tick costs its dots and births (TickCost).
+// and a tick costs its dots and births (TickCost). Its dots' room and its prepared dots are held
+// from Init to Kill in the simulations' bound (rvSimulationMemory), as much of them as fits.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "vector_display/vector_display.h"
 
 #include <glm/glm.hpp>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,9 +34,6 @@ public:
         float _fSpeed;
         float _fAcceleration;
         float _fTargetThickness;
-        float _fAge = 0.0f; // seconds since it was spawned or released
-        // Seconds it lives: kDotLife for a spawned dot, for ever (infinity) for a released one.
-        float _fLife = std::numeric_limits<float>::infinity();
     };
 
     struct Input
@@ -68,6 +64,10 @@ public:
     // Releases one prepared dot whose position is in display space into the attractor.
     void AddDot(const Dot& dot);
 
+    // Holds nMore dots more in the clock's account (the simulations' bound) beside those held since
+    // Init; returns how many of them fit, the attractor named once when fewer.
+    uint64_t HoldDots(uint64_t nMore);
+
     // What a tick costs the clock, in its work units: each dot stepped, each dot spawned.
     double TickCost() const;
     static constexpr double kDotUnits = 0.25;
@@ -80,14 +80,7 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
-    // How long a spawned dot lives, the last kDotFadeOut seconds fading out: past the demo item's
-    // length (under four seconds), so that its dots never die.
-    static constexpr float kDotLife = 6.0f;
-    static constexpr float kDotFadeOut = 1.0f;
-    // A dot's light at its age: its fade-in, times its fade-out near the end of its life.
-    static float DotLight(const Dot& d);
-
-    // Bounds of the stored counts: spawned dots alive at once, dots spawned a second, dots prepared
+    // Bounds of the stored counts: dots spawned in all, dots spawned a second, dots prepared
     // from each input.
     static constexpr int kMaxDots = 100000;
     static constexpr int kMaxSpawnPerSec = 100000;
@@ -106,11 +99,16 @@ public:
     float _fRho;
     float _fBeta;
     float _fSpeed;
-    int _nSpawned; // spawned dots alive
+    int _nSpawned;
     rvSimulationTicks _Ticks; // the ticks from the effect's start
     float _fSpawnCarry;
     Input _aInputs[INPUT_COUNT];
     std::vector<Dot> _aDots;
+    // The dots' room: "Dot/CountMax" and each input's prepared dots, as many as the simulations'
+    // bound held for them at Init (the list is reserved to it). The dots asked for, each list
+    // place and each prepared dot one.
+    size_t _nRoom = 0;
+    uint64_t _nDotsWanted = 0;
 
     // Seed of the next Init; 0 takes the calendar time, so that every run differs.
     unsigned _nSeed;

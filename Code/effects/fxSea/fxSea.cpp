@@ -96,8 +96,18 @@ void fxSea::OnEffectStart()
 
 void fxSea::OnEffectStop()
 {
-    // A stop leaves a calm sea: the next start's first frame spawns the waves.
-    _aWaves.clear();
+    // A stop leaves a calm sea: the next start's first frame spawns the waves. Their room is
+    // given back.
+    std::vector<fxSeaWave>().swap(_aWaves);
+    _Ticks.Reset();
+    _Ticks.Held().Release();
+}
+
+int fxSea::HoldWaves(int nWanted)
+{
+    const uint64_t nHold = uint64_t(std::max(nWanted, int(_aWaves.size())));
+    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "waves", nHold, sizeof(fxSeaWave));
+    return int(std::min(nGot, uint64_t(nWanted)));
 }
 
 void fxSea::Restart()
@@ -112,7 +122,7 @@ void fxSea::Refill()
     _aWaves.erase(std::remove_if(_aWaves.begin(), _aWaves.end(),
                                  [](const fxSeaWave& w) { return !(w.fAge < w.fLife); }),
                   _aWaves.end());
-    const int nWanted = rvBoundInt(this, "WaveCount", _nWaveCount, 0, MAX_WAVES);
+    const int nWanted = HoldWaves(rvBoundInt(this, "WaveCount", _nWaveCount, 0, MAX_WAVES));
     while (int(_aWaves.size()) < nWanted)
         SpawnWave();
 }

@@ -39,8 +39,13 @@ public:
 
     // Appends one wave, drawing 24 values from the sea's generator in a fixed order.
     void SpawnWave();
-    // Dead waves go (keeping the order) and new ones are born until "WaveCount" live.
+    // Dead waves go (keeping the order) and new ones are born until "WaveCount" live (as many as
+    // the room held for them).
     void Refill();
+    // Holds the room of nWanted waves (and of those alive, when more) in the clock's account (the
+    // simulations' bound) until the stop, and returns how many of them fit: past the bound the sea
+    // has the waves that fit, named once.
+    int HoldWaves(int nWanted);
     // The sea at its start: no wave, the generator at its seed.
     void Restart();
     // One tick: the sea refilled, then every wave a tick older.

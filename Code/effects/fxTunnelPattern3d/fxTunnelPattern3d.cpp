@@ -135,10 +135,14 @@ void fxTunnelPattern3d::OnEffectStart()
 {
     srand(rvClockSeed());
     _DesignBuilt._nCircleCount = 0; // the next Render builds the chain
+    // The rings and their bands' buffers are held in the simulations' bound until the stop: past
+    // it the tunnel has the rings that fit (none under two), named once.
+    _nRingRoom = int(_Ticks.Held().HoldElements(*this, "rings", uint64_t(MAX_CIRCLES),
+                                                uint64_t(BAND_BYTES) + sizeof(PTS_CIRCLE)));
     glGenBuffers(MAX_CIRCLES, _glVertexBuffers);
-    for (GLuint buffer : _glVertexBuffers)
+    for (int i = 0; i < _nRingRoom; ++i)
     {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, _glVertexBuffers[i]);
         glBufferData(GL_ARRAY_BUFFER, BAND_BYTES, nullptr, GL_DYNAMIC_DRAW);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -164,6 +168,9 @@ void fxTunnelPattern3d::OnEffectStop()
     _glUniformBuffer = 0;
     glDeleteVertexArrays(1, &_glVertexArray);
     _glVertexArray = 0;
+    _Ticks.Reset();
+    _Ticks.Held().Release();
+    _nRingRoom = MAX_CIRCLES;
 }
 
 bool fxTunnelPattern3d::UsableDesign(DESIGN& out) const
@@ -171,9 +178,10 @@ bool fxTunnelPattern3d::UsableDesign(DESIGN& out) const
     // Values from files or drivers outside what the buffers hold are bounded; a depth step that is
     // not a positive finite number, or a radius that is not finite, leaves nothing to draw.
     out = _Design;
-    out._nCircleCount = rvBoundInt(this, "Design/CircleCount", out._nCircleCount, 2, MAX_CIRCLES);
+    out._nCircleCount =
+        std::min(rvBoundInt(this, "Design/CircleCount", out._nCircleCount, 2, MAX_CIRCLES), _nRingRoom);
     out._nPointPerCircle = rvBoundInt(this, "Design/PointPerCircle", out._nPointPerCircle, 1, MAX_POINTS - 1);
-    return std::isfinite(out._fStepz) && out._fStepz > 0.0f && std::isfinite(out._fRadius) &&
+    return out._nCircleCount >= 2 && std::isfinite(out._fStepz) && out._fStepz > 0.0f && std::isfinite(out._fRadius) &&
            std::isfinite(_fOffsetZ) && std::fabs(_fOffsetZ) < 1e30f;
 }
 

@@ -155,6 +155,7 @@ public:
     glm::mat4 _mViewProjection = glm::mat4(1.0f);
     TLS_LIST _lCircles;
     GLuint _glVertexBuffers[MAX_CIRCLES] = {};
+    int _nRingRoom = MAX_CIRCLES; // the rings (and their bands' buffers) the bound held at the start
     GLuint _glUniformBuffer = 0;
     GLuint _glVertexArray = 0;
     shTunnelPattern3d _shProgram;

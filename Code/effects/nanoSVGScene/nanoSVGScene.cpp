@@ -29,9 +29,17 @@ void nanoSVGScene::Init()
     _Transform._vScale.x = 0.06f;
     _Transform._vScale.y = 0.06f;
     if (_bAutoTransform) _Transform._vPivot = glm::vec3(_SVG._vPivot.x, _SVG._vPivot.y, 0.f);
-    _aInitTurns.clear();
-    for (const nanoSVGPart* part : _SVG._apParts)
+    // The parts' turns are held in the simulations' bound from Init to Kill: past it the parts
+    // that fit turn, the others stand still, named once.
+    _nTurning = size_t(_Ticks.Held().HoldElements(*this, "turning parts", uint64_t(_SVG._apParts.size()),
+                                                  sizeof(PartTurn)));
+    std::vector<PartTurn>().swap(_aInitTurns);
+    _aInitTurns.reserve(_nTurning);
+    for (size_t i = 0; i < _nTurning; ++i)
+    {
+        const nanoSVGPart* part = _SVG._apParts[i];
         _aInitTurns.push_back({part->_vAngles, part->_vHeldAngles, part->_fTimer});
+    }
 }
 
 void nanoSVGScene::OnEffectStart()
@@ -56,20 +64,23 @@ void nanoSVGScene::TurnParts()
         *this, [this](long) { RestoreTurns(); },
         [this](long)
         {
-            for (nanoSVGPart* part : _SVG._apParts)
-                part->Tick(float(rvSimulationTicks::kStep));
+            for (size_t i = 0; i < _nTurning; ++i)
+                _SVG._apParts[i]->Tick(float(rvSimulationTicks::kStep));
         },
         [this] { return Turns(); }, [this](const std::vector<PartTurn>& aTurns) { SetTurns(aTurns); });
-    steps.cost = [this]() { return 0.25 * double(_SVG._apParts.size()); }; // a part's turn: a few ns
+    steps.cost = [this]() { return 0.25 * double(_nTurning); }; // a part's turn: a few ns
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 
 std::vector<nanoSVGScene::PartTurn> nanoSVGScene::Turns() const
 {
     std::vector<PartTurn> aTurns;
-    aTurns.reserve(_SVG._apParts.size());
-    for (const nanoSVGPart* part : _SVG._apParts)
+    aTurns.reserve(_nTurning);
+    for (size_t i = 0; i < _nTurning; ++i)
+    {
+        const nanoSVGPart* part = _SVG._apParts[i];
         aTurns.push_back({part->_vAngles, part->_vHeldAngles, part->_fTimer});
+    }
     return aTurns;
 }
 
@@ -92,6 +103,10 @@ void nanoSVGScene::RestoreTurns()
 void nanoSVGScene::Kill()
 {
     if (_nRenderingMode == 0) _SVG.Release();
+    std::vector<PartTurn>().swap(_aInitTurns);
+    _nTurning = 0;
+    _Ticks.Reset();
+    _Ticks.Held().Release();
 }
 
 void nanoSVGScene::UpdateMatrix(rvTransform3D& transform) const

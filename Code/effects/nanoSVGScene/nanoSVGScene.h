@@ -78,6 +78,7 @@ public:
         float fTimer;
     };
     std::vector<PartTurn> _aInitTurns;
+    size_t _nTurning = 0; // the parts that turn: those the simulations' bound held at Init
     // The parts' turns now (a snapshot's state), and the parts put at the given ones.
     std::vector<PartTurn> Turns() const;
     void SetTurns(const std::vector<PartTurn>& aTurns);

@@ -72,6 +72,12 @@ void rvEyesUniverse::OnEffectStart()
     _Run = rvSimulationTicks::Plan();
 }
 
+void rvEyesUniverse::OnEffectStop()
+{
+    _Ticks.Reset();
+    _Ticks.Held().Release();
+}
+
 void rvEyesUniverse::Travel()
 {
     // The travel never forgets: a move back starts from the clock's nearest snapshot, a first move
@@ -88,6 +94,12 @@ void rvEyesUniverse::Travel()
     // unit each: an expression's value is about a tenth of a microsecond, a key's less).
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
     steps.at = [this](double t) { ApplyDriversAt(float(t)); };
+    // The sums are held in the simulations' bound: with no room left the layers stand at "Pos".
+    if (_Ticks.Held().HoldElements(*this, "layer travels", 1, sizeof(Travels)) == 0)
+    {
+        _Travel = Travels{};
+        return;
+    }
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

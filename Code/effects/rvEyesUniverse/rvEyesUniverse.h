@@ -33,6 +33,8 @@ public:
     // Reads the drawings of the layers shown ("Draw N"); the others are read when first drawn.
     void Init() override;
     void OnEffectStart() override;
+    // The travels' room and the clock's snapshots are given back; the next start travels from 0.
+    void OnEffectStop() override;
     void Render() override;
     void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
     // Reads layer i's drawing and takes its pivot.

@@ -4,6 +4,7 @@
 // starts from the last snapshot before it and shows what play showed. The ticks a frame runs are
 // counted through the values the clock applies at each tick's time.
 #include "CollectingDisplayTest.h"
+#include "RowPath.h"
 
 #include "Display/rvBufferDisplay.h"
 #include "Factory/Drivers/NoneDriver.h"
@@ -13,8 +14,6 @@
 #include "effects/fxLorenz/fxLorenz.h"
 #include "effects/fxSea/fxSea.h"
 #include "effects/fxSwarm/fxSwarm.h"
-
-#include <stb_image_write.h>
 
 #include <functional>
 #include <limits>
@@ -52,22 +51,6 @@ struct Simulation
 template <class T> T& As(fxBase& e)
 {
     return static_cast<T&>(e);
-}
-
-// A path picture of 32 x 8 pixels whose row 4 is a trace from side to side: electrons run along it
-// and come back round.
-std::string RowPath()
-{
-    std::vector<uint8_t> rgba(32 * 8 * 4, 0);
-    for (int x = 0; x < 32; ++x)
-        rgba[size_t(4 * 32 + x) * 4] = 255;
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
-    std::string png;
-    stbi_write_png_to_func([](void* ctx, void* data, int size)
-                           { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
-                           &png, 32, 8, 4, rgba.data(), 32 * 4);
-    return png;
 }
 
 const Simulation kSimulations[] = {
@@ -135,7 +118,7 @@ const Simulation kSimulations[] = {
      []
      {
          fxBackCircuit* c = static_cast<fxBackCircuit*>(fxBackCircuit::Create(fxBackCircuit::RegisterAttributes()));
-         const std::string png = RowPath();
+         const std::string png = rvTest::RowPath();
          EXPECT_TRUE(c->LoadPath(reinterpret_cast<const uint8_t*>(png.data()), int(png.size())));
          c->_nRandomState = 5;
          c->_nElectronCount = 4;

@@ -383,44 +383,28 @@ TEST_F(LorenzTest, RenderWithoutADisplayStops)
     rvSceneDisplay::_pCurrentDisplay = _pDisplay;
 }
 
-// An old attractor holds what a young one does: a spawned dot lives kDotLife seconds (its last
-// second dimming), so the light drawn and the dots never pile up with the item's age (they grew
-// to the whole limit, every dot gathered on the wings, a white blot after a minute), and a dot of
-// an item younger than its life is drawn at its full light.
-TEST_F(LorenzTest, AnOldAttractorHoldsTheLightOfAYoungOne)
+// Spawned dots live as long as the item: once the counter has reached "Dot/CountMax" an old
+// attractor holds those dots at their full light and spawns nothing, however long it plays.
+TEST_F(LorenzTest, AnAttractorPastItsCountMaxSpawnsNothing)
 {
-    const auto lightAt = [this](float fAge, size_t* pnDots)
+    auto l = NewLorenz();
+    l->_nCountStart = 10;
+    l->_nCountMax = 50; // reached in the first second
+    l->_nSpawnPerSec = 60;
+    l->_fFadeIn = l->_fFadeOut = 0.0f;
+    l->_nEnd = 60 * 600;
+    l->SetState(State_EffectStarted);
+    for (const float fAge : {2.0f, 30.0f, 30.5f})
     {
-        auto l = NewLorenz();
-        l->_nCountStart = 50;
-        l->_nCountMax = 2000; // far above what the rate keeps alive over a life
-        l->_nSpawnPerSec = 60;
-        l->_fSpeed = 60.0f;
-        l->_fFadeIn = l->_fFadeOut = 0.0f;
-        l->_nEnd = 60 * 600;
-        l->SetState(State_EffectStarted);
         _pDisplay->npoints = 0;
         _pDisplay->ndots = 0;
         l->_fSeekTime = fAge;
         l->Update();
-        *pnDots = l->_aDots.size();
-        double fLight = 0.0;
-        for (int i = 0; i < _pDisplay->ndots; ++i)
-            fLight += double(DrawnDot(i).r);
-        l->SetState(State_DemoStoped);
-        return fLight;
-    };
-    size_t nYoung = 0;
-    const double fYoung = lightAt(fxLorenz::kDotLife - fxLorenz::kDotFadeOut, &nYoung);
-    // Before the first dot dims, every dot is at its full light.
-    EXPECT_EQ(nYoung, size_t(50 + 60 * (fxLorenz::kDotLife - fxLorenz::kDotFadeOut)));
-    EXPECT_NEAR(fYoung, double(nYoung) - 60.0 / 2.0, 1.0); // the last second's dots fading in
-    for (const float fAge : {30.0f, 120.0f})
-    {
-        size_t nOld = 0;
-        const double fOld = lightAt(fAge, &nOld);
-        EXPECT_LE(nOld, size_t(60 * fxLorenz::kDotLife) + 1) << fAge;
-        EXPECT_LE(fOld, fYoung) << fAge;
-        EXPECT_GT(fOld, 0.75 * fYoung) << fAge; // still the wings, not a fading attractor
+        EXPECT_EQ(l->_nSpawned, 50) << fAge;
+        ASSERT_EQ(l->_aDots.size(), 50u) << fAge;
+        ASSERT_EQ(_pDisplay->ndots, 50) << fAge;
+        for (int i = 0; i < 50; ++i)
+            EXPECT_FLOAT_EQ(DrawnDot(i).r, 1.0f) << fAge << " dot " << i; // none dims, none fades in
     }
+    l->SetState(State_DemoStoped);
 }
