@@ -109,7 +109,7 @@ void rvGLTFKeptText::Keep(const Json::Value& object, std::initializer_list<const
     for (const char* pszKey : keys)
     {
         const Json::Value& v = rvJson::Member(object, pszKey);
-        if (!IsFromText(v)) continue;
+        if (!IsFromText(v) || nBase + size_t(v.getOffsetLimit()) > text.size()) continue;
         const ptrdiff_t nStart = v.getOffsetStart();
         const size_t nLength = size_t(v.getOffsetLimit() - nStart);
         if (v.type() == Json::intValue || v.type() == Json::uintValue)
