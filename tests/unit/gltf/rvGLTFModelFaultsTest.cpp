@@ -1039,8 +1039,9 @@ TEST(GLTFModel, NumbersPastWhatADoubleHoldsAreNamedAtTheirPlace)
         }
 
     // One below what a double holds is 0 to the JSON parser, as it is to the validator: nothing said
-    // of it, beside one past it too.
+    // of it, beside one past it too; nor of one in a string before it (its quote escaped).
     Json::Value root = base();
+    root["asset"]["generator"] = "a\" 1e400";
     root["accessors"][0]["max"][2] = Raw("1e-400");
     root["nodes"][1]["translation"][0] = Raw("-0.0000000001e-400");
     root["bufferViews"][6]["target"] = Raw("1E+400");
