@@ -92,7 +92,8 @@ std::string N(uint64_t n)
 
 // v as the file writes it, with why it cannot be used: its fault, or pszOtherwise when it is a
 // whole number.
-std::string Said(const rvGLTFKeptText& written, const Json::Value& v, const char* pszOtherwise = "is out of range")
+std::string Said(const rvGLTFKeptText& written, const Json::Value& v,
+                 const char* pszOtherwise = "is out of range")
 {
     return rvGLTFNumberSaid(v, written, pszOtherwise);
 }
@@ -247,7 +248,8 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
         const Json::Value& type = rvJson::Member(jIndices, "componentType");
         if (!HeldAsIndex(type) || !IsUnsignedIndex(sparse.indices.componentType))
             return "sparse indices of type " +
-                   (HeldAsIndex(type) ? rvGLTFComponentName(sparse.indices.componentType) : written.Of(type)) +
+                   (HeldAsIndex(type) ? rvGLTFComponentName(sparse.indices.componentType)
+                                      : written.Of(type)) +
                    "; only unsigned byte, short and int are read";
         why = SparseWindow(m, bytes, aViewWhy, written, jIndices, size_t(nIndexSize), nSparse, &pIndices);
         if (!why.empty()) return "sparse indices: " + why;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <unordered_set>
@@ -115,8 +114,8 @@ void rvGLTFKeptText::Keep(const Json::Value& object, std::initializer_list<const
         if (v.type() == Json::intValue || v.type() == Json::uintValue)
         {
             // Written as the integer it holds (not -0): said as its value says it.
-            const std::string sInteger =
-                v.type() == Json::intValue ? std::to_string(v.asLargestInt()) : std::to_string(v.asLargestUInt());
+            const std::string sInteger = v.type() == Json::intValue ? std::to_string(v.asLargestInt())
+                                                                    : std::to_string(v.asLargestUInt());
             if (text.compare(nBase + size_t(nStart), nLength, sInteger) == 0) continue;
         }
         m_Kept[nStart] = rvGLTFWritten(v, text);
@@ -193,7 +192,8 @@ std::vector<std::pair<size_t, size_t>> PastDoubleNumbers(const std::string& text
 {
     std::vector<std::pair<size_t, size_t>> past;
     const size_t n = text.size();
-    const auto isNumberByte = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; };
+    const auto isNumberByte = [](char c)
+    { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; };
     for (size_t i = nBase; i < n;)
     {
         const char c = text[i];
@@ -213,7 +213,8 @@ std::vector<std::pair<size_t, size_t>> PastDoubleNumbers(const std::string& text
             size_t j = i + 1;
             while (j < n && isNumberByte(text[j]))
                 ++j;
-            if (PastDouble(text.data() + i, text.data() + j)) past.emplace_back(i, j - i);
+            // One past a double is at least as long as 1e309, and stands as a null of its length.
+            if (j - i >= 5 && PastDouble(text.data() + i, text.data() + j)) past.emplace_back(i, j - i);
             i = j;
         }
         else
@@ -488,20 +489,22 @@ private:
 // A key of the model's JSON as a place says it: cut when long, escaped.
 std::string KeySaid(const std::string& sKey)
 {
-    return sKey.size() <= 40 ? rvEscaped(sKey) : rvEscaped(sKey.substr(0, rvJson::Utf8Prefix(sKey, 37))) + "...";
+    return sKey.size() <= 40 ? rvEscaped(sKey)
+                             : rvEscaped(sKey.substr(0, rvJson::Utf8Prefix(sKey, 37))) + "...";
 }
 
 // The reader's word for an element of a list of the model's JSON, by the list's key ("nodes" 3 is
 // "node 3"); a list it has no word for says its key ("lights 0").
 std::string ElementSaid(const std::string& sList, Json::ArrayIndex i)
 {
-    static const char* const s_apszWords[][2] = {
-        {"accessors", "accessor"}, {"bufferViews", "buffer view"}, {"buffers", "buffer"},
-        {"meshes", "mesh"},        {"nodes", "node"},              {"scenes", "scene"},
-        {"skins", "skin"},         {"animations", "animation"},    {"materials", "material"},
-        {"textures", "texture"},   {"images", "image"},            {"samplers", "sampler"},
-        {"cameras", "camera"},     {"primitives", "primitive"},    {"channels", "channel"},
-        {"targets", "target"}};
+    static const char* const s_apszWords[][2] = {{"accessors", "accessor"}, {"bufferViews", "buffer view"},
+                                                 {"buffers", "buffer"},     {"meshes", "mesh"},
+                                                 {"nodes", "node"},         {"scenes", "scene"},
+                                                 {"skins", "skin"},         {"animations", "animation"},
+                                                 {"materials", "material"}, {"textures", "texture"},
+                                                 {"images", "image"},       {"samplers", "sampler"},
+                                                 {"cameras", "camera"},     {"primitives", "primitive"},
+                                                 {"channels", "channel"},   {"targets", "target"}};
     for (const auto& word : s_apszWords)
         if (sList == word[0]) return std::string(word[1]) + " " + std::to_string(i);
     return KeySaid(sList) + " " + std::to_string(i);

@@ -512,10 +512,12 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          { p["attributes"]["POSITION"] = Json::UInt64(4294967296u); }, // 0 in an int
          "accessor 4294967296 is out of range"},
         {"a NORMAL written 1e3",
-         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["NORMAL"] = Raw("1e3"); },
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["NORMAL"] = Raw("1e3"); },
          "accessor 1e3 is out of range"},
         {"a TEXCOORD_0 of a string",
-         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["TEXCOORD_0"] = "2"; },
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["TEXCOORD_0"] = "2"; },
          "accessor \"2\" is a string, not a number"},
         {"a morph target below zero",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["targets"][0]["POSITION"] = -1; },
@@ -523,7 +525,8 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
         // Said as written once the text is gone (the accessors are read after the parser): the
         // double the JSON holds would say 9.9999999999999998e-17, 4.5 and 4294967296.
         {"an offset written 0.0000000000000001",
-         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["byteOffset"] = Raw("0.0000000000000001"); },
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         { a["byteOffset"] = Raw("0.0000000000000001"); },
          "accessor 2: its byteOffset of 0.0000000000000001 is not a whole number"},
         {"a view written 6.5e0",
          [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = Raw("6.5e0"); },
@@ -957,34 +960,40 @@ TEST(GLTFModel, NumbersPastWhatADoubleHoldsAreNamedAtTheirPlace)
     {
         const char* name;
         std::function<void(Json::Value& r, const Json::Value& number)> edit;
-        Said said;               // of the model drawn (after its name); or its reason when refused
+        Said said; // of the model drawn (after its name); or its reason when refused
         bool bRefused;
         bool bPrimitiveOneDrawn; // of mesh 0 (node 1, a child of node 0 on mesh 0 too, loses it for its pose)
     } fields[] = {
         {"a node's skin (optional)", [](Json::Value& r, const Json::Value& n) { r["nodes"][0]["skin"] = n; },
-         [](const std::string& w, const std::string& why) { return "node 0 skin " + w + " " + why; }, false, true},
+         [](const std::string& w, const std::string& why) { return "node 0 skin " + w + " " + why; }, false,
+         true},
         {"a view's target (not read)",
          [](Json::Value& r, const Json::Value& n) { r["bufferViews"][6]["target"] = n; },
-         [&](const std::string& w, const std::string&) { return "buffer view 6 target " + w + " " + kPast; }, false,
-         true},
+         [&](const std::string& w, const std::string&) { return "buffer view 6 target " + w + " " + kPast; },
+         false, true},
         {"a primitive's indices",
          [](Json::Value& r, const Json::Value& n) { r["meshes"][0]["primitives"][1]["indices"] = n; },
-         [](const std::string& w, const std::string& why) { return "mesh 0 primitive 1: accessor " + w + " " + why; },
+         [](const std::string& w, const std::string& why)
+         { return "mesh 0 primitive 1: accessor " + w + " " + why; },
          false, false},
         {"an accessor's byteOffset",
          [](Json::Value& r, const Json::Value& n) { r["accessors"][2]["byteOffset"] = n; },
          [](const std::string& w, const std::string& why)
          { return "mesh 0 primitive 1: accessor 2: its byteOffset of " + w + " " + why; },
          false, false},
-        {"an accessor's max (a float)", [](Json::Value& r, const Json::Value& n) { r["accessors"][0]["max"][2] = n; },
-         [&](const std::string& w, const std::string&) { return "accessor 0 max " + w + " " + kPast; }, false, true},
+        {"an accessor's max (a float)",
+         [](Json::Value& r, const Json::Value& n) { r["accessors"][0]["max"][2] = n; },
+         [&](const std::string& w, const std::string&) { return "accessor 0 max " + w + " " + kPast; }, false,
+         true},
         {"a node's translation",
          [](Json::Value& r, const Json::Value& n) { r["nodes"][1]["translation"][1] = n; },
-         [&](const std::string& w, const std::string&) { return "node 1 translation " + w + " " + kPast; }, false,
-         true},
+         [&](const std::string& w, const std::string&) { return "node 1 translation " + w + " " + kPast; },
+         false, true},
         {"a node's matrix", [](Json::Value& r, const Json::Value& n) { r["nodes"][1]["matrix"][12] = n; },
-         [&](const std::string& w, const std::string&) { return "node 1 matrix " + w + " " + kPast; }, false, true},
-        {"an accessor's count (required)", [](Json::Value& r, const Json::Value& n) { r["accessors"][2]["count"] = n; },
+         [&](const std::string& w, const std::string&) { return "node 1 matrix " + w + " " + kPast; }, false,
+         true},
+        {"an accessor's count (required)",
+         [](Json::Value& r, const Json::Value& n) { r["accessors"][2]["count"] = n; },
          [](const std::string& w, const std::string& why)
          { return "is not a glTF model: accessor 2 count " + w + " " + why; },
          true, false},
@@ -1048,7 +1057,8 @@ TEST(GLTFModel, NumbersPastWhatADoubleHoldsAreNamedAtTheirPlace)
     rvGLTFModel model;
     bool bLoaded = false;
     EXPECT_EQ(LoadSaid(model, root, &bLoaded),
-              "morvane: warning: glTF \"Data/f.gltf\": buffer view 6 target 1E+400 " + kPast + "; drawn without it\n");
+              "morvane: warning: glTF \"Data/f.gltf\": buffer view 6 target 1E+400 " + kPast +
+                  "; drawn without it\n");
     EXPECT_TRUE(bLoaded) << model._sError;
 }
 
