@@ -290,21 +290,24 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
     using rvJson::Member;
     if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
     const Json::Value& version = Member(Member(root, "asset"), "version");
-    const std::string sVersion = version.isString() ? version.asString() : rvJson::Shown(version);
+    const std::string sVersion =
+        version.isString() ? version.asString() : rvGLTFWritten(version, text.Parsed());
     if (version.isNull()) return "is not a glTF model: its \"asset\" has no \"version\"";
     if (!version.isString() || sVersion.compare(0, 2, "2.") != 0)
         return "is glTF " + rvEscaped(sVersion) + "; only 2.0 is read";
     const Json::Value& minVersion = Member(Member(root, "asset"), "minVersion");
     if (!minVersion.isNull() && !(minVersion.isString() && minVersion.asString() == "2.0"))
         return "needs glTF " +
-               (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
+               (minVersion.isString() ? rvEscaped(minVersion.asString())
+                                      : rvGLTFWritten(minVersion, text.Parsed())) +
                "; only 2.0 is read";
 
     // Each extension it needs and the reader does not take is named once, the first sixteen by name.
     rvNamedList needed;
     for (const Json::Value& extension : Member(root, "extensionsRequired"))
         if (!extension.isString() || !TakesExtension(extension.asString()))
-            needed.Add(rvJson::Shown(extension));
+            needed.Add(extension.isString() ? rvJson::Shown(extension)
+                                            : rvGLTFWritten(extension, text.Parsed()));
     if (needed.Count() == 1)
         return "needs the extension " + needed.First() + ", which the reader does not take";
     if (needed.Count() > 1)
