@@ -54,7 +54,7 @@ std::string rvGLTFWritten(const Json::Value& v, const std::string& text);
 class rvGLTFKeptText
 {
 public:
-    // Keeps the members pszKeys of object (those it has) when written otherwise than their integer.
+    // Keeps the members keys of object (those it has) written otherwise than the integer they hold.
     void Keep(const Json::Value& object, std::initializer_list<const char*> keys, const std::string& text);
     // v as the file writes it: as kept, or (written as its integer) as its value writes it.
     std::string Of(const Json::Value& v) const;
