@@ -23,7 +23,10 @@ Output (deterministic, committed): tests/data/gltf/cases/
 The glTF fuzz target takes every file here as a seed too (its seeds are the folder tests/data/gltf).
 
 A number is written as spelled where the case asks (Raw("0e0")): json would write 0.0 as 0.0 and
-never 0e0 or -0.
+never 0e0 or -0. So are numbers past what a double holds (1e400, -1e400, 1,000 digits: bad-*-1e400 and
+the like, in a required count, an optional skin, a node's translation, an accessor's max, and
+other-view-target-1e400), beside a component type of 0; the validator throws on one where it wants an
+integer.
 """
 import base64
 import json
@@ -456,6 +459,16 @@ CASES = [
     ("int-byteOffset-0.0.gltf", lambda: edit(spelled(["accessors", 0, "byteOffset"], "0.0"))),
     ("int-byteOffset-minus0.gltf", lambda: edit(spelled(["bufferViews", 0, "byteOffset"], "-0"))),
     ("int-indices-1.0.gltf", lambda: edit(spelled(["meshes", 0, "primitives", 0, "indices"], "1.0"))),
+    # A component type none of glTF's; numbers past what a double holds (the validator throws on one
+    # where it wants an integer).
+    ("bad-component-type-0.gltf", lambda: edit(lambda m, a, v: a[0].update(componentType=0))),
+    ("bad-count-1e400.gltf", lambda: edit(spelled(["accessors", 0, "count"], "1e400"))),
+    ("bad-count-minus-1e400.gltf", lambda: edit(spelled(["accessors", 0, "count"], "-1e400"))),
+    ("bad-count-1000-digits.gltf", lambda: edit(spelled(["accessors", 0, "count"], "9" * 1000))),
+    ("bad-skin-1e400.gltf", lambda: edit(spelled(["nodes", 0, "skin"], "1e400"))),
+    ("bad-translation-1e400.gltf", lambda: edit(spelled(["nodes", 0, "translation"], "[0, 1e400, 0]"))),
+    ("bad-max-minus-1e400.gltf", lambda: edit(spelled(["accessors", 0, "max"], "[1.0, 1.0, -1e400]"))),
+    ("other-view-target-1e400.gltf", lambda: edit(spelled(["bufferViews", 1, "target"], "1e400"))),
     # Faults a draw would meet.
     ("bad-accessor-past-view.gltf", lambda: edit(lambda m, a, v: a[0].update(count=4))),
     ("bad-accessor-offset-past-view.gltf", lambda: edit(lambda m, a, v: a[0].update(byteOffset=12))),

@@ -91,22 +91,12 @@ std::string N(uint64_t n)
     return std::to_string(n);
 }
 
-// A number as the JSON holds it, for messages: the parser holds some in an int (4000000000 wrapped
-// to -294967296, 4294967299 to 3) and drops a negative or fractional one where it takes a size (for
-// 0), so the reader reads and names them from the JSON (rvGLTFNumberOf).
-std::string Shown(const Json::Value& v)
+// v as the file writes it, with why it cannot be used: its fault, or pszOtherwise when it is a
+// whole number.
+std::string Said(const rvGLTFKeptText& written, const Json::Value& v,
+                 const char* pszOtherwise = "is out of range")
 {
-    const rvGLTFNumber number = rvGLTFNumberOf(v);
-    if (number.bWhole) return std::to_string(number.n);
-    if (v.type() == Json::intValue) return std::to_string(v.asLargestInt());
-    return rvJson::Shown(v);
-}
-
-// v shown with why it cannot be used: its fault, or pszOtherwise when it is a whole number.
-std::string Said(const Json::Value& v, const char* pszOtherwise = "is out of range")
-{
-    const rvGLTFNumber number = rvGLTFNumberOf(v);
-    return Shown(v) + " " + (number.bWhole || number.bAbsent ? pszOtherwise : number.pszWhy);
+    return rvGLTFNumberSaid(v, written, pszOtherwise);
 }
 
 // Whether v names an index the parser holds as written (one of an int's).
@@ -116,23 +106,23 @@ bool HeldAsIndex(const Json::Value& v)
 }
 
 // Why a byte count (an offset or a stride) the file writes as v is none, or "" (absent or whole).
-std::string WhyNotBytes(const char* pszName, const Json::Value& v)
+std::string WhyNotBytes(const rvGLTFKeptText& written, const char* pszName, const Json::Value& v)
 {
     const rvGLTFNumber number = rvGLTFNumberOf(v);
     if (number.bAbsent || number.bWhole) return std::string();
-    return std::string("its ") + pszName + " of " + Shown(v) + " " + number.pszWhy;
+    return std::string("its ") + pszName + " of " + written.Of(v) + " " + number.pszWhy;
 }
 
 // Why buffer view n of m, as its JSON v writes it, cannot be read from, or "": the numbers the
 // parser does not hold as written.
-std::string WhyNotViewAsWritten(const Json::Value& v, size_t n)
+std::string WhyNotViewAsWritten(const rvGLTFKeptText& written, const Json::Value& v, size_t n)
 {
     const std::string sView = "buffer view " + N(n) + ": ";
     const Json::Value& buffer = rvJson::Member(v, "buffer");
-    if (!HeldAsIndex(buffer)) return sView + "buffer " + Said(buffer);
+    if (!HeldAsIndex(buffer)) return sView + "buffer " + Said(written, buffer);
     for (const char* pszName : {"byteOffset", "byteStride"})
     {
-        const std::string why = WhyNotBytes(pszName, rvJson::Member(v, pszName));
+        const std::string why = WhyNotBytes(written, pszName, rvJson::Member(v, pszName));
         if (!why.empty()) return sView + why;
     }
     return std::string();
@@ -184,25 +174,30 @@ std::string WhyNotElements(const tinygltf::Accessor& acc)
 }
 
 // Why the accessor the file writes as a (its JSON) cannot be read, or "": the numbers of its own
-// the parser does not hold as written.
-std::string WhyNotAsWritten(const Json::Value& a)
+// the parser does not hold as written, and a component type none of glTF's (the parser is handed
+// another for one it refuses the model for: rvGLTFParserStandIns).
+std::string WhyNotAsWritten(const rvGLTFKeptText& written, const Json::Value& a)
 {
+    const Json::Value& type = rvJson::Member(a, "componentType");
+    const rvGLTFNumber component = rvGLTFNumberOf(type);
+    if (component.bWhole && (component.n > INT_MAX || !ComponentSize(int(component.n))))
+        return "its component type " + written.Of(type) + " is none of glTF's";
     // One with no buffer view is zeros: a view of null or -1 is a fault, not none.
     const Json::Value& view = rvJson::Member(a, "bufferView");
-    if (!rvGLTFNumberOf(view).bAbsent && !HeldAsIndex(view)) return "buffer view " + Said(view);
-    return WhyNotBytes("byteOffset", rvJson::Member(a, "byteOffset"));
+    if (!rvGLTFNumberOf(view).bAbsent && !HeldAsIndex(view)) return "buffer view " + Said(written, view);
+    return WhyNotBytes(written, "byteOffset", rvJson::Member(a, "byteOffset"));
 }
 
 // The sparse indices or values of an accessor the file writes as part (its JSON): nCount elements
 // of nElem bytes, their first byte into *ppData; why they cannot be read, or "".
 std::string SparseWindow(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
-                         const std::vector<std::string>& aViewWhy, const Json::Value& part, size_t nElem,
-                         size_t nCount, const unsigned char** ppData)
+                         const std::vector<std::string>& aViewWhy, const rvGLTFKeptText& written,
+                         const Json::Value& part, size_t nElem, size_t nCount, const unsigned char** ppData)
 {
     const Json::Value& view = rvJson::Member(part, "bufferView");
-    if (!HeldAsIndex(view)) return "buffer view " + Said(view);
+    if (!HeldAsIndex(view)) return "buffer view " + Said(written, view);
     const Json::Value& offset = rvJson::Member(part, "byteOffset");
-    std::string why = WhyNotBytes("byteOffset", offset);
+    std::string why = WhyNotBytes(written, "byteOffset", offset);
     if (!why.empty()) return why;
     // A sparse part is read packed: a byteStride on its view is none of glTF's.
     const int nView = int(rvGLTFNumberOf(view).n);
@@ -217,8 +212,8 @@ std::string SparseWindow(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
 // Reads the elements of acc (no buffer view, or a sparse part; a its JSON) to the end of out; why
 // it cannot, or "" (out is then as it was).
 std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
-                      const std::vector<std::string>& aViewWhy, const tinygltf::Accessor& acc,
-                      const Json::Value& a, std::vector<unsigned char>& out)
+                      const std::vector<std::string>& aViewWhy, const rvGLTFKeptText& written,
+                      const tinygltf::Accessor& acc, const Json::Value& a, std::vector<unsigned char>& out)
 {
     std::string why = WhyNotElements(acc);
     if (!why.empty()) return why;
@@ -245,7 +240,7 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
         const Json::Value& jSparse = rvJson::Member(a, "sparse");
         const Json::Value& jCount = rvJson::Member(jSparse, "count");
         const rvGLTFNumber count = rvGLTFNumberOf(jCount);
-        if (!count.bWhole) return "its sparse count of " + Said(jCount);
+        if (!count.bWhole) return "its sparse count of " + Said(written, jCount);
         if (count.n < 1 || count.n > acc.count)
             return "its sparse part holds " + N(count.n) + " values; one of " + N(acc.count) +
                    " elements holds 1 to " + N(acc.count);
@@ -254,11 +249,13 @@ std::string ReadApart(const tinygltf::Model& m, const rvGLTFAccessors& bytes,
         const Json::Value& type = rvJson::Member(jIndices, "componentType");
         if (!HeldAsIndex(type) || !IsUnsignedIndex(sparse.indices.componentType))
             return "sparse indices of type " +
-                   (HeldAsIndex(type) ? rvGLTFComponentName(sparse.indices.componentType) : Shown(type)) +
+                   (HeldAsIndex(type) ? rvGLTFComponentName(sparse.indices.componentType)
+                                      : written.Of(type)) +
                    "; only unsigned byte, short and int are read";
-        why = SparseWindow(m, bytes, aViewWhy, jIndices, size_t(nIndexSize), nSparse, &pIndices);
+        why = SparseWindow(m, bytes, aViewWhy, written, jIndices, size_t(nIndexSize), nSparse, &pIndices);
         if (!why.empty()) return "sparse indices: " + why;
-        why = SparseWindow(m, bytes, aViewWhy, rvJson::Member(jSparse, "values"), nElem, nSparse, &pValues);
+        why = SparseWindow(m, bytes, aViewWhy, written, rvJson::Member(jSparse, "values"), nElem, nSparse,
+                           &pValues);
         if (!why.empty()) return "sparse values: " + why;
     }
 
@@ -356,7 +353,19 @@ bool rvGLTFAccessors::TakeApart(Json::Value& root, const std::string& text)
 {
     _aTaken.clear();
     _aWrittenPast.clear();
+    _written = rvGLTFKeptText();
     const Json::Value& accessors = rvJson::Member(root, "accessors");
+    // The numbers Resolve names, kept as written: the text goes before it runs.
+    for (const Json::Value& accessor : accessors)
+    {
+        _written.Keep(accessor, {"bufferView", "byteOffset", "componentType"}, text);
+        const Json::Value& sparse = rvJson::Member(accessor, "sparse");
+        _written.Keep(sparse, {"count"}, text);
+        _written.Keep(rvJson::Member(sparse, "indices"), {"bufferView", "byteOffset", "componentType"}, text);
+        _written.Keep(rvJson::Member(sparse, "values"), {"bufferView", "byteOffset"}, text);
+    }
+    for (const Json::Value& view : rvJson::Member(root, "bufferViews"))
+        _written.Keep(view, {"buffer", "byteOffset", "byteStride"}, text);
     // An accessor named by a number the parser holds otherwise, or past them, is named past them
     // all, as written and for its fault.
     const Json::ArrayIndex nAccessors = accessors.isArray() ? accessors.size() : 0;
@@ -445,7 +454,7 @@ void rvGLTFAccessors::Resolve(tinygltf::Model& m, const Json::Value& root)
     const Json::Value& views = rvJson::Member(root, "bufferViews");
     _aViewWhy.assign(m.bufferViews.size(), std::string());
     for (size_t i = 0; i < m.bufferViews.size(); ++i)
-        _aViewWhy[i] = WhyNotViewAsWritten(rvJson::Element(views, Json::ArrayIndex(i)), i);
+        _aViewWhy[i] = WhyNotViewAsWritten(_written, rvJson::Element(views, Json::ArrayIndex(i)), i);
     const Json::Value& accessors = rvJson::Member(root, "accessors");
     std::vector<unsigned char> out;
     std::vector<std::pair<size_t, size_t>> aRead; // accessor, first byte in out
@@ -453,10 +462,10 @@ void rvGLTFAccessors::Resolve(tinygltf::Model& m, const Json::Value& root)
     {
         const tinygltf::Accessor& acc = m.accessors[i];
         const Json::Value& a = rvJson::Element(accessors, Json::ArrayIndex(i));
-        std::string why = WhyNotAsWritten(a);
+        std::string why = WhyNotAsWritten(_written, a);
         if (why.empty() && acc.bufferView >= 0 && !acc.sparse.isSparse) continue;
         const size_t nAt = out.size();
-        if (why.empty()) why = ReadApart(m, *this, _aViewWhy, acc, a, out);
+        if (why.empty()) why = ReadApart(m, *this, _aViewWhy, _written, acc, a, out);
         if (!why.empty())
         {
             _whyNot[int(i)] = "accessor " + N(i) + ": " + why;

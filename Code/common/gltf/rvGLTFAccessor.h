@@ -4,6 +4,8 @@
 // with no buffer view (zeros) or with a sparse part (values that replace some of its elements) is
 // read once into a buffer of its own, so that every reader after sees plain elements.
 
+#include "rvGLTFNumbers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +112,7 @@ private:
     std::map<int, std::string> _aWrittenPast;     // accessors past m's given back: as written, and why
     std::vector<std::string> _aViewWhy;           // why each buffer view of the file cannot be read from
     std::unordered_map<int, std::string> _whyNot; // accessors Resolve could not read, with why
+    rvGLTFKeptText _written; // the numbers of the accessors and buffer views as written, for Resolve
     bool _bQuantized = false;                     // the model uses KHR_mesh_quantization
 };
 

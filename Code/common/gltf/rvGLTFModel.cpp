@@ -7,6 +7,7 @@
 #include "rvDataPath.h"
 #include "rvEscape.h"
 #include "rvGLTFAccessor.h"
+#include "rvGLTFNumbers.h"
 #include "rvGLTFUri.h"
 #include "rvMessage.h"
 #include "rvNamedList.h"
@@ -77,12 +78,12 @@ public:
     // Takes the file as read (left empty), a binary model's chunk into file.pChunk. Returns why it
     // cannot be read as a model's JSON, kStoppedWhy when a stop was heard while it was cut, or empty.
     std::string Take(std::string& read, ModelFile& file, bool bBinary);
-    // The JSON that is parsed, whose places the values parsed from it count from (rvJson::Written).
+    // The JSON that is parsed, whose places the values parsed from it count from (rvGLTFWritten).
     const std::string& Parsed() const { return m_bCut ? m_cut.sText : m_sRead; }
-    // Whether long data URIs were cut from the text as read, which is then held apart (AsRead): where
-    // a fault of the JSON lies as the file has it.
-    bool IsCut() const { return m_bCut; }
-    const std::string& AsRead() const { return m_sRead; }
+    // Parses it into *pRoot (rvGLTFParseJson): whether it parses, else why, at the place of its fault
+    // as the file has it (when long data URIs were cut from it, in the text as read, held apart);
+    // *pbPastDouble tells whether it holds a number past what a double holds.
+    bool Parse(Json::Value* pRoot, std::string* pWhy, bool* pbPastDouble);
     // The characters of a string the JSON parsed holds, a data URI cut from it included (empty for
     // a value that is not a string).
     std::string_view StringOf(const Json::Value& value) const;
@@ -110,6 +111,14 @@ std::string_view ModelText::StringOf(const Json::Value& value) const
     const char* pszEnd = nullptr;
     value.getString(&pszBegin, &pszEnd);
     return std::string_view(pszBegin, size_t(pszEnd - pszBegin));
+}
+
+bool ModelText::Parse(Json::Value* pRoot, std::string* pWhy, bool* pbPastDouble)
+{
+    if (rvGLTFParseJson(m_bCut ? m_cut.sText : m_sRead, pRoot, pWhy, pbPastDouble)) return true;
+    // A text that does not parse is named by the place of its fault as the file has it.
+    if (m_bCut) rvGLTFParseJson(m_sRead, pRoot, pWhy, pbPastDouble);
+    return false;
 }
 
 void ModelText::DropUris()
@@ -308,21 +317,24 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
     using rvJson::Member;
     if (!root.isObject()) return "is not a glTF model: its JSON is not an object";
     const Json::Value& version = Member(Member(root, "asset"), "version");
-    const std::string sVersion = version.isString() ? version.asString() : rvJson::Shown(version);
+    const std::string sVersion =
+        version.isString() ? version.asString() : rvGLTFWritten(version, text.Parsed());
     if (version.isNull()) return "is not a glTF model: its \"asset\" has no \"version\"";
     if (!version.isString() || sVersion.compare(0, 2, "2.") != 0)
         return "is glTF " + rvEscaped(sVersion) + "; only 2.0 is read";
     const Json::Value& minVersion = Member(Member(root, "asset"), "minVersion");
     if (!minVersion.isNull() && !(minVersion.isString() && minVersion.asString() == "2.0"))
         return "needs glTF " +
-               (minVersion.isString() ? rvEscaped(minVersion.asString()) : rvJson::Shown(minVersion)) +
+               (minVersion.isString() ? rvEscaped(minVersion.asString())
+                                      : rvGLTFWritten(minVersion, text.Parsed())) +
                "; only 2.0 is read";
 
     // Each extension it needs and the reader does not take is named once, the first sixteen by name.
     rvNamedList needed;
     for (const Json::Value& extension : Member(root, "extensionsRequired"))
         if (!extension.isString() || !TakesExtension(extension.asString()))
-            needed.Add(rvJson::Shown(extension));
+            needed.Add(extension.isString() ? rvJson::Shown(extension)
+                                            : rvGLTFWritten(extension, text.Parsed()));
     if (needed.Count() == 1)
         return "needs the extension " + needed.First() + ", which the reader does not take";
     if (needed.Count() > 1)
@@ -386,7 +398,7 @@ std::string CheckModelJson(const Json::Value& root, const ModelText& text, const
         const rvGLTFNumber nLength = rvGLTFNumberOf(length);
         if (why.empty() && !nLength.bWhole)
             why = nLength.bAbsent ? "has no \"byteLength\""
-                                  : "has a \"byteLength\" of " + rvJson::Written(length, text.Parsed()) +
+                                  : "has a \"byteLength\" of " + rvGLTFWritten(length, text.Parsed()) +
                                         ", which " + nLength.pszWhy;
         else if (why.empty() && nLength.n > nHeld)
             why = "holds " + std::to_string(nHeld) + " bytes, fewer than its \"byteLength\" of " +
@@ -505,8 +517,10 @@ std::string BinaryChunk(std::string_view bytes, const std::string& sModelKey,
 }
 
 // The JSON the parser reads: the model's as checked, each buffer an empty data URI (the reader
-// hands their bytes to the accessors itself, by index) and no image (none is drawn).
-std::string ParserJson(Json::Value& root)
+// hands their bytes to the accessors itself, by index), no image (none is drawn), and what the parser
+// would refuse the model for where the reader names it stood in for (rvGLTFParserStandIns; bPastDouble:
+// the model holds a number past what a double holds).
+std::string ParserJson(Json::Value& root, bool bPastDouble)
 {
     if (root.isMember("buffers"))
     {
@@ -522,6 +536,7 @@ std::string ParserJson(Json::Value& root)
             }
     }
     root.removeMember("images");
+    const rvGLTFParserStandIns standIns(root, bPastDouble);
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
@@ -573,14 +588,10 @@ std::string ParseModel(tinygltf::Model& model, std::string& read, ModelFile& fil
     std::string why = text.Take(read, file, bBinary);
     if (!why.empty()) return why;
     Json::Value root;
-    if (!rvJson::ParseString(text.Parsed(), &root, &why))
-    {
-        // A text that does not parse is named by the place of its fault as the file has it.
-        if (text.IsCut()) rvJson::ParseString(text.AsRead(), &root, &why);
-        return "is not a glTF model: " + why;
-    }
+    bool bPastDouble = false;
+    if (!text.Parse(&root, &why, &bPastDouble)) return "is not a glTF model: " + why;
     // Every number is read as JSON has it before anything else reads it.
-    why = rvGLTFReadNumbers(root, text.Parsed());
+    why = rvGLTFReadNumbers(root, text.Parsed(), bPastDouble, aDropped);
     if (!why.empty()) return why;
     why = CheckModelJson(root, text, file, bBinary, aBuffers, aImageWhy, aBadModes);
     if (!why.empty()) return why;
@@ -591,7 +602,7 @@ std::string ParseModel(tinygltf::Model& model, std::string& read, ModelFile& fil
     rvGLTFDropBadReferences(root, text.Parsed(), aDropped);
     accessors.TakeApart(root, text.Parsed());
     text.Drop();
-    const std::string sParsed = ParserJson(root);
+    const std::string sParsed = ParserJson(root, bPastDouble);
     if (sParsed.size() > 0x7fffffffu) return "is larger than the reader takes (2 GB)";
     // Resolve reads the accessors' and buffer views' numbers as the file writes them: the rest goes.
     Json::Value written(Json::objectValue);

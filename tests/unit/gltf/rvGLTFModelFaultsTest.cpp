@@ -566,14 +566,58 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          { p["attributes"]["POSITION"] = Json::UInt64(4294967296u); }, // 0 in an int
          "accessor 4294967296 is out of range"},
         {"a NORMAL written 1e3",
-         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["NORMAL"] = Raw("1e3"); },
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["NORMAL"] = Raw("1e3"); },
          "accessor 1e3 is out of range"},
         {"a TEXCOORD_0 of a string",
-         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["attributes"]["TEXCOORD_0"] = "2"; },
+         [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&)
+         { p["attributes"]["TEXCOORD_0"] = "2"; },
          "accessor \"2\" is a string, not a number"},
         {"a morph target below zero",
          [](Json::Value&, Json::Value& p, Json::Value&, Json::Value&) { p["targets"][0]["POSITION"] = -1; },
          "accessor -1 is negative"},
+        // Said as written once the text is gone (the accessors are read after the parser): the
+        // double the JSON holds would say 9.9999999999999998e-17, 4.5 and 4294967296.
+        {"an offset written 0.0000000000000001",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         { a["byteOffset"] = Raw("0.0000000000000001"); },
+         "accessor 2: its byteOffset of 0.0000000000000001 is not a whole number"},
+        {"a view written 6.5e0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["bufferView"] = Raw("6.5e0"); },
+         "accessor 2: buffer view 6.5e0 is not a whole number"},
+        {"a view's buffer written 4.294967296e9",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["buffer"] = Raw("4.294967296e9"); },
+         "accessor 2: buffer view 6: buffer 4.294967296e9 is out of range"},
+        {"a view's stride written -1.2E1",
+         [](Json::Value& r, Json::Value&, Json::Value&, Json::Value&)
+         { r["bufferViews"][6]["byteStride"] = Raw("-1.2E1"); },
+         "accessor 2: buffer view 6: its byteStride of -1.2E1 is negative"},
+        {"sparse indices of a type written 4.294972419e9",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["indices"]["componentType"] = Raw("4.294972419e9"); // 5123 in an int
+         },
+         "accessor 2: sparse indices of type 4.294972419e9; only unsigned byte, short and int are read"},
+        {"sparse values from -0.5e1",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&)
+         {
+             a["sparse"] = Sparse(2, 0, 0);
+             a["sparse"]["values"]["byteOffset"] = Raw("-0.5e1");
+         },
+         "accessor 2: sparse values: its byteOffset of -0.5e1 is negative"},
+        // A component type none of glTF's, which the parser refuses the whole model for, in ours.
+        {"a component type of 0",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["componentType"] = 0; },
+         "accessor 2: its component type 0 is none of glTF's"},
+        {"indices of a component type past an int",
+         [](Json::Value&, Json::Value&, Json::Value&, Json::Value& i)
+         { i["componentType"] = Json::UInt64(4294972419u); }, // 5123 in an int
+         "accessor 3: its component type 4294972419 is none of glTF's"},
+        {"a component type of 5130.0 (the parser's double)",
+         [](Json::Value&, Json::Value&, Json::Value& a, Json::Value&) { a["componentType"] = Raw("5130.0"); },
+         "accessor 2: its component type 5130.0 is none of glTF's"},
     };
     for (const auto& c : cases)
         ExpectPrimitiveOneSaid(c.name, c.edit, c.said);
@@ -942,6 +986,134 @@ TEST(GLTFModel, NumbersOfAnotherFormAreNamedForTheirFault)
         const std::string& err = model._sError;
         EXPECT_EQ(err.substr(err.size() - std::min(err.size(), c.why.size())), c.why) << err;
     }
+}
+
+// A number past what a double holds (1e400, -1e400, an integer of 1,000 digits), which the JSON parser
+// cannot hold, is read from its own text and named at its place, as the file writes it (a long one cut
+// after 37 characters), by the rule of its field: in an integer field the load reads, for its fault
+// there (past 18446744073709551615, or negative); anywhere else (a float, a field the load does not
+// read) as past what a number holds. What it spoils is not drawn and the rest is; where the model
+// cannot go without the field, the model is refused for it.
+TEST(GLTFModel, NumbersPastWhatADoubleHoldsAreNamedAtTheirPlace)
+{
+    const std::string sDigits(1000, '9');
+    const struct
+    {
+        std::string text;
+        std::string written; // as messages say it
+        const char* pszWhy;  // its fault in an integer field
+    } spellings[] = {
+        {"1e400", "1e400", "is past 18446744073709551615"},
+        {"-1e400", "-1e400", "is negative"},
+        {sDigits, std::string(37, '9') + "...", "is past 18446744073709551615"},
+        {"-" + sDigits, "-" + std::string(36, '9') + "...", "is negative"},
+    };
+    const std::string kPast = "is past what a number holds";
+    using Said = std::function<std::string(const std::string& written, const std::string& why)>;
+    const struct
+    {
+        const char* name;
+        std::function<void(Json::Value& r, const Json::Value& number)> edit;
+        Said said; // of the model drawn (after its name); or its reason when refused
+        bool bRefused;
+        bool bPrimitiveOneDrawn; // of mesh 0 (node 1, a child of node 0 on mesh 0 too, loses it for its pose)
+    } fields[] = {
+        {"a node's skin (optional)", [](Json::Value& r, const Json::Value& n) { r["nodes"][0]["skin"] = n; },
+         [](const std::string& w, const std::string& why) { return "node 0 skin " + w + " " + why; }, false,
+         true},
+        {"a view's target (not read)",
+         [](Json::Value& r, const Json::Value& n) { r["bufferViews"][6]["target"] = n; },
+         [&](const std::string& w, const std::string&) { return "buffer view 6 target " + w + " " + kPast; },
+         false, true},
+        {"a primitive's indices",
+         [](Json::Value& r, const Json::Value& n) { r["meshes"][0]["primitives"][1]["indices"] = n; },
+         [](const std::string& w, const std::string& why)
+         { return "mesh 0 primitive 1: accessor " + w + " " + why; },
+         false, false},
+        {"an accessor's byteOffset",
+         [](Json::Value& r, const Json::Value& n) { r["accessors"][2]["byteOffset"] = n; },
+         [](const std::string& w, const std::string& why)
+         { return "mesh 0 primitive 1: accessor 2: its byteOffset of " + w + " " + why; },
+         false, false},
+        {"an accessor's max (a float)",
+         [](Json::Value& r, const Json::Value& n) { r["accessors"][0]["max"][2] = n; },
+         [&](const std::string& w, const std::string&) { return "accessor 0 max " + w + " " + kPast; }, false,
+         true},
+        {"a node's translation",
+         [](Json::Value& r, const Json::Value& n) { r["nodes"][1]["translation"][1] = n; },
+         [&](const std::string& w, const std::string&) { return "node 1 translation " + w + " " + kPast; },
+         false, true},
+        {"a node's matrix", [](Json::Value& r, const Json::Value& n) { r["nodes"][1]["matrix"][12] = n; },
+         [&](const std::string& w, const std::string&) { return "node 1 matrix " + w + " " + kPast; }, false,
+         true},
+        {"an accessor's count (required)",
+         [](Json::Value& r, const Json::Value& n) { r["accessors"][2]["count"] = n; },
+         [](const std::string& w, const std::string& why)
+         { return "is not a glTF model: accessor 2 count " + w + " " + why; },
+         true, false},
+    };
+    // Node 0 draws mesh 0 and has a child, node 1, drawing it too, and node 1 a child, node 2, too.
+    const auto base = []
+    {
+        Json::Value r = BaseModel();
+        r["nodes"][0]["children"][0] = 1;
+        r["nodes"][1]["mesh"] = 0;
+        r["nodes"][1]["children"][0] = 2;
+        r["nodes"][2]["mesh"] = 0;
+        for (int i = 0; i < 3; ++i)
+            r["nodes"][1]["translation"][i] = 0;
+        r["accessors"][0]["max"][0] = 1;
+        r["accessors"][0]["max"][1] = 1;
+        r["accessors"][0]["max"][2] = 0;
+        return r;
+    };
+    for (const auto& spelling : spellings)
+        for (const auto& field : fields)
+        {
+            SCOPED_TRACE(std::string(field.name) + " of " + spelling.written);
+            Json::Value root = base();
+            if (std::string(field.name) == "a node's matrix")
+            {
+                root["nodes"][1].removeMember("translation");
+                for (int i = 0; i < 16; ++i)
+                    root["nodes"][1]["matrix"][i] = i % 5 == 0 ? 1 : 0;
+            }
+            field.edit(root, Raw(spelling.text.c_str()));
+            rvGLTFModel model;
+            bool bLoaded = false;
+            const std::string err = LoadSaid(model, root, &bLoaded);
+            const std::string said = field.said(spelling.written, spelling.pszWhy);
+            if (field.bRefused)
+            {
+                EXPECT_FALSE(bLoaded);
+                EXPECT_EQ(model._sError, said);
+                continue;
+            }
+            ASSERT_TRUE(bLoaded) << model._sError;
+            EXPECT_EQ(err, "morvane: warning: glTF \"Data/f.gltf\": " + said + "; drawn without it\n");
+            ASSERT_TRUE(model.FindNode(0) && model.FindNode(0)->_pMesh && model.FindNode(1));
+            const auto& prims = model.FindNode(0)->_pMesh->_apPrimitives;
+            EXPECT_EQ(prims.at(0)->_nIndexCount, 3);
+            EXPECT_EQ(prims.at(1)->_nIndexCount, field.bPrimitiveOneDrawn ? 3 : 0);
+            // A node whose pose cannot be read draws nothing (its children neither); the rest draws.
+            const bool bPose = said.compare(0, 7, "node 1 ") == 0;
+            EXPECT_EQ(model.FindNode(1)->_pMesh != nullptr, !bPose);
+            EXPECT_EQ(model.FindNode(2) != nullptr, !bPose);
+        }
+
+    // One below what a double holds is 0 to the JSON parser, as it is to the validator: nothing said
+    // of it, beside one past it too; nor of one in a string before it (its quote escaped).
+    Json::Value root = base();
+    root["asset"]["generator"] = "a\" 1e400";
+    root["accessors"][0]["max"][2] = Raw("1e-400");
+    root["nodes"][1]["translation"][0] = Raw("-0.0000000001e-400");
+    root["bufferViews"][6]["target"] = Raw("1E+400");
+    rvGLTFModel model;
+    bool bLoaded = false;
+    EXPECT_EQ(LoadSaid(model, root, &bLoaded),
+              "morvane: warning: glTF \"Data/f.gltf\": buffer view 6 target 1E+400 " + kPast +
+                  "; drawn without it\n");
+    EXPECT_TRUE(bLoaded) << model._sError;
 }
 
 // Sparse values replace the base ones where their indices say, on a buffer view or on zeros, in what

@@ -575,6 +575,12 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
          "", "", true},
         {"not a name", [](Json::Value& r) { r["extensionsRequired"].append(7); }, "",
          "needs the extension 7, which the reader does not take", true},
+        // Numbers as the file writes them, one past what a double holds too.
+        {"version 2e0", {}, R"({"asset":{"version":2e0}})", "is glTF 2e0; only 2.0 is read", true},
+        {"minVersion 1e400", {}, R"({"asset":{"version":"2.0","minVersion":1e400}})",
+         "needs glTF 1e400; only 2.0 is read", true},
+        {"an extension -0.5e1", {}, R"({"asset":{"version":"2.0"},"extensionsRequired":[-0.5e1]})",
+         "needs the extension -0.5e1, which the reader does not take", true},
         {"primitives an object",
          [](Json::Value& r) { r["meshes"][0]["primitives"] = r["meshes"][0]["primitives"][0]; }, "",
          "is not a glTF model: the \"primitives\" of its mesh 0 are not a list", true},
