@@ -693,7 +693,9 @@ TEST_F(SimulationEditTest, EveryEditThenAMoveBackShowsAFreshItemWithTheNewValues
         ASSERT_GT(nSnapshots, 0u);
         row.edit(*this, edited);
         if (HasFatalFailure()) return;
-        if (!row.bForgets) EXPECT_EQ(ClockOf(e).Snapshots(), nSnapshots);
+        if (!row.bForgets) {
+            EXPECT_EQ(ClockOf(e).Snapshots(), nSnapshots);
+        }
         Play(e, 9.0f, 11.0f);
         To(e, 10.5f);
 
