@@ -46,18 +46,11 @@ VALIDATE_SECONDS = 90
 # checked against that, reported, and let through while it disagrees (none now).
 EXPECTED_TO_DISAGREE = {}
 
-# Why the validator is not run on a model holding a number past what a double holds in an integer field.
-PAST_DOUBLE = "the validator throws on a number past what a double holds where it wants an integer (Infinity.toInt())"
 
 # Models the validator is not run on, with why: only the reader reads them (they still must not end it).
 NOT_VALIDATED = {
     "fuzz/corpus/gltf/sparse-huge-count.gltf": "a sparse part of 2^31 entries: the validator ran for more than "
                                               "15 minutes on it",
-    "tests/data/gltf/cases/bad-count-1e400.gltf": PAST_DOUBLE,
-    "tests/data/gltf/cases/bad-count-minus-1e400.gltf": PAST_DOUBLE,
-    "tests/data/gltf/cases/bad-count-1000-digits.gltf": PAST_DOUBLE,
-    "tests/data/gltf/cases/bad-skin-1e400.gltf": PAST_DOUBLE,
-    "tests/data/gltf/cases/other-view-target-1e400.gltf": PAST_DOUBLE,
 }
 
 # Validator errors outside what the reader draws, by code, with why: the reader may name them or not,
