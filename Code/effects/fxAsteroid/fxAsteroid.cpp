@@ -305,7 +305,6 @@ rvSimulationTicks::Plan fxAsteroid::Advance()
         },
         [this] { return Save(); }, [this](const Game& game) { Restore(game); });
     steps.cost = [this]() { return StepCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     return _Ticks.Run(_fTime, steps);
 }
 

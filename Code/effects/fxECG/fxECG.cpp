@@ -145,7 +145,6 @@ void fxECG::Trace()
             _HeartBeat._aSamples = state.aSamples;
         });
     steps.cost = [this]() { return kSampleCost + double(_apAttribDrivers.size()); }; // and its drivers
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(_fTime), steps);
     _HeartBeat._fPause = _fInterBeat;
 }

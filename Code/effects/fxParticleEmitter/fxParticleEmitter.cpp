@@ -183,9 +183,8 @@ rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
             return carried;
         },
         [this](const Carried& carried) { RestoreCarried(carried); });
+    // Each tick sees the values of its own time (its end), and its fade (Steps::at).
     steps.cost = [this]() { return TickCost(); };
-    // Each tick sees the values of its own time (its end), and its fade.
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     // Particles that live longer than the snapshots' spacing: a move back restores one (those
     // kept while the life was that long stay of use when it is shorter).
     if (_Ticks.Memory() <= rvSimulationTicks::kSnapshotTicks) steps.save = nullptr;

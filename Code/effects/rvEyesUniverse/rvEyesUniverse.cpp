@@ -87,7 +87,6 @@ void rvEyesUniverse::Travel()
     // Five sums (the clock's own cost covers them) and the drivers applied at each tick's time (a
     // unit each: an expression's value is about a tenth of a microsecond, a key's less).
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 
