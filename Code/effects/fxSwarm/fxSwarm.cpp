@@ -90,7 +90,8 @@ std::shared_ptr<const fxSwarm::StartFlock> fxSwarm::PreRoll()
     }
     BuildGrid();
     const double fNext = CountExamined();
-    pStart->flock = Flock{std::move(_aBoids), _nRandomState, fNext};
+    // A copy: the boids and their trails held at their lengths.
+    pStart->flock = Flock{std::vector<Boid>(_aBoids), _nRandomState, fNext};
     _aBoids.clear();
     FreeTables();
     _nBoidRoom = nRoomWas;
@@ -171,8 +172,8 @@ size_t fxSwarm::FlockBoidBytes(int nTrail)
 size_t fxSwarm::BoidBytes(int nTrail)
 {
     // In the grid: its index and its cell (and their copy, sparse), its cell's place, and the flat
-    // cells it may add to the table (twice); in the steering: a neighbour.
-    return FlockBoidBytes(nTrail) + (8 + 2 * size_t(kFlatCellsPerBoid)) * sizeof(int) + sizeof(Neighbour);
+    // cells it may add to the table (twice); in the steering: a neighbour (the list grows by doubling).
+    return FlockBoidBytes(nTrail) + (8 + 2 * size_t(kFlatCellsPerBoid)) * sizeof(int) + 2 * sizeof(Neighbour);
 }
 
 size_t fxSwarm::GridBytes()
@@ -223,6 +224,8 @@ void fxSwarm::UpdateBoidCount()
     const size_t nWanted = size_t(std::min(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), _nBoidRoom));
     // Without a spawn point there is nowhere to spawn from: no boid is added.
     const int nPoints = int(_aSpawnPoints.size());
+    // Held at the count asked at once (what the bound counts), not doubled as they come.
+    if (nPoints > 0 && _aBoids.capacity() < nWanted) _aBoids.reserve(nWanted);
     while (_aBoids.size() < nWanted && nPoints > 0)
     {
         const float u = rvRandomNext(_nRandomState);
@@ -237,8 +240,30 @@ void fxSwarm::UpdateBoidCount()
         boid._vVelocity = _aSpawnPoints[size_t(index)]._vVelocity + b;
         _aBoids.push_back(std::move(boid));
     }
-    while (_aBoids.size() > nWanted)
-        _aBoids.pop_back();
+    if (_aBoids.size() > nWanted)
+    {
+        _aBoids.resize(nWanted);
+        _aBoids.shrink_to_fit();
+    }
+}
+
+void fxSwarm::PushTrail(std::vector<glm::vec3>& aTrail, const glm::vec3& p, size_t nTrail)
+{
+    // The newest first, nTrail at most, held in nTrail points exactly (what the bound counts): a
+    // trail that grows takes its whole length at once, one shortened gives the rest back.
+    if (aTrail.size() > nTrail)
+    {
+        aTrail.resize(nTrail);
+        aTrail.shrink_to_fit();
+    }
+    if (nTrail == 0) return;
+    if (aTrail.size() < nTrail)
+    {
+        if (aTrail.capacity() < nTrail) aTrail.reserve(nTrail);
+        aTrail.push_back(p);
+    }
+    std::copy_backward(aTrail.begin(), aTrail.end() - 1, aTrail.end());
+    aTrail[0] = p;
 }
 
 void fxSwarm::Step(float dt)
@@ -263,8 +288,7 @@ void fxSwarm::Step(float dt)
                 b._vVelocity[axis] -= fSign * fOver * fOver * _fWallForce * dt;
             }
         }
-        b._aTrail.insert(b._aTrail.begin(), b._vPos);
-        if (b._aTrail.size() > nTrail) b._aTrail.resize(nTrail);
+        PushTrail(b._aTrail, b._vPos, nTrail);
     }
 }
 

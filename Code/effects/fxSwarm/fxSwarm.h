@@ -93,6 +93,8 @@ public:
     void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     void Step(float dt);
+    // p put at the head of a trail of nTrail points at most.
+    static void PushTrail(std::vector<glm::vec3>& aTrail, const glm::vec3& p, size_t nTrail);
     void UpdateBoidCount();
     // What a boid holds with a trail of nTrail points in a flock (a start, a snapshot): itself and
     // its trail.
