@@ -8,6 +8,7 @@
 #include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
+#include "rvStop.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
@@ -83,7 +84,8 @@ std::shared_ptr<const fxSwarm::StartFlock> fxSwarm::PreRoll()
     _nBoidRoom = int(pStart->held.HoldElements(*this, "boids", uint64_t(nAsked), FlockBoidBytes(nTrail)));
     UpdateBoidCount();
     double fExamined = 0.0;
-    for (int i = 0; i < nPreRoll && fExamined < kMaxPreRollExamined; ++i)
+    // A stop asked for (Escape while loading) ends it: the player ends, the start is not played.
+    for (int i = 0; i < nPreRoll && fExamined < kMaxPreRollExamined && !rvStop::Requested(); ++i)
     {
         Step(0.033333335f);
         fExamined += _fExamined;
@@ -173,7 +175,11 @@ size_t fxSwarm::BoidBytes(int nTrail)
 {
     // In the grid: its index and its cell (and their copy, sparse), its cell's place, and the flat
     // cells it may add to the table (twice); in the steering: a neighbour (the list grows by doubling).
-    return FlockBoidBytes(nTrail) + (8 + 2 * size_t(kFlatCellsPerBoid)) * sizeof(int) + 2 * sizeof(Neighbour);
+    // Drawn, its strip: a point on the vector display for it and each point of its trail, and their
+    // copy for GL, so that the bound bounds what a frame draws of the flocks too.
+    const size_t nDrawn = 2 * (size_t(std::max(nTrail, 0)) + 1) * sizeof(vector_display_point);
+    return FlockBoidBytes(nTrail) + (8 + 2 * size_t(kFlatCellsPerBoid)) * sizeof(int) + 2 * sizeof(Neighbour) +
+           nDrawn;
 }
 
 size_t fxSwarm::GridBytes()

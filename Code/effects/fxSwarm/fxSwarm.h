@@ -99,8 +99,8 @@ public:
     // What a boid holds with a trail of nTrail points in a flock (a start, a snapshot): itself and
     // its trail.
     static size_t FlockBoidBytes(int nTrail);
-    // What a boid of a playing flock holds, counted in the simulations' bound: that, and its
-    // entries in the grid and the steering's tables.
+    // What a boid of a playing flock holds, counted in the simulations' bound: that, its entries in
+    // the grid and the steering's tables, and the points that draw it.
     static size_t BoidBytes(int nTrail);
     // What the grid of a playing flock holds whatever its boids (its least flat table, twice: the
     // cells' starts and the places being filled).
