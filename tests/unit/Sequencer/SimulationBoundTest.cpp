@@ -1,9 +1,10 @@
 // Every byte a simulation holds is held through its account in the bound of what the simulations
 // hold together (rvSimulationMemory), whatever its class: one table of the simulation classes, each
-// an item at its bounds (reduced sizes) and a walk of what its state holds, made from the state
-// itself (its elements, their tables, every list at its capacity). Alone, each keeps within what
-// the ledger holds for it; together past a lowered bound, they hold the bound at most and those
-// past it are named; stopped, each gives back all but what it keeps from its Init.
+// an item at its bounds (reduced sizes) and its accounts, each with a walk of the state it holds,
+// made from the state itself (its elements, their tables, every list at its capacity). Alone, each
+// account holds at least what its state takes; together past a lowered bound, they hold the bound
+// at most and those past it are named; stopped, each gives back all but what it keeps from its
+// Init.
 #include "../effects/CollectingDisplayTest.h"
 #include "Sequencer/rvSequence.h"
 #include "Sequencer/rvSimulationMemory.h"
