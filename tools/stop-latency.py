@@ -32,6 +32,7 @@ CASE (everything in one window of ten minutes):
   emitters-nested  20 nested timelines (fxSequence) of 5 such emitters each
   nested3    three levels of nested timelines, three to a level: 81 such emitters and 27 flocks
   flocks50   50 flocks of 2,000 boids without trails
+  flocks1000 1,000 flocks of 2,000 boids with trails of 1,000, alike (one pre-rolled start)
 --measure plays the case once for --end seconds under /usr/bin/time -v and prints its peak resident
 size and when its first frame was shown (the test hook's "playing" line, written once the first
 frame's update is done, and that frame's time in the frame log, its drawing included), in place of
@@ -182,6 +183,13 @@ def flock_at_bounds(name):
     return t
 
 
+def flock_with_trails(name):
+    """A flock of 2,000 boids with trails of 1,000 points."""
+    t = placed(template("fxSwarm"), name)
+    t["Properties"].update({"BoidCount": 2000, "DrawLength": 1000})
+    return t
+
+
 def nested(root, name, items):
     """An fxSequence item playing a timeline of the items given, written beside the demo's."""
     path = os.path.join(root, "Data/seq/%s.seq" % name)
@@ -230,6 +238,8 @@ def case_items(case, root):
         return nested_levels(root, "N", 3)
     if case == "flocks50":
         return [flock_at_bounds("Flock%d" % i) for i in range(50)]
+    if case == "flocks1000":
+        return [flock_with_trails("Flock%d" % i) for i in range(1000)]
     if case == "stars":
         t = placed(template("fxStarField"), "Stars")
         return [placed(t, "Stars%d" % i) for i in range(20)]

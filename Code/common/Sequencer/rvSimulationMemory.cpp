@@ -24,6 +24,13 @@ uint64_t rvSimulationMemory::Held()
     return s_nElements + s_nSnapshots;
 }
 
+bool rvSimulationMemory::Fits(uint64_t nBytes)
+{
+    // A request saturated to the largest count fits nowhere: the sum is not taken (it would wrap).
+    const uint64_t nHeld = Held();
+    return nHeld <= Bound() && nBytes <= Bound() - nHeld;
+}
+
 uint64_t rvSimulationMemory::SnapshotBytes()
 {
     return s_nSnapshots;
@@ -45,7 +52,7 @@ void rvSimulationMemory::Shed(uint64_t nBytes, const Account* pKeep)
     for (int nPass = 0; nPass < 2; ++nPass)
     {
         Account* p = s_pShedFirst;
-        while (p && Held() + nBytes > Bound())
+        while (p && !Fits(nBytes))
         {
             Account* pNext = p->_pNextShed;
             if ((p != pKeep) == (nPass == 0) && p->_fnShed) p->_fnShed();
@@ -68,7 +75,7 @@ uint64_t rvSimulationMemory::Account::Reserve(uint64_t nWanted)
         return _nElements;
     }
     const uint64_t nMore = nWanted - _nElements;
-    if (Held() + nMore > Bound()) Shed(nMore, this);
+    if (!Fits(nMore)) Shed(nMore, this);
     // What the elements of the others leave (snapshots that could not be shed count as held).
     const uint64_t nHeld = Held();
     const uint64_t nRoom = nHeld < Bound() ? Bound() - nHeld : 0;
@@ -80,7 +87,7 @@ uint64_t rvSimulationMemory::Account::Reserve(uint64_t nWanted)
 
 bool rvSimulationMemory::Account::TakeSnapshot(uint64_t nBytes)
 {
-    if (nBytes > Bound() || Held() > Bound() - nBytes) return false;
+    if (!Fits(nBytes)) return false;
     _nSnapshots += nBytes;
     s_nSnapshots += nBytes;
     if (!_bInShedList)
@@ -117,10 +124,15 @@ void rvSimulationMemory::Account::Release()
 }
 
 uint64_t rvSimulationMemory::Account::HoldElements(const fxBase& item, const char* pszWhat, uint64_t nWanted,
-                                                  uint64_t nEach)
+                                                  uint64_t nEach, uint64_t nBeside)
 {
     nEach = std::max<uint64_t>(nEach, 1);
-    const uint64_t nGot = Reserve(nWanted > UINT64_MAX / nEach ? UINT64_MAX : nWanted * nEach) / nEach;
+    const uint64_t nElements =
+        nWanted == 0 ? 0 : (nWanted > (UINT64_MAX - nBeside) / nEach ? UINT64_MAX : nBeside + nWanted * nEach);
+    const uint64_t nHeld = Reserve(nElements);
+    // Elements only once what they need beside them is held; no element, nothing beside.
+    const uint64_t nGot = nHeld >= nBeside ? (nHeld - nBeside) / nEach : 0;
+    if (nGot == 0) Reserve(0);
     if (nGot < nWanted)
         Refused(item, pszWhat, nWanted, nGot);
     else

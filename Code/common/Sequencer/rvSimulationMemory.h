@@ -32,6 +32,8 @@ public:
     // What the simulations hold now: elements and snapshots, and the snapshots alone.
     static uint64_t Held();
     static uint64_t SnapshotBytes();
+    // Whether nBytes more fit beside all that is held (any count, the largest included).
+    static bool Fits(uint64_t nBytes);
     // An item as the message of one past the bound names it: its class and name, then each nested
     // timeline item that holds it (`fxParticleEmitter "Sparks" in fxSequence "Part2"`).
     static std::string Who(const fxBase& item);
@@ -62,10 +64,12 @@ public:
         // Elements and snapshots given back.
         void Release();
 
-        // Holds the room of nWanted elements of nEach bytes (Reserve) and returns how many it
-        // holds: nWanted, or fewer when the bound leaves less room, the item then named once until
-        // it fits again (pszWhat: "particles", "boids").
-        uint64_t HoldElements(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nEach);
+        // Holds the room of nWanted elements of nEach bytes, and nBeside bytes the elements need
+        // whatever their count (a table of a fixed size), and returns how many elements it holds:
+        // nWanted, or fewer when the bound leaves less room (none when it leaves less than
+        // nBeside), the item then named once until it fits again (pszWhat: "particles", "boids").
+        uint64_t HoldElements(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nEach,
+                              uint64_t nBeside = 0);
         // Says once, until it fits again, that the item runs with nGot of its nWanted elements.
         void Refused(const fxBase& item, const char* pszWhat, uint64_t nWanted, uint64_t nGot);
 

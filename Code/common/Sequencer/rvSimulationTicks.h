@@ -281,10 +281,11 @@ template <class State> size_t rvStateBytes(const State&, long)
 
 // What a simulation gives its clock, made of its restart, its tick and its state: take gives a
 // copy of the state (a State), put puts one back. The snapshot (a State, of rvStateBytes' size),
-// the restore and the name (the simulation's ClassAndName) follow. What a tick costs and the values
-// of a time (Steps::cost, Steps::at) are set on what it returns.
+// the restore, the name (the simulation's ClassAndName) and the values of a time (Steps::at: the
+// effect's drivers applied at it, ApplyDriversAt) follow. What a tick costs (Steps::cost) is set on
+// what it returns.
 template <class State, class Sim, class Restart, class Tick, class Take, class Put>
-rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick tick, Take take, Put put)
+rvSimulationTicks::Steps rvSimulationSteps(Sim& sim, Restart restart, Tick tick, Take take, Put put)
 {
     rvSimulationTicks::Steps steps;
     steps.restart = std::move(restart);
@@ -297,6 +298,7 @@ rvSimulationTicks::Steps rvSimulationSteps(const Sim& sim, Restart restart, Tick
     };
     steps.restore = [put](const rvSimulationSnapshot& snapshot) { put(rvSnapshotOf<State>::Of(snapshot)); };
     steps.name = [&sim] { return sim.ClassAndName(); };
+    steps.at = [&sim](double fTime) { sim.ApplyDriversAt(float(fTime)); };
     return steps;
 }
 

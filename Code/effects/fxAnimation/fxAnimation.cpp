@@ -251,7 +251,6 @@ void fxAnimation::PlayClips()
     // A clip's time moved on (the clock's own cost covers it) and the drivers applied at each
     // tick's time, a unit each.
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(_fTime), steps);
 }
 

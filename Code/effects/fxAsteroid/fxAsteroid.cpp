@@ -34,10 +34,12 @@ glm::vec2 Normalized(const glm::vec2& v, const glm::vec2& fallback = glm::vec2(0
 }
 
 // Every emitter of the game advances a tick in each of the game's steps (StepOwned) and is drawn
-// once per frame, in Draw.
-fxParticleEmitter* NewEmitter()
+// once per frame, in Draw. Its particles past the simulations' bound name the game.
+fxParticleEmitter* NewEmitter(const fxBase* pGame)
 {
-    return static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(fxParticleEmitter::GetDescriptor()));
+    auto* e = static_cast<fxParticleEmitter*>(fxParticleEmitter::Create(fxParticleEmitter::GetDescriptor()));
+    e->_pOwner = pGame;
+    return e;
 }
 
 void DeleteEmitter(fxParticleEmitter* e)
@@ -81,6 +83,8 @@ std::map<std::string, std::vector<fxAsteroid*>>& Recorders()
 }
 } // namespace
 
+const uint64_t fxAsteroid::kEmitterBytes = sizeof(fxParticleEmitter*) + sizeof(fxParticleEmitter);
+
 // ------------------------------------------------------------------------------- input
 
 fxAsteroid::InputPollFn fxAsteroid::_pfnPollInput = &fxAsteroid::PollDefaultInput;
@@ -93,8 +97,8 @@ fxAsteroid::fxAsteroid(fxDescriptor* pDescriptor) : fxBase(pDescriptor)
     _ScoreText._fDotSize = 0.1f;
     _ScoreText._bRenderOutline = true;
     _ScoreText._fFontScale = 1.0f;
-    _pReactor = NewEmitter();
-    _pExplosion = NewEmitter();
+    _pReactor = NewEmitter(this);
+    _pExplosion = NewEmitter(this);
 }
 
 fxAsteroid::~fxAsteroid()
@@ -183,6 +187,7 @@ void fxAsteroid::ResetGame()
     StartBurst(_pReactor);
     _aBullets.resize(size_t(_nBulletSlots));
     _bLiveInput = false;
+    HoldWholeState();
 }
 
 void fxAsteroid::OnEffectStop()
@@ -191,6 +196,11 @@ void fxAsteroid::OnEffectStop()
     // the effects down); never by the loading pass's rehearsal.
     if (_bRecordInputs && !_bRehearsing) SaveInputs();
     ClearField();
+    std::vector<Bullet>().swap(_aBullets);
+    _pReactor->LetParticlesGo();
+    _pExplosion->LetParticlesGo();
+    _nStateHeld = 0;
+    _Ticks.Held().Release();
 }
 
 void fxAsteroid::ClearField()
@@ -205,6 +215,53 @@ void fxAsteroid::ClearField()
     for (fxParticleEmitter* e : _apEmitters)
         DeleteEmitter(e);
     _apEmitters.clear();
+    HoldWholeState();
+}
+
+uint64_t fxAsteroid::RockBytes(const Rock& rock)
+{
+    return sizeof(Rock*) + sizeof(Rock) - sizeof(VectorScene) + rock._VectorScene.HeldBytes();
+}
+
+uint64_t fxAsteroid::StateBytes() const
+{
+    // The reactor's and the explosion's emitters are the item's own, made with it: only their
+    // particles count (held by each).
+    uint64_t nBytes = _aBullets.capacity() * sizeof(Bullet);
+    for (const Bullet& b : _aBullets)
+        nBytes += b._pTrail ? kEmitterBytes : 0;
+    for (const Rock* pRock : _apRocks)
+        nBytes += RockBytes(*pRock);
+    return nBytes + _apEmitters.size() * kEmitterBytes;
+}
+
+bool fxAsteroid::HoldState(uint64_t nMore)
+{
+    rvSimulationMemory::Account& held = _Ticks.Held();
+    const uint64_t nWanted = _nStateHeld + nMore;
+    if (held.Reserve(nWanted) >= nWanted)
+    {
+        _nStateHeld = nWanted;
+        return true;
+    }
+    held.Reserve(_nStateHeld);
+    held.Refused(*this, kStateWhat, nWanted, _nStateHeld);
+    return false;
+}
+
+void fxAsteroid::GiveState(uint64_t nLess)
+{
+    _nStateHeld -= std::min(nLess, _nStateHeld);
+    _Ticks.Held().Reserve(_nStateHeld);
+}
+
+void fxAsteroid::HoldWholeState()
+{
+    // What the game holds now, whatever came before (a restart, a snapshot put back): held as far
+    // as the bound leaves room, the game named once when it holds more.
+    const uint64_t nBytes = StateBytes();
+    _nStateHeld = _Ticks.Held().Reserve(nBytes);
+    if (_nStateHeld < nBytes) _Ticks.Held().Refused(*this, kStateWhat, nBytes, _nStateHeld);
 }
 
 std::function<void()> fxAsteroid::KeepForRehearsal()
@@ -305,7 +362,6 @@ rvSimulationTicks::Plan fxAsteroid::Advance()
         },
         [this] { return Save(); }, [this](const Game& game) { Restore(game); });
     steps.cost = [this]() { return StepCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     return _Ticks.Run(_fTime, steps);
 }
 
@@ -467,16 +523,17 @@ void fxAsteroid::Restore(const Game& game)
     {
         _aBullets[i]._pTrail = nullptr;
         if (!s.aTrails[i]) continue;
-        _aBullets[i]._pTrail = NewEmitter();
+        _aBullets[i]._pTrail = NewEmitter(this);
         _aBullets[i]._pTrail->RestoreOwned(*s.aTrails[i]);
     }
     _pReactor->RestoreOwned(*s.pReactor);
     _pExplosion->RestoreOwned(*s.pExplosion);
     for (const auto& pEmitter : s.aEmitters)
     {
-        _apEmitters.push_back(NewEmitter());
+        _apEmitters.push_back(NewEmitter(this));
         _apEmitters.back()->RestoreOwned(*pEmitter);
     }
+    HoldWholeState();
 }
 
 void fxAsteroid::Wrap(glm::vec2& vPos, float fMargin) const
@@ -542,14 +599,15 @@ void fxAsteroid::UpdateShip()
             // With every slot in flight the shot is refused.
             auto it = std::find_if(_aBullets.begin(), _aBullets.end(),
                                    [](const Bullet& b) { return b._fTimer < 0.0f; });
-            if (it != _aBullets.end())
+            // A slot's first shot makes its trail, within the simulations' bound.
+            if (it != _aBullets.end() && (it->_pTrail || HoldState(kEmitterBytes)))
             {
                 Bullet& b = *it;
                 b._vPos = vPos + _fShipRadius * fwd;
                 b._vVelocity = _fBulletSpeed * fwd;
                 b._fTimer = 0.0f;
                 b._bDying = false;
-                if (!b._pTrail) b._pTrail = NewEmitter();
+                if (!b._pTrail) b._pTrail = NewEmitter(this);
                 fxParticleEmitter* t = b._pTrail;
                 t->_fFadeIn = t->_fFadeOut = 0.0f;
                 t->SetEnd(999999);
@@ -753,6 +811,12 @@ void fxAsteroid::SpawnRock()
     pRock->_fRotSpeed = NextRandom() * 100.0f - 50.0f;
     pRock->_bEntered = false;
     pRock->_nGeneration = 0;
+    // Past the simulations' bound the rock does not come.
+    if (!HoldState(RockBytes(*pRock)))
+    {
+        DeleteRock(pRock);
+        return;
+    }
     _apRocks.push_back(pRock);
 }
 
@@ -866,6 +930,11 @@ void fxAsteroid::SplitRock(int nRock, const Bullet& bullet, const glm::vec2& vDi
                 DeleteRock(pPiece);
                 break;
             }
+            if (!HoldState(RockBytes(*pPiece)))
+            {
+                DeleteRock(pPiece);
+                continue;
+            }
             _apRocks.push_back(pPiece);
         }
         SetScore(_nScore + 10 * (int(fArea) / 10));
@@ -874,6 +943,7 @@ void fxAsteroid::SplitRock(int nRock, const Bullet& bullet, const glm::vec2& vDi
     const size_t nLast = _apRocks.size() - 1;
     _apRocks[size_t(nRock)] = _apRocks[nLast];
     _apRocks.pop_back();
+    GiveState(RockBytes(*pRock));
     DeleteRock(pRock);
 }
 
@@ -885,8 +955,8 @@ void fxAsteroid::StartBurst(fxParticleEmitter* e)
 
 fxParticleEmitter* fxAsteroid::AcquireEmitter()
 {
-    if (int(_apEmitters.size()) >= kMaxEmitters) return nullptr;
-    fxParticleEmitter* e = NewEmitter();
+    if (int(_apEmitters.size()) >= kMaxEmitters || !HoldState(kEmitterBytes)) return nullptr;
+    fxParticleEmitter* e = NewEmitter(this);
     _apEmitters.push_back(e);
     return e;
 }
@@ -899,6 +969,7 @@ void fxAsteroid::ReleaseFinishedEmitters()
                                     [&](fxParticleEmitter* e) { return !finished(e); });
     for (auto j = it; j != _apEmitters.end(); ++j)
         DeleteEmitter(*j);
+    GiveState(kEmitterBytes * uint64_t(_apEmitters.end() - it));
     _apEmitters.erase(it, _apEmitters.end());
 }
 

@@ -13,6 +13,12 @@
 // started then. Its emitters advance a tick in each step, each burst drawing its numbers from a
 // seed of its own, made of the game's seed and the burst's number. Live keys or gamepad take over
 // for the rest of a run.
+//
+// Its state counts in the bound of what the simulations hold together (rvSimulationMemory): its
+// rocks, its bullets and the emitters it owns through its clock's account, and each emitter's
+// particles through the emitter's own (named as the game). A game that finds no room left plays
+// without what does not fit (a rock that does not come, a burst not shown, a shot not fired),
+// named once on stderr; stopped, it lets its field go and gives the room back.
 #include "Factory/fxBase.h"
 #include "Font/rvTextParams.h"
 #include "Sequencer/rvSimulationTicks.h"
@@ -138,6 +144,24 @@ public:
     static fxDescriptor* GetDescriptor();
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
+
+    // What a rock holds, counted in the simulations' bound: itself and its outline.
+    static uint64_t RockBytes(const Rock& rock);
+    // What the game's state holds beside its emitters' particles: its bullets, its rocks, and the
+    // emitters it made as it played.
+    uint64_t StateBytes() const;
+    // What a game's emitter holds beside its particles (counted by the emitter).
+    static const uint64_t kEmitterBytes;
+    static constexpr const char* kStateWhat = "bytes of rocks, bullets and bursts";
+    // The state's bytes held through the clock's account.
+    uint64_t _nStateHeld = 0;
+    // Holds nMore bytes more for the state: false (nothing taken, the game named once) when the
+    // bound leaves less room.
+    bool HoldState(uint64_t nMore);
+    // Gives nLess bytes of the state back.
+    void GiveState(uint64_t nLess);
+    // Holds what the state holds now (after a restart, a snapshot put back, the field cleared).
+    void HoldWholeState();
 
     static constexpr int kBulletSlots = 64;
     // Bursts (sparks, rock explosions) alive at once; a burst past the limit is not shown.

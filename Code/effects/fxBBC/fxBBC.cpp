@@ -221,7 +221,6 @@ void fxBBC::AdvanceTo(float fTime)
                 _Morph._fSpeed = _fStartMorphSpeed; // before the morph's phase, as it starts
         });
     steps.cost = [this]() { return TickCost() + double(_apAttribDrivers.size()); }; // and its drivers
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(fTime), steps);
 }
 

@@ -413,7 +413,6 @@ void fxBackCircuit::Render()
             _nRandomState = state.nRandomState;
         });
     steps.cost = [this] { return TickCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Ticks.Run(_fTime, steps);
     _vectorMin = glm::vec2(-T / 2.0f, -H / 2.0f) * _fCalage;
     _vectorMax = glm::vec2(T / 2.0f, H / 2.0f) * _fCalage;

@@ -159,7 +159,6 @@ void fxECG::Trace()
     // keeps the samples that fit, named once.
     _HeartBeat._nRing =
         int(_Ticks.Held().HoldElements(*this, "samples", uint64_t(RING_SIZE), 2 * sizeof(Sample)));
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Run = _Ticks.Run(double(_fTime), steps);
     _HeartBeat._fPause = _fInterBeat;
 }

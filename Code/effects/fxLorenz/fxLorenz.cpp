@@ -239,7 +239,6 @@ void fxLorenz::Render()
                 _aInputs[i]._nNext = state.anNext[i];
         });
     steps.cost = [this] { return TickCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Ticks.Run(_fTime, steps);
 
     for (const Dot& d : _aDots)

@@ -96,21 +96,31 @@ void fxParticleEmitter::OnEffectStop()
     // Stopped, the emitter reads its source no more: the source's scene may be let go. A timeline's
     // item lets its particles and their lines go too (its start begins empty), and their room is
     // given back; an emitter another effect owns (in no timeline) may still be stepped and drawn by
-    // it (the reactor's flame dies out after the ship): its next tick holds their room again.
+    // it (the reactor's flame dies out after the ship): it keeps the room of its particles alive
+    // only, or none when none is (a bullet's trail waiting for its next shot).
     _SourceReading.reset();
-    if (_pSequence)
+    if (_pSequence || _aParticles.empty())
     {
-        std::vector<Particle>().swap(_aParticles);
-        _VectorScene.Clear();
-        _bLinesStale = true;
+        LetParticlesGo();
+        return;
     }
+    _aParticles.shrink_to_fit();
+    ParticleRoom(0);
+}
+
+void fxParticleEmitter::LetParticlesGo()
+{
+    std::vector<Particle>().swap(_aParticles);
+    _VectorScene.Clear();
+    std::vector<VectorSceneLine*>().swap(_VectorScene._apLines);
+    _bLinesStale = true;
     _Ticks.Held().Release();
 }
 
 int fxParticleEmitter::ParticleRoom(int nWanted)
 {
     const uint64_t nHold = uint64_t(std::max(nWanted, int(_aParticles.size())));
-    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "particles", nHold, kParticleBytes);
+    const uint64_t nGot = _Ticks.Held().HoldElements(_pOwner ? *_pOwner : *this, "particles", nHold, kParticleBytes);
     return int(std::min(uint64_t(nWanted), nGot));
 }
 
@@ -183,9 +193,8 @@ rvSimulationTicks::Plan fxParticleEmitter::AdvanceTo(float fTime)
             return carried;
         },
         [this](const Carried& carried) { RestoreCarried(carried); });
+    // Each tick sees the values of its own time (its end), and its fade (Steps::at).
     steps.cost = [this]() { return TickCost(); };
-    // Each tick sees the values of its own time (its end), and its fade.
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     // Particles that live longer than the snapshots' spacing: a move back restores one (those
     // kept while the life was that long stay of use when it is shorter).
     if (_Ticks.Memory() <= rvSimulationTicks::kSnapshotTicks) steps.save = nullptr;

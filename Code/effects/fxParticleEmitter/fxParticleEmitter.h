@@ -91,6 +91,8 @@ public:
     // Draws the live particles on the current vector display, their lines made first when a tick
     // moved them since.
     void DrawParticles();
+    // The particles and their lines let go, their room given back.
+    void LetParticlesGo();
 
     // What a tick carries to the next: a snapshot of the emitter on its clock.
     struct Carried
@@ -133,6 +135,9 @@ public:
     static fxBase* Create(fxDescriptor* pDescriptor);
     static fxDescriptor* RegisterAttributes();
 
+    // The effect that owns the emitter (the asteroid game), named in its place when its particles
+    // pass the simulations' bound; null for a timeline's emitter.
+    const fxBase* _pOwner = nullptr;
     std::string _sSource;
     VectorScene* _pSourceScene = nullptr; // not owned
     VectorScene _VectorScene;             // one line per live particle, in the order of _aParticles

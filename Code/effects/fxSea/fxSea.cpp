@@ -161,7 +161,6 @@ void fxSea::Render()
             _nRandomState = state.nRandomState;
         });
     steps.cost = [this] { return TickCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Ticks.Run(_fTime, steps);
     Refill();
 

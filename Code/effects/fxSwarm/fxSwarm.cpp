@@ -8,6 +8,7 @@
 #include "rvEscape.h"
 #include "rvRandom.h"
 #include "rvSceneDisplay.h"
+#include "rvStop.h"
 #include "vector_display/vector_display.h"
 
 #include <algorithm>
@@ -45,9 +46,11 @@ void fxSwarm::OnEdited()
     // shows a fresh item with the new values; the flock as it plays goes on where it is.
     if (_eState < State_DemoStarted || FlockKey() == _sStartKey) return;
     const Flock playing{_aBoids, _nRandomState, _fExamined};
+    const bool bStartDue = _bStartDue;
     _aBoids.clear(); // the pre-roll starts from no boid, as Init's does
     MakeStart();
     TakeFlock(playing);
+    _bStartDue = bStartDue;
 }
 
 void fxSwarm::MakeStart()
@@ -62,28 +65,39 @@ void fxSwarm::MakeStart()
         _aSpawnPoints.push_back({_vAquariumSize * p, v});
     }
     // The pre-rolled flock is all the values it reads make of it: items alike share one, made by
-    // the first (a flock of 90 boids pre-rolled 60 steps took 15-20 ms an item).
-    static rvSharedYields<Flock> s_flocks;
-    _pStart = s_flocks.Get(FlockKey(),
-                           [this]
-                           {
-                               // Shared by the items alike: whole, whatever room this one holds.
-                               _nBoidRoom = kMaxBoids;
-                               UpdateBoidCount();
-                               const int nBoids = std::max(int(_aBoids.size()), 1);
-                               const int nPreRoll =
-                                   std::min(rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
-                                            kMaxPreRollBoidSteps / nBoids);
-                               double fExamined = 0.0;
-                               for (int i = 0; i < nPreRoll && fExamined < kMaxPreRollExamined; ++i)
-                               {
-                                   Step(0.033333335f);
-                                   fExamined += _fExamined;
-                               }
-                               BuildGrid();
-                               return std::make_shared<const Flock>(Flock{_aBoids, _nRandomState, CountExamined()});
-                           });
+    // the first (a flock of 90 boids pre-rolled 60 steps took 15-20 ms an item), held once.
+    static rvSharedYields<StartFlock> s_starts;
+    _pStart = s_starts.Get(FlockKey(), [this] { return PreRoll(); });
     _sStartKey = FlockKey();
+}
+
+std::shared_ptr<const fxSwarm::StartFlock> fxSwarm::PreRoll()
+{
+    // Its boids (all it asks for, or those the bound leaves room for) with the trails the pre-roll
+    // gives them, held by the start.
+    auto pStart = std::make_shared<StartFlock>();
+    const int nRoomWas = _nBoidRoom;
+    const int nAsked = _aSpawnPoints.empty() ? 0 : rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids);
+    const int nPreRoll = std::min(rvBoundInt(this, "SkipFrames", _nSkipFrames, 0, 2 * kMaxPreRoll + 1) >> 1,
+                                  kMaxPreRollBoidSteps / std::max(nAsked, 1));
+    const int nTrail = std::min(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail), nPreRoll);
+    _nBoidRoom = int(pStart->held.HoldElements(*this, "boids", uint64_t(nAsked), FlockBoidBytes(nTrail)));
+    UpdateBoidCount();
+    double fExamined = 0.0;
+    // A stop asked for (Escape while loading) ends it: the player ends, the start is not played.
+    for (int i = 0; i < nPreRoll && fExamined < kMaxPreRollExamined && !rvStop::Requested(); ++i)
+    {
+        Step(0.033333335f);
+        fExamined += _fExamined;
+    }
+    BuildGrid();
+    const double fNext = CountExamined();
+    // A copy: the boids and their trails held at their lengths.
+    pStart->flock = Flock{std::vector<Boid>(_aBoids), _nRandomState, fNext};
+    _aBoids.clear();
+    FreeTables();
+    _nBoidRoom = nRoomWas;
+    return pStart;
 }
 
 std::string fxSwarm::FlockKey() const
@@ -115,15 +129,22 @@ std::string fxSwarm::FlockKey() const
 
 void fxSwarm::TakeFlock(const Flock& flock)
 {
-    _aBoids = flock.aBoids;
+    _bStartDue = false;
+    const size_t nTaken = std::min(flock.aBoids.size(), size_t(std::max(_nBoidRoom, 0)));
+    _aBoids.assign(flock.aBoids.begin(), flock.aBoids.begin() + std::ptrdiff_t(nTaken));
     _nRandomState = flock.nRandomState;
     _fExamined = flock.fExamined;
 }
 
 void fxSwarm::OnEffectStop()
 {
-    // A stop leaves the flock and its numbers as Init made them: every start plays the same.
-    TakeFlock(*_pStart);
+    // Stopped, the flock lets its boids and its tables go and gives their room back: every start
+    // plays from the start Init made, the same each time.
+    std::vector<Boid>().swap(_aBoids);
+    FreeTables();
+    _nRandomState = _pStart->flock.nRandomState;
+    _fExamined = _pStart->flock.fExamined;
+    _bStartDue = true;
     _Ticks.Reset();
     _Ticks.Held().Release();
     _nBoidRoom = kMaxBoids;
@@ -131,35 +152,59 @@ void fxSwarm::OnEffectStop()
 
 void fxSwarm::Kill()
 {
-    _Grid = Grid();
-    _aNeighbours.clear();
-    _aBoids.clear();
+    std::vector<Boid>().swap(_aBoids);
+    FreeTables();
     _pStart.reset();
     _Ticks.Held().Release();
 }
 
+void fxSwarm::FreeTables()
+{
+    _Grid = Grid();
+    std::vector<Neighbour>().swap(_aNeighbours);
+    std::vector<int>().swap(_aCellOf);
+    std::vector<int>().swap(_aCellNext);
+}
+
+size_t fxSwarm::FlockBoidBytes(int nTrail)
+{
+    return sizeof(Boid) + size_t(std::max(nTrail, 0)) * sizeof(glm::vec3);
+}
+
 size_t fxSwarm::BoidBytes(int nTrail)
 {
-    return sizeof(Boid) + size_t(std::max(nTrail, 0)) * sizeof(glm::vec3) + 6 * sizeof(int) + sizeof(Neighbour);
+    // In the grid: its index and its cell (and their copy, sparse), its cell's place, and the flat
+    // cells it may add to the table (twice); in the steering: a neighbour (the list grows by doubling).
+    // Drawn, its strip: a point on the vector display for it and each point of its trail, and their
+    // copy for GL, so that the bound bounds what a frame draws of the flocks too.
+    const size_t nDrawn = 2 * (size_t(std::max(nTrail, 0)) + 1) * sizeof(vector_display_point);
+    return FlockBoidBytes(nTrail) + (8 + 2 * size_t(kFlatCellsPerBoid)) * sizeof(int) + 2 * sizeof(Neighbour) +
+           nDrawn;
+}
+
+size_t fxSwarm::GridBytes()
+{
+    return 2 * (size_t(kMinFlatCells) + 1) * sizeof(int);
 }
 
 void fxSwarm::HoldBoids()
 {
     const int nWanted = std::max(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), int(_aBoids.size()));
     const uint64_t nEach = BoidBytes(rvBoundInt(this, "DrawLength", _nDrawLength, 0, kMaxTrail));
-    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "boids", uint64_t(nWanted), nEach);
+    const uint64_t nGot = _Ticks.Held().HoldElements(*this, "boids", uint64_t(nWanted), nEach, GridBytes());
     _nBoidRoom = int(std::min(nGot, uint64_t(kMaxBoids)));
 }
 
 void fxSwarm::Render()
 {
     HoldBoids();
+    // The clock starts from the state a stop left: the start, taken once its room is held.
+    if (_bStartDue) TakeFlock(_pStart->flock);
     rvSimulationTicks::Steps steps = rvSimulationSteps<Flock>(
-        *this, [this](long) { TakeFlock(*_pStart); }, [this](long) { Step(float(rvSimulationTicks::kStep)); },
+        *this, [this](long) { TakeFlock(_pStart->flock); }, [this](long) { Step(float(rvSimulationTicks::kStep)); },
         [this] { return Flock{_aBoids, _nRandomState, _fExamined}; },
         [this](const Flock& flock) { TakeFlock(flock); });
     steps.cost = [this] { return TickCost(); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     _Ticks.Run(_fTime, steps);
     Draw();
 }
@@ -185,6 +230,8 @@ void fxSwarm::UpdateBoidCount()
     const size_t nWanted = size_t(std::min(rvBoundInt(this, "BoidCount", _nBoidCount, 0, kMaxBoids), _nBoidRoom));
     // Without a spawn point there is nowhere to spawn from: no boid is added.
     const int nPoints = int(_aSpawnPoints.size());
+    // Held at the count asked at once (what the bound counts), not doubled as they come.
+    if (nPoints > 0 && _aBoids.capacity() < nWanted) _aBoids.reserve(nWanted);
     while (_aBoids.size() < nWanted && nPoints > 0)
     {
         const float u = rvRandomNext(_nRandomState);
@@ -199,8 +246,30 @@ void fxSwarm::UpdateBoidCount()
         boid._vVelocity = _aSpawnPoints[size_t(index)]._vVelocity + b;
         _aBoids.push_back(std::move(boid));
     }
-    while (_aBoids.size() > nWanted)
-        _aBoids.pop_back();
+    if (_aBoids.size() > nWanted)
+    {
+        _aBoids.resize(nWanted);
+        _aBoids.shrink_to_fit();
+    }
+}
+
+void fxSwarm::PushTrail(std::vector<glm::vec3>& aTrail, const glm::vec3& p, size_t nTrail)
+{
+    // The newest first, nTrail at most, held in nTrail points exactly (what the bound counts): a
+    // trail that grows takes its whole length at once, one shortened gives the rest back.
+    if (aTrail.size() > nTrail)
+    {
+        aTrail.resize(nTrail);
+        aTrail.shrink_to_fit();
+    }
+    if (nTrail == 0) return;
+    if (aTrail.size() < nTrail)
+    {
+        if (aTrail.capacity() < nTrail) aTrail.reserve(nTrail);
+        aTrail.push_back(p);
+    }
+    std::copy_backward(aTrail.begin(), aTrail.end() - 1, aTrail.end());
+    aTrail[0] = p;
 }
 
 void fxSwarm::Step(float dt)
@@ -225,8 +294,7 @@ void fxSwarm::Step(float dt)
                 b._vVelocity[axis] -= fSign * fOver * fOver * _fWallForce * dt;
             }
         }
-        b._aTrail.insert(b._aTrail.begin(), b._vPos);
-        if (b._aTrail.size() > nTrail) b._aTrail.resize(nTrail);
+        PushTrail(b._aTrail, b._vPos, nTrail);
     }
 }
 

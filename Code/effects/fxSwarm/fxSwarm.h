@@ -14,9 +14,12 @@
 // looks at (TickCost), so that a far move stays within a frame's budget. Driven values are read
 // at the time of each tick.
 //
-// Its boids and their trails count in the bound of what the simulations hold together
-// (rvSimulationMemory): a flock that finds less room left than its "BoidCount" asks flies with the
-// boids that fit, named once on stderr; the room is given back when it stops.
+// Every byte it holds counts in the bound of what the simulations hold together
+// (rvSimulationMemory): its boids, their trails and the tables of its steps (the grid, the
+// neighbours) while it plays, through its clock's account: a flock that finds less room left than
+// its "BoidCount" asks flies with the boids that fit, named once on stderr; stopped, it lets them
+// go and gives their room back. The pre-rolled start, shared by the items alike, holds its own
+// room, once whatever the items that share it: made past the bound, it has the boids that fit.
 #include "Factory/fxBase.h"
 #include "Sequencer/rvSimulationTicks.h"
 
@@ -90,13 +93,23 @@ public:
     void SimulationClocks(std::vector<rvSimulationTicks*>& apClocks) override { apClocks.push_back(&_Ticks); }
 
     void Step(float dt);
+    // p put at the head of a trail of nTrail points at most.
+    static void PushTrail(std::vector<glm::vec3>& aTrail, const glm::vec3& p, size_t nTrail);
     void UpdateBoidCount();
-    // What a boid holds with a trail of nTrail points, counted in the simulations' bound: itself,
-    // its trail, and its entries in the grid and the steering's tables.
+    // What a boid holds with a trail of nTrail points in a flock (a start, a snapshot): itself and
+    // its trail.
+    static size_t FlockBoidBytes(int nTrail);
+    // What a boid of a playing flock holds, counted in the simulations' bound: that, its entries in
+    // the grid and the steering's tables, and the points that draw it.
     static size_t BoidBytes(int nTrail);
+    // What the grid of a playing flock holds whatever its boids (its least flat table, twice: the
+    // cells' starts and the places being filled).
+    static size_t GridBytes();
     // Reserves the room of the boids the flock asks for (and of those it has, when more) for the
-    // ticks of the frame; the boids that fit are kept in _nBoidRoom.
+    // ticks of the frame, with its grid's; the boids that fit are kept in _nBoidRoom.
     void HoldBoids();
+    // The grid's and the steering's tables let go.
+    void FreeTables();
     // Every value the pre-roll reads, as bytes: a flock's key among the flocks items share.
     std::string FlockKey() const;
     // The grid made from the boids where they are, then every boid's acceleration from what it
@@ -171,8 +184,8 @@ public:
     int _eTargetMode = DISTANCE_LINEAR;
     std::vector<Boid> _aBoids;
     // The flock and its generator: what Init made (its pre-roll included), which every start
-    // plays from again, shared by the items whose pre-roll reads the same values (FlockKey); and
-    // the snapshots the clock keeps. With the boids the next step will look at.
+    // plays from again; and the snapshots the clock keeps. With the boids the next step will look
+    // at.
     struct Flock
     {
         std::vector<Boid> aBoids;
@@ -181,11 +194,22 @@ public:
         // The boids with their trails.
         size_t Bytes() const;
     };
-    std::shared_ptr<const Flock> _pStart;
+    // The pre-rolled start, shared by the items whose pre-roll reads the same values (FlockKey),
+    // with the room it holds in the simulations' bound (once, whatever the items that share it).
+    struct StartFlock
+    {
+        Flock flock;
+        rvSimulationMemory::Account held;
+    };
+    std::shared_ptr<const StartFlock> _pStart;
+    // The start made from the values as they are: the boids the bound leaves it room for, moved by
+    // the pre-roll ("SkipFrames"), and their generator.
+    std::shared_ptr<const StartFlock> PreRoll();
     std::string _sStartKey; // the values _pStart was made from (FlockKey)
     // The spawn points and the pre-rolled start made from the values as they are (Init, an edit).
     void MakeStart();
-    // The flock, its generator and its count of boids looked at, taken from a start or a snapshot.
+    // The flock, its generator and its count of boids looked at, taken from a start or a snapshot:
+    // its first boids, as many as the flock holds the room of (_nBoidRoom).
     void TakeFlock(const Flock& flock);
     rvSimulationTicks _Ticks; // the ticks run since the start
     Grid _Grid;
@@ -195,6 +219,7 @@ public:
     float _fBlindspotCos = 0.0f;
     float _fCellSize = 20.0f; // side of the spatial hash's cells: |PerceptionRadius| bounded
     int _nBoidRoom = kMaxBoids; // the boids the simulations' bound leaves the flock on its clock
+    bool _bStartDue = false;    // stopped: the flock is its start, taken at the next frame
 };
 
 // A point on the sphere of the given radius from two draws of the generator.

@@ -93,7 +93,6 @@ void rvEyesUniverse::Travel()
     // Five sums (the clock's own cost covers them) and the drivers applied at each tick's time (a
     // unit each: an expression's value is about a tenth of a microsecond, a key's less).
     steps.cost = [this]() { return double(_apAttribDrivers.size()); };
-    steps.at = [this](double t) { ApplyDriversAt(float(t)); };
     // The sums are held in the simulations' bound: with no room left the layers stand at "Pos".
     if (_Ticks.Held().HoldElements(*this, "layer travels", 1, sizeof(Travels)) == 0)
     {

@@ -31,6 +31,16 @@ protected:
         rvSimulationMemory::Bound() = nWas;
         EXPECT_EQ(rvSimulationMemory::Held(), 0u) << "an account outlived its test";
     }
+    // The account drops all its snapshots when the ledger needs their room, counting the times.
+    static void DropsItsSnapshots(rvSimulationMemory::Account& account, int& nShed)
+    {
+        account.OnShed(
+            [&account, &nShed]
+            {
+                ++nShed;
+                account.GiveSnapshot(account.Snapshots());
+            });
+    }
     uint64_t nWas = 0;
 };
 
@@ -86,12 +96,7 @@ TEST_F(SimulationMemoryTest, SnapshotsFitBesideAllThatIsHeldAndGiveWayToElements
 {
     rvSimulationMemory::Account cache, other, elements;
     int nShed = 0;
-    cache.OnShed(
-        [&]
-        {
-            ++nShed;
-            cache.GiveSnapshot(cache.Snapshots());
-        });
+    DropsItsSnapshots(cache, nShed);
     EXPECT_TRUE(cache.TakeSnapshot(300));
     EXPECT_TRUE(other.TakeSnapshot(300)); // holds snapshots it cannot drop (no OnShed)
     EXPECT_EQ(elements.Reserve(300), 300u);
@@ -143,6 +148,52 @@ TEST_F(SimulationMemoryTest, AClocksSnapshotsCountAndGoWhenElementsNeedTheirRoom
     EXPECT_GT(rvSimulationMemory::SnapshotBytes(), 0u);
     clock.Reset();
     EXPECT_EQ(rvSimulationMemory::SnapshotBytes(), 0u);
+}
+
+// A request saturated to the largest count (elements times their size past what a count holds)
+// asks for all the room: the snapshots go and it gets every byte the others leave, its sum with
+// what is held not wrapping to a small one that fits.
+TEST_F(SimulationMemoryTest, ARequestForTheLargestCountTakesAllTheRoomLeft)
+{
+    rvSimulationMemory::Account cache, other, greedy;
+    int nShed = 0;
+    DropsItsSnapshots(cache, nShed);
+    ASSERT_TRUE(cache.TakeSnapshot(300));
+    ASSERT_EQ(other.Reserve(200), 200u);
+    EXPECT_FALSE(rvSimulationMemory::Fits(UINT64_MAX));
+    EXPECT_EQ(greedy.Reserve(UINT64_MAX), 800u);
+    EXPECT_EQ(nShed, 1);
+    EXPECT_EQ(rvSimulationMemory::Held(), 1000u);
+    EXPECT_FALSE(cache.TakeSnapshot(UINT64_MAX));
+    greedy.Release();
+    // Through HoldElements: elements whose bytes pass what a count holds, beside a fixed part.
+    std::unique_ptr<fxBase> pItem(fxBase::Create(fxBase::GetDescriptor()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(greedy.HoldElements(*pItem, "boids", UINT64_MAX / 2, 4, 100), 175u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rvSimulationMemory::Held(), 1000u);
+}
+
+// Elements that need a part of a fixed size beside them (a flock's grid) hold it with the first
+// element, and hold nothing when the room left does not reach one element beside it.
+TEST_F(SimulationMemoryTest, ElementsHoldWhatTheyNeedBesideThem)
+{
+    std::unique_ptr<fxBase> pItem(fxBase::Create(fxBase::GetDescriptor()));
+    rvSimulationMemory::Account first, second, none;
+    EXPECT_EQ(first.HoldElements(*pItem, "boids", 10, 50, 200), 10u);
+    EXPECT_EQ(first.Elements(), 700u);
+    EXPECT_EQ(none.HoldElements(*pItem, "boids", 0, 50, 200), 0u);
+    EXPECT_EQ(none.Elements(), 0u);
+    testing::internal::CaptureStderr();
+    // 300 left: the fixed part and two elements.
+    EXPECT_EQ(second.HoldElements(*pItem, "boids", 10, 50, 200), 2u);
+    second.Release();
+    ASSERT_EQ(first.Reserve(850), 850u);
+    // 150 left: less than the fixed part and one element, so nothing is held.
+    EXPECT_EQ(second.HoldElements(*pItem, "boids", 10, 50, 120), 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(second.Elements(), 0u);
+    EXPECT_EQ(rvSimulationMemory::Held(), 850u);
 }
 
 TEST_F(SimulationMemoryTest, AnItemPastTheBoundIsNamedOnceWithTheNestedTimelinesThatHoldIt)

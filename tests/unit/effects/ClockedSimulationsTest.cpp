@@ -74,7 +74,7 @@ const Simulation kSimulations[] = {
              v.insert(v.end(), {b._vPos.x, b._vPos.y, b._vPos.z, b._vVelocity.x, float(b._aTrail.size())});
          return v;
      },
-     [](fxBase& e) { return As<fxSwarm>(e)._aBoids.size(); }},
+     [](fxBase& e) { return size_t(As<fxSwarm>(e)._nBoidCount); }},
     {"sea",
      []
      {

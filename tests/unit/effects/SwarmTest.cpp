@@ -97,7 +97,7 @@ TEST_F(SwarmTest, GeneratorTakesTheStateBytesInReverseOrder)
     EXPECT_NEAR(w->_aSpawnPoints[0]._vPos.x, 70.0f * r * std::cos(phi), 1e-4f);
     EXPECT_NEAR(w->_aSpawnPoints[0]._vPos.y, 50.0f * r * std::sin(phi), 1e-4f);
     EXPECT_NEAR(w->_aSpawnPoints[0]._vPos.z, 50.0f * z, 1e-4f);
-    EXPECT_EQ(w->_aBoids.size(), 150u);
+    EXPECT_EQ(w->_pStart->flock.aBoids.size(), 150u);
 }
 
 TEST_F(SwarmTest, ASeedReplaysTheSameFlockFrameByFrame)
@@ -125,9 +125,10 @@ TEST_F(SwarmTest, ASeedReplaysTheSameFlockFrameByFrame)
     SwarmPtr d = NewSwarm();
     d->_nRandomSeed = 42;
     d->_nSkipFrames = 21;
-    d->SetState(State_DemoStarted);
+    Frame(*d, 0.0f);
     a->SetState(State_DemoStoped);
-    a->SetState(State_DemoStarted);
+    Frame(*a, 0.0f);
+    ASSERT_EQ(a->_aBoids.size(), 150u);
     EXPECT_EQ(a->_aBoids[5]._vPos, d->_aBoids[5]._vPos);
     EXPECT_NE(a->_aBoids[5]._vPos, first);
 }
@@ -157,6 +158,8 @@ TEST_F(SwarmTest, ItemsAlikeShareThePreRolledFlockAndEveryValueItReadsTellsThemA
         });
     ASSERT_TRUE(base->_pStart);
     EXPECT_EQ(alike->_pStart, base->_pStart);
+    Frame(*base, 0.0f);
+    Frame(*alike, 0.0f);
     ASSERT_EQ(alike->_aBoids.size(), 30u);
     EXPECT_EQ(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
     EXPECT_EQ(alike->_aBoids[7]._aTrail, base->_aBoids[7]._aTrail);
@@ -189,6 +192,7 @@ TEST_F(SwarmTest, ItemsAlikeShareThePreRolledFlockAndEveryValueItReadsTellsThemA
     Frame(*alike, 0.1f);
     ASSERT_NE(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
     alike->SetState(State_DemoStarted);
+    Frame(*alike, 0.0f);
     EXPECT_EQ(alike->_aBoids[7]._vPos, base->_aBoids[7]._vPos);
 }
 
@@ -393,8 +397,9 @@ TEST_F(SwarmTest, ThePreRollOfTheLargestFlockInOneCellIsBoundedByItsWork)
     s->_nDrawLength = fxSwarm::kMaxTrail;
     s->_fPerceptionRadius = fxSwarm::kMaxPerceptionRadius;
     s->SetState(State_DemoStarted);
-    ASSERT_EQ(int(s->_aBoids.size()), fxSwarm::kMaxBoids);
-    EXPECT_EQ(int(s->_aBoids[0]._aTrail.size()),
+    const std::vector<fxSwarm::Boid>& aStart = s->_pStart->flock.aBoids;
+    ASSERT_EQ(int(aStart.size()), fxSwarm::kMaxBoids);
+    EXPECT_EQ(int(aStart[0]._aTrail.size()),
               int(fxSwarm::kMaxPreRollExamined / (double(fxSwarm::kMaxBoids) * fxSwarm::kMaxBoids)));
 }
 
@@ -462,8 +467,9 @@ TEST_F(SwarmTest, TheFlockAtATimeDoesNotDependOnTheFramesThatLedThere)
 }
 
 // Flocks count in the bound of what the simulations hold together (rvSimulationMemory): with room
-// for 30 boids, a second flock of 20 flies with the 10 left, named once, the first as it flies
-// alone; stopped, the first gives its room back and a restart of the second flies whole.
+// for their start (shared, once), their two grids and 30 boids, a second flock of 20 flies with the
+// 10 left, named once, the first as it flies alone; stopped, the first gives its room back and a
+// restart of the second flies whole.
 TEST_F(SwarmTest, AFlockPastTheSimulationsBoundFliesWithTheBoidsThatFit)
 {
     const auto flock = []
@@ -483,7 +489,7 @@ TEST_F(SwarmTest, AFlockPastTheSimulationsBoundFliesWithTheBoidsThatFit)
         const uint64_t nWas = rvSimulationMemory::Bound();
         ~BoundGuard() { rvSimulationMemory::Bound() = nWas; }
     } guard;
-    rvSimulationMemory::Bound() = 30 * fxSwarm::BoidBytes(4);
+    rvSimulationMemory::Bound() = 20 * fxSwarm::FlockBoidBytes(0) + 2 * fxSwarm::GridBytes() + 30 * fxSwarm::BoidBytes(4);
     rvForgetFirstTimes();
     {
         SwarmPtr first = flock(), second = flock();
