@@ -19,9 +19,9 @@ TOOL = os.path.join(ROOT, "tools", "check-gltf-fixtures.py")
 CASES = os.path.join(ROOT, "tests", "data", "gltf", "cases")
 SKIP = 77
 
-spec = importlib.util.spec_from_file_location("check_gltf_fixtures", TOOL)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+found = importlib.util.spec_from_file_location("check_gltf_fixtures", TOOL)
+check = importlib.util.module_from_spec(found)
+found.loader.exec_module(check)
 
 # A model whose primitive reads accessors 0 and 1 (views 0 and 1; accessor 0 sparse on views 2 and 3),
 # whose skin reads accessor 4 by a whole number spelled 4.0, and whose accessor 5 (view 5) and view 6
