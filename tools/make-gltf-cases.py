@@ -16,7 +16,8 @@ Output (deterministic, committed): tests/data/gltf/cases/
                               coordinates of 32-bit integers, more or fewer key values than key times,
                               key times not of floats, inverse bind matrices not MAT4, indices at an
                               odd byte, positions at an infinity, a data URI's media type not
-                              type/subtype...
+                              type/subtype, a node of a matrix and a translation both, a skin
+                              on a mesh of no joints, a scene of no nodes...
   other-*.gltf                a fault outside what the reader draws (a material, an image, a view's
                               target, morph weights, a view nothing reads, a name, the number of a
                               set of texture coordinates, a buffer's media type)
@@ -323,6 +324,19 @@ def skin_ibm_vec3(m, a, v):
     ibm.update(type="VEC3", count=8)
 
 
+def unskinned_mesh(m, a, v):
+    """The skinned model's mesh without its joints and weights, its node's skin kept."""
+    del m.prim["attributes"]["JOINTS_0"]
+    del m.prim["attributes"]["WEIGHTS_0"]
+
+
+def matrix_and_translation(m, a, v):
+    """A second node drawing the triangle, given by a matrix and a translation both."""
+    m.gltf["nodes"].append({"mesh": 0, "matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1],
+                            "translation": [2.0, 0.0, 0.0]})
+    m.gltf["scenes"] = [{"nodes": [0, 1]}]
+
+
 def sampler(m, times, values, kind, interpolation="LINEAR"):
     """The triangle moved by one sampler of these key times and values (kind: the output's type)."""
     t = m.accessor("f", times, FLOAT, "SCALAR", len(times), minmax=([min(times)], [max(times)]))
@@ -509,6 +523,9 @@ CASES = [
     ("bad-animation-matrix-node.gltf", lambda: edit(matrix_node_moved)),
     ("bad-joints-without-weights.gltf", lambda: with_skin(lambda m, a, v: m.prim["attributes"].pop("WEIGHTS_0"))),
     ("bad-skin-ibm-vec3.gltf", lambda: with_skin(skin_ibm_vec3)),
+    ("bad-skin-on-unskinned-mesh.gltf", lambda: with_skin(unskinned_mesh)),
+    ("bad-node-matrix-and-translation.gltf", lambda: edit(matrix_and_translation)),
+    ("bad-scene-empty.gltf", lambda: edit(lambda m, a, v: m.gltf.update(scenes=[{"nodes": []}]))),
     ("bad-indices-odd-offset.gltf", lambda: edit(indices_odd_offset)),
     ("bad-position-infinite.gltf", lambda: edit(position_infinite(1))),
     ("bad-position-minus-infinite.gltf", lambda: edit(position_infinite(-1))),

@@ -510,6 +510,14 @@ std::string ElementSaid(const std::string& sList, Json::ArrayIndex i)
     return KeySaid(sList) + " " + std::to_string(i);
 }
 
+// A node whose pose cannot be known goes without its mesh and children: where it and what hangs from
+// it lie is unknown.
+void DropWhatHangsFrom(Json::Value& node)
+{
+    node.removeMember("mesh");
+    node.removeMember("children");
+}
+
 // Names each number past what a double holds in root outside the integer fields the load reads
 // (aRead: by where they lie) by its place, as the file writes it; a node whose pose holds one goes
 // without its mesh and children.
@@ -582,10 +590,7 @@ void NamePastDouble(Json::Value& root, const std::string& text, const std::unord
         ++level.it;
     }
     for (const Json::ArrayIndex i : aSpoiled)
-    {
-        root["nodes"][i].removeMember("mesh");
-        root["nodes"][i].removeMember("children");
-    }
+        DropWhatHangsFrom(root["nodes"][i]);
 }
 } // namespace
 
@@ -686,14 +691,36 @@ void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
     };
     if (root.isMember("scene")) member(root, "scene", nScenes, false, "", "scene");
     for (Json::ArrayIndex i = 0; i < nScenes; ++i)
-        if (root["scenes"][i].isObject())
-            list(root["scenes"][i], "nodes", nNodes, false, false, "scene " + std::to_string(i) + " ",
-                 "node");
+    {
+        if (!root["scenes"][i].isObject()) continue;
+        const std::string sScene = "scene " + std::to_string(i);
+        // A scene lists its roots or leaves them out: an empty list shows nothing.
+        const Json::Value& roots = Member(root["scenes"][i], "nodes");
+        if (roots.isArray() && roots.empty()) aDropped.emplace_back(sScene, sScene + " has no nodes");
+        list(root["scenes"][i], "nodes", nNodes, false, false, sScene + " ", "node");
+    }
     for (Json::ArrayIndex i = 0; i < nNodes; ++i)
     {
         Json::Value& node = root["nodes"][i];
         if (!node.isObject()) continue;
         const std::string sNode = "node " + std::to_string(i) + " ";
+        // A node is posed by its matrix or by its translation, rotation and scale: given both, which
+        // one holds is not known.
+        std::vector<const char*> apszParts;
+        for (const char* pszPart : {"translation", "rotation", "scale"})
+            if (node.isMember(pszPart)) apszParts.push_back(pszPart);
+        if (node.isMember("matrix") && !apszParts.empty())
+        {
+            std::string sParts;
+            for (size_t k = 0; k < apszParts.size(); ++k)
+                sParts += std::string(k == 0                      ? "a "
+                                      : k + 1 == apszParts.size() ? " and a "
+                                                                  : ", a ") +
+                          apszParts[k];
+            aDropped.emplace_back(sNode + "matrix",
+                                  sNode + "has both a matrix and " + sParts + ": where it lies is not known");
+            DropWhatHangsFrom(node);
+        }
         list(node, "children", nNodes, false, false, sNode, "child");
         member(node, "mesh", nMeshes, false, sNode, "mesh");
         member(node, "skin", nSkins, true, sNode, "skin");

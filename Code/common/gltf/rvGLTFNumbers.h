@@ -120,6 +120,8 @@ private:
 // root or child, a skin without its skeleton and a joint is none (the others keep their numbers), a
 // channel is skipped, and the model's first scene is shown. A reference past its list the parser
 // holds as written is left to the checks of the load, which name it so; the accessors' numbers are
-// rvGLTFAccessors::TakeApart's.
+// rvGLTFAccessors::TakeApart's. Named there too: a scene whose list of nodes is empty ("scene 0 has
+// no nodes"), and a node given both by a matrix and by a translation, rotation or scale, which goes
+// without its mesh and children as a node whose pose holds a number past what a double holds does.
 void rvGLTFDropBadReferences(Json::Value& root, const std::string& text,
                              std::vector<std::pair<std::string, std::string>>& aDropped);

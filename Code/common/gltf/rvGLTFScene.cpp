@@ -200,6 +200,25 @@ rvGLTFModel::Node* rvGLTFModel::MakeNode(int index, Node* parent, std::vector<bo
     node->_nIndex = index;
     node->_pParent = parent;
     node->_nSkin = (src.skin >= 0 && size_t(src.skin) < _pData->skins.size()) ? src.skin : -1;
+    // A skin moves the vertices of its mesh by their joints and weights: on a mesh where no primitive
+    // has them it moves nothing, and the mesh is drawn as it is (a mesh of no primitives draws nothing
+    // to move).
+    if (node->_nSkin >= 0 && src.mesh >= 0 && size_t(src.mesh) < _pData->meshes.size())
+    {
+        const auto& aPrimitives = _pData->meshes[size_t(src.mesh)].primitives;
+        const bool bSkinned =
+            std::any_of(aPrimitives.begin(), aPrimitives.end(),
+                        [](const tinygltf::Primitive& p)
+                        { return p.attributes.count("JOINTS_0") && p.attributes.count("WEIGHTS_0"); });
+        if (!aPrimitives.empty() && !bSkinned)
+        {
+            const std::string sNode = "node " + std::to_string(index);
+            Unusable(sNode + " skin", sNode + " skin " + std::to_string(src.skin) + ": mesh " +
+                                          std::to_string(src.mesh) +
+                                          " has no JOINTS_0 and WEIGHTS_0 for it to move");
+            node->_nSkin = -1;
+        }
+    }
     if (src.matrix.size() == 16)
     {
         for (int i = 0; i < 16; ++i)

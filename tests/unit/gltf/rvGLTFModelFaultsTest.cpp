@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,6 +180,30 @@ int FloatsView(Json::Value& r, const std::vector<float>& values)
     view["buffer"] = 1;
     r["bufferViews"].append(view);
     return int(r["bufferViews"].size() - 1);
+}
+
+// Every vertex of mesh 0 on joint 0 of its skin, weighed 1: each primitive's JOINTS_0 and WEIGHTS_0,
+// in buffer nBuffer (a data URI), on views and accessors added after the others.
+void OnJointZero(Json::Value& r, int nBuffer)
+{
+    std::string bytes(60, '\0'); // 3 weights (1, 0, 0, 0) of floats, then 3 joints (0, 0, 0, 0) of bytes
+    const float fOne = 1.0f;
+    for (size_t v = 0; v < 3; ++v)
+        std::memcpy(&bytes[v * 16], &fOne, 4);
+    r["buffers"][nBuffer]["byteLength"] = int(bytes.size());
+    r["buffers"][nBuffer]["uri"] = "data:;base64," + Base64(bytes);
+    const int nView = int(r["bufferViews"].size()), n = int(r["accessors"].size());
+    r["bufferViews"][nView] = View(0, 48);
+    r["bufferViews"][nView + 1] = View(48, 12);
+    for (int k = 0; k < 2; ++k)
+        r["bufferViews"][nView + k]["buffer"] = nBuffer;
+    r["accessors"][n] = Accessor(nView, 5126, 3, "VEC4");
+    r["accessors"][n + 1] = Accessor(nView + 1, 5121, 3, "VEC4");
+    for (Json::Value& prim : r["meshes"][0]["primitives"])
+    {
+        prim["attributes"]["WEIGHTS_0"] = n;
+        prim["attributes"]["JOINTS_0"] = n + 1;
+    }
 }
 
 // Accessor 4: three normals of bytes (normalized or not), on view 8 (4 bytes apart), primitive 1's.
@@ -639,13 +664,32 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
             r["animations"][0]["channels"][c]["target"]["path"] = c == 0 ? "translation" : "scale";
         }
     };
+    using Model = rvGLTFModel;
+    // Node 0 skinned by joints 0 and 1 (both itself), every vertex of its mesh on joint 0.
     const auto addSkin = [](Json::Value& r)
     {
+        OnJointZero(r, 1);
         r["nodes"][0]["skin"] = 0;
         r["skins"][0]["joints"][0] = 0;
         r["skins"][0]["joints"][1] = 0;
     };
-    using Model = rvGLTFModel;
+    // Node 0 draws mesh 0 and has a child, node 1, drawing it too, and node 1 a child, node 2, too:
+    // node 1 given by a matrix (the identity) and these of its parts.
+    const auto matrixAnd = [](Json::Value& r, std::initializer_list<const char*> parts)
+    {
+        r["nodes"][0]["children"][0] = 1;
+        r["nodes"][1]["mesh"] = 0;
+        r["nodes"][1]["children"][0] = 2;
+        r["nodes"][2]["mesh"] = 0;
+        for (int i = 0; i < 16; ++i)
+            r["nodes"][1]["matrix"][i] = i % 5 == 0 ? 1 : 0;
+        for (const char* pszPart : parts)
+            for (int i = 0; i < (std::string(pszPart) == "rotation" ? 4 : 3); ++i)
+                r["nodes"][1][pszPart][i] = i == 3 || std::string(pszPart) == "scale" ? 1 : 0;
+    };
+    // A node whose pose is not known draws nothing, nor what hangs from it.
+    const auto unposed = [](Model& m)
+    { return m._apNodes.size() == 2 && m.FindNode(1) && !m.FindNode(1)->_pMesh && !m.FindNode(2); };
     const struct
     {
         const char* name;
@@ -657,6 +701,29 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
          "scene 4294967296 is out of range", [](Model& m) { return m._apRoots.size() == 1; }},
         {"a root written 5e-1", [](Json::Value& r) { r["scenes"][0]["nodes"][1] = Raw("5e-1"); },
          "scene 0 node 5e-1 is not a whole number", [](Model& m) { return m._apRoots.size() == 1; }},
+        {"a scene of no nodes, not shown",
+         [](Json::Value& r) { r["scenes"][1]["nodes"] = Json::Value(Json::arrayValue); },
+         "scene 1 has no nodes", [](Model& m) { return m._apRoots.size() == 1; }},
+        {"a node of a matrix and a translation", [&](Json::Value& r) { matrixAnd(r, {"translation"}); },
+         "node 1 has both a matrix and a translation: where it lies is not known", unposed},
+        {"a node of a matrix and all three parts",
+         [&](Json::Value& r) {
+             matrixAnd(r, {"translation", "rotation", "scale"});
+         },
+         "node 1 has both a matrix and a translation, a rotation and a scale: where it lies is not known",
+         unposed},
+        {"a node of a matrix alone", [&](Json::Value& r) { matrixAnd(r, {}); }, "",
+         [](Model& m) { return m._apNodes.size() == 3 && m.FindNode(1)->_pMesh && m.FindNode(2); }},
+        {"a skin on a mesh of no joints and weights",
+         [](Json::Value& r)
+         {
+             r["nodes"][0]["skin"] = 0;
+             r["skins"][0]["joints"][0] = 0;
+         },
+         "node 0 skin 0: mesh 0 has no JOINTS_0 and WEIGHTS_0 for it to move",
+         [](Model& m) { return !m.FindNode(0)->_pSkin && m._aSkins.size() == 1; }},
+        {"a skin on a mesh of joints and weights", addSkin, "",
+         [](Model& m) { return m.FindNode(0)->_pSkin == &m._aSkins.at(0); }},
         {"a child below zero", [](Json::Value& r) { r["nodes"][0]["children"][0] = -1; },
          "node 0 child -1 is negative", [](Model& m) { return m._apNodes.size() == 1; }},
         {"a mesh past an int",
@@ -752,7 +819,9 @@ TEST(GLTFModel, NumbersAreNamedAsTheFileWritesThem)
         bool bLoaded = false;
         const std::string err = LoadSaid(model, root, &bLoaded);
         ASSERT_TRUE(bLoaded) << model._sError;
-        EXPECT_EQ(err, "morvane: warning: glTF \"Data/f.gltf\": " + c.said + "; drawn without it\n");
+        EXPECT_EQ(err, c.said.empty()
+                           ? std::string()
+                           : "morvane: warning: glTF \"Data/f.gltf\": " + c.said + "; drawn without it\n");
         ASSERT_TRUE(model.FindNode(0) && model.FindNode(0)->_pMesh);
         for (const auto* prim : model.FindNode(0)->_pMesh->_apPrimitives)
             EXPECT_EQ(prim->_nIndexCount, 3);
@@ -1470,6 +1539,7 @@ TEST(GLTFModel, ManyFaultyPrimitivesAreNamedOnceEachByMeshAndNumber)
     root["nodes"][1]["skin"] = 0;
     root["skins"][0]["joints"][0] = 0;
     root["scenes"][0]["nodes"][1] = 1;
+    OnJointZero(root, 1);
     rvGLTFModel model;
     bool bLoaded = false;
     const std::string err = LoadSaid(model, root, &bLoaded);
@@ -1516,6 +1586,7 @@ TEST(GLTFModel, KeysSkinsAndExtensionsThatChangeWhatIsDrawnAreNamed)
         r["skins"][0]["joints"][0] = 0;
         r["skins"][0]["inverseBindMatrices"] = 4;
         r["nodes"][0]["skin"] = 0;
+        OnJointZero(r, 2);
     };
     const struct
     {

@@ -99,6 +99,19 @@ void AddFloatAccessors(Json::Value& root, const std::vector<FloatAccessor>& acce
     }
 }
 
+// One vertex on joint 0 of its skin, weighed 1: primitive 0 of mesh 0's JOINTS_0 and WEIGHTS_0, their
+// five floats (the weights, then the joints' four bytes of 0) put after bin's.
+void OneVertexOnJointZero(Json::Value& root, std::vector<float>& bin)
+{
+    const int nOffset = int(bin.size() * 4);
+    bin.insert(bin.end(), {1, 0, 0, 0, 0});
+    const int n = int(root["accessors"].size());
+    AddFloatAccessors(root, {{nOffset, 16, 1, "VEC4"}, {nOffset + 16, 4, 1, "VEC4"}});
+    root["accessors"][n + 1]["componentType"] = 5121;
+    root["meshes"][0]["primitives"][0]["attributes"]["WEIGHTS_0"] = n;
+    root["meshes"][0]["primitives"][0]["attributes"]["JOINTS_0"] = n + 1;
+}
+
 // Linear blend skinning of one vertex with the mesh's joint matrices.
 glm::vec3 Skin(const rvGLTFModel::Mesh& mesh, glm::vec3 v, glm::ivec4 joints, glm::vec4 weights)
 {
@@ -597,6 +610,9 @@ TEST(GLTFModel, ModelsTheReaderDoesNotTakeAreNamed)
              r.removeMember("scene");
          },
          "", "has no primitive to draw", true},
+        {"a scene of no nodes",
+         [](Json::Value& r) { r["scenes"][0]["nodes"] = Json::Value(Json::arrayValue); }, "",
+         "has no primitive to draw (scene 0 has no nodes)", true},
         {"nodes alone, asked for", [](Json::Value& r) { r["meshes"][0]["primitives"] = Json::arrayValue; },
          "", "", false},
     };
@@ -759,6 +775,7 @@ TEST(GLTFModel, LargeSkinsStopAtTheJointBlockAndCubicKeysUseTheirValues)
     AddFloatAccessors(root, {{0, 12, 1, "VEC3"}, {12, 8, 2, "SCALAR"}, {20, 72, 6, "VEC3"}});
     root["accessors"][1]["min"][0] = 0;
     root["accessors"][1]["max"][0] = 1;
+    OneVertexOnJointZero(root, bin);
     root["buffers"][0]["byteLength"] = int(bin.size() * 4);
     root["buffers"][0]["uri"] = "large.bin";
     Json::Value& anim = root["animations"][0];
@@ -921,9 +938,10 @@ TEST(GLTFModel, ADeepChainOfNodesIsBuiltAndPosed)
         root["skins"][0]["joints"].append(joint);
     root["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 0;
     // Accessor 0: one position (0, 0, 0); 1: key times 0 and 1; 2: root translations (0,0,0), (10,0,0).
-    const float bin[] = {0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0};
+    std::vector<float> bin = {0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0};
     AddFloatAccessors(root, {{0, 12, 1, "VEC3"}, {12, 8, 2, "SCALAR"}, {20, 24, 2, "VEC3"}});
-    root["buffers"][0]["byteLength"] = int(sizeof(bin));
+    OneVertexOnJointZero(root, bin);
+    root["buffers"][0]["byteLength"] = int(bin.size() * 4);
     root["buffers"][0]["uri"] = "chain.bin";
     Json::Value& anim = root["animations"][0];
     anim["samplers"][0]["input"] = 1;
@@ -933,7 +951,7 @@ TEST(GLTFModel, ADeepChainOfNodesIsBuiltAndPosed)
     anim["channels"][0]["target"]["path"] = "translation";
 
     rvTest::TempWorkDir dir;
-    dir.WriteFile("Data/chain.bin", std::string(reinterpret_cast<const char*>(bin), sizeof(bin)));
+    dir.WriteFile("Data/chain.bin", std::string(reinterpret_cast<const char*>(bin.data()), bin.size() * 4));
     dir.WriteFile("Data/chain.gltf", Json::FastWriter().write(root));
     rvGLTFModel model;
     testing::internal::CaptureStderr();
