@@ -929,11 +929,24 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
     self->npoints_strip = 2;
 }
 
+bool vector_display_room_for_strip(const vector_display* self)
+{
+    return 4 <= self->max_held_points - self->npoints;
+}
+
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
 {
-    if (self->strip_dropped) return;
+    if (self->strip_dropped)
+    {
+        self->strip_points_refused += 1;
+        return;
+    }
     rvAssert(self->npoints_strip >= 2);
-    if (!RoomForPoints(self, 2)) return; // its end still fits
+    if (!RoomForPoints(self, 2)) // its end still fits
+    {
+        self->strip_points_refused += 1;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 1);
     AppendPoint(self, CurrentPoint(self, x, y, z));
     self->npoints_strip += 1;
