@@ -185,7 +185,7 @@ void fxSea::Render()
             pPastFull = &w;
             continue;
         }
-        bFull = !vector_display_room_for_strip(_pCurrentDisplay);
+        bFull = !vector_display_room_for_four(_pCurrentDisplay);
         DrawWave(_pCurrentDisplay, w, C, true);
     }
     if (pPastFull) DrawWave(_pCurrentDisplay, *pPastFull, C, false);

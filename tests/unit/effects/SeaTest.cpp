@@ -199,7 +199,7 @@ TEST_F(SeaTest, ASeaStopsAtTheDisplaysPointsAndLeavesItsColourAsDrawn)
     e->_fWaveLifeMax = 3.0f;
     Frame(*e);
     Frame(*e, 0.5f); // waves of their own ages: each leaves the display a colour of its own
-    const long long nRefusedBefore = _pDisplay->strip_points_refused;
+    const long long nRefusedBefore = _pDisplay->points_refused;
     ASSERT_EQ(nRefusedBefore, 0);
     const float afRoomy[4] = {_pDisplay->current_rgba[0], _pDisplay->current_rgba[1], _pDisplay->current_rgba[2],
                               _pDisplay->current_rgba[3]};
@@ -215,7 +215,7 @@ TEST_F(SeaTest, ASeaStopsAtTheDisplaysPointsAndLeavesItsColourAsDrawn)
     e->Render();
     const std::string sSaid = testing::internal::GetCapturedStderr();
     EXPECT_EQ(_pDisplay->npoints, 250);
-    EXPECT_LE(_pDisplay->strip_points_refused, 2 * 100);
+    EXPECT_LE(_pDisplay->points_refused, 2 * 100);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(_pDisplay->current_rgba[i], afRoomy[i]) << i;
     EXPECT_EQ(_pDisplay->current_thickness, fRoomyThickness);
