@@ -26,7 +26,8 @@ CASE (everything in one window of ten minutes):
   sims20     20 of each other simulation class at its attributes' bounds, together: attractors of
              100,000 dots whose three inputs take 100,000 dots each of a circle, seas of 4,096 waves,
              circuit boards of 10,000 electrons, logo circles of 1,000 items, tunnels of 128 rings
-             of 128 points, heart traces, SVG machines, eyes and running men (180 simulations)
+             of 128 points, heart traces, SVG machines, eyes and running men (180 simulations);
+             sims20:fxSea,fxAnimation keeps the classes named (the circle kept for the attractors)
   emitters50 50 particle emitters at their bounds (100,000 particles that live a minute, as many
              at their start)
   emitters-nested  20 nested timelines (fxSequence) of 5 such emitters each
@@ -207,9 +208,9 @@ def nested_levels(root, name, levels):
     return [nested(root, "%s%d" % (name, i), nested_levels(root, "%s%d" % (name, i), levels - 1)) for i in range(3)]
 
 
-def sims_at_bounds(n):
+def sims_at_bounds(n, only=None):
     """n of each simulation class besides the emitter, the flock and the game, at their attributes'
-    bounds, and the circle whose shape the attractors take."""
+    bounds, and the circle whose shape the attractors take (only: the classes kept, all if None)."""
     items = [placed(template("fxCircle"), "Shape")]
     bounds = {
         "fxLorenz": {"Dot/CountStart": 500, "Dot/CountMax": 100000, "Dot/SpawnPerSec": 100000,
@@ -222,6 +223,8 @@ def sims_at_bounds(n):
         "fxECG": {}, "nanoSVGScene": {}, "rvEyesUniverse": {}, "fxAnimation": {},
     }
     for cls, values in bounds.items():
+        if only is not None and cls not in only:
+            continue
         for i in range(n):
             t = placed(template(cls), "%s%d" % (cls, i))
             t["Properties"].update(values)
@@ -308,13 +311,15 @@ def case_items(case, root):
         return items
     if case == "sims20":
         return sims_at_bounds(20)
+    if case.startswith("sims20:"):
+        return sims_at_bounds(20, case[len("sims20:"):].split(","))
     if case == "demo":
         return None
     raise SystemExit("unknown case " + case)
 
 
 def make_root(case):
-    return packed_root("xstop-%s-" % case, lambda root: case_items(case, root))
+    return packed_root("xstop-%s-" % re.sub(r"[^A-Za-z0-9]", "_", case), lambda root: case_items(case, root))
 
 
 def packed_root(prefix, make_items):
@@ -402,11 +407,12 @@ def measure(player, root, end, display):
     proc.wait()
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
     first = None
+    frames = []
     if playing is not None and os.path.exists(log):
         frames = [line.split() for line in open(log) if line.strip()]
         first = (playing, float(frames[0][1]) / 1000.0 if frames else 0.0)
     warnings = [line for line in err.splitlines() if line.startswith("morvane:")]
-    return (int(peak.group(1)) / 1024.0 if peak else None), first, warnings
+    return (int(peak.group(1)) / 1024.0 if peak else None), first, warnings, [float(f[1]) / 1000.0 for f in frames]
 
 
 def main():
@@ -428,11 +434,14 @@ def main():
     server, display = start_x()
     try:
         if a.measure:
-            peak, first, warnings = measure(os.path.abspath(a.player), root, a.end, display)
+            peak, first, warnings, frames = measure(os.path.abspath(a.player), root, a.end, display)
             print("%s: peak %s MB, first frame %s" % (
                 a.case, "%.0f" % peak if peak else "-",
                 "%.2f s (its update done at %.2f s, the frame %.2f s long)" % (sum(first), first[0], first[1])
                 if first is not None else "-"))
+            if frames:
+                print("  %d frames, the median %.2f s, the longest %.2f s" % (
+                    len(frames), sorted(frames)[len(frames) // 2], max(frames)))
             for line in warnings[:12]:
                 print("  " + line)
             return

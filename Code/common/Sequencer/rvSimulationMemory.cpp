@@ -149,15 +149,17 @@ void rvSimulationMemory::Account::Refused(const fxBase& item, const char* pszWha
     const uint64_t nBound = Bound();
     const std::string sBound =
         nBound % (uint64_t(1) << 20) == 0 ? std::to_string(nBound >> 20) + " MB" : std::to_string(nBound) + " bytes";
-    rvTally("simulation memory", rvMessageKind::Warning, sWho,
-            [sWho, sWhat, nWanted, nGot, sBound](size_t nCount, const std::string& sAlso)
-            {
-                const std::string sWhy = "the simulations of the timeline hold " + sBound +
-                                         " at most together, and the items before it hold the rest";
-                if (nCount > 1)
-                    return std::to_string(nCount) + " simulations run smaller than asked (the first: " + sWho + ")" +
-                           sAlso + ": " + sWhy;
-                return sWho + " runs with " + std::to_string(nGot) + " of its " + std::to_string(nWanted) + " " +
-                       sWhat + ": " + sWhy;
-            });
+    // Items that come and go in play are each met once: the first is said at once, the others
+    // counted to the end of play, so that a play of any length says them in two lines.
+    rvTallyToTheEnd("simulation memory", rvMessageKind::Warning, sWho,
+                    [sWho, sWhat, nWanted, nGot, sBound](size_t nCount, const std::string& sAlso)
+                    {
+                        const std::string sWhy = "the simulations of the timeline hold " + sBound +
+                                                 " at most together, and the items before it hold the rest";
+                        if (nCount > 1)
+                            return std::to_string(nCount) + " simulations run smaller than asked (the first: " +
+                                   sWho + ")" + sAlso + ": " + sWhy;
+                        return sWho + " runs with " + std::to_string(nGot) + " of its " + std::to_string(nWanted) +
+                               " " + sWhat + ": " + sWhy;
+                    });
 }

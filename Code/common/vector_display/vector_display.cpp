@@ -929,11 +929,24 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
     self->npoints_strip = 2;
 }
 
+bool vector_display_room_for_four(const vector_display* self)
+{
+    return 4 <= self->max_held_points - self->npoints;
+}
+
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
 {
-    if (self->strip_dropped) return;
+    if (self->strip_dropped)
+    {
+        self->points_refused += 1;
+        return;
+    }
     rvAssert(self->npoints_strip >= 2);
-    if (!RoomForPoints(self, 2)) return; // its end still fits
+    if (!RoomForPoints(self, 2)) // its end still fits
+    {
+        self->points_refused += 1;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 1);
     AppendPoint(self, CurrentPoint(self, x, y, z));
     self->npoints_strip += 1;
@@ -964,7 +977,11 @@ void vector_display_strip_end(vector_display* self)
 void vector_display_add_dot(vector_display* self, const vector_display_point* p)
 {
     rvAssert(self->npoints_strip == 0);
-    if (!RoomForPoints(self, 4)) return;
+    if (!RoomForPoints(self, 4))
+    {
+        self->points_refused += 4;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*p, *p, *p, *p};
     q[0].flags |= PTF_LINE_STRIPSTART;
@@ -979,7 +996,11 @@ void vector_display_add_line(vector_display* self, const vector_display_point* a
                              const vector_display_point* b)
 {
     rvAssert(self->npoints_strip == 0);
-    if (!RoomForPoints(self, 4)) return;
+    if (!RoomForPoints(self, 4))
+    {
+        self->points_refused += 4;
+        return;
+    }
     vector_display_grow_points(self, self->npoints + 4);
     vector_display_point q[4] = {*a, *a, *b, *b};
     q[0].flags |= PTF_LINE_STRIPSTART;

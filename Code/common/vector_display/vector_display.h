@@ -186,6 +186,7 @@ struct vector_display
     int points_capacity, npoints, npoints_strip;
     bool strip_dropped = false; // the strip begun found no room in the frame: its points are not kept
     int max_held_points = VECTOR_DISPLAY_MAX_HELD_POINTS; // the bound in force (tests lower it)
+    long long points_refused = 0; // points of dots, lines and strips asked for past the bound since made (tests read it)
     vector_display_point* points;
     std::vector<unsigned> windows; // the line windows of the points being flushed (scratch)
     int ndots, nlines;
@@ -258,6 +259,10 @@ int vector_display_set_rgb(vector_display* self, const glm::vec3& rgb);
 void vector_display_strip_begin(vector_display* self, float x, float y, float z);
 void vector_display_strip_to(vector_display* self, float x, float y, float z);
 void vector_display_strip_end(vector_display* self);
+// Whether the frame has room for a dot, a line or a strip begun now (four points: a strip's first
+// points and its end): once it has not, those asked for draw nothing until the next frame, and an
+// item may stop making them.
+bool vector_display_room_for_four(const vector_display* self);
 void vector_display_add_dot(vector_display* self, const vector_display_point* p);
 void vector_display_add_line(vector_display* self, const vector_display_point* a,
                              const vector_display_point* b);

@@ -457,6 +457,9 @@ void fxBackCircuit::DrawElectrons()
                 const float x = e._vScreenPos.x + float(k) * _vectorModulo.x;
                 if (x >= _vectorMax.x) break;
                 if (x < _vectorMin.x) continue;
+                // Once the display's points of the frame are full, the copies left would draw
+                // nothing: the first is asked for (the display says it is full), the others not.
+                const bool bFull = !vector_display_room_for_four(pDisplay);
                 const vector_display_point p(x, y, 0.0f, c.r, c.g, c.b, 0, e._fThickness);
                 if (_eDrawMode == 1)
                 {
@@ -467,6 +470,7 @@ void fxBackCircuit::DrawElectrons()
                 }
                 else
                     vector_display_add_dot(pDisplay, &p);
+                if (bFull) return;
             }
         }
     }

@@ -57,7 +57,7 @@ void fxSea::SpawnWave()
     _aWaves.push_back(w);
 }
 
-void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::vec4& color) const
+void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::vec4& color, bool bPoints) const
 {
     const glm::vec3 S(w.x - w.fHalfLength, w.y + _fSeaLevel, w.z);
     const glm::vec3 E(w.x + w.fHalfLength, w.y + _fSeaLevel, w.z);
@@ -66,7 +66,7 @@ void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::ve
     const float J = w.fAmplitude * (1.0f - e * e * e * e);
     const float step = 1.0f / float(_nWaveResolution);
 
-    vector_display_strip_begin(pDisplay, S.x, S.y, S.z);
+    if (bPoints) vector_display_strip_begin(pDisplay, S.x, S.y, S.z);
     for (float s = step; s <= 1.0f; s += step)
     {
         float k;
@@ -82,10 +82,11 @@ void fxSea::DrawWave(vector_display* pDisplay, const fxSeaWave& w, const glm::ve
         for (int i = 0; i < 4; ++i)
             pDisplay->current_rgba[i] = c[i];
         if (k * _fThickness > 0.0f) pDisplay->current_thickness = k * _fThickness;
+        if (!bPoints) continue;
         const glm::vec3 P = S + (E - S) * s + glm::vec3(0.0f, k * k * J, 0.0f);
         vector_display_strip_to(pDisplay, P.x, P.y, P.z);
     }
-    vector_display_strip_end(pDisplay);
+    if (bPoints) vector_display_strip_end(pDisplay);
 }
 
 void fxSea::OnEffectStart()
@@ -170,10 +171,24 @@ void fxSea::Render()
         C[i] = rvClampUnit(C[i]);
     // A resolution of 0 or below would never reach the end of a wave: such waves are not drawn.
     const bool bDraw = _nWaveResolution > 0 && _nWaveResolution <= MAX_RESOLUTION;
-    for (fxSeaWave& w : _aWaves)
+    // The display keeps a bounded number of points a frame (4,096 waves of 4,096 samples are twice
+    // as many): the first wave that finds it full is drawn as before (its strip left out, the
+    // display saying so), the others are not gone through, the last of them only leaving the
+    // display's colour and thickness as drawing them would have.
+    bool bFull = false;
+    const fxSeaWave* pPastFull = nullptr;
+    for (const fxSeaWave& w : _aWaves)
     {
-        if (bDraw && w.fLife > 0.0f) DrawWave(_pCurrentDisplay, w, C);
+        if (!bDraw || !(w.fLife > 0.0f)) continue;
+        if (bFull)
+        {
+            pPastFull = &w;
+            continue;
+        }
+        bFull = !vector_display_room_for_four(_pCurrentDisplay);
+        DrawWave(_pCurrentDisplay, w, C, true);
     }
+    if (pPastFull) DrawWave(_pCurrentDisplay, *pPastFull, C, false);
     if (W0 > 0.0f) _pCurrentDisplay->current_thickness = W0;
 }
 

@@ -84,5 +84,7 @@ public:
     };
 
 private:
-    void DrawWave(struct vector_display* pDisplay, const fxSeaWave& wave, const glm::vec4& color) const;
+    // Draws a wave's strip (bPoints false: leaves the display's colour and thickness as drawing it
+    // would, and makes no point).
+    void DrawWave(struct vector_display* pDisplay, const fxSeaWave& wave, const glm::vec4& color, bool bPoints) const;
 };

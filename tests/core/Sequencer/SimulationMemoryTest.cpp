@@ -8,9 +8,11 @@
 #include "Sequencer/rvSimulationMemory.h"
 #include "Sequencer/rvSimulationTicks.h"
 #include "rvMessage.h"
+#include "rvPlaySchedule.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,5 +219,60 @@ TEST_F(SimulationMemoryTest, AnItemPastTheBoundIsNamedOnceWithTheNestedTimelines
                          " \"Part\" runs with 10 of its 50 particles: the simulations of the timeline hold 1000 "
                          "bytes at most together, and the items before it hold the rest\n");
     pLate->_pSequence = nullptr;
+}
+// Lines that name an item past the bound.
+size_t SmallerLines(const std::string& sText)
+{
+    size_t nLines = 0;
+    for (size_t at = sText.find(" than asked"); at != std::string::npos; at = sText.find(" than asked", at + 1))
+        ++nLines;
+    for (size_t at = sText.find(" runs with "); at != std::string::npos; at = sText.find(" runs with ", at + 1))
+        ++nLines;
+    return nLines;
+}
+
+TEST_F(SimulationMemoryTest, ItemsThatComeAndGoPastTheBoundAreSaidInTwoLines)
+{
+    // Play of 30 s at ten frames a second in which an item that asks for more than the bound leaves
+    // starts every tenth of a second and lives a second (one that holds most of the room lives
+    // throughout): each runs smaller, play says the first at once and the count of the others at its
+    // end, not a line a second.
+    const int nFrames = 300, nLife = 10;
+    std::unique_ptr<fxBase> pBig(fxBase::Create(fxBase::GetDescriptor()));
+    rvSimulationMemory::Account big;
+    ASSERT_EQ(big.HoldElements(*pBig, "boids", 90, 10), 90u);
+    struct Item
+    {
+        std::unique_ptr<fxBase> pItem;
+        rvSimulationMemory::Account account;
+    };
+    std::deque<std::unique_ptr<Item>> live;
+    testing::internal::CaptureStderr();
+    std::string sWhilePlaying;
+    {
+        rvPlayScope play;
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+        {
+            rvPlayFrame(nFrame * 0.1);
+            if (live.size() == size_t(nLife)) live.pop_front();
+            live.push_back(std::make_unique<Item>());
+            live.back()->pItem.reset(fxBase::Create(fxBase::GetDescriptor()));
+            live.back()->pItem->_sName = "flock " + std::to_string(nFrame);
+            live.back()->account.HoldElements(*live.back()->pItem, "boids", 20, 10);
+        }
+        live.clear();
+        sWhilePlaying = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+    }
+    const std::string sEnd = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SmallerLines(sWhilePlaying), 1u) << sWhilePlaying;
+    EXPECT_NE(sWhilePlaying.find("\"flock 0\" runs with 10 of its 20 boids"), std::string::npos) << sWhilePlaying;
+    // The end counts every other one, naming the first of them and some others.
+    EXPECT_EQ(SmallerLines(sEnd), 1u) << sEnd;
+    EXPECT_NE(sEnd.find(std::to_string(nFrames - 1) + " simulations run smaller than asked (the first: " +
+                        std::string(fxBase::GetDescriptor()->_sClassName) + " \"flock 1\")"),
+              std::string::npos)
+        << sEnd;
+    rvForgetFirstTimes();
 }
 } // namespace

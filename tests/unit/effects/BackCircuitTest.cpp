@@ -150,20 +150,36 @@ TEST(BackCircuit, ElectronsStayOnTracesAndAreHiddenOnHiddenRuns)
     EXPECT_GT(nVisibleSeen, 1000);
 }
 
+// A display and a buffer of 320x180 current for the board's frames (put back when it goes).
+struct Screen
+{
+    Screen()
+    {
+        vector_display_create(&pDisplay, 64, 36);
+        buffer._nWidth = 320;
+        buffer._nHeight = 180;
+        rvSceneDisplay::_pCurrentDisplay = pDisplay;
+        rvSceneDisplay::_pCurrentBuffer = &buffer;
+    }
+    ~Screen()
+    {
+        rvSceneDisplay::_pCurrentDisplay = nullptr;
+        rvSceneDisplay::_pCurrentBuffer = pSavedBuffer;
+        vector_display_destroy(pDisplay);
+    }
+    vector_display* pDisplay = nullptr;
+    rvBufferDisplay buffer;
+    rvBufferDisplay* const pSavedBuffer = rvSceneDisplay::_pCurrentBuffer;
+};
+
 // The board at a time is the same whatever frames led there: one slow frame, short ones, frames
 // of 24 and of 144 a second, or a move back (which runs the ticks again from the start). The
 // electrons are as fast as a tick allows (2 pixels) and choose at random at forks.
 TEST(BackCircuit, TheBoardAtATimeIsTheSameWhateverFramesLedThere)
 {
     const Picture loop = Loop();
-    vector_display* pDisplay = nullptr;
-    vector_display_create(&pDisplay, 64, 36);
-    rvBufferDisplay buffer;
-    buffer._nWidth = 320;
-    buffer._nHeight = 180;
-    rvBufferDisplay* const pSavedBuffer = rvSceneDisplay::_pCurrentBuffer;
-    rvSceneDisplay::_pCurrentDisplay = pDisplay;
-    rvSceneDisplay::_pCurrentBuffer = &buffer;
+    Screen screen;
+    vector_display* const pDisplay = screen.pDisplay;
     const auto walk = [&](const std::vector<float>& aTimes)
     {
         std::unique_ptr<fxBackCircuit> fx = Circuit(loop, 5, 7);
@@ -203,9 +219,36 @@ TEST(BackCircuit, TheBoardAtATimeIsTheSameWhateverFramesLedThere)
     };
     for (const auto& c : cases)
         EXPECT_EQ(walk(c.times), expected) << c.what;
-    rvSceneDisplay::_pCurrentDisplay = nullptr;
-    rvSceneDisplay::_pCurrentBuffer = pSavedBuffer;
-    vector_display_destroy(pDisplay);
+}
+
+// The display keeps a bounded number of points a frame: once the electrons fill it, the copies left
+// are not asked for (ten thousand electrons over tiles were millions of dots refused a frame), the
+// first past it only; in both draw modes.
+TEST(BackCircuit, ElectronsStopAtTheDisplaysPoints)
+{
+    const Picture loop = Loop();
+    Screen screen;
+    vector_display* const pDisplay = screen.pDisplay;
+    for (int nMode : {0, 1})
+    {
+        std::unique_ptr<fxBackCircuit> fx = Circuit(loop, 200, 7);
+        fx->_eDrawMode = nMode;
+        fx->_fTime = 0.5f;
+        pDisplay->max_held_points = VECTOR_DISPLAY_MAX_HELD_POINTS;
+        pDisplay->npoints = pDisplay->nlines = pDisplay->ndots = 0;
+        fx->Render();
+        const int nRoomy = pDisplay->npoints;
+        ASSERT_GT(nRoomy, 40) << nMode;
+        // Room for ten: the eleventh is refused, and nothing after it is asked for.
+        pDisplay->npoints = pDisplay->nlines = pDisplay->ndots = 0;
+        pDisplay->max_held_points = 40;
+        pDisplay->points_refused = 0;
+        testing::internal::CaptureStderr();
+        fx->Render();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(pDisplay->npoints, 40) << nMode;
+        EXPECT_EQ(pDisplay->points_refused, 4) << nMode;
+    }
 }
 
 TEST(BackCircuit, PathsAreTheSameForTheSameSeed)

@@ -185,3 +185,39 @@ TEST_F(SeaTest, ResolutionsAndLivesThatWouldHangOrMisdrawAreRefused)
     e->Render();
     EXPECT_EQ(int(e->_aWaves.size()), fxSea::MAX_WAVES);
 }
+
+// The display keeps a bounded number of points a frame: a sea that fills it stops going through its
+// waves (at most the strip that fills it and one more are asked past it), and leaves the display's
+// colour and thickness as a display with room for every wave has them.
+TEST_F(SeaTest, ASeaStopsAtTheDisplaysPointsAndLeavesItsColourAsDrawn)
+{
+    fxSea* e = New<fxSea>();
+    e->_fFadeIn = 0.0f;
+    e->_nWaveCount = 60;
+    e->_nWaveResolution = 100;
+    e->_fWaveLifeMin = 1.0f;
+    e->_fWaveLifeMax = 3.0f;
+    Frame(*e);
+    Frame(*e, 0.5f); // waves of their own ages: each leaves the display a colour of its own
+    const long long nRefusedBefore = _pDisplay->points_refused;
+    ASSERT_EQ(nRefusedBefore, 0);
+    const float afRoomy[4] = {_pDisplay->current_rgba[0], _pDisplay->current_rgba[1], _pDisplay->current_rgba[2],
+                              _pDisplay->current_rgba[3]};
+    const float fRoomyThickness = _pDisplay->current_thickness;
+    ASSERT_GT(_pDisplay->npoints, 60 * 100);
+
+    // Room for two waves and a half: the third fills it.
+    ClearPoints();
+    for (float& c : _pDisplay->current_rgba)
+        c = 0.5f;
+    _pDisplay->max_held_points = 250;
+    testing::internal::CaptureStderr();
+    e->Render();
+    const std::string sSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(_pDisplay->npoints, 250);
+    EXPECT_LE(_pDisplay->points_refused, 2 * 100);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(_pDisplay->current_rgba[i], afRoomy[i]) << i;
+    EXPECT_EQ(_pDisplay->current_thickness, fRoomyThickness);
+    EXPECT_NE(sSaid.find("vector display: a frame draws at most 250 points"), std::string::npos) << sSaid;
+}
