@@ -60,6 +60,7 @@ void rvSceneDisplay::BeginFrame(GLFWwindow* window)
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g_frame_serial += 1;
     g_frame_dots = 0;
     g_frame_lines = 0;
     g_frame_triangles = 0;

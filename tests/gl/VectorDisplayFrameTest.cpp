@@ -536,6 +536,7 @@ TEST_F(VectorDisplayFrame, AFrameOfManyPointsOrTrianglesGoesUpInStepsAndAStopThe
     for (const Case& c : cases)
     {
         vector_display_forget(_vd);
+        g_frame_serial += 1; // each case a frame of its own
         const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
         const vector_display_point dot(20.5f, 20.5f, 0.f, 1.f, 1.f, 1.f, 0, 0.05f);
         for (int k = 0; k < 300000; ++k)
@@ -1040,6 +1041,41 @@ TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
         EXPECT_EQ(_vd->ntriangles, c.nAfterFan) << c.fSteps << " steps, " << c.nAdded;
     }
     _vd->ntriangles = 0;
+}
+
+// A frame's points are bounded for all its flushes together: an item that draws the display in the
+// middle of the frame (or a change of render buffer) does not give the items after it the room
+// again. The next frame has it, a paused one too (its step kept).
+TEST_F(VectorDisplayFrame, AFramesPointBoundHoldsForItsFlushesTogether)
+{
+    _vd->max_held_points = 20;
+    ClearTarget(0.f, 0.f, 0.f, 0.f);
+    HLine(32.5f); // 4
+    HLine(44.5f); // 8
+    Flush();
+    HLine(20.5f); // 12
+    HLine(52.5f); // 16
+    HLine(56.5f); // 20
+    const long long refusedBefore = _vd->points_refused;
+    HLine(12.5f); // 24: past the bound
+    EXPECT_GT(_vd->points_refused, refusedBefore);
+    EXPECT_EQ(_vd->npoints, 12);
+    Flush();
+    EXPECT_NEAR(R(48, 20), Beam(0.f), 3);
+    EXPECT_NEAR(R(48, 56), Beam(0.f), 3);
+    EXPECT_EQ(R(48, 12), 0);
+
+    for (const bool paused : {false, true})
+    {
+        if (paused)
+            g_frame_serial += 1; // a frame begun with the step kept
+        else
+            g_step = (g_step + 1) % VECTOR_DISPLAY_MAX_DECAY_STEPS;
+        for (int i = 0; i < 5; ++i)
+            HLine(4.5f + 4.f * float(i));
+        EXPECT_EQ(_vd->npoints, 20) << "paused " << paused;
+        Flush();
+    }
 }
 
 // The decay steps keep their points only while they hold at most max_held_points together, the newest

@@ -20,6 +20,7 @@
 #include <cstring>
 
 int g_step = 0;
+unsigned g_frame_serial = 0;
 unsigned g_dot_texture = 0;
 int g_frame_dots = 0;
 int g_frame_lines = 0;
@@ -878,12 +879,36 @@ int vector_display_set_rgb(vector_display* self, const glm::vec3& rgb)
 
 namespace
 {
+unsigned long long FrameMark()
+{
+    return (static_cast<unsigned long long>(g_frame_serial) << 8) | unsigned(g_step);
+}
+
+// What the earlier flushes of this frame drew of points and triangles (none in another frame).
+int FramePointsFlushed(const vector_display* self)
+{
+    return self->frame_mark == FrameMark() ? self->frame_points : 0;
+}
+
+int FrameTrianglesFlushed(const vector_display* self)
+{
+    return self->frame_mark == FrameMark() ? self->frame_triangles : 0;
+}
+
+// The points left in this frame's room, its flushes so far and the list pending counted.
+int PointsLeft(const vector_display* self)
+{
+    return self->max_held_points - FramePointsFlushed(self) - self->npoints;
+}
+
 // Whether count more points fit in this frame (VECTOR_DISPLAY_MAX_HELD_POINTS): 5,000 extruders on one
 // point cloud were 17 million points a frame, 550 MB in the list and as much again in each decay step
-// kept. Those past it are not drawn; said once.
+// kept; twenty seas filling it each took seconds a frame to draw on a software renderer, and items
+// that draw the display in the middle of the frame let the items after them fill it again. Those
+// past it are not drawn; said once.
 bool RoomForPoints(const vector_display* self, int count)
 {
-    if (count <= self->max_held_points - self->npoints) return true;
+    if (count <= PointsLeft(self)) return true;
     if (rvFirstTime("vector display: points a frame"))
         rvReport(rvMessageKind::Warning,
                  "vector display: a frame draws at most %d points (%d MB of them); the lines and dots past it "
@@ -899,7 +924,7 @@ bool RoomForPoints(const vector_display* self, int count)
 bool RoomForTriangles(vector_display* self, int count)
 {
     const int frameMax = VECTOR_DISPLAY_MAX_HELD_TRIANGLES / DecaySteps(self->settings);
-    if (count <= frameMax - self->ntriangles) return true;
+    if (count <= frameMax - FrameTrianglesFlushed(self) - self->ntriangles) return true;
     if (rvFirstTime("vector display: triangles a frame"))
         rvReport(rvMessageKind::Warning,
                  "vector display: a frame draws at most %d triangles with %d decay steps (%d MB of them in "
@@ -931,7 +956,7 @@ void vector_display_strip_begin(vector_display* self, float x, float y, float z)
 
 bool vector_display_room_for_four(const vector_display* self)
 {
-    return 4 <= self->max_held_points - self->npoints;
+    return 4 <= PointsLeft(self);
 }
 
 void vector_display_strip_to(vector_display* self, float x, float y, float z)
@@ -1308,6 +1333,15 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
         buffers->trianglepieces[g_step].push_back(piece);
     }
     buffers->ntriangles_step[g_step] = stopped ? 0 : self->ntriangles;
+    // What this flush draws counts against the frame's bounds with its earlier flushes.
+    if (self->frame_mark != FrameMark())
+    {
+        self->frame_mark = FrameMark();
+        self->frame_points = 0;
+        self->frame_triangles = 0;
+    }
+    self->frame_points += self->npoints;
+    self->frame_triangles += self->ntriangles;
 
     const FrameUniforms tri = {self->triangle_MVP,
                                self->triangle_ALPHA,

@@ -26,11 +26,12 @@ class rvTransform;
 #define VECTOR_DISPLAY_MAX_PENDING_TRIANGLES (1 << 18)
 // What the decay steps of a display hold of triangles together (384 MB); a frame draws its steps' share.
 #define VECTOR_DISPLAY_MAX_HELD_TRIANGLES (1 << 22)
-// What the decay steps of a display hold of points together (256 MB, with their line windows at most
-// 384 MB). A frame draws at most this many (a strip begun below it is drawn whole); older steps are
-// kept only while the steps together stay within it, so a frame of millions of points fades without
-// its trail rather than losing items.
-#define VECTOR_DISPLAY_MAX_HELD_POINTS (1 << 23)
+// What the decay steps of a display hold of points together (64 MB, with their line windows at most
+// 96 MB): a point for each pixel of a 1920x1080 screen. A frame draws at most this many, all its
+// flushes together (a strip begun below it is drawn whole); older steps are kept only while the
+// steps together stay within it, so a frame of millions of points fades without its trail rather
+// than losing items. A software renderer draws it in about half a second.
+#define VECTOR_DISPLAY_MAX_HELD_POINTS (1 << 21)
 #define VECTOR_DISPLAY_MAX_PENDING_QUADMAPS 4096
 // Blur passes of the glow (eight per unit of "color_brightness") and segments of a circle.
 #define VECTOR_DISPLAY_MAX_GLOW_PASSES 32
@@ -186,6 +187,11 @@ struct vector_display
     int points_capacity, npoints, npoints_strip;
     bool strip_dropped = false; // the strip begun found no room in the frame: its points are not kept
     int max_held_points = VECTOR_DISPLAY_MAX_HELD_POINTS; // the bound in force (tests lower it)
+    // What the flushes of the frame being drawn have drawn so far (an effect that draws the display
+    // in the middle of a frame, a change of render buffer): a frame's bounds hold for its flushes
+    // together. The frame they count is frame_mark (g_frame_serial and g_step).
+    int frame_points = 0, frame_triangles = 0;
+    unsigned long long frame_mark = ~0ull;
     long long points_refused = 0; // points of dots, lines and strips asked for past the bound since made (tests read it)
     vector_display_point* points;
     std::vector<unsigned> windows; // the line windows of the points being flushed (scratch)
@@ -222,6 +228,7 @@ vector_display_camera vector_display_current_camera();
 
 // Module state shared by every display.
 extern int g_step; // the decay step being recorded, 0..31; advanced once per presented frame
+extern unsigned g_frame_serial; // advanced as each frame begins (paused ones too)
 extern unsigned g_dot_texture;
 extern int g_frame_dots, g_frame_lines, g_frame_triangles; // summed by flushes, reset per frame
 extern vector_display_point g_cube_points[8];              // corners read by vector_display_add_cube
