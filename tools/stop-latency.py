@@ -28,6 +28,8 @@ CASE (everything in one window of ten minutes):
              circuit boards of 10,000 electrons, logo circles of 1,000 items, tunnels of 128 rings
              of 128 points, heart traces, SVG machines, eyes and running men (180 simulations);
              sims20:fxSea,fxAnimation keeps the classes named (the circle kept for the attractors)
+  seas-svg20 20 seas at their bounds, each followed by an SVG machine (which draws the display in the
+             middle of the frame: the seas after it find the frame's points as full as before)
   emitters50 50 particle emitters at their bounds (100,000 particles that live a minute, as many
              at their start)
   emitters-nested  20 nested timelines (fxSequence) of 5 such emitters each
@@ -233,6 +235,10 @@ def sims_at_bounds(n, only=None):
 
 
 def case_items(case, root):
+    if case == "seas-svg20":
+        seas = sims_at_bounds(20, ["fxSea"])
+        machines = sims_at_bounds(20, ["nanoSVGScene"])[1:]
+        return seas[:1] + [item for pair in zip(seas[1:], machines) for item in pair]
     if case == "emitters50":
         return [emitter_at_bounds("Emitter%d" % i) for i in range(50)]
     if case == "emitters-nested":
