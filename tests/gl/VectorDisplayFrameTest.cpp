@@ -1043,10 +1043,10 @@ TEST_F(VectorDisplayFrame, AFrameKeepsAtMostItsStepsShareOfTriangles)
     _vd->ntriangles = 0;
 }
 
-// A frame's points are bounded for all its flushes together: an item that draws the display in the
-// middle of the frame (or a change of render buffer) does not give the items after it the room
-// again. The next frame has it, a paused one too (its step kept).
-TEST_F(VectorDisplayFrame, AFramesPointBoundHoldsForItsFlushesTogether)
+// A frame's points and triangles are bounded for all its flushes together: an item that draws the
+// display in the middle of the frame (or a change of render buffer) does not give the items after it
+// the room again. The next frame has it, a paused one too (its step kept).
+TEST_F(VectorDisplayFrame, AFramesBoundsHoldForAllItsFlushesTogether)
 {
     _vd->max_held_points = 20;
     ClearTarget(0.f, 0.f, 0.f, 0.f);
@@ -1076,6 +1076,17 @@ TEST_F(VectorDisplayFrame, AFramesPointBoundHoldsForItsFlushesTogether)
         EXPECT_EQ(_vd->npoints, 20) << "paused " << paused;
         Flush();
     }
+
+    // Triangles likewise: with 32 decay steps a frame draws at most 4,194,304 / 32 = 131,072.
+    _vd->settings.decay_steps = 32.f;
+    const glm::vec3 a(10, 10, 0), b(14, 10, 0), apex(12, 14, 0);
+    for (int k = 0; k < 100000; ++k)
+        vector_display_add_triangle(_vd, &a, &b, &apex);
+    Flush();
+    for (int k = 0; k < 100000; ++k)
+        vector_display_add_triangle(_vd, &a, &b, &apex);
+    EXPECT_EQ(_vd->ntriangles, 131072 - 100000);
+    _vd->ntriangles = 0;
 }
 
 // The decay steps keep their points only while they hold at most max_held_points together, the newest
