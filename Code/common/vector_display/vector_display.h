@@ -30,7 +30,7 @@ class rvTransform;
 // 96 MB): a point for each pixel of a 1920x1080 screen. A frame draws at most this many, all its
 // flushes together (a strip begun below it is drawn whole); older steps are kept only while the
 // steps together stay within it, so a frame of millions of points fades without its trail rather
-// than losing items. A software renderer draws it in about half a second.
+// than losing items. A software renderer (llvmpipe, 8 threads) draws a frame of it in about 0.6 s.
 #define VECTOR_DISPLAY_MAX_HELD_POINTS (1 << 21)
 #define VECTOR_DISPLAY_MAX_PENDING_QUADMAPS 4096
 // Blur passes of the glow (eight per unit of "color_brightness") and segments of a circle.
