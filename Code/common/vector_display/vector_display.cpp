@@ -1334,14 +1334,9 @@ void vector_display_draw(vector_display* self, vector_display_buffers* buffers, 
     }
     buffers->ntriangles_step[g_step] = stopped ? 0 : self->ntriangles;
     // What this flush draws counts against the frame's bounds with its earlier flushes.
-    if (self->frame_mark != FrameMark())
-    {
-        self->frame_mark = FrameMark();
-        self->frame_points = 0;
-        self->frame_triangles = 0;
-    }
-    self->frame_points += self->npoints;
-    self->frame_triangles += self->ntriangles;
+    self->frame_points = FramePointsFlushed(self) + self->npoints;
+    self->frame_triangles = FrameTrianglesFlushed(self) + self->ntriangles;
+    self->frame_mark = FrameMark();
 
     const FrameUniforms tri = {self->triangle_MVP,
                                self->triangle_ALPHA,
